@@ -1,0 +1,31 @@
+#pragma once
+// Records every message box and notice; answers notices with a preset result.
+
+#include "platform/prompts.h"
+
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace velkari::test {
+
+class RecordingPrompts final : public Prompts
+{
+public:
+    void messageBox(const std::string& text) override { messageBoxes.push_back(text); }
+    NoticeResult notice(const std::string& text) override
+    {
+        notices.push_back(text);
+        if (noticeAnswers.empty())
+            return NoticeResult::Cancel;  // a notice left alone cancels itself
+        NoticeResult r = noticeAnswers.front();
+        noticeAnswers.pop_front();
+        return r;
+    }
+
+    std::vector<std::string> messageBoxes;
+    std::vector<std::string> notices;
+    std::deque<NoticeResult> noticeAnswers;
+};
+
+} // namespace velkari::test

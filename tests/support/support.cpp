@@ -1,0 +1,3 @@
+// The test support library's fakes are header-only; this unit gives the library a body.
+#include "support/fakeclock.h"
+#include "support/recordingprompts.h"
