@@ -1,0 +1,31 @@
+#pragma once
+// The single-instance lock: an exclusive flock on a per-user lock file. The kernel
+// drops the lock when the holder dies, so a killed copy never blocks a new start.
+
+#include <string>
+
+namespace velkari {
+
+class InstanceLock
+{
+public:
+    // $XDG_RUNTIME_DIR/velkari-player.lock, or /tmp/velkari-player-UID.lock.
+    static std::string defaultPath();
+
+    explicit InstanceLock(std::string path = defaultPath());
+    ~InstanceLock();
+    InstanceLock(const InstanceLock&) = delete;
+    InstanceLock& operator=(const InstanceLock&) = delete;
+
+    // True when this process now holds the lock; false when another one does (or
+    // the lock file cannot be opened, which is treated as "go ahead": see .cpp).
+    bool acquire();
+    bool anotherInstanceRuns() const { return m_otherHolder; }
+
+private:
+    std::string m_path;
+    int m_fd = -1;
+    bool m_otherHolder = false;
+};
+
+} // namespace velkari

@@ -1,0 +1,118 @@
+#include "settings/settingsstore.h"
+
+#include "platform/keystore.h"
+#include "platform/prompts.h"
+#include "platform/secretstore.h"
+#include "settings/mystationfile.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace velkari {
+
+void SetDefaults(SettingsRecord& r)
+{
+    std::memset(&r, 0, sizeof r);
+    r.autoconnect = 1;
+    setField(r.connectionSpeed, "56 kbps");
+    r.modemConnection = 1;
+    r.autoSavePlaylist = 1;
+    setField(r.webBaseUrl, kDefaultWebBaseUrl);
+    r.ratingMode = 0;
+}
+
+void UpdateModemFlag(SettingsRecord& r)
+{
+    char first = r.connectionSpeed[0];
+    r.modemConnection = (first == '3' || first == '5' || first == 'o') ? 1 : 0;
+}
+
+void Scramble(std::vector<uint8_t>& bytes)
+{
+    for (auto& b : bytes)
+        b ^= kScrambleMask;
+}
+
+SettingsStore::SettingsStore(KeyStore& keys, SecretStore& secrets, MyStationFile& file,
+                             Prompts& prompts)
+    : m_keys(keys), m_secrets(secrets), m_file(file), m_prompts(prompts)
+{
+}
+
+std::vector<uint8_t> SettingsStore::encodeRecord(const SettingsRecord& record)
+{
+    SettingsRecord stored = record;
+    std::memset(stored.password, 0, sizeof stored.password);
+    const auto* p = reinterpret_cast<const uint8_t*>(&stored);
+    std::vector<uint8_t> bytes(p, p + sizeof stored);
+    Scramble(bytes);
+    return bytes;
+}
+
+void SettingsStore::decodeRecord(const std::vector<uint8_t>& stored, SettingsRecord& record)
+{
+    std::vector<uint8_t> plain(stored.begin(),
+                               stored.begin() + std::min(stored.size(), sizeof record));
+    Scramble(plain);
+    std::memcpy(&record, plain.data(), plain.size());
+}
+
+void SettingsStore::LoadSettings(StoredState& state)
+{
+    SettingsRecord& r = state.settings;
+    m_keyOpen = m_keys.open();
+    if (!m_keyOpen)
+        m_prompts.messageBox("error reg");
+    SetDefaults(r);
+
+    if (m_keyOpen) {
+        if (auto stored = m_keys.readBinary(kPrefsValue))
+            decodeRecord(*stored, r);
+        if (auto server = m_keys.readText(kServerAddressValue); server && !server->empty())
+            state.serverAddress = *server;
+        if (auto port = m_keys.readText(kLocalPortValue)) {
+            int value = 0;
+            auto [end, ec] = std::from_chars(port->data(), port->data() + port->size(), value);
+            if (ec == std::errc() && end == port->data() + port->size() && value > 0 &&
+                value < 65536)
+                state.localPort = value;
+        }
+    }
+
+    // A record from an older installation may still carry the password; it is used
+    // and moves to the secret store at the next save.
+    std::string user = fieldText(r.userName);
+    if (r.password[0] == 0 && !user.empty()) {
+        if (auto secret = m_secrets.lookup(user))
+            setField(r.password, *secret);
+    }
+
+    m_file.ReadMyStationFile(state.catalogue, state.history, state.myStation, r);
+
+    std::string current = fieldText(r.currentStation.name);
+    if (!current.empty() && !state.catalogue.FindStationByName(current)) {
+        std::memset(r.currentStation.code, 0, sizeof r.currentStation.code);
+        std::memset(r.currentStation.name, 0, sizeof r.currentStation.name);
+    }
+}
+
+void SettingsStore::SaveSettings(StoredState& state)
+{
+    SettingsRecord& r = state.settings;
+    if (CStation* my = state.catalogue.FindStationByName(kMyStationName))
+        r.myStationMinutes = my->listeningMinutes;
+
+    if (m_keyOpen) {
+        m_keys.writeBinary(kPrefsValue, encodeRecord(r));
+        m_keys.writeText(kServerAddressValue, state.serverAddress);
+        m_keys.writeText(kLocalPortValue, std::to_string(state.localPort));
+    }
+    std::string user = fieldText(r.userName);
+    std::string password = fieldText(r.password);
+    if (!user.empty() && !password.empty())
+        m_secrets.store(user, password);
+
+    m_file.WriteMyStationFile(state.catalogue, state.history, state.myStation, r.playCounter);
+}
+
+} // namespace velkari

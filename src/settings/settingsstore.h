@@ -1,0 +1,71 @@
+#pragma once
+// Loading and saving the settings record and what the MyStation data file holds.
+// The record is stored as the key store's binary value "prefs", every byte
+// combined with one mask byte; the password never goes into it but into the secret
+// store. Text values beside it hold settings the record has no field for.
+
+#include "settings/settingsrecord.h"
+#include "stations/mystation.h"
+#include "stations/playhistory.h"
+#include "stations/station.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace velkari {
+
+class KeyStore;
+class MyStationFile;
+class Prompts;
+class SecretStore;
+
+inline constexpr const char* kPrefsValue = "prefs";
+inline constexpr const char* kServerAddressValue = "server";
+inline constexpr const char* kLocalPortValue = "localport";
+inline constexpr uint8_t kScrambleMask = 0x5A;
+inline constexpr const char* kDefaultWebBaseUrl = "http://127.0.0.1:3168/";
+inline constexpr const char* kDefaultServerAddress = "127.0.0.1:3167";
+inline constexpr int kDefaultPort = 3167;
+
+// Everything that lives from start-up to exit and is saved at exit.
+struct StoredState
+{
+    SettingsRecord settings{};
+    StationCatalogue catalogue;
+    PlayHistory history;
+    MyStationList myStation;
+    // Key-store text values without a record field.
+    std::string serverAddress = kDefaultServerAddress;
+    int localPort = kDefaultPort;
+};
+
+void SetDefaults(SettingsRecord& record);
+// Modem speeds ("3", "5") and "other/ don't know" ("o") count as a modem.
+void UpdateModemFlag(SettingsRecord& record);
+// XOR with the mask; its own inverse.
+void Scramble(std::vector<uint8_t>& bytes);
+
+class SettingsStore
+{
+public:
+    SettingsStore(KeyStore& keys, SecretStore& secrets, MyStationFile& file, Prompts& prompts);
+
+    void LoadSettings(StoredState& state);
+    void SaveSettings(StoredState& state);
+
+    // The record's stored bytes: scrambled, with the password field empty.
+    static std::vector<uint8_t> encodeRecord(const SettingsRecord& record);
+    // A stored value of any length over the defaults: the bytes it holds are kept,
+    // the rest stay default, bytes past the record are ignored.
+    static void decodeRecord(const std::vector<uint8_t>& stored, SettingsRecord& record);
+
+private:
+    KeyStore& m_keys;
+    SecretStore& m_secrets;
+    MyStationFile& m_file;
+    Prompts& m_prompts;
+    bool m_keyOpen = false;
+};
+
+} // namespace velkari

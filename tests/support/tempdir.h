@@ -1,0 +1,36 @@
+#pragma once
+// A private temporary directory, removed with everything in it at the end.
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace velkari::test {
+
+class TempDir
+{
+public:
+    TempDir()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "velkari-XXXXXX").string();
+        char* made = mkdtemp(pattern.data());
+        m_path = made ? made : "";
+    }
+    ~TempDir()
+    {
+        std::error_code ec;
+        std::filesystem::permissions(m_path, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ec);
+        std::filesystem::remove_all(m_path, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& path() const { return m_path; }
+    std::string file(const std::string& name) const { return m_path + "/" + name; }
+
+private:
+    std::string m_path;
+};
+
+} // namespace velkari::test
