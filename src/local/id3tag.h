@@ -1,0 +1,70 @@
+#pragma once
+// ID3 version 1 tags: the 128-byte block at the end of an MPEG audio file, the two
+// message area pages made from it, and the tag reader that playback control runs
+// before every local file or playlist entry.
+
+#include "playback/ports.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace velkari {
+
+class Prompts;
+
+// Texts are UTF-8; the tag's own bytes are taken as Latin-1.
+struct Id3Tag
+{
+    std::string title;
+    std::string artist;
+    std::string album;
+    std::string year;
+    std::string comment;
+    std::string genre;
+
+    bool empty() const;
+    bool operator==(const Id3Tag&) const = default;
+};
+
+inline constexpr std::size_t kId3BlockSize = 128;
+using Id3Block = std::array<uint8_t, kId3BlockSize>;
+
+// The genre name of a tag's genre byte; empty for 128 and above.
+std::string Id3GenreName(int number);
+
+// Decodes a block; a block that does not start with "TAG" gives the empty tag.
+Id3Tag ParseId3Block(const Id3Block& block);
+
+// The message area pages for a tag: the first page (artist, album with year,
+// title, then genre and comment while fewer than three lines are shown) and, when
+// something is left over, a second page with the genre and comment. An empty tag
+// gives no page.
+std::vector<std::string> Id3DisplayPages(const Id3Tag& tag);
+
+// The text of the tag information box: every non-empty field with its label.
+std::string Id3InfoText(const Id3Tag& tag);
+
+// Holds the tag of the last input handed to ReadId3Tag (empty when it had none).
+class Id3TagReader final : public TagStep
+{
+public:
+    explicit Id3TagReader(DisplayPort& display) : m_display(display) {}
+
+    // Withdraws the previous track's pages, reads the tag and queues its pages.
+    // Addresses (http, https, tcp) have no tag and always may play; a local file
+    // that cannot be opened as a regular file may not.
+    bool ReadId3Tag(const std::string& pathOrAddress) override;
+
+    // Shows the last tag read in a message box.
+    void ShowId3Info(Prompts& prompts) const;
+
+    const Id3Tag& tag() const { return m_tag; }
+
+private:
+    DisplayPort& m_display;
+    Id3Tag m_tag;
+};
+
+} // namespace velkari

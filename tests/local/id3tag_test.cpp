@@ -1,0 +1,197 @@
+#include "local/id3tag.h"
+#include "support/recordingdisplay.h"
+#include "support/recordingprompts.h"
+#include "support/tempdir.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+
+namespace velkari {
+namespace {
+
+// A tag block with every field zero-padded unless a test writes raw bytes.
+struct BlockBuilder
+{
+    Id3Block block{};
+
+    BlockBuilder()
+    {
+        std::memcpy(block.data(), "TAG", 3);
+        block[127] = 255;
+    }
+    BlockBuilder& raw(std::size_t offset, std::string_view bytes)
+    {
+        std::memcpy(block.data() + offset, bytes.data(), bytes.size());
+        return *this;
+    }
+    BlockBuilder& title(std::string_view s) { return raw(3, s); }
+    BlockBuilder& artist(std::string_view s) { return raw(33, s); }
+    BlockBuilder& album(std::string_view s) { return raw(63, s); }
+    BlockBuilder& year(std::string_view s) { return raw(93, s); }
+    BlockBuilder& comment(std::string_view s) { return raw(97, s); }
+    BlockBuilder& genre(uint8_t g)
+    {
+        block[127] = g;
+        return *this;
+    }
+    std::string bytes() const { return std::string(block.begin(), block.end()); }
+};
+
+TEST(Id3Tag, TextFieldsLoseTrailingSpacesUpToTheFirstZeroByte)
+{
+    struct Case
+    {
+        const char* name;
+        std::string field; // the title field's bytes, zero-padded to 30
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"space padded", "Song" + std::string(26, ' '), "Song"},
+        {"all spaces", std::string(30, ' '), ""},
+        {"spaces before zero padding stay", std::string("Song   "), "Song   "},
+        {"zero inside ends the text", std::string("Abc\0def", 7), "Abc"},
+        {"all thirty bytes used", std::string(30, 'x'), "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"},
+        {"latin-1 becomes utf-8", "Caf\xe9", "Caf\xc3\xa9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ParseId3Block(BlockBuilder().title(c.field).block).title, c.expected);
+    }
+}
+
+TEST(Id3Tag, FieldsComeFromTheirOwnPlaces)
+{
+    const Id3Tag tag = ParseId3Block(BlockBuilder()
+                                         .title("T")
+                                         .artist("Ar")
+                                         .album("Al")
+                                         .year("1999")
+                                         .comment(std::string(28, 'c') + std::string("\0\x07", 2))
+                                         .genre(17)
+                                         .block);
+    EXPECT_EQ(tag, (Id3Tag{"T", "Ar", "Al", "1999", std::string(28, 'c'), "Rock"}));
+}
+
+TEST(Id3Tag, BlockWithoutMarkerIsNoTag)
+{
+    EXPECT_TRUE(ParseId3Block(BlockBuilder().raw(0, "TAX").artist("Someone").block).empty());
+}
+
+TEST(Id3Tag, GenreNames)
+{
+    const std::pair<int, const char*> cases[] = {
+        {0, "Blues"},       {17, "Rock"},       {79, "Hard Rock"}, {125, "Dance Hall"},
+        {126, "Undefined"}, {127, "Undefined"}, {128, ""},         {255, ""},
+    };
+    for (const auto& [number, name] : cases) {
+        SCOPED_TRACE(number);
+        EXPECT_EQ(Id3GenreName(number), name);
+    }
+}
+
+TEST(Id3Tag, DisplayPages)
+{
+    struct Case
+    {
+        const char* name;
+        Id3Tag tag; // title, artist, album, year, comment, genre
+        std::vector<std::string> pages;
+    };
+    const Case cases[] = {
+        {"everything: genre and comment on the second page",
+         {"Tt", "Ar", "Al", "1999", "Cm", "Rock"},
+         {"artist - Ar\nalbum - Al (1999)\ntitle - Tt\n", "genre - Rock\ncomment - Cm"}},
+        {"only a comment", {"", "", "", "", "Cm", ""}, {"comment - Cm"}},
+        {"three lines push the comment to the second page",
+         {"Tt", "Ar", "Al", "", "Cm", ""},
+         {"artist - Ar\nalbum - Al\ntitle - Tt\n", "comment - Cm"}},
+        {"year without album", {"", "", "", "2001", "", ""}, {"year - 2001\n"}},
+        {"genre fills the third line, comment moves on",
+         {"Tt", "Ar", "", "", "Cm", "Undefined"},
+         {"artist - Ar\ntitle - Tt\ngenre - Undefined\n", "comment - Cm"}},
+        {"short tag keeps genre and comment on one page",
+         {"", "Ar", "", "", "Cm", "Jazz"},
+         {"artist - Ar\ngenre - Jazz\ncomment - Cm"}},
+        {"empty tag shows nothing", {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Id3DisplayPages(c.tag), c.pages);
+    }
+}
+
+TEST(Id3Tag, InfoTextListsEveryFieldInOrder)
+{
+    EXPECT_EQ(Id3InfoText({}), "No ID3 tag information.");
+    EXPECT_EQ(Id3InfoText({"Tt", "Ar", "Al", "1999", "Cm", "Rock"}),
+              "artist - Ar\nalbum - Al\nyear - 1999\ntitle - Tt\ngenre - Rock\ncomment - Cm\n");
+    EXPECT_EQ(Id3InfoText({"", "", "", "1999", "", ""}), "year - 1999\n");
+}
+
+class Id3TagReaderTest : public ::testing::Test
+{
+protected:
+    test::TempDir dir;
+    test::RecordingDisplay display;
+    Id3TagReader reader{display};
+};
+
+TEST_F(Id3TagReaderTest, ReadsTheLastBlockOfAFileAndQueuesItsPages)
+{
+    const std::string audio(1000, '\xff');
+    const std::string path =
+        dir.write("a.mp3", audio + BlockBuilder().artist("Ar").comment("Cm").genre(126).bytes());
+    ASSERT_TRUE(reader.ReadId3Tag(path));
+    EXPECT_EQ(reader.tag().artist, "Ar");
+    EXPECT_EQ(display.calls,
+              (std::vector<std::string>{
+                  "RemovePanelMessages(16)",
+                  "AddPanelMessage(artist - Ar\ngenre - Undefined\ncomment - Cm,0,16)",
+              }));
+}
+
+TEST_F(Id3TagReaderTest, InputsWithoutATag)
+{
+    struct Case
+    {
+        const char* name;
+        std::string input;
+        bool mayPlay;
+    };
+    const std::string tagOnly = BlockBuilder().title("x").bytes();
+    const Case cases[] = {
+        {"shorter than a tag", dir.write("short.mp3", tagOnly.substr(0, 127)), true},
+        {"no marker", dir.write("plain.mp3", std::string(300, 'a')), true},
+        {"tag marker not at the end", dir.write("early.mp3", tagOnly + "x"), true},
+        {"empty file", dir.write("empty.mp3", ""), true},
+        {"http address", "http://host/a.mp3", true},
+        {"https address", "https://host/a.mp3", true},
+        {"streaming server", "tcp://host:8000", true},
+        {"missing file", dir.file("missing.mp3"), false},
+        {"directory", dir.path(), false},
+        {"empty name", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        display.calls.clear();
+        EXPECT_EQ(reader.ReadId3Tag(c.input), c.mayPlay);
+        EXPECT_TRUE(reader.tag().empty());
+        EXPECT_EQ(display.calls, std::vector<std::string>{"RemovePanelMessages(16)"});
+    }
+}
+
+TEST_F(Id3TagReaderTest, EachReadForgetsThePreviousTag)
+{
+    const std::string tagged = dir.write("t.mp3", BlockBuilder().title("Old").bytes());
+    ASSERT_TRUE(reader.ReadId3Tag(tagged));
+    ASSERT_EQ(reader.tag().title, "Old");
+    ASSERT_FALSE(reader.ReadId3Tag(dir.file("gone.mp3")));
+    EXPECT_TRUE(reader.tag().empty());
+
+    test::RecordingPrompts prompts;
+    reader.ShowId3Info(prompts);
+    EXPECT_EQ(prompts.messageBoxes, std::vector<std::string>{"No ID3 tag information."});
+}
+
+} // namespace
+} // namespace velkari
