@@ -1,14 +1,23 @@
-// The player's entry point. The application object and its start-up order come
-// with the foundation; for now this shows a plain window so the build has a program.
+#include "app/application.h"
+#include "app/options.h"
+
 #include <QApplication>
-#include <QLabel>
+#include <cstdio>
 
 int main(int argc, char** argv)
 {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    velkari::Options options = velkari::parseOptions(args);
+    if (options.help) {
+        std::fputs(velkari::usageText(), stdout);
+        return 0;
+    }
+    if (!options.error.empty()) {
+        std::fprintf(stderr, "velkari: %s\n%s", options.error.c_str(), velkari::usageText());
+        return 2;
+    }
     QApplication app(argc, argv);
-    QLabel window(QStringLiteral("Velkari"));
-    window.setWindowTitle(QStringLiteral("Velkari"));
-    window.resize(432, 116);
-    window.show();
-    return app.exec();
+    QApplication::setApplicationName(QStringLiteral("Velkari"));
+    velkari::CPlayerApp player(std::move(options));
+    return player.InitInstance();
 }

@@ -1,6 +1,4 @@
-// The test support library's fakes are header-only; this unit gives the library a body.
-#include "support/fakeclock.h"
-#include "support/memorystores.h"
-#include "support/recordingdisplay.h"
-#include "support/recordingprompts.h"
-#include "support/tempdir.h"
+// The fakes in tests/support are header-only; this unit gives the library a body.
+// (Headers are not listed here, so adding one never touches this file.)
+namespace velkari::test {
+}

@@ -1,0 +1,54 @@
+#pragma once
+// The application object: refuses a second copy, loads the settings and the
+// MyStation data, runs the player window modally, then closes the connection and
+// saves. It owns every object that exists once and hands them to those that need
+// them.
+
+#include "app/options.h"
+#include "app/qtprompts.h"
+#include "platform/clock.h"
+#include "platform/keystore.h"
+#include "platform/secretstore.h"
+#include "settings/mystationfile.h"
+#include "settings/settingsstore.h"
+
+#include <functional>
+#include <memory>
+
+namespace velkari {
+
+class CPlayerApp
+{
+public:
+    // Runs the player window modally; returns when it has closed.
+    using WindowRunner = std::function<void(CPlayerApp&)>;
+
+    explicit CPlayerApp(Options options, WindowRunner runWindow = {});
+    ~CPlayerApp();
+
+    // The whole life of the program; the process exit code.
+    int InitInstance();
+
+    const Options& options() const { return m_options; }
+    StoredState& state() { return m_state; }
+    Prompts& prompts() { return m_prompts; }
+    const Clock& clock() const { return m_clock; }
+    // The server address and local port in force for this run.
+    std::string serverAddress() const;
+    int localPort() const;
+
+private:
+    void runPlaceholderWindow();
+
+    Options m_options;
+    WindowRunner m_runWindow;
+    SystemClock m_clock;
+    QtPrompts m_prompts;
+    DirectoryKeyStore m_keys;
+    KeyringSecretStore m_secrets;
+    MyStationFile m_file;
+    SettingsStore m_store;
+    StoredState m_state;
+};
+
+} // namespace velkari

@@ -1,0 +1,93 @@
+#include "app/options.h"
+
+#include <charconv>
+#include <cstdlib>
+
+namespace velkari {
+
+std::string defaultDataDir()
+{
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data)
+        return std::string(data) + "/Velkari";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::string(home) + "/.local/share/Velkari";
+    return "/tmp/Velkari";
+}
+
+const char* usageText()
+{
+    return "Usage: velkari [OPTIONS]\n"
+           "  --data-dir DIR          where MyStation.dat and downloaded pictures live\n"
+           "                          (default $XDG_DATA_HOME/Velkari)\n"
+           "  --server HOST[:PORT]    the Velkari server for this run (default: the stored\n"
+           "                          setting, first 127.0.0.1:3167)\n"
+           "  --local-port N          local UDP port for this run (default 3167)\n"
+           "  --web-base URL          the service's web address for this run\n"
+           "  --audio-output DRIVER[:DEVICE]\n"
+           "                          sound output module (pulse, alsa, ...; default: automatic)\n"
+           "  --help                  this text\n";
+}
+
+Options parseOptions(const std::vector<std::string>& args)
+{
+    Options o;
+    o.dataDir = defaultDataDir();
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        std::string name = a, value;
+        bool hasValue = false;
+        if (auto eq = a.find('='); a.rfind("--", 0) == 0 && eq != std::string::npos) {
+            name = a.substr(0, eq);
+            value = a.substr(eq + 1);
+            hasValue = true;
+        }
+        auto takeValue = [&]() -> bool {
+            if (hasValue)
+                return true;
+            if (i + 1 >= args.size()) {
+                o.error = "option " + name + " needs a value";
+                return false;
+            }
+            value = args[++i];
+            return true;
+        };
+        if (name == "--help" || name == "-h") {
+            o.help = true;
+        } else if (name == "--data-dir") {
+            if (!takeValue())
+                return o;
+            o.dataDir = value;
+        } else if (name == "--server") {
+            if (!takeValue())
+                return o;
+            o.server = value;
+        } else if (name == "--web-base") {
+            if (!takeValue())
+                return o;
+            if (value.empty() || value.back() != '/')
+                value += '/';
+            o.webBase = value;
+        } else if (name == "--audio-output") {
+            if (!takeValue())
+                return o;
+            o.audioOutput = value;
+        } else if (name == "--local-port") {
+            if (!takeValue())
+                return o;
+            int port = 0;
+            auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), port);
+            if (ec != std::errc() || end != value.data() + value.size() || port <= 0 ||
+                port > 65535) {
+                o.error = "--local-port needs a port number from 1 to 65535";
+                return o;
+            }
+            o.localPort = port;
+        } else {
+            o.error = "unknown option " + a;
+            return o;
+        }
+    }
+    return o;
+}
+
+} // namespace velkari

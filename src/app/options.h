@@ -1,0 +1,26 @@
+#pragma once
+// The player's command line.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velkari {
+
+struct Options
+{
+    std::string dataDir;                   // MyStation.dat and the picture file live here
+    std::optional<std::string> server;     // HOST[:PORT] for this run
+    std::optional<int> localPort;          // local UDP port for this run
+    std::optional<std::string> audioOutput;  // DRIVER[:DEVICE]
+    std::optional<std::string> webBase;    // web base URL for this run
+    bool help = false;
+    std::string error;  // non-empty when the command line is wrong
+};
+
+// $XDG_DATA_HOME/Velkari, or ~/.local/share/Velkari.
+std::string defaultDataDir();
+Options parseOptions(const std::vector<std::string>& args);
+const char* usageText();
+
+} // namespace velkari

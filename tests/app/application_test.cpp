@@ -1,0 +1,125 @@
+#include "app/application.h"
+#include "app/options.h"
+
+#include "platform/instancelock.h"
+#include "support/process.h"
+#include "support/tempdir.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace velkari {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(Options, CommandLine)
+{
+    Options o = parseOptions({"--data-dir", "/d", "--server=h.example:99", "--local-port", "4000",
+                              "--web-base", "http://w.example", "--audio-output", "wav:/tmp/x.wav"});
+    EXPECT_TRUE(o.error.empty());
+    EXPECT_EQ(o.dataDir, "/d");
+    EXPECT_EQ(o.server, std::optional<std::string>("h.example:99"));
+    EXPECT_EQ(o.localPort, std::optional<int>(4000));
+    EXPECT_EQ(o.webBase, std::optional<std::string>("http://w.example/"));
+    EXPECT_EQ(o.audioOutput, std::optional<std::string>("wav:/tmp/x.wav"));
+
+    for (auto bad : std::vector<std::vector<std::string>>{
+             {"--local-port", "0"}, {"--local-port", "70000"}, {"--local-port", "12x"},
+             {"--server"}, {"--bogus"}}) {
+        SCOPED_TRACE(bad[0]);
+        EXPECT_FALSE(parseOptions(bad).error.empty());
+    }
+    EXPECT_TRUE(parseOptions({"--help"}).help);
+}
+
+// Each test runs in its own process (ctest), so the environment is ours to set.
+class ApplicationTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        setenv("XDG_CONFIG_HOME", home.file("config").c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", home.path().c_str(), 1);
+        setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
+    }
+    std::string prefsPath() const { return home.file("config/Velkari/Player/prefs"); }
+    Options options() const
+    {
+        Options o;
+        o.dataDir = home.file("data");
+        return o;
+    }
+    std::vector<std::string> childEnv() const
+    {
+        return {"XDG_CONFIG_HOME=" + home.file("config"), "XDG_RUNTIME_DIR=" + home.path(),
+                "QT_QPA_PLATFORM=offscreen", "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent"};
+    }
+    std::vector<std::string> playerArgv() const
+    {
+        return {std::string(VELKARI_BINARY_DIR) + "/src/velkari", "--data-dir", home.file("data")};
+    }
+    bool lockIsHeld() const
+    {
+        InstanceLock probe(home.file("velkari-player.lock"));
+        return !probe.acquire();
+    }
+
+    test::TempDir home;
+};
+
+TEST_F(ApplicationTest, EveryNormalRunCountsOnceAndSavesAtExit)
+{
+    int seenInWindow = -1;
+    for (int run = 1; run <= 2; ++run) {
+        CPlayerApp app(options(), [&](CPlayerApp& a) {
+            seenInWindow = a.state().settings.runCounter;
+            EXPECT_FALSE(std::filesystem::exists(prefsPath()) && run == 1)
+                << "nothing is written before the window closes";
+        });
+        EXPECT_EQ(app.InitInstance(), 0);
+        EXPECT_EQ(seenInWindow, run);
+    }
+    EXPECT_TRUE(std::filesystem::exists(home.file("data/MyStation.dat")));
+    CPlayerApp third(options(), [](CPlayerApp&) {});
+    third.InitInstance();
+    EXPECT_EQ(third.state().settings.runCounter, 3);
+}
+
+TEST_F(ApplicationTest, CommandLineAddressesApplyToThisRunOnly)
+{
+    Options o = options();
+    o.server = "10.1.2.3:4000";
+    o.localPort = 5000;
+    CPlayerApp app(o, [](CPlayerApp& a) {
+        EXPECT_EQ(a.serverAddress(), "10.1.2.3:4000");
+        EXPECT_EQ(a.localPort(), 5000);
+    });
+    app.InitInstance();
+    CPlayerApp later(options(), [](CPlayerApp& a) {
+        EXPECT_EQ(a.serverAddress(), kDefaultServerAddress);
+        EXPECT_EQ(a.localPort(), kDefaultPort);
+    });
+    later.InitInstance();
+}
+
+TEST_F(ApplicationTest, ASecondCopyEndsSilentlyAndAKilledCopySavesNothing)
+{
+    test::ChildProcess first(playerArgv(), childEnv());
+    ASSERT_TRUE(test::eventually([&] { return lockIsHeld(); })) << "the first copy never started";
+
+    test::ChildProcess second(playerArgv(), childEnv());
+    EXPECT_EQ(second.waitExit(10s), 0) << "the second copy must end at once";
+    EXPECT_TRUE(first.running());
+
+    first.kill(SIGKILL);
+    EXPECT_FALSE(std::filesystem::exists(prefsPath())) << "a killed run stores nothing";
+
+    test::ChildProcess third(playerArgv(), childEnv());
+    EXPECT_TRUE(test::eventually([&] { return lockIsHeld(); }))
+        << "a new copy starts after the first was killed";
+    EXPECT_TRUE(third.running());
+}
+
+} // namespace
+} // namespace velkari
