@@ -3,6 +3,7 @@
 #include "platform/prompts.h"
 #include "protocol/connectionstate.h"
 #include "settings/settingsrecord.h"
+#include "stations/playhistory.h"
 
 #include <QCollator>
 #include <QString>
@@ -106,8 +107,8 @@ void SortCatalogue(StationCatalogue& catalogue)
 }
 
 Stations::Stations(SettingsRecord& settings, StationCatalogue& catalogue,
-                   ConnectionState& connection, std::vector<PlayHistoryEntry>& history,
-                   const Clock& clock, Prompts& prompts, StationPorts ports)
+                   ConnectionState& connection, PlayHistory& history, const Clock& clock,
+                   Prompts& prompts, StationPorts ports)
     : m_settings(settings), m_catalogue(catalogue), m_connection(connection), m_history(history),
       m_clock(clock), m_prompts(prompts), m_ports(ports)
 {
@@ -189,6 +190,7 @@ void Stations::ApplyStationInfo(std::string_view rawCode, std::string_view name,
     // A refill of the stations window only reorders the catalogue: the entry lives on.
     if (!station->isMyStation()) {
         LoadTrackTable(*station, trackCount, trackTable);
+        m_history.ApplyHistory(*station);
     }
     station->noRepeatWindow = noRepeatWindow;
 

@@ -18,7 +18,7 @@ namespace velkari {
 class Clock;
 class Prompts;
 struct ConnectionState;
-struct PlayHistoryEntry;
+class PlayHistory;
 struct SettingsRecord;
 
 // One record of the station list message, in the server's order.
@@ -63,8 +63,7 @@ public:
     // history is the play history the track tables take lastPlayed and the user's
     // ratings from. All references must outlive this object.
     Stations(SettingsRecord& settings, StationCatalogue& catalogue, ConnectionState& connection,
-             std::vector<PlayHistoryEntry>& history, const Clock& clock, Prompts& prompts,
-             StationPorts ports);
+             PlayHistory& history, const Clock& clock, Prompts& prompts, StationPorts ports);
     Stations(const Stations&) = delete;
     Stations& operator=(const Stations&) = delete;
 
@@ -125,7 +124,7 @@ private:
     SettingsRecord& m_settings;
     StationCatalogue& m_catalogue;
     ConnectionState& m_connection;
-    std::vector<PlayHistoryEntry>& m_history;
+    PlayHistory& m_history;
     const Clock& m_clock;
     Prompts& m_prompts;
     StationPorts m_ports;
