@@ -7,7 +7,6 @@
 
 #include <QImage>
 #include <QRect>
-
 #include <optional>
 #include <string>
 

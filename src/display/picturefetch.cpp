@@ -1,0 +1,243 @@
+#include "display/picturefetch.h"
+
+#include "platform/prompts.h"
+
+#include <QImage>
+#include <QObject>
+#include <cerrno>
+#include <cstring>
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace velkari {
+
+namespace {
+
+// Stands in for the system-wide semaphore around picture decoding: the program runs
+// once per user, so one lock per process is enough.
+std::mutex& pictureLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+struct Download
+{
+    bool opened = false;       // the server answered (any status)
+    std::string responseText;  // status line, or the transfer's error text
+    std::vector<uint8_t> data; // at most kPictureReadBytes
+};
+
+struct TransferContext
+{
+    Download* download;
+    const std::atomic<bool>* stopping;
+};
+
+size_t collectBody(char* ptr, size_t size, size_t count, void* user)
+{
+    auto* context = static_cast<TransferContext*>(user);
+    auto& data = context->download->data;
+    const size_t bytes = size * count;
+    const size_t room = kPictureReadBytes - data.size();
+    const size_t take = bytes < room ? bytes : room;
+    data.insert(data.end(), ptr, ptr + take);
+    // Taking less than offered ends the transfer: the one read is complete.
+    return take < bytes ? 0 : bytes;
+}
+
+size_t collectHeader(char* ptr, size_t size, size_t count, void* user)
+{
+    auto* context = static_cast<TransferContext*>(user);
+    const size_t bytes = size * count;
+    std::string line(ptr, bytes);
+    if (line.rfind("HTTP/", 0) == 0) {
+        while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
+            line.pop_back();
+        context->download->opened = true;
+        context->download->responseText = line;
+        context->download->data.clear(); // a redirect's body is not the picture
+    }
+    return bytes;
+}
+
+int checkStop(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return static_cast<TransferContext*>(user)->stopping->load() ? 1 : 0;
+}
+
+Download download(const std::string& url, const std::atomic<bool>& stopping)
+{
+    Download result;
+    TransferContext context{&result, &stopping};
+    CURL* curl = curl_easy_init();
+    if (!curl) {
+        result.responseText = "Out of memory";
+        return result;
+    }
+    char error[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, "Velkari");
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 20L);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 60L);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collectBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &context);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, collectHeader);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &context);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, checkStop);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &context);
+    const CURLcode rc = curl_easy_perform(curl);
+    if (!result.opened && rc != CURLE_OK)
+        result.responseText = error[0] ? error : curl_easy_strerror(rc);
+    curl_easy_cleanup(curl);
+    return result;
+}
+
+bool writeTemporaryFile(const std::string& path, const uint8_t* data, size_t size)
+{
+    // O_NOFOLLOW: a link planted under this name must not redirect the write.
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    size_t written = 0;
+    while (written < size) {
+        const ssize_t n = ::write(fd, data + written, size - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ::close(fd);
+            return false;
+        }
+        written += size_t(n);
+    }
+    return ::close(fd) == 0;
+}
+
+} // namespace
+
+PictureFetcher::PictureFetcher(Prompts& prompts, std::string dataDirectory)
+    : m_prompts(prompts),
+      m_temporaryPath((std::filesystem::path(dataDirectory) / "vktmp.jpg").string()),
+      m_uiContext(std::make_unique<QObject>())
+{
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+}
+
+PictureFetcher::~PictureFetcher()
+{
+    m_stopping = true;
+    waitForAll();
+    curl_global_cleanup();
+}
+
+void PictureFetcher::FetchImage(ImageFetchRequest request)
+{
+    reapFinished();
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    std::lock_guard lock(m_workersMutex);
+    m_workers.push_back({std::thread([this, request = std::move(request), finished] {
+                             run(request);
+                             finished->store(true);
+                         }),
+                         finished});
+}
+
+void PictureFetcher::reapFinished()
+{
+    std::lock_guard lock(m_workersMutex);
+    for (auto it = m_workers.begin(); it != m_workers.end();) {
+        if (it->finished->load()) {
+            it->thread.join();
+            it = m_workers.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void PictureFetcher::waitForAll()
+{
+    std::list<Worker> workers;
+    {
+        std::lock_guard lock(m_workersMutex);
+        workers.swap(m_workers);
+    }
+    for (auto& w : workers)
+        w.thread.join();
+}
+
+void PictureFetcher::run(const ImageFetchRequest& request)
+{
+    if (request.lowPriority)
+        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 5);
+
+    Download answer = download(request.url, m_stopping);
+    if (m_stopping)
+        return;
+    if (!answer.opened) {
+        showAlerts({{"", answer.responseText}});
+        return;
+    }
+    std::vector<PictureAlert> alerts;
+    const bool ok = DecodeAndDraw(request.target, answer.data.data(), answer.data.size(), alerts);
+    showAlerts(std::move(alerts));
+    if (ok) {
+        if (request.doneFlag)
+            request.doneFlag->store(1);
+    } else if (request.failedFlag) {
+        request.failedFlag->store(1);
+    }
+}
+
+bool PictureFetcher::DecodeAndDraw(ImageTarget* target, const uint8_t* data, size_t size,
+                                   std::vector<PictureAlert>& alerts)
+{
+    std::lock_guard lock(pictureLock());
+    if (size < kSmallestPicture || (data[0] == '<' && data[1] == '!'))
+        return false;
+    if (!writeTemporaryFile(m_temporaryPath, data, size)) {
+        alerts.push_back({"", "JPEG :\nCan't write " + m_temporaryPath + "\n"});
+        return false;
+    }
+    std::optional<DecodedPicture> picture = JpegFile(m_temporaryPath, alerts);
+    if (!picture)
+        return false;
+    ::unlink(m_temporaryPath.c_str());
+
+    if (target) {
+        QImage image(picture->width, picture->height, QImage::Format_RGB888);
+        if (image.isNull()) {
+            alerts.push_back({"", "JpegFile :\nOut of memory"});
+            return false;
+        }
+        const size_t rowBytes = size_t(picture->width) * 3;
+        for (int y = 0; y < picture->height; ++y)
+            std::memcpy(image.scanLine(y), picture->rgb.data() + rowBytes * size_t(y), rowBytes);
+        target->drawPicture(image);
+    }
+    return true;
+}
+
+void PictureFetcher::showAlerts(std::vector<PictureAlert> alerts)
+{
+    for (auto& alert : alerts) {
+        std::string text = alert.caption.empty() ? alert.text : alert.caption + "\n\n" + alert.text;
+        QMetaObject::invokeMethod(
+            m_uiContext.get(), [this, text = std::move(text)] { m_prompts.messageBox(text); },
+            Qt::QueuedConnection);
+    }
+}
+
+} // namespace velkari

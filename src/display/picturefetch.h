@@ -1,0 +1,89 @@
+#pragma once
+// Picture downloads: fetch a JPEG over HTTP on a worker thread, decode it and draw
+// it at the top-left of a target buffer, then raise the request's ready flag (or
+// its failed flag when the data was no picture). The cover, the liner pane and the
+// banner drawer all use this.
+//
+// Threads: FetchImage is called on the user-interface thread and returns at once.
+// Each fetch runs on its own thread; the decode, the temporary file and the draw
+// are serialised by one process-wide lock. Message boxes (an address that cannot
+// be opened, a picture the JPEG library rejects) are shown on the user-interface
+// thread through the Prompts port, which needs a running Qt event loop there.
+//
+// Ownership: targets and flags belong to the requester and must outlive the
+// PictureFetcher; its destructor stops the transfers and waits for every thread.
+
+#include "display/imagetarget.h"
+#include "display/jpegfile.h"
+
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class QObject;
+
+namespace velkari {
+
+class Prompts;
+
+struct ImageFetchRequest
+{
+    std::string url;                            // http:// or https:// only
+    ImageTarget* target = nullptr;              // may be null: decode only
+    std::atomic<int32_t>* doneFlag = nullptr;   // set to 1 when decoded and drawn
+    std::atomic<int32_t>* failedFlag = nullptr; // may be null; 1 when no picture
+    bool lowPriority = false;                   // liner and banner fetches
+};
+
+// The one read of a picture: larger pictures are cut here.
+inline constexpr size_t kPictureReadBytes = 24024;
+// Shorter answers are not pictures (empty bodies, short error texts).
+inline constexpr size_t kSmallestPicture = 128;
+
+class PictureFetcher
+{
+public:
+    PictureFetcher(Prompts& prompts, std::string dataDirectory);
+    ~PictureFetcher();
+    PictureFetcher(const PictureFetcher&) = delete;
+    PictureFetcher& operator=(const PictureFetcher&) = delete;
+
+    void FetchImage(ImageFetchRequest request);
+
+    // Blocks until every fetch started so far has ended (transfers are bounded by
+    // time-outs). For shutdown and tests.
+    void waitForAll();
+
+    // Decode-and-draw: runs on a fetch thread, takes the process-wide picture lock.
+    // Writes the data to the temporary file, decodes it and draws it into target.
+    // Returns false when the data is no decodable picture.
+    bool DecodeAndDraw(ImageTarget* target, const uint8_t* data, size_t size,
+                       std::vector<PictureAlert>& alerts);
+
+    std::string temporaryPath() const { return m_temporaryPath; }
+
+private:
+    struct Worker
+    {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> finished;
+    };
+
+    void run(const ImageFetchRequest& request);
+    void showAlerts(std::vector<PictureAlert> alerts);
+    void reapFinished();
+
+    Prompts& m_prompts;
+    std::string m_temporaryPath;
+    std::unique_ptr<QObject> m_uiContext; // lives on the user-interface thread
+    std::atomic<bool> m_stopping{false};
+    std::mutex m_workersMutex;
+    std::list<Worker> m_workers;
+};
+
+} // namespace velkari
