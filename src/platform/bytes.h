@@ -73,6 +73,10 @@ public:
     // the end of the buffer is returned so a caller may still show it.
     std::string text()
     {
+        if (remaining() == 0) {
+            m_failed = true;
+            return {};
+        }
         const uint8_t* begin = m_bytes.data() + m_pos;
         const void* nul = std::memchr(begin, 0, remaining());
         if (!nul) {
@@ -114,6 +118,8 @@ public:
         m_pos += n;
         return s;
     }
+    // The bytes not read yet, without consuming them.
+    std::span<const uint8_t> rest() const { return m_bytes.subspan(m_pos); }
     void skip(std::size_t n)
     {
         if (need(n))

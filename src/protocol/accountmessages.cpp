@@ -1,0 +1,104 @@
+#include "protocol/accountmessages.h"
+
+#include "protocol/serversocket.h"
+#include "settings/settingsrecord.h"
+
+namespace velkari {
+
+namespace {
+
+// After the account was refused: ask again, or end the player when the user declines.
+void retryAccountOrClose(CServerSocket& socket)
+{
+    if (socket.ports().account.AccountCheck())
+        socket.Connect();
+    else
+        socket.ports().window.EndPlayer();
+}
+
+} // namespace
+
+void CWrongPasswordMsg::Handle(CServerSocket& socket)
+{
+    socket.Disconnect();
+    socket.prompts().messageBox("Error: wrong password.");
+    if (std::optional<std::string> typed = socket.ports().account.PasswordPrompt()) {
+        setField(socket.settings().password, *typed);
+        socket.state().existingAccountLogin = true;
+        socket.Connect();
+        return;
+    }
+    retryAccountOrClose(socket);
+}
+
+CAccountAcceptedMsg::CAccountAcceptedMsg(std::span<const uint8_t> payload)
+{
+    ByteReader in(payload);
+    newAccount = in.i16();
+    userId = in.i32();
+}
+
+void CAccountAcceptedMsg::Handle(CServerSocket& socket)
+{
+    SettingsRecord& settings = socket.settings();
+    settings.accountConfirmed = 1;
+    std::string name = fieldText(settings.userName);
+    if (newAccount != 0) {
+        socket.ports().display.AddPanelMessage(
+            "Thank you for registering with Velkari, " + name + "!", 1, 0);
+    } else {
+        settings.userId = userId;
+        socket.ports().display.AddPanelMessage("Good to have you back, " + name, 1, 0);
+    }
+}
+
+CRegistrationErrorMsg::CRegistrationErrorMsg(std::span<const uint8_t> payload)
+{
+    ByteReader in(payload);
+    reason = in.i16();
+}
+
+std::string CRegistrationErrorMsg::reasonText(const SettingsRecord& settings) const
+{
+    switch (reason) {
+    case 0:
+        return "Error on registration: somebody already has that name registered. Try picking "
+               "another name.";
+    case 1:
+        return "Error on registration: You've used characters in your registartion form that "
+               "aren't valid, like maybe quotation marks.";
+    case 2:
+        return "Error on registration: you're already registered.";
+    case 3:
+        return "Error on registration: that's not your password.";
+    case 4:
+        return "Error on registration: nobody is registered under the name '" +
+               fieldText(settings.userName) + "'.";
+    default:
+        return "Error on registration. Please try again.";
+    }
+}
+
+void CRegistrationErrorMsg::Handle(CServerSocket& socket)
+{
+    socket.settings().accountConfirmed = 0;
+    socket.Disconnect();
+    socket.prompts().messageBox(reasonText(socket.settings()));
+    retryAccountOrClose(socket);
+}
+
+CStationTakenMsg::CStationTakenMsg(std::span<const uint8_t> payload)
+{
+    ByteReader in(payload);
+    owner = in.text();
+}
+
+void CStationTakenMsg::Handle(CServerSocket& socket)
+{
+    socket.prompts().messageBox("I'm sorry, this station is already taken by a chap named '" +
+                                owner + "'. Please pick a new name.");
+    socket.settings().myStationPublic = 0;
+    socket.ports().account.BroadcastMyStation();
+}
+
+} // namespace velkari

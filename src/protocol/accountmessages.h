@@ -1,0 +1,54 @@
+#pragma once
+// Server answers about the user's account and MyStation's public name.
+
+#include "protocol/servermessage.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace velkari {
+
+struct SettingsRecord;
+
+class CWrongPasswordMsg final : public CServerMessage
+{
+public:
+    explicit CWrongPasswordMsg(std::span<const uint8_t>) {}
+    int TypeCode() const override { return 13; }
+    void Handle(CServerSocket& socket) override;
+};
+
+class CAccountAcceptedMsg final : public CServerMessage
+{
+public:
+    explicit CAccountAcceptedMsg(std::span<const uint8_t> payload);
+    int TypeCode() const override { return 14; }
+    void Handle(CServerSocket& socket) override;
+
+    int16_t newAccount = 0;
+    int32_t userId = 0;
+};
+
+class CRegistrationErrorMsg final : public CServerMessage
+{
+public:
+    explicit CRegistrationErrorMsg(std::span<const uint8_t> payload);
+    int TypeCode() const override { return 15; }
+    void Handle(CServerSocket& socket) override;
+    std::string reasonText(const SettingsRecord& settings) const;
+
+    int16_t reason = 0;
+};
+
+class CStationTakenMsg final : public CServerMessage
+{
+public:
+    explicit CStationTakenMsg(std::span<const uint8_t> payload);
+    int TypeCode() const override { return 22; }
+    void Handle(CServerSocket& socket) override;
+
+    std::string owner;
+};
+
+} // namespace velkari

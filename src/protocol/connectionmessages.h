@@ -1,0 +1,70 @@
+#pragma once
+// Server messages about the conversation itself: echo, welcome, forced
+// disconnect, server texts and the new-version offer.
+
+#include "protocol/servermessage.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace velkari {
+
+class CEchoRequestMsg final : public CServerMessage
+{
+public:
+    explicit CEchoRequestMsg(std::span<const uint8_t> payload);
+    int TypeCode() const override { return 2; }
+    void Handle(CServerSocket& socket) override;
+
+    int32_t first = 0;
+    int32_t second = 0;
+};
+
+class CWelcomeMsg final : public CServerMessage
+{
+public:
+    explicit CWelcomeMsg(std::span<const uint8_t> payload);
+    int TypeCode() const override { return 3; }
+    void Handle(CServerSocket& socket) override;
+
+    int32_t userId = 0;
+};
+
+class CForceDisconnectMsg final : public CServerMessage
+{
+public:
+    explicit CForceDisconnectMsg(std::span<const uint8_t>) {}
+    int TypeCode() const override { return 6; }
+    void Handle(CServerSocket& socket) override;
+};
+
+class CServerTextMsg final : public CServerMessage
+{
+public:
+    enum Kind : uint8_t
+    {
+        NoticeWindow = 1,
+        Standing = 3
+    };
+    explicit CServerTextMsg(std::span<const uint8_t> payload);
+    int TypeCode() const override { return 8; }
+    void Handle(CServerSocket& socket) override;
+
+    uint8_t kind = 0;
+    std::string text;
+};
+
+class CNewVersionMsg final : public CServerMessage
+{
+public:
+    explicit CNewVersionMsg(std::span<const uint8_t> payload);
+    int TypeCode() const override { return 21; }
+    void Handle(CServerSocket& socket) override;
+    std::string dialogText() const;
+
+    int16_t recommended = 0;
+    std::string downloadUrl;
+};
+
+} // namespace velkari

@@ -1,0 +1,213 @@
+#include "protocol/requests.h"
+
+#include "settings/settingsrecord.h"
+
+#include <algorithm>
+
+namespace velkari {
+
+void CEchoReplyMsg::WritePayload(PayloadWriter& out) const
+{
+    out.i32(m_first);
+    out.i32(m_second);
+}
+
+CLoginMsg CLoginMsg::FromSettings(const SettingsRecord& s, int32_t connectionNumber)
+{
+    Values v;
+    v.connectionNumber = connectionNumber;
+    if (s.accountConfirmed != 0) {
+        v.userId = s.userId;
+        v.password = fieldText(s.password);
+        v.userName = fieldText(s.userName);
+    }
+    v.stationCode = fieldText(s.currentStation.code);
+    v.userStationId = s.currentStation.userStationId;
+    return CLoginMsg(std::move(v));
+}
+
+void CLoginMsg::WritePayload(PayloadWriter& out) const
+{
+    out.i32(m_v.userId);
+    out.i32(m_v.connectionNumber);
+    out.fixedText(m_v.password, 16);
+    out.fixedText(m_v.userName, 32);
+    out.stationCode(m_v.stationCode);
+    out.i32(m_v.userStationId);
+    out.i16(kClientVersion);
+}
+
+CRegisterMsg CRegisterMsg::FromSettings(const SettingsRecord& s)
+{
+    Values v;
+    v.receiveMailings = s.receiveMailings;
+    v.gender = fieldText(s.gender);
+    v.userName = fieldText(s.userName);
+    v.password = fieldText(s.password);
+    v.email = fieldText(s.email);
+    v.connectionSpeed = fieldText(s.connectionSpeed);
+    v.ageRange = fieldText(s.ageRange);
+    v.favouriteMusic = fieldText(s.favouriteMusic);
+    v.zipCode = fieldText(s.zipCode);
+    return CRegisterMsg(std::move(v));
+}
+
+void CRegisterMsg::WritePayload(PayloadWriter& out) const
+{
+    out.i16(m_v.receiveMailings);
+    out.i16(m_v.gender == "male" ? 1 : 0);
+    out.text(m_v.userName);
+    out.text(m_v.password);
+    out.text(m_v.email);
+    out.text(m_v.connectionSpeed);
+    out.text(m_v.ageRange);
+    out.text(m_v.favouriteMusic);
+    out.text(m_v.zipCode);
+}
+
+void CExistingAccountMsg::WritePayload(PayloadWriter& out) const
+{
+    out.text(m_userName);
+    out.text(m_password);
+}
+
+void CTuneStationMsg::WritePayload(PayloadWriter& out) const
+{
+    out.stationCode(m_code);
+    out.i32(m_userStationId);
+}
+
+void CTrackChosenMsg::WritePayload(PayloadWriter& out) const
+{
+    out.i16(m_trackId);
+}
+
+void CKeepAliveMsg::WritePayload(PayloadWriter& out) const
+{
+    out.u32(m_tickCount);
+}
+
+CRateTrackMsg::CRateTrackMsg(int trackId, int previousRating, int newRating)
+    : m_trackId(static_cast<int16_t>(trackId)), m_hadRating(previousRating >= 0 ? 1 : 0),
+      m_value(static_cast<int16_t>(previousRating >= 0 ? newRating - previousRating : newRating))
+{
+}
+
+void CRateTrackMsg::WritePayload(PayloadWriter& out) const
+{
+    out.i16(m_trackId);
+    out.i16(m_hadRating);
+    out.i16(m_value);
+}
+
+void CTrackPlayedMsg::WritePayload(PayloadWriter& out) const
+{
+    out.i16(m_trackId);
+    out.stationCode(m_code);
+}
+
+void CStationUsageMsg::WritePayload(PayloadWriter& out) const
+{
+    std::size_t n = std::min(m_records.size(), kMaxRecords);
+    for (std::size_t i = 0; i < n; ++i) {
+        out.stationCode(m_records[i].code);
+        out.i32(m_records[i].minutes);
+    }
+}
+
+namespace {
+
+std::string withoutCarriageReturns(std::string s)
+{
+    std::erase(s, '\r');
+    return s;
+}
+
+std::string cut(std::string s, std::size_t max)
+{
+    if (s.size() > max)
+        s.resize(max);
+    return s;
+}
+
+} // namespace
+
+CReviewMsg::CReviewMsg(int32_t trackId, int rating, std::string subject, std::string review)
+    : m_trackId(trackId), m_rating(static_cast<int16_t>(rating)),
+      m_subject(cut(std::move(subject), kMaxSubject)),
+      m_review(cut(withoutCarriageReturns(std::move(review)), kMaxReview))
+{
+}
+
+void CReviewMsg::WritePayload(PayloadWriter& out) const
+{
+    out.i32(m_trackId);
+    out.i16(m_rating);
+    out.text(m_subject);
+    out.text(m_review);
+}
+
+uint8_t MyStationWeight(bool hasEntry, int lastRating)
+{
+    if (!hasEntry || lastRating <= 0)
+        return 5;
+    if (lastRating <= 2)
+        return 3;
+    return static_cast<uint8_t>(std::min(lastRating, 10));
+}
+
+CMyStationInfoMsg::CMyStationInfoMsg(std::string publicName, std::string comments,
+                                     std::string genre, std::vector<MyStationTrackWeight> tracks,
+                                     bool withdraw)
+    : m_publicName(std::move(publicName)), m_comments(std::move(comments)),
+      m_genre(std::move(genre)), m_tracks(std::move(tracks)), m_withdraw(withdraw)
+{
+}
+
+void CMyStationInfoMsg::WritePayload(PayloadWriter& out) const
+{
+    std::size_t count = (m_withdraw || m_tracks.size() < kMinPublishedTracks) ? 0 : m_tracks.size();
+    out.text(m_publicName);
+    out.text(count > 0 ? m_comments : std::string());
+    out.text(m_genre);
+    // The count must match the records that follow, so it is cut to what fits.
+    std::size_t room = out.size() + 2 <= kMaxPayload ? (kMaxPayload - out.size() - 2) / 3 : 0;
+    count = std::min({count, room, static_cast<std::size_t>(INT16_MAX)});
+    out.i16(static_cast<int16_t>(count));
+    for (std::size_t i = 0; i < count; ++i) {
+        out.i16(m_tracks[i].trackId);
+        out.u8(m_tracks[i].weight);
+    }
+}
+
+void COpenUserStationMsg::WritePayload(PayloadWriter& out) const
+{
+    out.fixedText(m_name, 32);
+}
+
+void CPaneEventStartedMsg::WritePayload(PayloadWriter& out) const
+{
+    out.i16(m_eventId);
+}
+
+void CPaneRecallStartedMsg::WritePayload(PayloadWriter& out) const
+{
+    out.i16(m_eventId);
+}
+
+void CSpeedClassMsg::WritePayload(PayloadWriter& out) const
+{
+    out.i16(m_modem);
+}
+
+void CBannerClickedMsg::WritePayload(PayloadWriter& out) const
+{
+    out.i16(m_bannerId);
+}
+
+void CArtistInfoMsg::WritePayload(PayloadWriter& out) const
+{
+    out.i16(m_artistId);
+}
+
+} // namespace velkari

@@ -1,0 +1,290 @@
+#pragma once
+// The client's requests to the server, one class per request type. Build one
+// with its values and call Send; the connection numbers and delivers it.
+
+#include "protocol/servermessage.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace velkari {
+
+struct SettingsRecord;
+
+inline constexpr int16_t kClientVersion = 800;
+
+class CEchoReplyMsg final : public CServerMessage
+{
+public:
+    CEchoReplyMsg(int32_t first, int32_t second) : m_first(first), m_second(second) {}
+    int TypeCode() const override { return 2; }
+    void WritePayload(PayloadWriter& out) const override;
+
+private:
+    int32_t m_first, m_second;
+};
+
+class CLoginMsg final : public CServerMessage
+{
+public:
+    struct Values
+    {
+        int32_t userId = 0;
+        int32_t connectionNumber = 0;
+        std::string password;
+        std::string userName;
+        std::string stationCode;
+        int32_t userStationId = 0;
+    };
+    explicit CLoginMsg(Values v) : m_v(std::move(v)) {}
+    // The account goes along only once the server has confirmed it.
+    static CLoginMsg FromSettings(const SettingsRecord& settings, int32_t connectionNumber);
+    int TypeCode() const override { return 3; }
+    void WritePayload(PayloadWriter& out) const override;
+
+private:
+    Values m_v;
+};
+
+class CRegisterMsg final : public CServerMessage
+{
+public:
+    struct Values
+    {
+        int16_t receiveMailings = 0;
+        std::string gender;
+        std::string userName, password, email, connectionSpeed, ageRange, favouriteMusic, zipCode;
+    };
+    explicit CRegisterMsg(Values v) : m_v(std::move(v)) {}
+    static CRegisterMsg FromSettings(const SettingsRecord& settings);
+    int TypeCode() const override { return 4; }
+    void WritePayload(PayloadWriter& out) const override;
+
+private:
+    Values m_v;
+};
+
+class CExistingAccountMsg final : public CServerMessage
+{
+public:
+    CExistingAccountMsg(std::string userName, std::string password)
+        : m_userName(std::move(userName)), m_password(std::move(password))
+    {
+    }
+    int TypeCode() const override { return 5; }
+    void WritePayload(PayloadWriter& out) const override;
+
+private:
+    std::string m_userName, m_password;
+};
+
+class CTuneStationMsg final : public CServerMessage
+{
+public:
+    CTuneStationMsg(std::string code, int32_t userStationId)
+        : m_code(std::move(code)), m_userStationId(userStationId)
+    {
+    }
+    int TypeCode() const override { return 6; }
+    void WritePayload(PayloadWriter& out) const override;
+
+private:
+    std::string m_code;
+    int32_t m_userStationId;
+};
+
+class CGoodbyeMsg final : public CServerMessage
+{
+public:
+    int TypeCode() const override { return 7; }
+};
+
+class CTrackChosenMsg final : public CServerMessage
+{
+public:
+    explicit CTrackChosenMsg(int trackId) : m_trackId(static_cast<int16_t>(trackId)) {}
+    int TypeCode() const override { return 8; }
+    void WritePayload(PayloadWriter& out) const override;
+
+private:
+    int16_t m_trackId;
+};
+
+class CKeepAliveMsg final : public CServerMessage
+{
+public:
+    explicit CKeepAliveMsg(uint32_t tickCount) : m_tickCount(tickCount) {}
+    int TypeCode() const override { return 9; }
+    void WritePayload(PayloadWriter& out) const override;
+
+private:
+    uint32_t m_tickCount;
+};
+
+class CRateTrackMsg final : public CServerMessage
+{
+public:
+    // previousRating is -1 when the track was not rated yet.
+    CRateTrackMsg(int trackId, int previousRating, int newRating);
+    int TypeCode() const override { return 10; }
+    void WritePayload(PayloadWriter& out) const override;
+
+private:
+    int16_t m_trackId, m_hadRating, m_value;
+};
+
+class CTrackPlayedMsg final : public CServerMessage
+{
+public:
+    CTrackPlayedMsg(int trackId, std::string stationCode)
+        : m_trackId(static_cast<int16_t>(trackId)), m_code(std::move(stationCode))
+    {
+    }
+    int TypeCode() const override { return 11; }
+    void WritePayload(PayloadWriter& out) const override;
+
+private:
+    int16_t m_trackId;
+    std::string m_code;
+};
+
+struct StationUsage
+{
+    std::string code;
+    int32_t minutes = 0;
+};
+
+class CStationUsageMsg final : public CServerMessage
+{
+public:
+    static constexpr std::size_t kMaxRecords = 5;
+    // records: most minutes first; only the first five are sent.
+    explicit CStationUsageMsg(std::vector<StationUsage> records) : m_records(std::move(records)) {}
+    int TypeCode() const override { return 12; }
+    void WritePayload(PayloadWriter& out) const override;
+
+private:
+    std::vector<StationUsage> m_records;
+};
+
+class CReviewMsg final : public CServerMessage
+{
+public:
+    static constexpr std::size_t kMaxSubject = 63;
+    static constexpr std::size_t kMaxReview = 600;
+    // The subject and review are cut to their limits; carriage returns are dropped.
+    CReviewMsg(int32_t trackId, int rating, std::string subject, std::string review);
+    int TypeCode() const override { return 13; }
+    void WritePayload(PayloadWriter& out) const override;
+
+private:
+    int32_t m_trackId;
+    int16_t m_rating;
+    std::string m_subject, m_review;
+};
+
+struct MyStationTrackWeight
+{
+    int16_t trackId = 0;
+    uint8_t weight = 5;
+};
+
+// The weight MyStation publishes for a track, from its last history rating
+// (hasEntry false when the track has no history entry).
+uint8_t MyStationWeight(bool hasEntry, int lastRating);
+
+class CMyStationInfoMsg final : public CServerMessage
+{
+public:
+    static constexpr std::size_t kMinPublishedTracks = 20;
+    CMyStationInfoMsg(std::string publicName, std::string comments, std::string genre,
+                      std::vector<MyStationTrackWeight> tracks, bool withdraw);
+    int TypeCode() const override { return 14; }
+    void WritePayload(PayloadWriter& out) const override;
+
+private:
+    std::string m_publicName, m_comments, m_genre;
+    std::vector<MyStationTrackWeight> m_tracks;
+    bool m_withdraw;
+};
+
+class COpenUserStationMsg final : public CServerMessage
+{
+public:
+    explicit COpenUserStationMsg(std::string name) : m_name(std::move(name)) {}
+    int TypeCode() const override { return 15; }
+    void WritePayload(PayloadWriter& out) const override;
+
+private:
+    std::string m_name;
+};
+
+class CReadyMsg final : public CServerMessage
+{
+public:
+    int TypeCode() const override { return 16; }
+};
+
+class CPaneEventStartedMsg final : public CServerMessage
+{
+public:
+    explicit CPaneEventStartedMsg(int32_t eventId) : m_eventId(static_cast<int16_t>(eventId)) {}
+    int TypeCode() const override { return 17; }
+    void WritePayload(PayloadWriter& out) const override;
+
+private:
+    int16_t m_eventId;
+};
+
+class CPaneRecallStartedMsg final : public CServerMessage
+{
+public:
+    explicit CPaneRecallStartedMsg(int32_t eventId) : m_eventId(static_cast<int16_t>(eventId)) {}
+    int TypeCode() const override { return 18; }
+    void WritePayload(PayloadWriter& out) const override;
+
+private:
+    int16_t m_eventId;
+};
+
+class CBannerRequestMsg final : public CServerMessage
+{
+public:
+    int TypeCode() const override { return 19; }
+};
+
+class CSpeedClassMsg final : public CServerMessage
+{
+public:
+    explicit CSpeedClassMsg(int modemConnection) : m_modem(static_cast<int16_t>(modemConnection)) {}
+    int TypeCode() const override { return 20; }
+    void WritePayload(PayloadWriter& out) const override;
+
+private:
+    int16_t m_modem;
+};
+
+class CBannerClickedMsg final : public CServerMessage
+{
+public:
+    explicit CBannerClickedMsg(int bannerId) : m_bannerId(static_cast<int16_t>(bannerId)) {}
+    int TypeCode() const override { return 21; }
+    void WritePayload(PayloadWriter& out) const override;
+
+private:
+    int16_t m_bannerId;
+};
+
+class CArtistInfoMsg final : public CServerMessage
+{
+public:
+    explicit CArtistInfoMsg(int artistId) : m_artistId(static_cast<int16_t>(artistId)) {}
+    int TypeCode() const override { return 22; }
+    void WritePayload(PayloadWriter& out) const override;
+
+private:
+    int16_t m_artistId;
+};
+
+} // namespace velkari

@@ -1,0 +1,298 @@
+#include "protocol/serversocket.h"
+
+#include "protocol/messagefactory.h"
+#include "protocol/requests.h"
+#include "settings/settingsrecord.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace velkari {
+
+bool ParseServerAddress(const std::string& address, std::string& host, uint16_t& port)
+{
+    auto colon = address.rfind(':');
+    if (colon == std::string::npos) {
+        host = address;
+        port = kServicePort;
+        return true;
+    }
+    host = address.substr(0, colon);
+    const char* first = address.data() + colon + 1;
+    const char* last = address.data() + address.size();
+    unsigned value = 0;
+    auto [end, ec] = std::from_chars(first, last, value);
+    if (ec != std::errc() || end != last || value == 0 || value > 65535)
+        return false;
+    port = static_cast<uint16_t>(value);
+    return true;
+}
+
+int32_t ConnectionNumber(std::time_t seconds, const SettingsRecord& settings, int millisecondPart)
+{
+    uint32_t s = static_cast<uint32_t>(seconds);
+    int u = static_cast<int8_t>(settings.userName[2]);
+    uint32_t n =
+        (s << 6) ^ static_cast<uint32_t>(3561 * u) ^ static_cast<uint32_t>(millisecondPart);
+    return static_cast<int32_t>(n);
+}
+
+CServerSocket::CServerSocket(DatagramSocket& socket, const Clock& clock, SettingsRecord& settings,
+                             Prompts& prompts, ProtocolPorts ports)
+    : m_socket(socket), m_clock(clock), m_settings(settings), m_prompts(prompts), m_ports(ports)
+{
+}
+
+CServerSocket::~CServerSocket()
+{
+    m_socket.close();
+}
+
+void CServerSocket::showNotice(const std::string& text)
+{
+    m_prompts.notice(text);
+}
+
+void CServerSocket::Connect()
+{
+    if (m_state.inService())
+        return;
+    bool haveAccount =
+        !fieldText(m_settings.userName).empty() && !fieldText(m_settings.password).empty();
+    if (!m_state.existingAccountLogin && !haveAccount && !m_ports.account.AccountCheck())
+        return;
+
+    if (!m_created) {
+        if (int err = m_socket.open(m_localPort)) {
+            m_prompts.messageBox("Can't create a socket: " + std::to_string(err));
+            return;
+        }
+        std::string host;
+        uint16_t port = kServicePort;
+        int err =
+            ParseServerAddress(m_serverAddress, host, port) ? m_socket.setPeer(host, port) : EINVAL;
+        if (err) {
+            m_prompts.messageBox("Can't connect socket: " + std::to_string(err));
+            m_socket.close();
+            return;
+        }
+    }
+
+    m_created = true;
+    m_lastInboundSeq = 0;
+    m_lastOutboundSeq = 0;
+    m_pending.clear();
+    m_state.currentTrack.reset();
+    m_state.firstStationInfo = true;
+
+    DisplayPanelPort& display = m_ports.display;
+    display.ClearTicker();
+    m_state.playerMode = PlayerMode::ServiceConnecting;
+    m_lastKeepAlive = m_lastMinuteTick = m_clock.seconds();
+    display.SetHeadline("Connecting to Velkari . . .", false);
+    display.RefreshDisplayPanel();
+
+    m_connectionNumber = ConnectionNumber(m_clock.seconds(), m_settings, m_clock.millisecondPart());
+    CLoginMsg::FromSettings(m_settings, m_connectionNumber).Send(*this);
+
+    m_ports.window.EnterConnectedState();
+    display.RedrawStationName();
+    m_ports.window.CloseAnimated();
+    m_ports.window.OpenDrawer();
+
+    m_state.currentStreamUrl.clear();
+    m_state.playRetryUsed.clear();
+    m_settings.playlistActive = 0;
+    display.RemovePanelMessages(16);
+    m_ports.playback.ClearLocalTags();
+}
+
+void CServerSocket::sendFarewell()
+{
+    CStationUsageMsg(m_ports.stations.TopStationUsage()).Send(*this);
+    CGoodbyeMsg().Send(*this);
+}
+
+void CServerSocket::Disconnect()
+{
+    if (m_state.playerMode == PlayerMode::ServiceListening) {
+        sendFarewell();
+        m_ports.playback.Stop();
+        m_ports.playback.CloseInput();
+        m_ports.playback.DisconnectReset(std::string());
+    }
+    m_state.playerMode = PlayerMode::Idle;
+    // The farewell went out once; it is never repeated.
+    m_pending.clear();
+
+    DisplayPanelPort& display = m_ports.display;
+    m_ports.window.EnterLocalState();
+    m_ports.playback.ResetTrackReadouts();
+    display.RedrawStationName();
+    display.ClearTicker();
+    m_ports.stations.SyncPresetButtons();
+    display.RemovePanelMessages(17);
+    display.ShowDefaultCover();
+
+    if (auto event = std::move(m_state.runningEvent)) {
+        if (event->UsesPane())
+            event->Finish();
+    }
+    m_state.eventRunning = false;
+
+    m_ports.window.CloseDrawer();
+    display.RefreshDisplayPanel();
+    m_state.currentTrack.reset();
+    m_ports.window.UpdateTrackTooltip();
+}
+
+void CServerSocket::CloseAtExit()
+{
+    if (!m_created)
+        return;
+    if (m_state.playerMode == PlayerMode::ServiceListening)
+        sendFarewell();
+    m_socket.close();
+    m_created = false;
+    m_pending.clear();
+}
+
+void CServerSocket::Poll()
+{
+    // The notices and boxes opened below run their own event loops, in which the
+    // timer calls Poll again; those calls return at once.
+    if (!m_created || m_polling)
+        return;
+    m_polling = true;
+    struct Reset
+    {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{m_polling};
+
+    std::time_t now = m_clock.seconds();
+    if (m_state.playerMode == PlayerMode::ServiceListening && now - m_lastKeepAlive > 30) {
+        CKeepAliveMsg(m_clock.tickCount()).Send(*this);
+        m_lastKeepAlive = now;
+    }
+    if (m_state.playerMode == PlayerMode::ServiceListening && now - m_lastMinuteTick > 60) {
+        m_ports.stations.TickListeningMinute();
+        m_lastMinuteTick = now;
+    }
+    CheckRetransmit();
+    if (!m_created)
+        return;
+
+    ReceiveResult r = m_socket.receive(std::span(m_receiveBuffer.data(), kReceiveBufferSize));
+    if (r.error) {
+        showNotice("Can't receive: " + std::to_string(r.error));
+        return;
+    }
+    if (r.length > 0) {
+        m_receiveBuffer[r.length] = 0;
+        Dispatch(std::span<const uint8_t>(m_receiveBuffer.data(), r.length));
+    }
+}
+
+void CServerSocket::transmit(PendingSend& slot)
+{
+    int err = m_socket.send(slot.data);
+    slot.sendCount += 1;
+    slot.lastSent = m_clock.seconds();
+    // The slot may be gone once the notice's event loop has run.
+    if (err)
+        showNotice("Can't send data: " + std::to_string(err));
+}
+
+void CServerSocket::SendReliable(std::span<const uint8_t> message)
+{
+    // Outside the service nobody listens; a request made then (a pane event
+    // finishing during Disconnect) would only end in a false connection loss.
+    if (!m_created || !m_state.inService() || message.size() < kHeaderSize)
+        return;
+    m_lastOutboundSeq = static_cast<int32_t>(static_cast<uint32_t>(m_lastOutboundSeq) + 1);
+    PendingSend slot;
+    slot.seq = m_lastOutboundSeq;
+    slot.data.assign(message.begin(), message.end());
+    for (int i = 0; i < 4; ++i)
+        slot.data[1 + i] = static_cast<uint8_t>(static_cast<uint32_t>(slot.seq) >> (8 * i));
+    m_pending.push_back(std::move(slot));
+    transmit(m_pending.back());
+}
+
+void CServerSocket::SendAck(int32_t seq)
+{
+    if (int err = m_socket.send(FrameAck(seq)))
+        showNotice("Can't send data: " + std::to_string(err));
+}
+
+void CServerSocket::CheckRetransmit()
+{
+    std::time_t now = m_clock.seconds();
+    // By index: a notice shown by a transmission may let other code change the list.
+    for (std::size_t i = 0; i < m_pending.size(); ++i) {
+        PendingSend& slot = m_pending[i];
+        if (slot.lastSent >= now - 1)
+            continue;
+        if (slot.sendCount >= kMaxTransmissions) {
+            OnConnectionLost();
+            return;
+        }
+        transmit(slot);
+    }
+}
+
+void CServerSocket::OnConnectionLost()
+{
+    PlayerMode was = m_state.playerMode;
+    Disconnect();
+    if (was != PlayerMode::ServiceListening) {
+        m_ports.display.SetHeadline("Unable to connect to Velkari!", false);
+        return;
+    }
+    m_ports.display.SetHeadline("Lost connection to Velkari!", false);
+    Connect();
+    showNotice("You have lost your connection to Velkari, probably due to a flaky modem. Hang "
+               "on. I'm going to try and reconnect you.");
+}
+
+void CServerSocket::Dispatch(std::span<const uint8_t> datagram)
+{
+    if (datagram.size() < kHeaderSize)
+        return;
+    ByteReader header(datagram.first(kHeaderSize));
+    int type = static_cast<int8_t>(header.u8());
+    int32_t seq = header.i32();
+
+    if (type == kAckType) {
+        auto it = std::find_if(m_pending.begin(), m_pending.end(),
+                               [seq](const PendingSend& p) { return p.seq == seq; });
+        if (it != m_pending.end())
+            m_pending.erase(it);
+        return;
+    }
+    if (!m_state.inService())
+        return;
+
+    int32_t expected = static_cast<int32_t>(static_cast<uint32_t>(m_lastInboundSeq) + 1);
+    if (seq > expected)
+        return; // the server sends the missing ones and this one again
+    if (seq < expected) {
+        SendAck(seq);
+        return;
+    }
+    m_lastInboundSeq = seq;
+    SendAck(seq);
+
+    std::unique_ptr<CServerMessage> message =
+        ParseServerMessage(type, datagram.subspan(kHeaderSize));
+    if (!message) {
+        showNotice("no such message: " + std::to_string(type));
+        return;
+    }
+    for (const std::string& text : message->parseNotices())
+        m_ports.display.AddPanelMessage(text, 1, 0);
+    message->Handle(*this);
+}
+
+} // namespace velkari

@@ -1,0 +1,113 @@
+#pragma once
+// The one connection to the service: a UDP socket with its own reliability
+// layer. Every message but the acknowledgement carries a sequence number and is
+// acknowledged; the client keeps a copy of each of its reliable messages and
+// sends it again every two seconds until it is acknowledged; five unanswered
+// transmissions lose the connection. Poll, driven by the player window's 50 ms
+// timer, does the keep-alive, the retransmissions and at most one receive.
+// Everything runs on the user-interface thread.
+
+#include "platform/clock.h"
+#include "platform/datagramsocket.h"
+#include "platform/prompts.h"
+#include "protocol/connectionstate.h"
+#include "protocol/ports.h"
+#include "protocol/servermessage.h"
+
+#include <array>
+#include <cstdint>
+#include <ctime>
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace velkari {
+
+struct SettingsRecord;
+
+inline constexpr uint16_t kServicePort = 3167;
+inline constexpr const char* kDefaultServerAddress = "localhost";
+inline constexpr std::size_t kReceiveBufferSize = 8192;
+inline constexpr int kMaxTransmissions = 5;
+
+// "host[:port]" split into its parts; the port defaults to 3167. False when the
+// port is not a number from 1 to 65535.
+bool ParseServerAddress(const std::string& address, std::string& host, uint16_t& port);
+
+// (S << 6) ^ (3561 * U) ^ M in 32-bit arithmetic: S the time in seconds, U byte
+// 2 of the user-name field as a signed byte, M the millisecond part.
+int32_t ConnectionNumber(std::time_t seconds, const SettingsRecord& settings, int millisecondPart);
+
+class CServerSocket final : public MessageSender
+{
+public:
+    struct PendingSend
+    {
+        int32_t seq = 0;
+        int sendCount = 0;
+        std::time_t lastSent = 0;
+        // The whole message; a request longer than the 1024 bytes of the
+        // original slot (a large MyStation) is kept and repeated whole.
+        std::vector<uint8_t> data;
+    };
+
+    CServerSocket(DatagramSocket& socket, const Clock& clock, SettingsRecord& settings,
+                  Prompts& prompts, ProtocolPorts ports);
+    ~CServerSocket() override;
+    CServerSocket(const CServerSocket&) = delete;
+    CServerSocket& operator=(const CServerSocket&) = delete;
+
+    // Read at the first Connect, when the socket is made.
+    void setServerAddress(std::string address) { m_serverAddress = std::move(address); }
+    void setLocalPort(uint16_t port) { m_localPort = port; }
+
+    void Connect();
+    void Disconnect();
+    void CloseAtExit();
+    void Poll();
+    void SendReliable(std::span<const uint8_t> message) override;
+    void SendAck(int32_t seq);
+    void CheckRetransmit();
+    void OnConnectionLost();
+    void Dispatch(std::span<const uint8_t> datagram);
+
+    ConnectionState& state() { return m_state; }
+    const ConnectionState& state() const { return m_state; }
+    SettingsRecord& settings() { return m_settings; }
+    Prompts& prompts() { return m_prompts; }
+    ProtocolPorts& ports() { return m_ports; }
+    const Clock& clock() const { return m_clock; }
+
+    bool created() const { return m_created; }
+    int32_t connectionNumber() const { return m_connectionNumber; }
+    int32_t lastInboundSeq() const { return m_lastInboundSeq; }
+    int32_t lastOutboundSeq() const { return m_lastOutboundSeq; }
+    const std::deque<PendingSend>& pending() const { return m_pending; }
+
+private:
+    void transmit(PendingSend& slot);
+    void sendFarewell();
+    void showNotice(const std::string& text);
+
+    DatagramSocket& m_socket;
+    const Clock& m_clock;
+    SettingsRecord& m_settings;
+    Prompts& m_prompts;
+    ProtocolPorts m_ports;
+    ConnectionState m_state;
+
+    std::string m_serverAddress = kDefaultServerAddress;
+    uint16_t m_localPort = kServicePort;
+    bool m_created = false;
+    bool m_polling = false;
+    int32_t m_connectionNumber = 0;
+    int32_t m_lastInboundSeq = 0;
+    int32_t m_lastOutboundSeq = 0;
+    std::time_t m_lastKeepAlive = 0;
+    std::time_t m_lastMinuteTick = 0;
+    std::deque<PendingSend> m_pending;
+    // One byte more than the largest datagram, for the terminating zero.
+    std::array<uint8_t, kReceiveBufferSize + 1> m_receiveBuffer{};
+};
+
+} // namespace velkari

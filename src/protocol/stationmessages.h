@@ -1,0 +1,59 @@
+#pragma once
+// Server messages about the station catalogue.
+
+#include "protocol/ports.h"
+#include "protocol/servermessage.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace velkari {
+
+inline constexpr std::size_t kMaxStationName = 32;
+inline constexpr std::size_t kTrackRecordSize = 5;
+inline constexpr int kMaxTrackRecords = 256;
+
+class CStationInfoMsg final : public CServerMessage
+{
+public:
+    explicit CStationInfoMsg(std::span<const uint8_t> payload);
+    int TypeCode() const override { return 7; }
+    void Handle(CServerSocket& socket) override;
+    StationInfo info() const;
+
+    std::string code;
+    int32_t userStationId = 0;
+    std::string name;
+    // As received, and as kept: 0 to 256 and never more than the records present.
+    int16_t declaredTrackCount = 0;
+    int trackCount = 0;
+    int16_t noRepeatWindow = 0;
+    std::vector<uint8_t> trackTable; // trackCount records of 5 bytes
+};
+
+class CStationRemovedMsg final : public CServerMessage
+{
+public:
+    explicit CStationRemovedMsg(std::span<const uint8_t> payload);
+    int TypeCode() const override { return 11; }
+    void Handle(CServerSocket& socket) override;
+
+    std::string code;
+    int32_t userStationId = 0;
+};
+
+class CStationListMsg final : public CServerMessage
+{
+public:
+    explicit CStationListMsg(std::span<const uint8_t> payload);
+    int TypeCode() const override { return 12; }
+    void Handle(CServerSocket& socket) override;
+
+    int16_t declaredCount = 0;
+    // The complete records present, at most declaredCount.
+    std::vector<StationListEntry> entries;
+};
+
+} // namespace velkari

@@ -1,0 +1,126 @@
+#include "protocol/trackmessages.h"
+
+#include "protocol/payloadreading.h"
+#include "protocol/serversocket.h"
+#include "settings/settingsrecord.h"
+
+namespace velkari {
+
+CPlayStreamMsg::CPlayStreamMsg(std::span<const uint8_t> payload)
+{
+    ByteReader in(payload);
+    in.i32();
+    streamUrl = restText(in);
+}
+
+void CPlayStreamMsg::Handle(CServerSocket& socket)
+{
+    ConnectionState& state = socket.state();
+    if (!state.currentTrack)
+        return;
+    socket.ports().playback.PlayServiceStream(streamUrl);
+    // A failing stream may have left the service, and with it the current track.
+    if (!state.currentTrack)
+        return;
+    TrackInfo& track = *state.currentTrack;
+    track.streamUrl = streamUrl;
+    SettingsRecord& settings = socket.settings();
+    settings.playCounter += 1;
+    track.lastPlayed = settings.playCounter;
+    socket.ports().stations.TouchHistory(track.trackId);
+    socket.ports().window.MarkRateMenu();
+}
+
+CTrackInfoMsg::CTrackInfoMsg(std::span<const uint8_t> payload)
+{
+    ByteReader in(payload);
+    in.i32();
+    secondaryId = in.i16();
+    artistId = in.i16();
+    in.i16();
+    title = in.text();
+    album = in.text();
+    artist = in.text();
+    coverPath = in.text();
+    artistPageUrl = in.text();
+    if (in.failed() || !in.atEnd())
+        addParseNotice(kBadLength);
+}
+
+void CTrackInfoMsg::Handle(CServerSocket& socket)
+{
+    ConnectionState& state = socket.state();
+    if (!state.currentTrack)
+        return;
+    TrackInfo& track = *state.currentTrack;
+    track.title = title;
+    track.album = album;
+    track.artist = artist;
+    track.artistPageUrl = artistPageUrl;
+    track.secondaryId = secondaryId;
+    track.artistId = artistId;
+
+    socket.ports().window.UpdateTrackTooltip();
+    DisplayPanelPort& display = socket.ports().display;
+    display.ClearTicker();
+    display.SetArtist(artist);
+    display.SetSong(title);
+    display.SetAlbum(album);
+    display.FetchCover("http://" + coverPath);
+    display.RefreshDisplayPanel();
+}
+
+CTrackHeadlinesMsg::CTrackHeadlinesMsg(std::span<const uint8_t> payload)
+{
+    ByteReader in(payload);
+    trackId = in.i32();
+    text = restText(in);
+}
+
+void CTrackHeadlinesMsg::Handle(CServerSocket& socket)
+{
+    ConnectionState& state = socket.state();
+    DisplayPanelPort& display = socket.ports().display;
+    bool forCurrentTrack = state.currentTrack && state.currentTrack->trackId == trackId;
+    std::size_t start = 0;
+    for (std::size_t lf = text.find('\n'); lf != std::string::npos; lf = text.find('\n', start)) {
+        if (forCurrentTrack)
+            display.AddPanelMessage(text.substr(start, lf - start), 0, 16);
+        start = lf + 1;
+    }
+    display.AddPanelMessage(text.substr(start), 0, 16);
+}
+
+CScheduleEventMsg::CScheduleEventMsg(std::span<const uint8_t> payload)
+{
+    ByteReader in(payload);
+    kind = in.i16();
+    eventId = in.i32();
+}
+
+void CScheduleEventMsg::Handle(CServerSocket& socket)
+{
+    socket.ports().stations.EnqueueEvent(kind, eventId);
+}
+
+CPaneSpotMsg::CPaneSpotMsg(std::span<const uint8_t> payload)
+{
+    ByteReader in(payload);
+    in.i16();
+    streamUrl = in.text();
+    pictureUrl = in.text();
+}
+
+void CPaneSpotMsg::Handle(CServerSocket& socket)
+{
+    socket.state().currentStreamUrl = streamUrl;
+    PlayerWindowPort& window = socket.ports().window;
+    if (pictureUrl != window.PanePictureUrl())
+        window.FetchPanePicture(pictureUrl);
+    else
+        window.MarkPanePictureReady();
+    socket.ports().playback.OpenInput(streamUrl);
+    socket.ports().playback.Play();
+}
+
+} // namespace velkari
