@@ -7,6 +7,7 @@
 // nothing the connection hands them (texts are copied).
 
 #include "protocol/requests.h"
+#include "stations/stations.h"
 
 #include <cstdint>
 #include <optional>
@@ -92,12 +93,6 @@ public:
     virtual void ClearLocalTags() = 0;
 };
 
-struct StationListEntry
-{
-    std::string code;
-    std::string name;
-};
-
 struct StationInfo
 {
     std::string code;
@@ -108,7 +103,7 @@ struct StationInfo
     std::span<const uint8_t> trackTable; // trackCount records of 5 bytes; valid during the call
 };
 
-// The catalogue, presets and schedule.
+// The catalogue, presets, schedule and play history (StationsLink adapts them).
 class StationOpsPort
 {
 public:

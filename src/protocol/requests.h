@@ -3,6 +3,7 @@
 // with its values and call Send; the connection numbers and delivers it.
 
 #include "protocol/servermessage.h"
+#include "stations/ports.h"
 
 #include <cstdint>
 #include <string>
@@ -147,12 +148,6 @@ public:
 private:
     int16_t m_trackId;
     std::string m_code;
-};
-
-struct StationUsage
-{
-    std::string code;
-    int32_t minutes = 0;
 };
 
 class CStationUsageMsg final : public CServerMessage

@@ -26,9 +26,9 @@ CStationInfoMsg::CStationInfoMsg(std::span<const uint8_t> payload)
     noRepeatWindow = in.i16();
     // A server may claim more records than it sent, or a negative number.
     std::size_t present =
-        std::min(in.remaining() / kTrackRecordSize, static_cast<std::size_t>(kMaxTrackRecords));
+        std::min(in.remaining() / kTrackRecordBytes, static_cast<std::size_t>(kMaxTrackRecords));
     trackCount = std::clamp<int>(declaredTrackCount, 0, static_cast<int>(present));
-    auto table = in.bytes(static_cast<std::size_t>(trackCount) * kTrackRecordSize);
+    auto table = in.bytes(static_cast<std::size_t>(trackCount) * kTrackRecordBytes);
     trackTable.assign(table.begin(), table.end());
 }
 

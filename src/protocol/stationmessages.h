@@ -12,7 +12,7 @@
 namespace velkari {
 
 inline constexpr std::size_t kMaxStationName = 32;
-inline constexpr std::size_t kTrackRecordSize = 5;
+inline constexpr std::size_t kTrackRecordBytes = 5;
 inline constexpr int kMaxTrackRecords = 256;
 
 class CStationInfoMsg final : public CServerMessage
