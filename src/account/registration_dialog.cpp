@@ -1,0 +1,282 @@
+#include "account/registration_dialog.h"
+
+#include "platform/prompts.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QWindow>
+
+namespace velkari {
+
+namespace {
+
+QString q(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+std::string s(const QString& q)
+{
+    return q.toStdString();
+}
+
+QLineEdit* edit(QWidget* parent, int maxLength, bool password = false)
+{
+    auto* e = new QLineEdit(parent);
+    e->setMaxLength(maxLength);
+    if (password)
+        e->setEchoMode(QLineEdit::Password);
+    return e;
+}
+
+QComboBox* list(QWidget* parent, const std::vector<std::string>& items, bool sorted,
+                const std::string& current)
+{
+    auto* box = new QComboBox(parent);
+    QStringList entries;
+    for (const auto& item : items)
+        entries << q(item);
+    if (sorted)
+        entries.sort(Qt::CaseInsensitive);
+    box->addItem(QString());  // nothing chosen
+    box->addItems(entries);
+    int index = box->findText(q(current));
+    box->setCurrentIndex(index < 0 ? 0 : index);
+    return box;
+}
+
+// The form's banner: the service's name on a dark band, drawn once.
+QPixmap registrationBanner(const QColor& colour)
+{
+    QPixmap banner(360, 48);
+    QPainter p(&banner);
+    QLinearGradient g(0, 0, 0, 48);
+    g.setColorAt(0, colour.lighter(150));
+    g.setColorAt(1, colour.darker(180));
+    p.fillRect(banner.rect(), g);
+    p.setPen(QColor(255, 255, 255, 60));
+    for (int x = -48; x < 360; x += 12)
+        p.drawLine(x, 48, x + 48, 0);
+    QFont title(QStringLiteral("Liberation Sans"));
+    title.setPixelSize(26);
+    title.setBold(true);
+    p.setFont(title);
+    p.setPen(QColor(20, 20, 30));
+    p.drawText(banner.rect().translated(2, 2), Qt::AlignCenter, QStringLiteral("Velkari"));
+    p.setPen(Qt::white);
+    p.drawText(banner.rect(), Qt::AlignCenter, QStringLiteral("Velkari"));
+    return banner;
+}
+
+QLabel* label(const QString& text, QWidget* parent)
+{
+    auto* l = new QLabel(text, parent);
+    l->setWordWrap(true);
+    return l;
+}
+
+} // namespace
+
+void applyDialogColours(QWidget& dialog, const QColor& colour)
+{
+    dialog.setAutoFillBackground(true);
+    dialog.setStyleSheet(QStringLiteral("QDialog { background-color: %1; }"
+                                        "QLabel, QCheckBox { color: white; }")
+                             .arg(colour.name()));
+}
+
+RegistrationDialog::RegistrationDialog(const RegistrationFields& f, const QColor& colour,
+                                       Prompts& prompts, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_prompts(prompts)
+{
+    setWindowTitle(QStringLiteral("Velkari"));
+    applyDialogColours(*this, colour);
+    auto* layout = new QVBoxLayout(this);
+    auto* banner = new QLabel(this);
+    banner->setPixmap(registrationBanner(colour));
+    banner->setAlignment(Qt::AlignCenter);
+    layout->addWidget(banner);
+
+    m_userName = edit(this, 31);
+    m_email = edit(this, 40);
+    m_age = list(this, AgeChoices(), true, f.ageRange);
+    m_gender = list(this, GenderChoices(), true, f.gender);
+    m_zip = edit(this, 5);
+    m_speed = list(this, ConnectionSpeedChoices(), false, f.connectionSpeed);
+    m_music = list(this, MusicChoices(), true, f.favouriteMusic);
+    m_password = edit(this, 8, true);
+    m_retype = edit(this, 8, true);
+    m_userName->setText(q(f.userName));
+    m_email->setText(q(f.email));
+    m_zip->setText(q(f.zipCode));
+    m_password->setText(q(f.password));
+    m_retype->setText(q(f.retypedPassword));
+
+    auto* grid = new QGridLayout;
+    const std::pair<const char*, QWidget*> rows[] = {
+        {"User Name", m_userName}, {"Email", m_email},
+        {"Age", m_age},            {"Gender", m_gender},
+        {"Zipcode", m_zip},        {"Connection Speed", m_speed},
+        {"Favorite Music", m_music}, {"Password", m_password},
+        {"Retype Password", m_retype},
+    };
+    int row = 0;
+    for (auto [text, widget] : rows) {
+        grid->addWidget(new QLabel(QString::fromLatin1(text), this), row, 0);
+        grid->addWidget(widget, row, 1);
+        ++row;
+    }
+    layout->addLayout(grid);
+
+    m_mailings = new QCheckBox(QStringLiteral("Receive mailings"), this);
+    m_mailings->setChecked(f.receiveMailings);
+    layout->addWidget(m_mailings);
+    layout->addWidget(label(QStringLiteral("Selecting \"Receive Mailings\" will add you to the "
+                                           "Velkari mailing list. Note: Velkari never gives out "
+                                           "personal information or email addresses."),
+                            this));
+
+    auto* buttons = new QHBoxLayout;
+    auto* reg = new QPushButton(QStringLiteral("Register"), this);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    auto* already = new QPushButton(QStringLiteral("I'm Already Registered!"), this);
+    reg->setDefault(true);
+    connect(reg, &QPushButton::clicked, this, &RegistrationDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &RegistrationDialog::reject);
+    connect(already, &QPushButton::clicked, this, [this] { done(kAlreadyRegistered); });
+    buttons->addWidget(reg);
+    buttons->addWidget(cancel);
+    buttons->addWidget(already);
+    layout->addLayout(buttons);
+}
+
+RegistrationFields RegistrationDialog::fields() const
+{
+    RegistrationFields f;
+    f.userName = s(m_userName->text());
+    f.email = s(m_email->text());
+    f.ageRange = s(m_age->currentText());
+    f.gender = s(m_gender->currentText());
+    f.zipCode = s(m_zip->text());
+    f.connectionSpeed = s(m_speed->currentText());
+    f.favouriteMusic = s(m_music->currentText());
+    f.password = s(m_password->text());
+    f.retypedPassword = s(m_retype->text());
+    f.receiveMailings = m_mailings->isChecked();
+    return f;
+}
+
+void RegistrationDialog::accept()
+{
+    if (AcceptRegistrationForm(fields(), m_prompts))
+        QDialog::accept();
+}
+
+void RegistrationDialog::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && windowHandle())
+        windowHandle()->startSystemMove();
+    QDialog::mousePressEvent(event);
+}
+
+namespace {
+
+void addOkCancel(QDialog& dialog, QVBoxLayout* layout)
+{
+    auto* buttons = new QHBoxLayout;
+    auto* ok = new QPushButton(QStringLiteral("OK"), &dialog);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), &dialog);
+    ok->setDefault(true);
+    QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+    QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+}
+
+} // namespace
+
+ExistingUserDialog::ExistingUserDialog(const QColor& colour, QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("Confirm Registration"));
+    applyDialogColours(*this, colour);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(label(
+        QStringLiteral("If you already registered, just type in your name and password here."),
+        this));
+    m_userName = edit(this, 31);
+    m_password = edit(this, 8, true);
+    auto* grid = new QGridLayout;
+    grid->addWidget(new QLabel(QStringLiteral("User Name"), this), 0, 0);
+    grid->addWidget(m_userName, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Password"), this), 1, 0);
+    grid->addWidget(m_password, 1, 1);
+    layout->addLayout(grid);
+    addOkCancel(*this, layout);
+}
+
+QString ExistingUserDialog::userName() const
+{
+    return m_userName->text();
+}
+
+QString ExistingUserDialog::password() const
+{
+    return m_password->text();
+}
+
+PasswordDialog::PasswordDialog(const QColor& colour, QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("Password"));
+    applyDialogColours(*this, colour);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(label(QStringLiteral("Please enter your password"), this));
+    m_password = edit(this, 8, true);
+    layout->addWidget(m_password);
+    addOkCancel(*this, layout);
+}
+
+QString PasswordDialog::password() const
+{
+    return m_password->text();
+}
+
+AccountDialogs::FormResult QtAccountDialogs::runRegistrationForm(RegistrationFields& fields)
+{
+    RegistrationDialog form(fields, m_colour, m_prompts, m_parent);
+    int result = form.exec();
+    if (result == QDialog::Accepted) {
+        fields = form.fields();
+        return FormResult::Register;
+    }
+    return result == RegistrationDialog::kAlreadyRegistered ? FormResult::AlreadyRegistered
+                                                            : FormResult::Cancel;
+}
+
+std::optional<std::pair<std::string, std::string>> QtAccountDialogs::runExistingUserDialog()
+{
+    ExistingUserDialog dialog(m_colour, m_parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return std::make_pair(s(dialog.userName()), s(dialog.password()));
+}
+
+std::optional<std::string> QtAccountDialogs::runPasswordDialog()
+{
+    PasswordDialog dialog(m_colour, m_parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return s(dialog.password());
+}
+
+} // namespace velkari

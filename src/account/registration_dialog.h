@@ -1,0 +1,103 @@
+#pragma once
+// The account dialogs: the registration form (106, caption-less, dragged by its
+// surface), "Confirm Registration" (148) and "Password" (149). Backgrounds in the
+// dialog colour with white static texts; edits and lists keep the system colours.
+
+#include "account/accountflow.h"
+
+#include <QColor>
+#include <QDialog>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+
+namespace velkari {
+
+class Prompts;
+
+// Paints a dialog in the program's dialog colour with white static texts.
+void applyDialogColours(QWidget& dialog, const QColor& colour);
+
+class RegistrationDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    static constexpr int kAlreadyRegistered = 3;
+
+    RegistrationDialog(const RegistrationFields& fields, const QColor& colour, Prompts& prompts,
+                       QWidget* parent = nullptr);
+    RegistrationFields fields() const;
+
+    // Runs the form's checks; closes with Accepted only when they all pass.
+    void accept() override;
+
+    QLineEdit* userNameEdit() const { return m_userName; }
+    QLineEdit* emailEdit() const { return m_email; }
+    QLineEdit* zipEdit() const { return m_zip; }
+    QLineEdit* passwordEdit() const { return m_password; }
+    QLineEdit* retypeEdit() const { return m_retype; }
+    QComboBox* speedBox() const { return m_speed; }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    Prompts& m_prompts;
+    QLineEdit* m_userName;
+    QLineEdit* m_email;
+    QComboBox* m_age;
+    QComboBox* m_gender;
+    QLineEdit* m_zip;
+    QComboBox* m_speed;
+    QComboBox* m_music;
+    QLineEdit* m_password;
+    QLineEdit* m_retype;
+    QCheckBox* m_mailings;
+};
+
+class ExistingUserDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    ExistingUserDialog(const QColor& colour, QWidget* parent = nullptr);
+    QString userName() const;
+    QString password() const;
+    QLineEdit* userNameEdit() const { return m_userName; }
+    QLineEdit* passwordEdit() const { return m_password; }
+
+private:
+    QLineEdit* m_userName;
+    QLineEdit* m_password;
+};
+
+class PasswordDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    PasswordDialog(const QColor& colour, QWidget* parent = nullptr);
+    QString password() const;
+    QLineEdit* passwordEdit() const { return m_password; }
+
+private:
+    QLineEdit* m_password;
+};
+
+// The account dialogs as modal Qt windows.
+class QtAccountDialogs final : public AccountDialogs
+{
+public:
+    QtAccountDialogs(const QColor& colour, Prompts& prompts) : m_colour(colour), m_prompts(prompts) {}
+    void setParent(QWidget* parent) { m_parent = parent; }
+
+    FormResult runRegistrationForm(RegistrationFields& fields) override;
+    std::optional<std::pair<std::string, std::string>> runExistingUserDialog() override;
+    std::optional<std::string> runPasswordDialog() override;
+
+private:
+    QColor m_colour;
+    Prompts& m_prompts;
+    QWidget* m_parent = nullptr;
+};
+
+} // namespace velkari
