@@ -36,7 +36,9 @@ int Stations::Weight(const TrackInfo& track, int window, bool avoidArtist) const
 {
     if (track.artistId != 0 && avoidArtist && track.artistId == m_settings.lastArtist)
         return 0;
-    if (track.lastPlayed != 0 && m_settings.playCounter - track.lastPlayed < window)
+    // 64-bit: a damaged data file may hold any lastPlayed.
+    if (track.lastPlayed != 0 &&
+        static_cast<int64_t>(m_settings.playCounter) - track.lastPlayed < window)
         return 0;
     if (m_settings.ratingMode == 2)
         return track.listenersRating > 0 ? track.listenersRating : 5;

@@ -2,6 +2,7 @@
 
 #include "stationworld.h"
 
+#include <cstdint>
 #include <gtest/gtest.h>
 
 namespace velkari::test {
@@ -59,6 +60,14 @@ TEST(WeightTest, Cases)
         {"inside the window", 0, {7, 0, -1, 0, 48}, 50, 0, 3, true, 0},
         {"just outside the window", 0, {7, 0, -1, 0, 47}, 50, 0, 3, true, 7},
         {"never played is never in the window", 0, {7, 0, -1, 0, 0}, 2, 0, 10, true, 7},
+        {"a damaged lastPlayed counts as long ago",
+         0,
+         {7, 0, -1, 0, INT32_MIN},
+         50,
+         0,
+         10,
+         true,
+         7},
         {"listeners' rating", 2, {7, 9, 3, 0, 0}, 50, 0, 10, true, 9},
         {"listeners' rating 0 counts 5", 2, {7, 0, 3, 0, 0}, 50, 0, 10, true, 5},
         {"user's rating", 0, {7, 9, 8, 0, 0}, 50, 0, 10, true, 8},
