@@ -1,0 +1,45 @@
+#include "account/newplayer_dialog.h"
+
+#include "account/registration_dialog.h"
+#include "platform/clock.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace velkari {
+
+NewPlayerDialog::NewPlayerDialog(const QString& text, const Clock& clock, const QColor& colour,
+                                 QWidget* parent)
+    : QDialog(parent), m_clock(clock), m_opened(clock.seconds()), m_timer(new QTimer(this))
+{
+    setWindowTitle(QStringLiteral("New Player Available"));
+    applyDialogColours(*this, colour);
+    auto* layout = new QVBoxLayout(this);
+    auto* label = new QLabel(text, this);
+    label->setWordWrap(true);
+    label->setMinimumWidth(300);
+    layout->addWidget(label);
+    auto* buttons = new QHBoxLayout;
+    auto* download = new QPushButton(QStringLiteral("Download Now!"), this);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    download->setDefault(true);
+    connect(download, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    buttons->addStretch();
+    buttons->addWidget(download);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+    connect(m_timer, &QTimer::timeout, this, &NewPlayerDialog::checkTimeout);
+    m_timer->start(50);
+}
+
+void NewPlayerDialog::checkTimeout()
+{
+    if (m_clock.seconds() - m_opened >= 30)
+        accept();
+}
+
+} // namespace velkari
