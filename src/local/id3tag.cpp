@@ -195,9 +195,7 @@ TailRead readTail(const std::string& path, Id3Block& block)
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return TailRead::Unopenable;
-    struct stat st
-    {
-    };
+    struct stat st;
     TailRead result = TailRead::NoTag;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         result = TailRead::Unopenable;

@@ -61,6 +61,8 @@ public:
     void ShowId3Info(Prompts& prompts) const;
 
     const Id3Tag& tag() const { return m_tag; }
+    // Leaving the service forgets the local file's tag.
+    void ClearLocalTags() { m_tag = Id3Tag{}; }
 
 private:
     DisplayPort& m_display;

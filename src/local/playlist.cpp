@@ -45,6 +45,21 @@ bool readLine(std::FILE* f, std::string& line)
 
 } // namespace
 
+std::vector<std::string> ReadPlaylistEntries(std::FILE* file)
+{
+    std::vector<std::string> entries;
+    std::string line;
+    while (readLine(file, line)) {
+        // An empty line, or a last line of a single character, is no entry.
+        if (line.size() <= 1)
+            continue;
+        if (line.back() == '\n')
+            line.pop_back();
+        entries.push_back(line);
+    }
+    return entries;
+}
+
 Playlist::Playlist(SettingsRecord& settings, Prompts& prompts)
     : m_settings(settings), m_prompts(prompts)
 {
@@ -85,9 +100,7 @@ bool Playlist::LoadPlaylist(const std::string& path, bool reportErrors)
 {
     File f(std::fopen(path.c_str(), "rb"));
     // A directory opens too, but reading it would empty the list.
-    struct stat st
-    {
-    };
+    struct stat st;
     if (f && (::fstat(::fileno(f.get()), &st) != 0 || !S_ISREG(st.st_mode)))
         f.reset();
     if (!f) {
@@ -98,17 +111,7 @@ bool Playlist::LoadPlaylist(const std::string& path, bool reportErrors)
     m_modified = false;
     m_fileName = path;
     setField(m_settings.playlistFile, path);
-    m_entries.clear();
-
-    std::string line;
-    while (readLine(f.get(), line)) {
-        // An empty line, or a last line of a single character, is no entry.
-        if (line.size() <= 1)
-            continue;
-        if (line.back() == '\n')
-            line.pop_back();
-        m_entries.push_back(line);
-    }
+    m_entries = ReadPlaylistEntries(f.get());
     m_current = -1;
     return true;
 }

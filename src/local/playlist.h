@@ -6,6 +6,7 @@
 
 #include "playback/ports.h"
 
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
@@ -15,6 +16,10 @@ namespace velkari {
 
 class Prompts;
 struct SettingsRecord;
+
+// The entries of an .m3u file: every line of two or more characters, without its
+// line end (LF or CR LF), unchanged otherwise. Reads to the end or the first error.
+std::vector<std::string> ReadPlaylistEntries(std::FILE* file);
 
 class Playlist final : public PlaylistPort
 {

@@ -185,6 +185,9 @@ TEST_F(Id3TagReaderTest, EachReadForgetsThePreviousTag)
     const std::string tagged = dir.write("t.mp3", BlockBuilder().title("Old").bytes());
     ASSERT_TRUE(reader.ReadId3Tag(tagged));
     ASSERT_EQ(reader.tag().title, "Old");
+    reader.ClearLocalTags();
+    EXPECT_TRUE(reader.tag().empty());
+    ASSERT_TRUE(reader.ReadId3Tag(tagged));
     ASSERT_FALSE(reader.ReadId3Tag(dir.file("gone.mp3")));
     EXPECT_TRUE(reader.tag().empty());
 
