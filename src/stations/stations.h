@@ -54,7 +54,8 @@ void LoadTrackTable(CStation& station, int count, std::span<const uint8_t> recor
 std::vector<StationUsage> StationUsageReport(const StationCatalogue& catalogue);
 
 // Sorts the catalogue by display name, case-insensitively in the collation of the
-// user's locale (QCollator on the system locale); the sort is stable.
+// user's locale (QCollator on the default QLocale, which is the system locale unless
+// the program sets another). The sort is stable: equal names keep their order.
 void SortCatalogue(StationCatalogue& catalogue);
 
 class Stations
