@@ -1,0 +1,67 @@
+#include "ui/notice_dialog.h"
+
+#include "platform/clock.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace velkari {
+
+CNoticeDialog::CNoticeDialog(const std::string& text, const Clock& clock, QWidget* parent)
+    : QDialog(parent), m_clock(clock)
+{
+    setWindowTitle(QStringLiteral("Yo"));
+    auto* layout = new QVBoxLayout(this);
+    m_text =
+        new QLabel(QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())), this);
+    m_text->setWordWrap(true);
+    m_text->setMinimumWidth(240);
+    layout->addWidget(m_text);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    m_timer.setInterval(50);
+    connect(&m_timer, &QTimer::timeout, this, &CNoticeDialog::Tick);
+}
+
+QString CNoticeDialog::text() const
+{
+    return m_text->text();
+}
+
+void CNoticeDialog::showEvent(QShowEvent* e)
+{
+    m_openedAt = m_clock.seconds();
+    m_timer.start();
+    QDialog::showEvent(e);
+}
+
+void CNoticeDialog::Tick()
+{
+    if (m_clock.seconds() - m_openedAt > kGiveUpAfter) {
+        m_timer.stop();
+        reject();
+    }
+}
+
+NoticeResult ShowNotice(const std::string& text, const Clock& clock, QWidget* parent,
+                        const QColor& dialogColour)
+{
+    CNoticeDialog dialog(text, clock, parent);
+    if (dialogColour.isValid())
+        ApplyDialogColours(dialog, dialogColour);
+    return dialog.exec() == QDialog::Accepted ? NoticeResult::Ok : NoticeResult::Cancel;
+}
+
+void ApplyDialogColours(QWidget& dialog, const QColor& dialogColour)
+{
+    QPalette p = dialog.palette();
+    p.setColor(QPalette::Window, dialogColour);
+    p.setColor(QPalette::WindowText, Qt::white);
+    dialog.setPalette(p);
+    dialog.setAutoFillBackground(true);
+}
+
+} // namespace velkari

@@ -1,0 +1,856 @@
+#include "ui/player_window.h"
+
+#include "platform/clock.h"
+#include "protocol/connectionstate.h"
+#include "settings/settingsrecord.h"
+#include "ui/skin_layout.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QFile>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
+#include <QWindow>
+#include <cstdlib>
+#include <ctime>
+
+namespace velkari {
+
+namespace {
+
+using namespace skin;
+
+QString local(const std::string& s)
+{
+    return QString::fromLocal8Bit(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+// The tooltips added at initialisation, string tooltips first.
+struct ToolTipEntry
+{
+    int id;
+    const char* text;
+};
+constexpr ToolTipEntry kToolTips[] = {
+    {FileButton, "Open Mpeg3 file"},
+    {PlayButton, "Play"},
+    {StopButton, "Stop"},
+    {NextButton, "Next"},
+    {PreviousButton, "Previous"},
+    {PauseButton, "Pause"},
+    {HelpButton, "Help"},
+    {LogoLink, "Velkari Web Site"},
+    {CoverArea, "Connect to Velkari"},
+    {skin::TimeReadout, "Count Up/Down"},
+    {EqualizerButton, "Equalizer"},
+    {MinimiseButton, "Minimize"},
+    {StayOnTopButton, "Toggle Stay On Top"},
+    {PlaylistButton, "MP3 Playlist"},
+    {StationsButton, "Available Stations"},
+    {Lid, "Click to access MP3 file controls"},
+    {BannerLink, "Click to visit Velkari sponsor"},
+};
+
+// The order the buttons get their sprites in.
+constexpr int kSpriteOrder[] = {
+    MenuButton,     MinimiseButton,  StayOnTopButton, HelpButton,     Preset1Button,
+    Preset2Button,  Preset3Button,   Preset4Button,   Preset5Button,  PlayButton,
+    FileButton,     StopButton,      NextButton,      PreviousButton, PauseButton,
+    StationsButton, EqualizerButton, PlaylistButton,  CloseButton,    RateButton,
+    ArtistButton,   MyStationButton,
+};
+
+constexpr int kTransportIds[] = {PreviousButton, StopButton, PlayButton, PauseButton, NextButton};
+
+struct MenuItem
+{
+    int id; // 0 = separator
+    const char* text;
+};
+
+constexpr MenuItem kMainMenu[] = {
+    {CmdAbout, "About"},
+    {CmdOptions, "&Options..."},
+    {CmdStations, "&Stations...\tS"},
+    {CmdOpenUrl, "Open &URL...\tCtrl+L"},
+    {CmdOpenFile, "Open &File...\tCtrl+O"},
+    {0, nullptr},
+    {CmdConnect, "&Connect to Velkari\tCtrl+C"},
+    {CmdDisconnect, "&Disconnect\tCtrl+D"},
+    {0, nullptr},
+    {CmdExit, "E&xit\tCtrl+Q"},
+};
+
+constexpr MenuItem kRateMenu[] = {
+    {32785, "10"},
+    {32786, "9"},
+    {32787, "8"},
+    {32788, "7"},
+    {32789, "6"},
+    {32790, "5"},
+    {32791, "4"},
+    {32792, "3"},
+    {32793, "2"},
+    {32794, "1"},
+    {32795, "0"},
+    {0, nullptr},
+    {CmdReviewArtist, "Review Artist..."},
+    {CmdReadReviews, "Read reviews..."},
+};
+
+constexpr MenuItem kMyStationMenu[] = {
+    {CmdAddToMyStation, "Add track to Mystation"},
+    {CmdEditMyStation, "Edit Mystation..."},
+    {CmdBroadcastMyStation, "Broadcast Mystation..."},
+};
+
+QMenu* buildMenu(QWidget* parent, const MenuItem* items, std::size_t count)
+{
+    auto* menu = new QMenu(parent);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (items[i].id == 0) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction* a = menu->addAction(QString::fromLatin1(items[i].text));
+        a->setData(items[i].id);
+    }
+    return menu;
+}
+
+FaceCursors loadCursors()
+{
+    FaceCursors c;
+    QPixmap arrow(QString::fromLatin1(kArrowCursorResource));
+    if (!arrow.isNull())
+        c.normal = QCursor(arrow, kArrowCursorHotSpot.x, kArrowCursorHotSpot.y);
+    QPixmap hand(QString::fromLatin1(kHandCursorResource));
+    if (!hand.isNull())
+        c.hot = QCursor(hand, kHandCursorHotSpot.x, kHandCursorHotSpot.y);
+    return c;
+}
+
+QIcon loadIcon()
+{
+    QIcon icon;
+    for (int size : kIconSizes) {
+        const QString name = QString::fromLatin1(kIconResourcePattern).arg(size);
+        if (QFile::exists(name))
+            icon.addFile(name, QSize(size, size));
+    }
+    return icon;
+}
+
+} // namespace
+
+KeyDecision FilterKey(int qtKey, bool control, bool listening)
+{
+    switch (qtKey) {
+    case Qt::Key_C:
+        return {true, control && !listening ? KeyCommand::Connect : KeyCommand::None};
+    case Qt::Key_D:
+        return {true, control && listening ? KeyCommand::Disconnect : KeyCommand::None};
+    case Qt::Key_L:
+        return {true, KeyCommand::OpenUrl};
+    case Qt::Key_O:
+        return {true, KeyCommand::OpenFile};
+    case Qt::Key_Q:
+        return {true, control ? KeyCommand::Exit : KeyCommand::None};
+    case Qt::Key_S:
+        return {true, KeyCommand::Stations};
+    default:
+        return {};
+    }
+}
+
+void CheckColourDepth(int bitsPerPixel, Prompts& prompts)
+{
+    if (bitsPerPixel >= 1 && bitsPerPixel <= 8)
+        prompts.messageBox(
+            "The Velkari player is designed to run in 16-bit color (65536 colors) or greater. "
+            "Please go to Settings->Control Panels->Display->Settings and change your color "
+            "depth for optimal viewing pleasure.");
+}
+
+playerdialog::playerdialog(const QImage& skin, PlayerWindowPorts ports, QWidget* parent)
+    : QDialog(parent, Qt::Window | Qt::FramelessWindowHint), m_ports(std::move(ports)),
+      m_face(skin), m_cursorReader([]() -> std::optional<QPoint> { return QCursor::pos(); })
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFixedSize(m_face.faceRect().size());
+    m_face.setUpdateSink([this](const QRect& r) { update(r); });
+    m_face.setOverlayTest([this](const QRect& r) { return overlayCovers(r); });
+    m_dialogColour = m_face.dialogColour();
+    createControls();
+    buildMenus();
+    m_timer.setInterval(50);
+    m_timer.setTimerType(Qt::PreciseTimer);
+    connect(&m_timer, &QTimer::timeout, this, &playerdialog::OnTimer);
+}
+
+playerdialog::~playerdialog() = default;
+
+void playerdialog::place(QWidget* w, int id)
+{
+    w->setGeometry(faceControlRect(id).toQRect());
+}
+
+void playerdialog::createControls()
+{
+    auto hot = [this](int id) {
+        auto* c = new CHotControl(id, m_face, m_cursors, this);
+        m_controls[id] = c;
+        return c;
+    };
+    auto button = [this](int id) {
+        auto* b = new CSkinButton(id, m_face, m_cursors, this);
+        m_controls[id] = b;
+        return b;
+    };
+    auto menuButton = [this](int id) {
+        auto* b = new CSkinMenuButton(id, m_face, m_cursors, this);
+        m_controls[id] = b;
+        return b;
+    };
+    auto link = [this](int id) {
+        auto* l = new CSkinLink(id, m_face, m_cursors, m_ports.browser, this);
+        m_controls[id] = l;
+        return l;
+    };
+
+    // Created in the template's order: later controls lie above earlier ones.
+    button(FileButton);
+    menuButton(MenuButton);
+    button(PlayButton);
+    button(StopButton);
+    for (std::size_t i = 0; i < kPresetButtonIds.size(); ++i)
+        m_presets[i] = button(kPresetButtonIds[i]);
+    button(PreviousButton);
+    button(PauseButton);
+    button(NextButton);
+    button(CloseButton);
+    hot(skin::TimeReadout);
+    button(StationsButton);
+    menuButton(RateButton);
+    hot(CoverArea);
+    button(ArtistButton);
+    menuButton(MyStationButton);
+    link(LogoLink);
+    m_volume = new CSkinSlider(VolumeSlider, m_face, this);
+    m_balance = new CSkinSlider(BalanceSlider, m_face, this);
+    button(HelpButton);
+    link(HeadlineLink);
+    button(EqualizerButton);
+    link(TrackLine);
+    button(PlaylistButton);
+    button(MinimiseButton);
+    button(StayOnTopButton);
+    m_liner = new CLinerPane(skin::LinerPane, m_face, this);
+    CSkinLink* banner = link(BannerLink);
+    m_lid = new CLidControl(
+        Lid, m_face, m_cursors, m_ports.clock, [this] { return listening(); }, this);
+    m_controls[Lid] = m_lid;
+    m_lid->setBaseSprite(kLidBaseFrame.toQRect());
+
+    for (auto& [id, c] : m_controls) {
+        place(c, id);
+        connect(c, &CHotControl::command, this, &playerdialog::OnCommand);
+    }
+    place(m_volume, VolumeSlider);
+    place(m_balance, BalanceSlider);
+    place(m_liner, skin::LinerPane);
+    for (CSkinButton* p : m_presets)
+        connect(p, &CSkinButton::openStations, this, [this] { OnCommand(CmdStations); });
+    connect(banner, &CSkinLink::clickReported, this, [this] {
+        if (m_ports.reportBannerClick)
+            m_ports.reportBannerClick();
+    });
+}
+
+void playerdialog::buildMenus()
+{
+    m_mainMenu = buildMenu(this, kMainMenu, std::size(kMainMenu));
+    m_rateMenu = buildMenu(this, kRateMenu, std::size(kRateMenu));
+    m_myStationMenu = buildMenu(this, kMyStationMenu, std::size(kMyStationMenu));
+    // Without a title bar the window's own menu comes up on a right click on the
+    // face; it carries what the window manager's menu would, plus About.
+    m_systemMenu = new QMenu(this);
+    QAction* move = m_systemMenu->addAction(QStringLiteral("&Move"));
+    connect(move, &QAction::triggered, this, [this] {
+        if (windowHandle() != nullptr)
+            windowHandle()->startSystemMove();
+    });
+    QAction* minimise = m_systemMenu->addAction(QStringLiteral("Mi&nimize"));
+    connect(minimise, &QAction::triggered, this, [this] { showMinimized(); });
+
+    auto* menu = static_cast<CSkinMenuButton*>(m_controls.at(MenuButton));
+    menu->SetMenu(m_mainMenu);
+    static_cast<CSkinMenuButton*>(m_controls.at(RateButton))->SetMenu(m_rateMenu);
+    static_cast<CSkinMenuButton*>(m_controls.at(MyStationButton))->SetMenu(m_myStationMenu);
+    for (int id : {MenuButton, RateButton, MyStationButton})
+        static_cast<CSkinMenuButton*>(m_controls.at(id))->setAboutToDrop([this] {
+            updateMyStationMenuText();
+        });
+}
+
+void playerdialog::setMenuRunner(const CSkinMenuButton::MenuRunner& runner)
+{
+    for (int id : {MenuButton, RateButton, MyStationButton})
+        static_cast<CSkinMenuButton*>(m_controls.at(id))->setMenuRunner(runner);
+}
+
+QAction* playerdialog::menuAction(int id) const
+{
+    for (QMenu* m : {m_mainMenu, m_rateMenu, m_myStationMenu, m_systemMenu})
+        for (QAction* a : m->actions())
+            if (a->data().isValid() && a->data().toInt() == id)
+                return a;
+    return nullptr;
+}
+
+CHotControl* playerdialog::control(int id) const
+{
+    auto it = m_controls.find(id);
+    return it == m_controls.end() ? nullptr : it->second;
+}
+
+CSkinButton* playerdialog::button(int id) const
+{
+    return qobject_cast<CSkinButton*>(control(id));
+}
+
+int playerdialog::RunModal()
+{
+    if (!OnInitDialog())
+        return QDialog::Accepted;
+    return exec();
+}
+
+bool playerdialog::OnInitDialog()
+{
+    std::srand(static_cast<unsigned>(m_ports.clock.seconds()));
+
+    QAction* about = m_systemMenu->addSeparator();
+    Q_UNUSED(about);
+    QAction* aboutPlayer = m_systemMenu->addAction(QStringLiteral("&About player..."));
+    aboutPlayer->setData(static_cast<int>(CmdSystemAbout));
+    connect(aboutPlayer, &QAction::triggered, this, [this] { OnCommand(CmdSystemAbout); });
+
+    setWindowIcon(loadIcon());
+
+    QScreen* s = screen();
+    CheckColourDepth(s != nullptr ? s->depth() : 32, m_ports.prompts);
+
+    for (CSkinSlider* slider : {m_volume, m_balance}) {
+        slider->Locate();
+        slider->knobSprite() = (slider == m_volume ? kVolumeKnob : kBalanceKnob).toQRect();
+        slider->travel() = slider->track().width() - slider->knobSprite().width();
+    }
+    if (m_ports.startup.bindMixerSliders)
+        m_ports.startup.bindMixerSliders(*m_volume, *m_balance);
+    m_volume->Redraw();
+    m_balance->Redraw();
+
+    giveSprites();
+    m_liner->Prepare();
+
+    static_cast<CSkinLink*>(m_controls.at(LogoLink))->SetAddress(m_ports.homePageUrl);
+    for (int id : {HeadlineLink, BannerLink, TrackLine})
+        m_controls.at(id)->Deactivate();
+    static_cast<CSkinLink*>(m_controls.at(BannerLink))->reportClick() = true;
+
+    if (m_ports.startup.initialiseDisplayPanel)
+        m_ports.startup.initialiseDisplayPanel();
+    if (m_ports.startup.createDecoderPlayer)
+        m_ports.startup.createDecoderPlayer();
+
+    addTooltips();
+    m_ports.stations.RefreshPresetButtons();
+
+    m_timer.start();
+    if (!m_timer.isActive())
+        m_ports.prompts.messageBox("Error allocating timer.");
+
+    m_cursors = loadCursors();
+
+    if (m_ports.startup.runAccountStep && !m_ports.startup.runAccountStep())
+        return false;
+
+    if (m_ports.settings.autoconnect != 0) {
+        m_lid->CloseNow();
+        m_ports.service.Connect();
+    } else {
+        m_ports.service.Disconnect();
+    }
+
+    std::srand(static_cast<unsigned>(m_ports.clock.seconds()));
+    setWindowTitle(QStringLiteral("Velkari"));
+    ApplyStayOnTop();
+
+    m_controls.at(BannerLink)->setGeometry(kBannerRect.toQRect());
+
+    if (m_ports.startup.prepareDrawer)
+        m_ports.startup.prepareDrawer();
+    if (m_ports.startup.initialiseLevelMeter)
+        m_ports.startup.initialiseLevelMeter();
+    if (m_ports.startup.restorePlaylist)
+        m_ports.startup.restorePlaylist();
+    return true;
+}
+
+void playerdialog::giveSprites()
+{
+    for (int id : kSpriteOrder) {
+        CSkinButton* b = button(id);
+        const ButtonSprites* s = findButtonSprites(id);
+        if (b == nullptr || s == nullptr)
+            continue;
+        b->SetSprites(s->normal.toQRect(), s->pressed.toQRect(), s->hover.toQRect());
+        b->latchedSprite() = s->latched.toQRect();
+    }
+    CSkinButton* onTop = button(StayOnTopButton);
+    onTop->latching() = true;
+    onTop->latched() = m_ports.settings.alwaysOnTop != 0;
+    for (CSkinButton* p : m_presets) {
+        p->latching() = true;
+        p->rightClickOpensStations() = true;
+    }
+    m_presetTooltip.fill(false);
+    // Owner-drawn buttons draw once when the window first shows; the LCD labels
+    // have no look on the face without it.
+    for (int id : kSpriteOrder)
+        button(id)->Redraw();
+}
+
+void playerdialog::addTooltips()
+{
+    for (const ToolTipEntry& t : kToolTips)
+        m_controls.at(t.id)->setToolTip(QString::fromLatin1(t.text));
+}
+
+bool playerdialog::listening() const
+{
+    return m_ports.connection.playerMode == PlayerMode::ServiceListening;
+}
+
+bool playerdialog::overlayCovers(const QRect& r) const
+{
+    const ConnectionState& c = m_ports.connection;
+    if (listening() && c.runningEvent && c.runningEvent->UsesPane() == 1 &&
+        r.intersects(m_liner->geometry().adjusted(2, 2, -2, -2)))
+        return true;
+    return m_lid->covering() && r.intersects(m_lid->geometry().adjusted(2, 2, -2, -2));
+}
+
+// --- painting and input
+
+void playerdialog::paintEvent(QPaintEvent* e)
+{
+    QPainter p(this);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(e->rect(), m_face.windowImage(), e->rect());
+}
+
+void playerdialog::keyPressEvent(QKeyEvent* e)
+{
+    const KeyDecision d =
+        FilterKey(e->key(), (e->modifiers() & Qt::ControlModifier) != 0, listening());
+    if (d.consumed) {
+        e->accept();
+        if (!e->isAutoRepeat())
+            runKeyCommand(d.command);
+        return;
+    }
+    switch (e->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+        e->accept();
+        return;
+    default:
+        QDialog::keyPressEvent(e);
+    }
+}
+
+void playerdialog::runKeyCommand(KeyCommand c)
+{
+    switch (c) {
+    case KeyCommand::None:
+        return;
+    case KeyCommand::Connect:
+        OnCommand(CmdConnect);
+        return;
+    case KeyCommand::Disconnect:
+        OnCommand(CmdDisconnect);
+        return;
+    case KeyCommand::OpenUrl:
+        OnCommand(CmdOpenUrl);
+        return;
+    case KeyCommand::OpenFile:
+        OnCommand(CmdOpenFile);
+        return;
+    case KeyCommand::Exit:
+        OnCommand(CmdExit);
+        return;
+    case KeyCommand::Stations:
+        OnCommand(CmdStations);
+        return;
+    }
+}
+
+void playerdialog::mousePressEvent(QMouseEvent* e)
+{
+    // A press on the face outside every control drags the window; a right press
+    // brings up the window's own menu, as a title bar would.
+    if (e->button() == Qt::LeftButton) {
+        if (windowHandle() != nullptr)
+            windowHandle()->startSystemMove();
+        e->accept();
+        return;
+    }
+    if (e->button() == Qt::RightButton) {
+        e->accept();
+        m_systemMenu->popup(e->globalPosition().toPoint());
+        return;
+    }
+    QDialog::mousePressEvent(e);
+}
+
+void playerdialog::closeEvent(QCloseEvent* e)
+{
+    // The window manager's close request is ignored: the window ends only through
+    // the close button, Exit and Control+Q.
+    if (m_ending)
+        e->accept();
+    else
+        e->ignore();
+}
+
+// --- the timer
+
+void playerdialog::OnTimer()
+{
+    const TimerSteps& t = m_ports.timer;
+    if (t.displayTick)
+        t.displayTick();
+    if (t.scheduleTick)
+        t.scheduleTick();
+    if (t.connectionPoll)
+        t.connectionPoll();
+    if (t.drawerTick)
+        t.drawerTick();
+    if (t.levelMeterTick)
+        t.levelMeterTick();
+    m_lid->Tick();
+    IdleCheck();
+}
+
+void playerdialog::IdleCheck()
+{
+    const std::time_t now = m_ports.clock.seconds();
+    if (!m_idleStarted) {
+        m_idleStarted = true;
+        m_lastActivity = now;
+    }
+    const std::optional<QPoint> at = m_cursorReader();
+    if (!at)
+        return;
+    if (*at != m_lastCursor)
+        m_lastActivity = now;
+    m_lastCursor = *at;
+    if (listening() && now - m_lastActivity > kIdleSeconds) {
+        m_lastActivity = now;
+        if (m_ports.prompts.notice(kIdleNoticeText) == NoticeResult::Cancel)
+            m_ports.service.Disconnect();
+    }
+}
+
+// --- commands
+
+void playerdialog::resetButton(int id)
+{
+    if (CSkinButton* b = button(id))
+        b->ResetState();
+}
+
+void playerdialog::OnCommand(int id)
+{
+    PlaybackCommands& playback = m_ports.playback;
+    StationCommands& stations = m_ports.stations;
+    if (id >= CmdRate10 && id <= CmdRate0) {
+        stations.RateCurrentTrack(10 - (id - CmdRate10));
+        return;
+    }
+    for (std::size_t i = 0; i < kPresetButtonIds.size(); ++i) {
+        if (id == kPresetButtonIds[i]) {
+            stations.OnPresetClicked(static_cast<int>(i) + 1);
+            return;
+        }
+    }
+    switch (id) {
+    case FileButton:
+    case CmdOpenFile:
+        openFile();
+        break;
+    case CmdOpenUrl:
+        openUrl();
+        break;
+    case PlayButton:
+        playback.Play();
+        break;
+    case StopButton:
+        playback.Stop();
+        break;
+    case PauseButton:
+        playback.Pause();
+        break;
+    case NextButton:
+        if (!listening())
+            playback.NextEntry(true);
+        break;
+    case PreviousButton:
+        if (!listening())
+            playback.PreviousEntry();
+        break;
+    case skin::TimeReadout:
+        m_ports.settings.showRemainingTime = m_ports.settings.showRemainingTime != 0 ? 0 : 1;
+        playback.DrawTimeReadout();
+        break;
+    case CloseButton:
+    case CmdExit:
+        exitWindow();
+        break;
+    case MinimiseButton:
+        resetButton(MinimiseButton);
+        showMinimized();
+        break;
+    case StayOnTopButton:
+        toggleStayOnTop();
+        break;
+    case PlaylistButton:
+        resetButton(PlaylistButton);
+        m_ports.windows.ShowPlaylistWindow();
+        break;
+    case EqualizerButton:
+        resetButton(EqualizerButton);
+        m_ports.windows.RunEqualizerWindow();
+        break;
+    case Lid:
+        m_lid->Click();
+        break;
+    case StationsButton:
+        resetButton(StationsButton);
+        [[fallthrough]];
+    case CmdStations:
+        stations.RunStationsWindow();
+        stations.RefreshPresetButtons();
+        stations.SyncPresetButtons();
+        break;
+    case CoverArea:
+        stations.BuyCd();
+        break;
+    case ArtistButton:
+        resetButton(ArtistButton);
+        stations.ShowArtistInfo();
+        break;
+    case CmdReviewArtist:
+        stations.ReviewArtist();
+        break;
+    case CmdReadReviews:
+        stations.ReadReviews();
+        break;
+    case CmdAddToMyStation:
+        stations.AddCurrentTrackToMyStation();
+        break;
+    case CmdEditMyStation:
+        stations.EditMyStation();
+        break;
+    case CmdBroadcastMyStation:
+        stations.BroadcastMyStation();
+        break;
+    case CmdConnect:
+        m_ports.service.Connect();
+        break;
+    case CmdDisconnect:
+        m_ports.service.Disconnect();
+        break;
+    case HelpButton:
+        resetButton(HelpButton);
+        if (!m_ports.helpPageUrl.empty())
+            m_ports.browser.OpenInBrowser(m_ports.helpPageUrl);
+        break;
+    case CmdAbout:
+    case CmdSystemAbout:
+        m_ports.dialogs.RunAbout();
+        break;
+    case CmdOptions:
+        m_ports.windows.RunOptions();
+        break;
+    default:
+        // The rate, menu and MyStation buttons drop their menus on the press; the
+        // time readout while connected, the links and the pane send nothing else.
+        break;
+    }
+}
+
+void playerdialog::openFile()
+{
+    resetButton(FileButton);
+    if (std::optional<std::string> path = m_ports.dialogs.ChooseMpegFile()) {
+        m_ports.playback.PlayLocalFile(*path);
+        m_lid->Open();
+    }
+}
+
+void playerdialog::openUrl()
+{
+    if (std::optional<std::string> url =
+            m_ports.dialogs.EnterUrl(fieldText(m_ports.settings.lastUrl)))
+        m_ports.playback.PlayUserUrl(*url);
+}
+
+void playerdialog::exitWindow()
+{
+    m_ports.windows.PlaylistSavePrompt();
+    m_ending = true;
+    m_timer.stop();
+    done(QDialog::Accepted);
+}
+
+void playerdialog::toggleStayOnTop()
+{
+    SettingsRecord& s = m_ports.settings;
+    s.alwaysOnTop = s.alwaysOnTop != 0 ? 0 : 1;
+    CSkinButton* b = button(StayOnTopButton);
+    b->latched() = s.alwaysOnTop != 0;
+    b->Redraw();
+    ApplyStayOnTop();
+}
+
+void playerdialog::ApplyStayOnTop()
+{
+    const bool on = m_ports.settings.alwaysOnTop != 0;
+    m_onTop = on;
+    Qt::WindowFlags flags = windowFlags();
+    flags.setFlag(Qt::WindowStaysOnTopHint, on);
+    if (flags == windowFlags())
+        return;
+    if (windowHandle() != nullptr) {
+        // Changing the widget's flags would recreate and hide the window; the
+        // native window changes its band in place.
+        overrideWindowFlags(flags);
+        windowHandle()->setFlags(flags);
+    } else {
+        setWindowFlags(flags);
+    }
+}
+
+void playerdialog::ResizeWindow(int height)
+{
+    setFixedSize(m_face.faceRect().width(), height);
+}
+
+void playerdialog::SetWindowRegion(const QRegion& region)
+{
+    setMask(region);
+}
+
+// --- states
+
+void playerdialog::EnterConnectedState()
+{
+    for (int id : kTransportIds)
+        m_controls.at(id)->Deactivate();
+    m_controls.at(skin::TimeReadout)->Deactivate();
+    m_controls.at(RateButton)->Activate();
+    menuAction(CmdConnect)->setEnabled(false);
+    menuAction(CmdDisconnect)->setEnabled(true);
+    m_controls.at(CoverArea)->setToolTip(QStringLiteral("Buy CD"));
+    m_controls.at(skin::TimeReadout)->setToolTip(QString());
+    m_lid->CloseAnimated();
+}
+
+void playerdialog::EnterLocalPlayerState()
+{
+    for (int id : kTransportIds)
+        m_controls.at(id)->Activate();
+    m_controls.at(skin::TimeReadout)->Activate();
+    m_controls.at(RateButton)->Deactivate();
+    menuAction(CmdConnect)->setEnabled(true);
+    menuAction(CmdDisconnect)->setEnabled(false);
+    m_controls.at(CoverArea)->setToolTip(QStringLiteral("Connect to Velkari"));
+    m_controls.at(skin::TimeReadout)->setToolTip(QStringLiteral("Count Up/Down"));
+}
+
+void playerdialog::UpdateTrackTooltip()
+{
+    CHotControl* line = m_controls.at(TrackLine);
+    const TrackInfo* t = m_ports.connection.currentTrack.get();
+    if (t == nullptr) {
+        line->setToolTip(QString());
+        m_trackTooltip = false;
+        return;
+    }
+    line->setToolTip(local("artist - " + t->artist + "  |  " + "album - " + t->album + "  |  " +
+                           "track - " + t->title));
+    m_trackTooltip = true;
+}
+
+void playerdialog::updateMyStationMenuText()
+{
+    const TrackInfo* t = m_ports.connection.currentTrack.get();
+    QAction* add = menuAction(CmdAddToMyStation);
+    if (listening() && t != nullptr && !t->title.empty()) {
+        QString title = local(t->title);
+        title.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        add->setText(QStringLiteral("Add \"") + title + QStringLiteral("\" to MyStation"));
+    } else {
+        add->setText(QStringLiteral("Add track to MyStation"));
+    }
+}
+
+// --- presets
+
+void playerdialog::RefreshPresetButtons(const std::array<std::string, kPresetCount>& names)
+{
+    for (std::size_t i = 0; i < kPresetCount; ++i) {
+        CSkinButton* b = m_presets[i];
+        const std::string& name = names[i];
+        if (m_presetTooltip[i]) {
+            if (!name.empty()) {
+                b->setToolTip(local(name));
+            } else {
+                b->setToolTip(QString());
+                m_presetTooltip[i] = false;
+            }
+        } else if (!name.empty()) {
+            b->setToolTip(local(name));
+            m_presetTooltip[i] = true;
+        }
+        b->label() = name;
+    }
+}
+
+bool playerdialog::IsPresetLatched(int preset) const
+{
+    if (preset < 1 || preset > kPresetCount)
+        return false;
+    return m_presets[static_cast<std::size_t>(preset - 1)]->isLatched();
+}
+
+void playerdialog::SetPresetLatched(int preset, bool latched)
+{
+    if (preset < 1 || preset > kPresetCount)
+        return;
+    CSkinButton* b = m_presets[static_cast<std::size_t>(preset - 1)];
+    b->latched() = latched;
+    b->Redraw();
+}
+
+} // namespace velkari

@@ -1,0 +1,218 @@
+#pragma once
+// playerdialog: the player's one main window. A frameless 432 x 116 dialog whose
+// whole surface is the skinned face; the application runs it modally and the
+// program ends when its loop ends. It owns the face's pixels, the controls, the
+// menus and the 50 ms timer that drives the display, the schedule, the
+// connection, the drawer, the level meter, the lid and the idle check.
+//
+// Everything here runs on the user-interface thread.
+
+#include "platform/prompts.h"
+#include "stations/ports.h"
+#include "ui/lid_control.h"
+#include "ui/liner_pane.h"
+#include "ui/ports.h"
+#include "ui/skin_controls.h"
+#include "ui/skin_face.h"
+
+#include <QDialog>
+#include <QTimer>
+#include <array>
+#include <functional>
+#include <map>
+#include <optional>
+
+class QMenu;
+
+namespace velkari {
+
+class Clock;
+struct ConnectionState;
+struct SettingsRecord;
+
+// Menu and command ids.
+enum Command : int
+{
+    CmdSystemAbout = 16,
+    CmdAbout = 32772,
+    CmdOpenUrl = 32774,
+    CmdOpenFile = 32775,
+    CmdOptions = 32776,
+    CmdRate10 = 32785,
+    CmdRate0 = 32795,
+    CmdReviewArtist = 32796,
+    CmdConnect = 32799,
+    CmdDisconnect = 32800,
+    CmdExit = 32801,
+    CmdStations = 32802,
+    CmdAddToMyStation = 32804,
+    CmdEditMyStation = 32805,
+    CmdReadReviews = 32806,
+    CmdBroadcastMyStation = 32807,
+};
+
+// The keys the window handles itself, before any control sees them.
+enum class KeyCommand
+{
+    None,
+    Connect,
+    Disconnect,
+    OpenUrl,
+    OpenFile,
+    Exit,
+    Stations
+};
+struct KeyDecision
+{
+    bool consumed = false;
+    KeyCommand command = KeyCommand::None;
+    bool operator==(const KeyDecision&) const = default;
+};
+// C, D, L, O, Q and S never reach a control; C and D need Control (and act only
+// out of or in the service), Q needs Control, L, O and S act with or without it.
+KeyDecision FilterKey(int qtKey, bool control, bool listening);
+
+// Screens of 256 colours or fewer get one warning; the program goes on.
+void CheckColourDepth(int bitsPerPixel, Prompts& prompts);
+
+inline constexpr const char* kIdleNoticeText =
+    "The forces of evil command you to click the OK button.";
+inline constexpr int kIdleSeconds = 7200;
+
+// Everything the window is handed. The referenced objects outlive the window.
+struct PlayerWindowPorts
+{
+    PlaybackCommands& playback;
+    ServiceCommands& service;
+    StationCommands& stations;
+    ToolWindows& windows;
+    Browser& browser;
+    CommandDialogs& dialogs;
+    Prompts& prompts;
+    const Clock& clock;
+    SettingsRecord& settings;
+    const ConnectionState& connection;
+    StartupSteps startup;
+    TimerSteps timer;
+    // The banner link was pressed: the drawer owner sends the click report when
+    // its banner identifier is not 0.
+    std::function<void()> reportBannerClick;
+    // The logo link's address and the help page.
+    std::string homePageUrl;
+    std::string helpPageUrl;
+};
+
+class playerdialog final : public QDialog, public PresetButtons
+{
+    Q_OBJECT
+public:
+    // `skin` is the skin bitmap (432 x 436 with the shipped skin).
+    playerdialog(const QImage& skin, PlayerWindowPorts ports, QWidget* parent = nullptr);
+    ~playerdialog() override;
+
+    // Initialises and runs the window modally; returns when it has ended.
+    int RunModal();
+    // The window's initialisation. False when the account step gave up, in which
+    // case the window must not run.
+    bool OnInitDialog();
+
+    void OnCommand(int id);
+    void OnTimer();
+    void IdleCheck();
+
+    // The window's states while in and out of the service (the connection calls
+    // these; the display, the drawer and the presets have their own steps).
+    void EnterConnectedState();
+    void EnterLocalPlayerState();
+    // The track line's tooltip from the connection's current track.
+    void UpdateTrackTooltip();
+    // Topmost or normal band from the settings, without moving the window.
+    void ApplyStayOnTop();
+    bool staysOnTop() const { return m_onTop; }
+    // The window's height: the face, or the face with the drawer out. The region
+    // decides what of it is visible.
+    void ResizeWindow(int height);
+    void SetWindowRegion(const QRegion& region);
+
+    // PresetButtons
+    void RefreshPresetButtons(const std::array<std::string, kPresetCount>& names) override;
+    bool IsPresetLatched(int preset) const override;
+    void SetPresetLatched(int preset, bool latched) override;
+
+    SkinFace& face() { return m_face; }
+    QColor dialogColour() const { return m_dialogColour; }
+    CHotControl* control(int id) const;
+    CSkinButton* button(int id) const;
+    CLidControl& lid() { return *m_lid; }
+    CLinerPane& linerPane() { return *m_liner; }
+    CSkinSlider& volumeSlider() { return *m_volume; }
+    CSkinSlider& balanceSlider() { return *m_balance; }
+    QMenu& mainMenu() { return *m_mainMenu; }
+    QMenu& rateMenu() { return *m_rateMenu; }
+    QMenu& myStationMenu() { return *m_myStationMenu; }
+    QMenu& systemMenu() { return *m_systemMenu; }
+    QAction* menuAction(int id) const;
+    const FaceCursors& cursors() const { return m_cursors; }
+
+    // Seams for tests: how the cursor position is read (nothing when it cannot
+    // be), and how menus are run.
+    void setCursorReader(std::function<std::optional<QPoint>()> reader)
+    {
+        m_cursorReader = std::move(reader);
+    }
+    void setMenuRunner(const CSkinMenuButton::MenuRunner& runner);
+
+public slots:
+    // Enter and Escape do nothing; only close, Exit and Control+Q end the window.
+    void accept() override {}
+    void reject() override {}
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void createControls();
+    void buildMenus();
+    void giveSprites();
+    void addTooltips();
+    bool overlayCovers(const QRect& r) const;
+    bool listening() const;
+    void runKeyCommand(KeyCommand c);
+    void resetButton(int id);
+    void openFile();
+    void openUrl();
+    void exitWindow();
+    void toggleStayOnTop();
+    void updateMyStationMenuText();
+    void place(QWidget* w, int id);
+
+    PlayerWindowPorts m_ports;
+    SkinFace m_face;
+    QColor m_dialogColour;
+    FaceCursors m_cursors;
+    std::map<int, CHotControl*> m_controls;
+    std::array<CSkinButton*, kPresetCount> m_presets{};
+    std::array<bool, kPresetCount> m_presetTooltip{};
+    bool m_trackTooltip = false;
+    CLidControl* m_lid = nullptr;
+    CLinerPane* m_liner = nullptr;
+    CSkinSlider* m_volume = nullptr;
+    CSkinSlider* m_balance = nullptr;
+    QMenu* m_mainMenu = nullptr;
+    QMenu* m_rateMenu = nullptr;
+    QMenu* m_myStationMenu = nullptr;
+    QMenu* m_systemMenu = nullptr;
+    QTimer m_timer;
+    bool m_onTop = false;
+    bool m_ending = false;
+
+    bool m_idleStarted = false;
+    std::time_t m_lastActivity = 0;
+    QPoint m_lastCursor{0, 0};
+    std::function<std::optional<QPoint>()> m_cursorReader;
+};
+
+} // namespace velkari

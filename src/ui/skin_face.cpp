@@ -1,0 +1,85 @@
+#include "ui/skin_face.h"
+
+#include <QPainter>
+#include <cstring>
+
+namespace velkari {
+
+SkinFace::SkinFace(const QImage& skin)
+    : m_skin(skin.convertToFormat(QImage::Format_RGB32)),
+      m_back(m_skin.width(), kFaceHeight, QImage::Format_RGB32),
+      m_window(m_skin.width(), kFaceHeight + kDrawerDepth, QImage::Format_RGB32)
+{
+    m_back.fill(Qt::black);
+    m_window.fill(Qt::black);
+    RestoreFromSkin(faceRect());
+    copyIntoWindow(QPoint(0, 0), m_back, faceRect());
+}
+
+void SkinFace::RestoreFromSkin(const QRect& r)
+{
+    QRect clipped = r.intersected(faceRect());
+    if (clipped.isEmpty())
+        return;
+    QPainter p(&m_back);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(clipped.topLeft(), m_skin, clipped);
+}
+
+void SkinFace::CopyFromSkin(const QPoint& to, const QRect& sprite)
+{
+    if (sprite.isEmpty())
+        return;
+    QPainter p(&m_back);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(to, m_skin, sprite);
+}
+
+void SkinFace::FlushRect(const QRect& r, bool force)
+{
+    if (!force && m_overlayTest && m_overlayTest(r))
+        return;
+    QRect clipped = r.intersected(faceRect());
+    if (clipped.isEmpty())
+        return;
+    copyIntoWindow(clipped.topLeft(), m_back, clipped);
+}
+
+void SkinFace::DrawOnWindow(const QPoint& to, const QImage& image, const QRect& source)
+{
+    copyIntoWindow(to,
+                   image.format() == QImage::Format_RGB32
+                       ? image
+                       : image.convertToFormat(QImage::Format_RGB32),
+                   source);
+}
+
+void SkinFace::copyIntoWindow(const QPoint& to, const QImage& image, const QRect& source)
+{
+    QRect src = source.intersected(image.rect());
+    QRect dst =
+        QRect(to + (src.topLeft() - source.topLeft()), src.size()).intersected(m_window.rect());
+    if (dst.isEmpty())
+        return;
+    src = QRect(src.topLeft() + (dst.topLeft() - (to + (src.topLeft() - source.topLeft()))),
+                dst.size());
+    bool changed = false;
+    const std::size_t rowBytes = static_cast<std::size_t>(dst.width()) * 4;
+    for (int y = 0; y < dst.height(); ++y) {
+        const uchar* from = image.constScanLine(src.top() + y) + src.left() * 4;
+        uchar* into = m_window.scanLine(dst.top() + y) + dst.left() * 4;
+        if (std::memcmp(from, into, rowBytes) != 0) {
+            std::memcpy(into, from, rowBytes);
+            changed = true;
+        }
+    }
+    if (changed && m_update)
+        m_update(dst);
+}
+
+QColor SkinFace::dialogColour() const
+{
+    return m_skin.pixelColor(140, 14);
+}
+
+} // namespace velkari
