@@ -114,6 +114,8 @@ const char* DecoderErrorString(int code)
         return "The output filter could not be created";
     case DecoderError::DecodeError:
         return "The stream could not be decoded";
+    case DecoderError::NoName:
+        return "No input was named";
     }
     return "Unknown decoder error";
 }

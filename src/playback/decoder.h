@@ -205,6 +205,7 @@ enum class DecoderError : int16_t
     UnsupportedInput = -14,
     FilterFailed = -15,
     DecodeError = -16,
+    NoName = -17,
 };
 
 // A static text for a decoder error code, for the "Cannot Play" and "Cannot Open

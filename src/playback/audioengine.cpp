@@ -1,0 +1,814 @@
+#include "playback/audioengine.h"
+
+#include "playback/audiooutput.h"
+#include "playback/networkinput.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <mpg123.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace velkari {
+
+namespace {
+
+constexpr int NetworkWaitMs = 20; // the longest a stream wait holds off new commands
+constexpr size_t FeedChunk = 16 * 1024;
+
+void initMpg123Once()
+{
+    // Only needed by libmpg123 before 1.27, harmless after; not thread-safe itself.
+    static const int result = mpg123_init();
+    (void)result;
+}
+
+enum class State
+{
+    Stopped,
+    Playing,
+    Paused,
+    Ended
+};
+enum class InputKind
+{
+    None,
+    File,
+    Network
+};
+
+struct StreamFacts
+{
+    int version = -1;
+    int layer = -1;
+    int bitRate = -1;
+    long rate = -1;
+    int mode = -1;
+    bool operator==(const StreamFacts&) const = default;
+};
+
+struct FilterStage
+{
+    std::string name;
+    OutputFilterDescriptor descriptor;
+    OutputFilterContext context;
+};
+
+// ±100 is ±12 dB, as the contract says.
+double bandFactor(int8_t value)
+{
+    return std::pow(10.0, (double(value) * 12.0 / 100.0) / 20.0);
+}
+
+} // namespace
+
+struct AudioEngine::Impl
+{
+    Impl(const EngineOptions& o, EngineSink& s, mpg123_handle* h) : options(o), sink(s), mh(h)
+    {
+        deviceStage.instance = this;
+        deviceStage.write = &Impl::deviceWrite;
+    }
+    ~Impl();
+
+    void handle(const ControlMessage& m);
+    void step();
+
+    // Commands.
+    void openInput(const std::string& name);
+    void play();
+    void pause();
+    void stop();
+    void seek(int32_t position, int32_t range);
+    void closeInput();
+    void addFilter(const ControlMessage& m);
+    void setEqualizer(const ControlMessage& m);
+
+    // Inputs.
+    DecoderError openFile(const std::string& path);
+    void releaseInput();
+    bool startNetwork();
+    void stopNetwork();
+    DecoderError rewind();
+
+    // Decoding and output.
+    void stepFile();
+    void stepNetwork();
+    void newFormat();
+    void writeBlock(unsigned char* audio, size_t bytes);
+    bool ensureOutput(long rate, int channels);
+    void openOutput();
+    void endOfInput();
+    void haltOutput();
+    void applyEqualizer();
+    static int deviceWrite(OutputFilterContext* ctx, int16_t* samples, int bytes, int, int, int);
+
+    // Notifications.
+    void post(NotificationCode code, std::initializer_list<uint8_t> bytes = {});
+    void postState(PlayerStateCode s) { post(NotificationCode::PlayerState, {uint8_t(s)}); }
+    void postFailed(ControlCode code, DecoderError error);
+    void postInputName();
+    void postElapsed(bool force);
+    void postStreamInfo(bool force);
+    void postDuration();
+    void setState(State s);
+
+    EngineOptions options;
+    EngineSink& sink;
+    mpg123_handle* mh;
+
+    State state = State::Stopped;
+    InputKind kind = InputKind::None;
+    std::string name;
+    int fd = -1;
+    bool decoderOpen = false;
+    off_t lengthSamples = -1;
+    NetworkInput::Kind netKind = NetworkInput::Kind::Http;
+    std::unique_ptr<NetworkInput> net;
+    std::vector<unsigned char> feedBuffer = std::vector<unsigned char>(FeedChunk);
+
+    long rate = 0;
+    int channels = 0;
+    bool outputStarted = false;
+    int64_t position = 0; // sample frames handed to the output since the input's start
+    int lastElapsed = -1;
+    StreamFacts lastFacts;
+    std::chrono::steady_clock::time_point lastInfoPost{};
+
+    std::unique_ptr<AudioOutput> output;
+    bool nullFallback = false; // playing silently because no device opened
+    bool noticeSent = false;
+
+    bool eqOn = false;
+    EqualizerTable eq{};
+
+    std::vector<std::unique_ptr<FilterStage>> filters; // front of the chain first
+    OutputFilterContext deviceStage;
+};
+
+// ---------------------------------------------------------------- notifications
+
+void AudioEngine::Impl::post(NotificationCode code, std::initializer_list<uint8_t> bytes)
+{
+    EngineNotification n;
+    n.message.code = static_cast<uint32_t>(code);
+    std::copy(bytes.begin(), bytes.end(), n.message.payload.begin());
+    sink.post(std::move(n));
+}
+
+void AudioEngine::Impl::postFailed(ControlCode code, DecoderError error)
+{
+    const auto e = static_cast<uint16_t>(static_cast<int16_t>(error));
+    post(NotificationCode::CommandFailed, {uint8_t(code), 0, uint8_t(e & 0xFF), uint8_t(e >> 8)});
+}
+
+void AudioEngine::Impl::postInputName()
+{
+    EngineNotification n;
+    n.message.code = static_cast<uint32_t>(NotificationCode::InputName);
+    n.text = name;
+    sink.post(std::move(n));
+}
+
+void AudioEngine::Impl::postDuration()
+{
+    if (lengthSamples <= 0 || rate <= 0)
+        return;
+    const auto seconds = static_cast<uint32_t>(lengthSamples / rate);
+    post(NotificationCode::TrackDuration,
+         {uint8_t(seconds), uint8_t(seconds >> 8), uint8_t(seconds >> 16), uint8_t(seconds >> 24)});
+}
+
+void AudioEngine::Impl::postElapsed(bool force)
+{
+    if (rate <= 0 && !force)
+        return;
+    double heard = rate > 0 ? double(position) / double(rate) : 0.0;
+    if (output && outputStarted)
+        heard -= output->buffered();
+    const int total = std::max(0, int(heard));
+    if (total == lastElapsed && !force)
+        return;
+    lastElapsed = total;
+    const int hundredths = std::clamp(int((heard - total) * 100), 0, 99);
+    post(NotificationCode::ElapsedTime, {uint8_t(total / 3600), uint8_t(std::min(total / 60, 255)),
+                                         uint8_t(total % 60), uint8_t(hundredths)});
+}
+
+void AudioEngine::Impl::postStreamInfo(bool force)
+{
+    mpg123_frameinfo2 fi{};
+    if (mpg123_info2(mh, &fi) != MPG123_OK)
+        return;
+    StreamFacts facts{int(fi.version) + 1, fi.layer, fi.bitrate, fi.rate, int(fi.mode)};
+    if (facts == lastFacts)
+        return;
+    // Variable bit rates change every frame: report them about once a second.
+    StreamFacts sameRate = facts;
+    sameRate.bitRate = lastFacts.bitRate;
+    const auto now = std::chrono::steady_clock::now();
+    if (!force && sameRate == lastFacts && now - lastInfoPost < std::chrono::seconds(1))
+        return;
+    lastFacts = facts;
+    lastInfoPost = now;
+    const auto kbps = static_cast<uint16_t>(std::clamp(facts.bitRate, 0, 32767));
+    const auto hz = static_cast<uint16_t>(facts.rate <= 65535 ? facts.rate : 0);
+    post(NotificationCode::StreamInfo,
+         {uint8_t(facts.version), uint8_t(facts.layer), uint8_t(kbps & 0xFF), uint8_t(kbps >> 8),
+          uint8_t(hz & 0xFF), uint8_t(hz >> 8), uint8_t(facts.mode)});
+}
+
+void AudioEngine::Impl::setState(State s)
+{
+    if (s == state)
+        return;
+    state = s;
+    switch (s) {
+    case State::Stopped:
+        postState(PlayerStateCode::Stopped);
+        break;
+    case State::Playing:
+        postState(PlayerStateCode::Playing);
+        break;
+    case State::Paused:
+        postState(PlayerStateCode::Paused);
+        break;
+    case State::Ended:
+        postState(PlayerStateCode::EndOfInput);
+        break;
+    }
+}
+
+// ---------------------------------------------------------------- commands
+
+void AudioEngine::Impl::handle(const ControlMessage& m)
+{
+    switch (m.code) {
+    case ControlCode::Play:
+        play();
+        break;
+    case ControlCode::Pause:
+        pause();
+        break;
+    case ControlCode::Stop:
+        stop();
+        break;
+    case ControlCode::Seek:
+        seek(m.first, m.second);
+        break;
+    case ControlCode::OpenInput:
+        openInput(m.text);
+        break;
+    case ControlCode::CloseInput:
+        closeInput();
+        break;
+    case ControlCode::DisconnectReset:
+        closeInput();
+        lastFacts = {};
+        break;
+    case ControlCode::AddOutputFilter:
+        addFilter(m);
+        break;
+    case ControlCode::SetEqualizer:
+        setEqualizer(m);
+        break;
+    case ControlCode::RequestEqualizer: {
+        EngineNotification n;
+        n.message.code = static_cast<uint32_t>(NotificationCode::EqualizerState);
+        n.hasTable = eqOn;
+        n.table = eq;
+        sink.post(std::move(n));
+        break;
+    }
+    }
+}
+
+void AudioEngine::Impl::openInput(const std::string& newName)
+{
+    // The new input replaces the old one, playing or not.
+    closeInput();
+    lastFacts = {};
+    if (newName.empty()) {
+        postFailed(ControlCode::OpenInput, DecoderError::NoName);
+        return;
+    }
+    NetworkInput::Kind nk;
+    if (NetworkInput::classify(newName, nk)) {
+        // Streams connect on Play, so that a failure to reach the server is a failed Play.
+        kind = InputKind::Network;
+        netKind = nk;
+        name = newName;
+        postInputName();
+        return;
+    }
+    if (newName.find("://") != std::string::npos) {
+        postFailed(ControlCode::OpenInput, DecoderError::UnsupportedInput);
+        return;
+    }
+    if (const DecoderError e = openFile(newName); e != DecoderError::None) {
+        releaseInput();
+        postFailed(ControlCode::OpenInput, e);
+        return;
+    }
+    kind = InputKind::File;
+    name = newName;
+    postInputName();
+    postDuration();
+    postStreamInfo(true);
+    postElapsed(true);
+}
+
+DecoderError AudioEngine::Impl::openFile(const std::string& path)
+{
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT || errno == ENOTDIR ? DecoderError::NoSuchFile
+                                                   : DecoderError::CannotRead;
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return DecoderError::CannotRead;
+    if (mpg123_open_fd(mh, fd) != MPG123_OK)
+        return DecoderError::CannotRead;
+    decoderOpen = true;
+    int enc = 0;
+    if (mpg123_getformat(mh, &rate, &channels, &enc) != MPG123_OK || rate <= 0)
+        return DecoderError::NotMpegAudio;
+    // An exact length (and a seek index) need one pass over the frames, without decoding.
+    mpg123_scan(mh);
+    lengthSamples = mpg123_length(mh);
+    if (lengthSamples <= 0)
+        return DecoderError::NotMpegAudio;
+    return DecoderError::None;
+}
+
+void AudioEngine::Impl::releaseInput()
+{
+    stopNetwork();
+    if (decoderOpen)
+        mpg123_close(mh);
+    decoderOpen = false;
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+    kind = InputKind::None;
+    name.clear();
+    lengthSamples = -1;
+    rate = 0;
+    channels = 0;
+    position = 0;
+    lastElapsed = -1;
+}
+
+bool AudioEngine::Impl::startNetwork()
+{
+    if (mpg123_open_feed(mh) != MPG123_OK) {
+        postFailed(ControlCode::Play, DecoderError::Failure);
+        return false;
+    }
+    decoderOpen = true;
+    net = std::make_unique<NetworkInput>(name, netKind, options.connectTimeoutMs,
+                                         options.readTimeoutMs);
+    rate = 0;
+    channels = 0;
+    position = 0;
+    lastElapsed = -1;
+    return true;
+}
+
+void AudioEngine::Impl::stopNetwork()
+{
+    if (kind != InputKind::Network)
+        return;
+    net.reset();
+    if (decoderOpen)
+        mpg123_close(mh);
+    decoderOpen = false;
+}
+
+DecoderError AudioEngine::Impl::rewind()
+{
+    position = 0;
+    if (kind == InputKind::Network) {
+        stopNetwork(); // Play reconnects
+        return DecoderError::None;
+    }
+    const off_t at = mpg123_seek(mh, 0, SEEK_SET);
+    return at < 0 ? DecoderError::CannotRead : DecoderError::None;
+}
+
+void AudioEngine::Impl::play()
+{
+    if (kind == InputKind::None) {
+        postFailed(ControlCode::Play, DecoderError::NoInput);
+        return;
+    }
+    switch (state) {
+    case State::Playing:
+        return;
+    case State::Paused:
+        if (output)
+            output->resume();
+        setState(State::Playing);
+        return;
+    case State::Ended:
+        if (const DecoderError e = rewind(); e != DecoderError::None) {
+            postFailed(ControlCode::Play, e);
+            return;
+        }
+        break;
+    case State::Stopped:
+        break;
+    }
+    if (nullFallback) {
+        output.reset(); // try the sound device again for a new start
+        nullFallback = false;
+    }
+    if (kind == InputKind::Network && !net && !startNetwork())
+        return;
+    if (kind == InputKind::File && !ensureOutput(rate, channels))
+        return;
+    setState(State::Playing);
+}
+
+void AudioEngine::Impl::pause()
+{
+    if (state == State::Playing) {
+        if (output)
+            output->pause();
+        setState(State::Paused);
+    } else if (state == State::Paused) {
+        if (output)
+            output->resume();
+        setState(State::Playing);
+    }
+}
+
+void AudioEngine::Impl::haltOutput()
+{
+    if (output && outputStarted) {
+        output->resume();
+        output->drop();
+        output->stop();
+    }
+    outputStarted = false;
+}
+
+void AudioEngine::Impl::stop()
+{
+    if (kind == InputKind::None || state == State::Stopped)
+        return;
+    haltOutput();
+    if (const DecoderError e = rewind(); e != DecoderError::None)
+        postFailed(ControlCode::Stop, e);
+    setState(State::Stopped);
+    postElapsed(true);
+}
+
+void AudioEngine::Impl::seek(int32_t pos, int32_t range)
+{
+    if (kind == InputKind::None) {
+        postFailed(ControlCode::Seek, DecoderError::NoInput);
+        return;
+    }
+    if (range <= 0 || pos < 0 || pos > range) {
+        postFailed(ControlCode::Seek, DecoderError::BadArgument);
+        return;
+    }
+    if (kind == InputKind::Network) {
+        // A live stream has no length: only "from the start", which Play reconnects for.
+        if (pos != 0) {
+            postFailed(ControlCode::Seek, DecoderError::NotSeekable);
+            return;
+        }
+        if (state == State::Ended) {
+            rewind();
+            state = State::Stopped;
+        }
+        return;
+    }
+    const auto target = static_cast<off_t>(double(lengthSamples) * pos / range);
+    const off_t at = mpg123_seek(mh, std::min(target, lengthSamples), SEEK_SET);
+    if (at < 0) {
+        postFailed(ControlCode::Seek, DecoderError::NotSeekable);
+        return;
+    }
+    if (output && outputStarted && state != State::Stopped)
+        output->drop();
+    position = at;
+    if (state == State::Ended)
+        state = State::Stopped; // loaded again, ready for Play; nothing to announce
+    postElapsed(true);
+}
+
+void AudioEngine::Impl::closeInput()
+{
+    const bool wasActive = state == State::Playing || state == State::Paused;
+    haltOutput();
+    releaseInput();
+    if (wasActive)
+        setState(State::Stopped);
+    state = State::Stopped;
+}
+
+void AudioEngine::Impl::addFilter(const ControlMessage& m)
+{
+    auto stage = std::make_unique<FilterStage>();
+    stage->name = m.text;
+    if (!m.fill || m.fill(&stage->descriptor) != 0 || !stage->descriptor.write) {
+        postFailed(ControlCode::AddOutputFilter, DecoderError::FilterFailed);
+        return;
+    }
+    const auto at = static_cast<size_t>(std::clamp<int32_t>(m.first, 0, int32_t(filters.size())));
+    stage->context.write = stage->descriptor.write;
+    if (stage->descriptor.create &&
+        stage->descriptor.create(&stage->context.instance, unsigned(at), &stage->context) != 0) {
+        postFailed(ControlCode::AddOutputFilter, DecoderError::FilterFailed);
+        return;
+    }
+    filters.insert(filters.begin() + std::ptrdiff_t(at), std::move(stage));
+    for (size_t i = 0; i < filters.size(); ++i)
+        filters[i]->context.next = i + 1 < filters.size() ? &filters[i + 1]->context : &deviceStage;
+}
+
+void AudioEngine::Impl::setEqualizer(const ControlMessage& m)
+{
+    eqOn = m.hasTable;
+    if (eqOn)
+        eq = m.table;
+    applyEqualizer();
+}
+
+void AudioEngine::Impl::applyEqualizer()
+{
+    mpg123_reset_eq(mh);
+    if (!eqOn)
+        return;
+    for (int band = 0; band < 32; ++band) {
+        mpg123_eq(mh, MPG123_LEFT, band, bandFactor(eq[size_t(band)]));
+        mpg123_eq(mh, MPG123_RIGHT, band, bandFactor(eq[size_t(band) + 32]));
+    }
+}
+
+// ---------------------------------------------------------------- decoding and output
+
+void AudioEngine::Impl::openOutput()
+{
+    if (options.audioOutput != "null") {
+        output = Out123Output::open(options.audioOutput);
+        if (output)
+            return;
+        nullFallback = true;
+        if (!noticeSent) {
+            noticeSent = true;
+            sink.noSoundDevice();
+        }
+    }
+    output = std::make_unique<NullOutput>(!options.nullAsFastAsPossible);
+}
+
+bool AudioEngine::Impl::ensureOutput(long newRate, int newChannels)
+{
+    if (!output)
+        openOutput();
+    if (output->start(newRate, newChannels)) {
+        outputStarted = true;
+        return true;
+    }
+    if (!nullFallback && options.audioOutput != "null") {
+        // The device opened but will not play: fall back to the silent output.
+        nullFallback = true;
+        if (!noticeSent) {
+            noticeSent = true;
+            sink.noSoundDevice();
+        }
+        output = std::make_unique<NullOutput>(!options.nullAsFastAsPossible);
+        if (output->start(newRate, newChannels)) {
+            outputStarted = true;
+            return true;
+        }
+    }
+    outputStarted = false;
+    postFailed(ControlCode::Play, DecoderError::Failure);
+    return false;
+}
+
+int AudioEngine::Impl::deviceWrite(OutputFilterContext* ctx, int16_t* samples, int bytes, int, int,
+                                   int)
+{
+    auto* self = static_cast<Impl*>(ctx->instance);
+    return int(self->output->play(samples, size_t(bytes)));
+}
+
+void AudioEngine::Impl::writeBlock(unsigned char* audio, size_t bytes)
+{
+    if (bytes == 0 || channels <= 0)
+        return;
+    OutputFilterContext* head = filters.empty() ? &deviceStage : &filters.front()->context;
+    head->write(head, reinterpret_cast<int16_t*>(audio), int(bytes), int(rate), channels, 0);
+    position += int64_t(bytes / (2 * size_t(channels)));
+    postStreamInfo(false);
+    postElapsed(false);
+}
+
+void AudioEngine::Impl::newFormat()
+{
+    long r = 0;
+    int c = 0;
+    int enc = 0;
+    mpg123_getformat(mh, &r, &c, &enc);
+    if (outputStarted && r == rate && c == channels)
+        return;
+    if (outputStarted) {
+        output->drain();
+        output->stop();
+        outputStarted = false;
+    }
+    rate = r;
+    channels = c;
+    if (!ensureOutput(rate, channels)) {
+        haltOutput();
+        rewind();
+        setState(State::Stopped);
+    }
+}
+
+void AudioEngine::Impl::endOfInput()
+{
+    postElapsed(false);
+    if (output && outputStarted) {
+        output->drain();
+        output->stop();
+    }
+    outputStarted = false;
+    stopNetwork();
+    setState(State::Ended);
+}
+
+void AudioEngine::Impl::step()
+{
+    if (kind == InputKind::File)
+        stepFile();
+    else if (kind == InputKind::Network)
+        stepNetwork();
+}
+
+void AudioEngine::Impl::stepFile()
+{
+    off_t frame = 0;
+    unsigned char* audio = nullptr;
+    size_t bytes = 0;
+    const int r = mpg123_decode_frame(mh, &frame, &audio, &bytes);
+    if (r == MPG123_NEW_FORMAT) {
+        newFormat();
+        return;
+    }
+    if (r == MPG123_OK) {
+        if (!outputStarted && !ensureOutput(rate, channels)) {
+            setState(State::Stopped);
+            return;
+        }
+        writeBlock(audio, bytes);
+        return;
+    }
+    // MPG123_DONE, or damage the decoder could not get past (a cut-off file ends
+    // here): what could be played has been.
+    endOfInput();
+}
+
+void AudioEngine::Impl::stepNetwork()
+{
+    off_t frame = 0;
+    unsigned char* audio = nullptr;
+    size_t bytes = 0;
+    const int r = mpg123_decode_frame(mh, &frame, &audio, &bytes);
+    if (r == MPG123_NEW_FORMAT) {
+        newFormat();
+        return;
+    }
+    if (r == MPG123_OK) {
+        writeBlock(audio, bytes);
+        return;
+    }
+    if (r == MPG123_NEED_MORE) {
+        size_t got = 0;
+        switch (net->read(feedBuffer.data(), feedBuffer.size(), got, NetworkWaitMs)) {
+        case NetworkInput::Status::Data:
+            mpg123_feed(mh, feedBuffer.data(), got);
+            return;
+        case NetworkInput::Status::Waiting:
+            return;
+        case NetworkInput::Status::Ended:
+            if (rate <= 0) {
+                // The server closed without sending a single frame.
+                haltOutput();
+                stopNetwork();
+                postFailed(ControlCode::Play, DecoderError::NotMpegAudio);
+                setState(State::Stopped);
+                return;
+            }
+            endOfInput();
+            return;
+        case NetworkInput::Status::Failed: {
+            const DecoderError e = net->error();
+            haltOutput();
+            stopNetwork();
+            postFailed(ControlCode::Play, e);
+            setState(State::Stopped);
+            return;
+        }
+        }
+        return;
+    }
+    // The bytes are not MPEG audio (an error page served as a stream, for one).
+    haltOutput();
+    stopNetwork();
+    postFailed(ControlCode::Play,
+               rate > 0 ? DecoderError::DecodeError : DecoderError::NotMpegAudio);
+    setState(State::Stopped);
+}
+
+AudioEngine::Impl::~Impl()
+{
+    haltOutput();
+    releaseInput();
+    output.reset();
+    for (auto& f : filters) {
+        if (f->descriptor.destroy)
+            f->descriptor.destroy(f->context.instance);
+    }
+    mpg123_delete(mh);
+}
+
+// ---------------------------------------------------------------- the engine thread
+
+std::unique_ptr<AudioEngine> AudioEngine::create(const EngineOptions& options, EngineSink& sink)
+{
+    initMpg123Once();
+    int err = MPG123_OK;
+    mpg123_handle* mh = mpg123_new(nullptr, &err);
+    if (!mh)
+        return nullptr;
+    mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
+    // Everything leaves the decoder as signed 16-bit at the stream's own rate.
+    mpg123_format_none(mh);
+    const long* rates = nullptr;
+    size_t count = 0;
+    mpg123_rates(&rates, &count);
+    for (size_t i = 0; i < count; ++i)
+        mpg123_format(mh, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
+    return std::unique_ptr<AudioEngine>(new AudioEngine(std::make_unique<Impl>(options, sink, mh)));
+}
+
+AudioEngine::AudioEngine(std::unique_ptr<Impl> impl) : m_impl(std::move(impl))
+{
+    m_thread = std::thread([this] { run(); });
+}
+
+AudioEngine::~AudioEngine()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_quit = true;
+    }
+    m_wake.notify_all();
+    m_thread.join();
+}
+
+void AudioEngine::send(const ControlMessage& message)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_queue.push_back(message);
+    }
+    m_wake.notify_one();
+}
+
+void AudioEngine::run()
+{
+    std::deque<ControlMessage> batch;
+    for (;;) {
+        {
+            std::unique_lock lock(m_mutex);
+            if (m_impl->state != State::Playing)
+                m_wake.wait(lock, [this] { return m_quit || !m_queue.empty(); });
+            if (m_quit)
+                break;
+            batch.swap(m_queue);
+        }
+        for (const ControlMessage& m : batch)
+            m_impl->handle(m);
+        batch.clear();
+        if (m_impl->state == State::Playing)
+            m_impl->step();
+    }
+    m_impl.reset();
+}
+
+} // namespace velkari
