@@ -40,23 +40,10 @@ bool openAndRead(const std::string& path, std::vector<uint8_t>& bytes)
 
 } // namespace
 
-MyStationFile::MyStationFile(std::string path, Prompts& prompts)
-    : m_path(std::move(path)), m_prompts(prompts)
+bool decodeMyStationFile(std::span<const uint8_t> bytes, StationCatalogue& catalogue,
+                         PlayHistory& history, MyStationList& myStation,
+                         SettingsRecord& settings)
 {
-}
-
-void MyStationFile::ReadMyStationFile(StationCatalogue& catalogue, PlayHistory& history,
-                                      MyStationList& myStation, SettingsRecord& settings)
-{
-    std::vector<uint8_t> bytes;
-    m_open = openAndRead(m_path, bytes);
-    if (!m_open) {
-        m_prompts.messageBox(kTStatOpenError);
-        return;
-    }
-    if (bytes.size() < 4)
-        return;
-
     ByteReader in(bytes);
     int32_t stationCount = in.i32();
     for (int32_t i = 0; i < stationCount; ++i) {
@@ -93,7 +80,28 @@ void MyStationFile::ReadMyStationFile(StationCatalogue& catalogue, PlayHistory& 
             myStation.push_back(std::move(e));
     }
 
-    if (in.failed()) {
+    return !in.failed();
+
+}
+
+MyStationFile::MyStationFile(std::string path, Prompts& prompts)
+    : m_path(std::move(path)), m_prompts(prompts)
+{
+}
+
+void MyStationFile::ReadMyStationFile(StationCatalogue& catalogue, PlayHistory& history,
+                                      MyStationList& myStation, SettingsRecord& settings)
+{
+    std::vector<uint8_t> bytes;
+    m_open = openAndRead(m_path, bytes);
+    if (!m_open) {
+        m_prompts.messageBox(kTStatOpenError);
+        return;
+    }
+    if (bytes.size() < 4)
+        return;
+
+    if (!decodeMyStationFile(bytes, catalogue, history, myStation, settings)) {
         m_prompts.messageBox(kTStatReadError);
         return;
     }

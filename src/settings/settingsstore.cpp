@@ -54,7 +54,8 @@ void SettingsStore::decodeRecord(const std::vector<uint8_t>& stored, SettingsRec
     std::vector<uint8_t> plain(stored.begin(),
                                stored.begin() + std::min(stored.size(), sizeof record));
     Scramble(plain);
-    std::memcpy(&record, plain.data(), plain.size());
+    if (!plain.empty())
+        std::memcpy(&record, plain.data(), plain.size());
 }
 
 void SettingsStore::LoadSettings(StoredState& state)
