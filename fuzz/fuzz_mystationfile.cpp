@@ -21,7 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     MyStationList l2;
     if (!decodeMyStationFile(again, c2, h2, l2, settings))
         std::abort();  // what we write must read back
-    if (whole && (c2.size() != catalogue.size() || l2.size() != list.size()))
+    // The station named MyStation is never written: it is rebuilt from the list.
+    int kept = 0;
+    for (const auto& s : catalogue.stations())
+        kept += s->name != kMyStationName;
+    if (whole && (c2.size() != kept || l2.size() != list.size()))
         std::abort();
     return 0;
 }
