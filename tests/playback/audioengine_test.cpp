@@ -110,7 +110,7 @@ TEST_F(EngineFiles, PlaysEachKindOfFileToTheEndAtItsLengthAndTone)
         const test::WavData w = playToWav(path(c.file));
         EXPECT_EQ(w.rate, c.rate);
         EXPECT_EQ(w.channels, c.channels);
-        EXPECT_NEAR(w.seconds(), 2.0, 0.07);  // lame's resampler adds a little
+        EXPECT_NEAR(w.seconds(), 2.0, 0.07); // lame's resampler adds a little
         // Nearly all the energy sits in the 1 kHz tone (amplitude 0.5: power 0.0625).
         for (int ch = 0; ch < c.channels; ++ch) {
             EXPECT_GT(test::tonePower(w, ch, 1000), 0.04);

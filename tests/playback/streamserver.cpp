@@ -109,9 +109,16 @@ void StreamServer::serve(int fd)
         std::lock_guard lock(m_mutex);
         m_requests.push_back(request);
     }
-    auto quiet = [this] {
-        while (!m_stop)
-            ::usleep(20000);
+    // Goes silent until the client hangs up or the server stops.
+    auto quiet = [this, fd] {
+        while (!m_stop) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0)
+                continue;
+            char buf[512];
+            if (::recv(fd, buf, sizeof buf, 0) <= 0)
+                return;
+        }
     };
     if (!m_script.answer) {
         quiet();
