@@ -25,7 +25,7 @@ inline constexpr const char* kServerAddressValue = "server";
 inline constexpr const char* kLocalPortValue = "localport";
 inline constexpr uint8_t kScrambleMask = 0x5A;
 inline constexpr const char* kDefaultWebBaseUrl = "http://127.0.0.1:3168/";
-inline constexpr const char* kDefaultServerAddress = "127.0.0.1:3167";
+inline constexpr const char* kDefaultServerSetting = "127.0.0.1:3167";
 inline constexpr int kDefaultPort = 3167;
 
 // Everything that lives from start-up to exit and is saved at exit.
@@ -36,7 +36,7 @@ struct StoredState
     PlayHistory history;
     MyStationList myStation;
     // Key-store text values without a record field.
-    std::string serverAddress = kDefaultServerAddress;
+    std::string serverAddress = kDefaultServerSetting;
     int localPort = kDefaultPort;
 };
 

@@ -97,7 +97,7 @@ TEST_F(ApplicationTest, CommandLineAddressesApplyToThisRunOnly)
     });
     app.InitInstance();
     CPlayerApp later(options(), [](CPlayerApp& a) {
-        EXPECT_EQ(a.serverAddress(), kDefaultServerAddress);
+        EXPECT_EQ(a.serverAddress(), kDefaultServerSetting);
         EXPECT_EQ(a.localPort(), kDefaultPort);
     });
     later.InitInstance();

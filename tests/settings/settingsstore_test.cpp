@@ -197,7 +197,7 @@ TEST_F(SettingsStoreTest, FirstRunUsesDefaultsAndSavesThem)
     auto s2 = store();
     s2.LoadSettings(again);
     EXPECT_EQ(again.settings.runCounter, 1);
-    EXPECT_EQ(again.serverAddress, kDefaultServerAddress);
+    EXPECT_EQ(again.serverAddress, kDefaultServerSetting);
     EXPECT_EQ(again.localPort, kDefaultPort);
 }
 
