@@ -1,0 +1,263 @@
+#include "playback/playbackcontrol.h"
+
+#include "platform/prompts.h"
+#include "protocol/connectionstate.h"
+#include "settings/settingsrecord.h"
+
+namespace velkari {
+
+std::string SongTitleFromInputName(const std::string& name)
+{
+    if (name.find(kServiceStreamMarker) != std::string::npos)
+        return {};
+    std::size_t cut = name.rfind('\\');
+    if (cut == std::string::npos)
+        cut = name.rfind('/');
+    if (cut != std::string::npos && cut + 1 < name.size())
+        return name.substr(cut + 1);
+    return name;
+}
+
+PlaybackControl::PlaybackControl(ConnectionState& connection, SettingsRecord& settings,
+                                 PlaybackPorts ports)
+    : m_connection(connection), m_settings(settings), m_ports(ports)
+{
+}
+
+void PlaybackControl::send(const ControlMessage& message)
+{
+    SendControl(m_ports.decoder, message);
+}
+
+void PlaybackControl::openInput(const std::string& name)
+{
+    m_durationMinutes = 0;
+    m_durationSeconds = -1;
+    m_elapsedMinutes = 0;
+    m_elapsedSeconds = 0;
+    send(ControlMessage::OpenInput(name));
+}
+
+bool PlaybackControl::listening() const
+{
+    return m_connection.playerMode == PlayerMode::ServiceListening;
+}
+
+void PlaybackControl::PlayServiceStream(const std::string& url)
+{
+    // The decoder replaces its input, so nothing is stopped first.
+    m_connection.currentStreamUrl = url;
+    openInput(url);
+    send(ControlMessage::Play());
+}
+
+void PlaybackControl::PlayLocalFile(const std::string& path)
+{
+    if (m_connection.inService())
+        m_ports.service.Disconnect();
+    openInput(path);
+    if (m_ports.tags.ReadId3Tag(path))
+        send(ControlMessage::Play());
+    m_settings.playlistActive = 0;
+}
+
+void PlaybackControl::PlayUserUrl(const std::string& url)
+{
+    if (m_connection.inService())
+        m_ports.service.Disconnect();
+    m_ports.display.RemovePanelMessages(kPanelCategoryTrack);
+    openInput(url);
+    send(ControlMessage::Play());
+    m_ports.display.RefreshDisplayPanel();
+    setField(m_settings.lastUrl, url);
+    m_connection.playerMode = PlayerMode::UserStream;
+}
+
+bool PlaybackControl::PlayPlaylistEntry(int index, bool start)
+{
+    const std::optional<std::string> entry = m_ports.playlist.entry(index);
+    if (!entry)
+        return false;
+    if (listening())
+        m_ports.service.Disconnect();
+    openInput(*entry);
+    const bool mayPlay = m_ports.tags.ReadId3Tag(*entry);
+    if (mayPlay && start) {
+        send(ControlMessage::Play());
+        m_settings.playlistActive = 1;
+    }
+    return mayPlay;
+}
+
+bool PlaybackControl::StartPlaylistEntry(int index)
+{
+    if (index < 0 || index >= m_ports.playlist.count()) {
+        m_ports.prompts.messageBox("Bad playlist.");
+        return false;
+    }
+    PlayPlaylistEntry(index, true);
+    m_settings.playlistActive = 1;
+    m_ports.playlist.setCurrent(index);
+    return true;
+}
+
+// Unsigned arithmetic as the playlist always counted: no current entry (-1) makes
+// Next open the first entry and Previous the one before the last.
+void PlaybackControl::NextEntry(bool play)
+{
+    const uint32_t count = static_cast<uint32_t>(m_ports.playlist.count());
+    if (count == 0)
+        return;
+    const uint32_t next = (static_cast<uint32_t>(m_ports.playlist.current()) + 1) % count;
+    PlayPlaylistEntry(static_cast<int>(next), play);
+    m_ports.playlist.setCurrent(static_cast<int>(next));
+}
+
+void PlaybackControl::PreviousEntry()
+{
+    const uint32_t count = static_cast<uint32_t>(m_ports.playlist.count());
+    if (count == 0)
+        return;
+    if (listening())
+        m_ports.service.Disconnect();
+    const uint32_t previous =
+        (count + static_cast<uint32_t>(m_ports.playlist.current()) - 1) % count;
+    PlayPlaylistEntry(static_cast<int>(previous), true);
+    m_ports.playlist.setCurrent(static_cast<int>(previous));
+}
+
+void PlaybackControl::Play()
+{
+    send(ControlMessage::Play());
+}
+
+void PlaybackControl::Stop()
+{
+    send(ControlMessage::Stop());
+}
+
+void PlaybackControl::Pause()
+{
+    send(ControlMessage::Pause());
+}
+
+void PlaybackControl::Next()
+{
+    if (!listening())
+        NextEntry(true);
+}
+
+void PlaybackControl::Previous()
+{
+    if (!listening())
+        PreviousEntry();
+}
+
+void PlaybackControl::ToggleCountDown()
+{
+    m_settings.showRemainingTime = m_settings.showRemainingTime ? 0 : 1;
+    m_ports.display.DrawTimeReadout();
+}
+
+void PlaybackControl::ResetTrackReadouts()
+{
+    m_bitRate.store(0, std::memory_order_relaxed);
+    m_durationSeconds = -1;
+}
+
+std::optional<TimeReadout> PlaybackControl::timeReadout() const
+{
+    if (listening() || m_durationSeconds < 0)
+        return std::nullopt;
+    if (!m_settings.showRemainingTime)
+        return TimeReadout{m_elapsedMinutes, m_elapsedSeconds};
+    int minutes = m_durationMinutes - m_elapsedMinutes;
+    int seconds = m_durationSeconds - m_elapsedSeconds;
+    if (seconds < 0) {
+        seconds += 60;
+        minutes -= 1;
+    }
+    // A position past the reported length (an estimated duration) counts as the end.
+    if (minutes < 0)
+        return TimeReadout{0, 0};
+    return TimeReadout{minutes, seconds};
+}
+
+void PlaybackControl::onCommandFailed(int failedCode, int errorCode)
+{
+    const bool failedPlay = failedCode == static_cast<int>(ControlCode::Play);
+    if (failedPlay && m_connection.inService() && m_connection.playRetryUsed.empty()) {
+        // Once per connection a failed stream is opened again without a word.
+        m_connection.playRetryUsed.push_back('1');
+        openInput(m_connection.currentStreamUrl);
+        send(ControlMessage::Play());
+        return;
+    }
+    if (m_connection.inService())
+        m_ports.service.Disconnect();
+    const char* title = nullptr;
+    if (failedPlay)
+        title = "Cannot Play";
+    else if (failedCode == static_cast<int>(ControlCode::OpenInput))
+        title = "Cannot Open Input";
+    if (title)
+        m_ports.prompts.messageBox(std::string(title) + "\n" + DecoderErrorString(errorCode));
+}
+
+void PlaybackControl::onPlayerState(int state)
+{
+    switch (static_cast<PlayerStateCode>(state)) {
+    case PlayerStateCode::EndOfInput:
+        if (listening()) {
+            m_ports.service.StartNextEvent();
+            return;
+        }
+        // A finished file stays loaded at its start; a playlist moves on.
+        send(ControlMessage::Seek(0, 1));
+        if (m_settings.playlistActive)
+            NextEntry(true);
+        return;
+    case PlayerStateCode::Stopped:
+        m_stereo = false;
+        m_ports.display.RefreshDisplayPanel();
+        return;
+    default:
+        return;
+    }
+}
+
+void PlaybackControl::onInputName(const std::string& name)
+{
+    if (listening()) {
+        m_ports.display.RefreshDisplayPanel();
+        return;
+    }
+    if (name.empty())
+        return;
+    m_ports.display.ClearTicker();
+    m_ports.display.SetSong(SongTitleFromInputName(name));
+    m_ports.display.RefreshDisplayPanel();
+}
+
+void PlaybackControl::onElapsedTime(int minutes, int seconds)
+{
+    m_elapsedMinutes = minutes;
+    m_elapsedSeconds = seconds;
+    m_ports.display.DrawTimeReadout();
+}
+
+void PlaybackControl::onTrackDuration(uint32_t seconds)
+{
+    m_durationMinutes = static_cast<int32_t>(seconds / 60);
+    m_durationSeconds = static_cast<int32_t>(seconds % 60);
+    m_ports.display.RefreshDisplayPanel();
+}
+
+void PlaybackControl::onStreamInfo(int16_t bitRate, int channelMode)
+{
+    m_bitRate.store(bitRate, std::memory_order_relaxed);
+    m_stereo = channelMode < static_cast<int>(ChannelMode::DualChannel);
+    m_ports.display.RefreshDisplayPanel();
+}
+
+} // namespace velkari

@@ -1,0 +1,111 @@
+#pragma once
+// Playback control: how a track starts from each of its four sources (a service
+// stream, a local file, a typed URL, a playlist entry), the transport commands,
+// what the decoder's notifications change, and the values behind the time,
+// bit-rate and stereo readouts.
+//
+// One object, created in app/ and driven on the user-interface thread: command
+// handlers and server message handlers call the start operations, the decoder
+// player calls the DecoderEvents operations. The one exception is bitRate(), which
+// the level meter reads from the decoder's output thread.
+
+#include "display/ports.h"
+#include "playback/decoder.h"
+#include "playback/ports.h"
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace velkari {
+
+class Prompts;
+struct ConnectionState;
+struct SettingsRecord;
+
+// The service marks its stream URLs with this; such an input has no useful name.
+inline constexpr std::string_view kServiceStreamMarker = "raved.cgi?";
+
+// The readout title for an input: the part after the last backslash or slash, the
+// whole name when it ends in one, the empty string for a service stream.
+std::string SongTitleFromInputName(const std::string& name);
+
+struct PlaybackPorts
+{
+    DecoderControl* decoder; // the player's control handle; null: no decoder
+    DisplayPort& display;
+    ServicePort& service;
+    TagStep& tags;
+    PlaylistPort& playlist;
+    Prompts& prompts;
+};
+
+class PlaybackControl final : public DecoderEvents
+{
+public:
+    // All referenced objects outlive this one.
+    PlaybackControl(ConnectionState& connection, SettingsRecord& settings, PlaybackPorts ports);
+
+    // Start operations.
+    void PlayServiceStream(const std::string& url);
+    void PlayLocalFile(const std::string& path);
+    void PlayUserUrl(const std::string& url);
+    // Opens the playlist's entry and, when the tag step allows and start is set,
+    // plays it and makes the playlist drive the next track. Returns whether the
+    // tag step allowed it; false also for an index outside the list.
+    bool PlayPlaylistEntry(int index, bool start);
+    // A double-clicked line of the playlist window: "Bad playlist." for an index
+    // outside the list, else the entry is opened, played when it may be, and becomes
+    // current, and the playlist drives the next track either way. Returns false
+    // only for the bad index (the window then leaves its lid alone).
+    bool StartPlaylistEntry(int index);
+    // The entry after / before the playlist's current one, wrapping around; the
+    // opened entry becomes current even when it may not play.
+    void NextEntry(bool play);
+    void PreviousEntry();
+
+    // Transport commands.
+    void Play();
+    void Stop();
+    void Pause();
+    void Next();
+    void Previous();
+    void ToggleCountDown();
+
+    // Called by the service disconnect: no stream, no duration.
+    void ResetTrackReadouts();
+
+    // The readouts. timeReadout() is empty while listening to the service and
+    // while the input has reported no duration.
+    std::optional<TimeReadout> timeReadout() const;
+    int bitRate() const { return m_bitRate.load(std::memory_order_relaxed); }
+    bool stereo() const { return m_stereo; }
+
+    // DecoderEvents.
+    void onCommandFailed(int failedCode, int errorCode) override;
+    void onPlayerState(int state) override;
+    void onInputName(const std::string& name) override;
+    void onElapsedTime(int minutes, int seconds) override;
+    void onTrackDuration(uint32_t seconds) override;
+    void onStreamInfo(int16_t bitRate, int channelMode) override;
+
+private:
+    void send(const ControlMessage& message);
+    // A new input has no position and no duration until the decoder says so.
+    void openInput(const std::string& name);
+    bool listening() const;
+
+    ConnectionState& m_connection;
+    SettingsRecord& m_settings;
+    PlaybackPorts m_ports;
+
+    int32_t m_durationMinutes = 0;
+    int32_t m_durationSeconds = -1; // -1: no duration known
+    int32_t m_elapsedMinutes = 0;
+    int32_t m_elapsedSeconds = 0;
+    std::atomic<int16_t> m_bitRate{0};
+    bool m_stereo = false;
+};
+
+} // namespace velkari
