@@ -1,0 +1,485 @@
+// The connection's framing and reliability rules on a fake socket and clock.
+
+#include "connectionfixture.h"
+#include "protocol/requests.h"
+
+namespace velkari {
+namespace {
+
+using test::ConnectionTest;
+using test::hex;
+using test::serverDatagram;
+using test::seqOf;
+using test::toHex;
+using test::typeOf;
+
+TEST(ConnectionNumber, MixesTimeUserNameAndMilliseconds)
+{
+    struct
+    {
+        std::time_t seconds;
+        char nameByte2;
+        int ms;
+        int32_t expected;
+    } cases[] = {
+        {1000000000, 'i', 0, -424201071},
+        {1700000000, static_cast<char>(-23), 999, -1425898506},
+        {0, 0, 0, 0},
+        {5, 127, 1, 452566},
+    };
+    for (const auto& c : cases) {
+        SettingsRecord s{};
+        s.userName[2] = c.nameByte2;
+        EXPECT_EQ(ConnectionNumber(c.seconds, s, c.ms), c.expected) << c.seconds;
+    }
+}
+
+TEST(ServerAddress, SplitsHostAndPort)
+{
+    struct
+    {
+        const char* address;
+        bool ok;
+        const char* host;
+        uint16_t port;
+    } cases[] = {
+        {"radio.example.net", true, "radio.example.net", 3167},
+        {"10.0.0.2:4000", true, "10.0.0.2", 4000},
+        {"host:0", false, "", 0},
+        {"host:65536", false, "", 0},
+        {"host:12x", false, "", 0},
+        {"host:", false, "", 0},
+    };
+    for (const auto& c : cases) {
+        std::string host;
+        uint16_t port = 0;
+        ASSERT_EQ(ParseServerAddress(c.address, host, port), c.ok) << c.address;
+        if (c.ok) {
+            EXPECT_EQ(host, c.host);
+            EXPECT_EQ(port, c.port);
+        }
+    }
+}
+
+TEST_F(ConnectionTest, ConnectSendsTheLoginAndEntersTheConnectedState)
+{
+    conn.setServerAddress("192.0.2.5:4000");
+    setField(settings.currentStation.code, "jazz");
+    settings.currentStation.userStationId = 2;
+    settings.playlistActive = 1;
+    conn.Connect();
+
+    EXPECT_EQ(socket.boundPort, kServicePort);
+    EXPECT_EQ(socket.peerHost, "192.0.2.5");
+    EXPECT_EQ(socket.peerPort, 4000);
+    EXPECT_EQ(conn.state().playerMode, PlayerMode::ServiceConnecting);
+    EXPECT_TRUE(conn.state().firstStationInfo);
+    EXPECT_EQ(settings.playlistActive, 0);
+    ASSERT_EQ(socket.sent.size(), 1u);
+    EXPECT_EQ(toHex(socket.sent[0]),
+              toHex(hex("03 01000000 4d000000 9134b7e6 'pw' {14} 'alice' {27} 'jazz' 02000000 "
+                        "2003")));
+    EXPECT_EQ(seqOf(socket.sent[0]), 1);
+    EXPECT_EQ(fake.calls,
+              (std::vector<std::string>{"ClearTicker()", "SetHeadline(Connecting to Velkari . . .)",
+                                        "RefreshDisplayPanel()", "EnterConnectedState()",
+                                        "RedrawStationName()", "CloseAnimated()", "OpenDrawer()",
+                                        "RemovePanelMessages(16)", "ClearLocalTags()"}));
+}
+
+TEST_F(ConnectionTest, ConnectNeedsAnAccountOrTheAccountCheck)
+{
+    setField(settings.password, "");
+    fake.accountCheckResult = false;
+    conn.Connect();
+    EXPECT_EQ(fake.calls, std::vector<std::string>{"AccountCheck()"});
+    EXPECT_EQ(socket.openCalls, 0);
+    EXPECT_EQ(conn.state().playerMode, PlayerMode::Idle);
+
+    conn.state().existingAccountLogin = true;
+    conn.Connect();
+    EXPECT_EQ(conn.state().playerMode, PlayerMode::ServiceConnecting);
+    EXPECT_EQ(fake.callsOf("AccountCheck").size(), 1u);
+}
+
+TEST_F(ConnectionTest, ConnectWhileInTheServiceDoesNothing)
+{
+    conn.Connect();
+    conn.Connect();
+    EXPECT_EQ(socket.sent.size(), 1u);
+}
+
+TEST_F(ConnectionTest, SocketFailuresShowTheirNumberAndAllowAnotherTry)
+{
+    socket.openError = EADDRINUSE;
+    conn.Connect();
+    EXPECT_EQ(prompts.messageBoxes, std::vector<std::string>{"Can't create a socket: 98"});
+    EXPECT_EQ(conn.state().playerMode, PlayerMode::Idle);
+    EXPECT_FALSE(conn.created());
+
+    socket.openError = 0;
+    socket.peerError = EHOSTUNREACH;
+    conn.Connect();
+    EXPECT_EQ(prompts.messageBoxes.back(), "Can't connect socket: 113");
+    EXPECT_FALSE(socket.isOpen());
+
+    conn.setServerAddress("host:notaport");
+    socket.peerError = 0;
+    conn.Connect();
+    EXPECT_EQ(prompts.messageBoxes.back(), "Can't connect socket: 22");
+
+    conn.setServerAddress("127.0.0.1");
+    conn.Connect();
+    EXPECT_EQ(conn.state().playerMode, PlayerMode::ServiceConnecting);
+    EXPECT_EQ(socket.sent.size(), 1u);
+}
+
+TEST_F(ConnectionTest, TheSocketIsMadeOncePerRun)
+{
+    listen();
+    conn.Disconnect();
+    conn.Connect();
+    EXPECT_EQ(socket.openCalls, 1);
+    EXPECT_EQ(seqOf(socket.sent.back()), 1);  // sequence numbers start again
+}
+
+TEST_F(ConnectionTest, AnUnansweredLoginGivesUpAfterFiveSends)
+{
+    conn.Connect();
+    std::vector<int64_t> sentAtMs{0};
+    int64_t t = 0;
+    for (int tick = 0; tick < 400 && conn.state().playerMode != PlayerMode::Idle; ++tick) {
+        clock.advanceMs(50);
+        t += 50;
+        std::size_t before = socket.sent.size();
+        conn.Poll();
+        if (socket.sent.size() > before)
+            sentAtMs.push_back(t);
+    }
+    ASSERT_EQ(sentAtMs.size(), 5u);
+    for (std::size_t i = 1; i < sentAtMs.size(); ++i)
+        EXPECT_EQ(sentAtMs[i] - sentAtMs[i - 1], 2000);
+    for (const auto& d : socket.sent)
+        EXPECT_EQ(seqOf(d), 1);
+    EXPECT_EQ(conn.state().playerMode, PlayerMode::Idle);
+    EXPECT_EQ(fake.callsOf("SetHeadline").back(), "SetHeadline(Unable to connect to Velkari!)");
+    EXPECT_TRUE(prompts.notices.empty());
+
+    clock.advanceSeconds(60);
+    conn.Poll();
+    EXPECT_EQ(socket.sent.size(), 5u);  // nothing more is tried
+}
+
+TEST_F(ConnectionTest, ALostConnectionReconnectsOnceThenGivesUp)
+{
+    listen();
+    fake.topUsage = {{"jazz", 3}};
+    clock.advanceSeconds(31);
+    conn.Poll();  // the keep-alive, never answered
+    ASSERT_EQ(sentRequestTypes(), std::vector<int>{9});
+    for (int i = 0; i < 12 && conn.state().playerMode == PlayerMode::ServiceListening; ++i) {
+        clock.advanceSeconds(1);
+        conn.Poll();
+    }
+    EXPECT_EQ(conn.state().playerMode, PlayerMode::ServiceConnecting);
+    EXPECT_TRUE(fake.called("SetHeadline(Lost connection to Velkari!)"));
+    EXPECT_EQ(prompts.notices,
+              std::vector<std::string>{"You have lost your connection to Velkari, probably due to "
+                                       "a flaky modem. Hang on. I'm going to try and reconnect "
+                                       "you."});
+    // keep-alive x5, then usage report and goodbye once each, then a new login
+    EXPECT_EQ(sentRequestTypes(), (std::vector<int>{9, 9, 9, 9, 9, 12, 7, 3}));
+    EXPECT_EQ(seqOf(socket.sent.back()), 1);
+
+    socket.takeSent();
+    for (int i = 0; i < 12; ++i) {
+        clock.advanceSeconds(1);
+        conn.Poll();
+    }
+    EXPECT_EQ(conn.state().playerMode, PlayerMode::Idle);
+    EXPECT_EQ(fake.callsOf("SetHeadline").back(), "SetHeadline(Unable to connect to Velkari!)");
+    EXPECT_EQ(prompts.notices.size(), 1u);
+}
+
+TEST_F(ConnectionTest, AcknowledgedRequestsAreNotRepeated)
+{
+    listen();
+    CReadyMsg().Send(conn);
+    CBannerRequestMsg().Send(conn);
+    ASSERT_EQ(conn.pending().size(), 2u);
+    conn.Dispatch(FrameAck(999));  // not pending: ignored
+    EXPECT_EQ(conn.pending().size(), 2u);
+    conn.Dispatch(FrameAck(conn.pending()[1].seq));
+    ASSERT_EQ(conn.pending().size(), 1u);
+    socket.takeSent();
+    clock.advanceSeconds(2);
+    conn.Poll();
+    ASSERT_EQ(socket.sent.size(), 1u);
+    EXPECT_EQ(typeOf(socket.sent[0]), 16);
+}
+
+TEST_F(ConnectionTest, SequenceRulesAckAndHandleEachMessageOnce)
+{
+    listen();  // the welcome was 1
+    auto schedule = [](int32_t seq, int id) {
+        return serverDatagram(17, seq, "0000 0" + std::to_string(id) + "000000");
+    };
+    deliver(schedule(2, 2));
+    deliver(schedule(2, 2));  // a repeat: acknowledged again, not handled
+    deliver(schedule(4, 4));  // early: dropped without acknowledgement
+    deliver(schedule(3, 3));
+    deliver(schedule(4, 4));
+    EXPECT_EQ(fake.callsOf("EnqueueEvent"),
+              (std::vector<std::string>{"EnqueueEvent(0,2)", "EnqueueEvent(0,3)",
+                                        "EnqueueEvent(0,4)"}));
+    std::vector<int32_t> acks;
+    for (const auto& d : socket.sent) {
+        ASSERT_EQ(typeOf(d), 0);
+        ASSERT_EQ(d.size(), 5u);
+        acks.push_back(seqOf(d));
+    }
+    EXPECT_EQ(acks, (std::vector<int32_t>{2, 2, 3, 4}));
+    EXPECT_EQ(conn.lastInboundSeq(), 4);
+}
+
+TEST_F(ConnectionTest, OutsideTheServiceOnlyAcknowledgementsCount)
+{
+    conn.Connect();
+    conn.Disconnect();
+    socket.takeSent();
+    fake.calls.clear();
+    deliver(serverDatagram(3, 1, "01000000"));
+    EXPECT_TRUE(socket.sent.empty());
+    EXPECT_TRUE(fake.calls.empty());
+    EXPECT_EQ(conn.state().playerMode, PlayerMode::Idle);
+
+    conn.state().playerMode = PlayerMode::UserStream;
+    deliver(serverDatagram(17, 1, "0000 01000000"));
+    EXPECT_TRUE(socket.sent.empty());
+    EXPECT_TRUE(fake.calls.empty());
+}
+
+TEST_F(ConnectionTest, TooShortDatagramsAreIgnored)
+{
+    listen();
+    for (std::size_t n = 0; n < 5; ++n)
+        deliver(std::vector<uint8_t>(n, 3));
+    EXPECT_TRUE(socket.sent.empty());
+    EXPECT_TRUE(fake.calls.empty());
+}
+
+TEST_F(ConnectionTest, TypesWithoutAServerMessageAreAcknowledgedAndReported)
+{
+    listen();
+    struct
+    {
+        int typeByte;
+        const char* shown;
+    } cases[] = {{1, "no such message: 1"},   {4, "no such message: 4"},
+                 {5, "no such message: 5"},   {23, "no such message: 23"},
+                 {200, "no such message: -56"}};
+    for (const auto& c : cases) {
+        socket.takeSent();
+        deliver(c.typeByte, "01020304");
+        ASSERT_EQ(socket.sent.size(), 1u) << c.typeByte;
+        EXPECT_EQ(typeOf(socket.sent[0]), 0);
+        EXPECT_EQ(seqOf(socket.sent[0]), serverSeq);
+        EXPECT_EQ(prompts.notices.back(), c.shown);
+    }
+    EXPECT_EQ(prompts.notices.size(), 5u);
+    EXPECT_EQ(conn.state().playerMode, PlayerMode::ServiceListening);
+}
+
+TEST_F(ConnectionTest, KeepAliveAndListeningMinutesWhileListening)
+{
+    listen();
+    clock.advanceSeconds(30);
+    conn.Poll();
+    EXPECT_TRUE(socket.sent.empty());
+    clock.advanceSeconds(1);
+    conn.Poll();
+    ASSERT_EQ(socket.sent.size(), 1u);
+    uint32_t tick = clock.tickCount();
+    std::vector<uint8_t> expected{9, 0, 0, 0, 0};
+    for (int i = 0; i < 4; ++i)
+        expected.push_back(static_cast<uint8_t>(tick >> (8 * i)));
+    std::vector<uint8_t> got = socket.sent[0];
+    got[1] = got[2] = got[3] = got[4] = 0;
+    EXPECT_EQ(toHex(got), toHex(expected));
+    EXPECT_TRUE(fake.callsOf("TickListeningMinute").empty());
+    ackAll();
+
+    clock.advanceSeconds(30);
+    conn.Poll();
+    EXPECT_EQ(fake.callsOf("TickListeningMinute").size(), 1u);
+    clock.advanceSeconds(60);
+    conn.Poll();
+    EXPECT_EQ(fake.callsOf("TickListeningMinute").size(), 1u);
+    clock.advanceSeconds(1);
+    conn.Poll();
+    EXPECT_EQ(fake.callsOf("TickListeningMinute").size(), 2u);
+}
+
+TEST_F(ConnectionTest, NoKeepAliveWhileConnecting)
+{
+    conn.Connect();
+    conn.Dispatch(FrameAck(1));
+    socket.takeSent();
+    clock.advanceSeconds(100);
+    conn.Poll();
+    EXPECT_TRUE(socket.sent.empty());
+    EXPECT_TRUE(fake.callsOf("TickListeningMinute").empty());
+}
+
+class PaneEvent final : public CStationEvent
+{
+public:
+    PaneEvent(std::vector<std::string>& log) : CStationEvent(1), m_log(log) {}
+    ~PaneEvent() override { m_log.push_back("destroyed"); }
+    int UsesPane() const override { return 1; }
+    void Start() override {}
+    void Finish() override { m_log.push_back("Finish"); }
+
+private:
+    std::vector<std::string>& m_log;
+};
+
+TEST_F(ConnectionTest, DisconnectWhileListeningSaysGoodbyeOnce)
+{
+    listen();
+    fake.topUsage = {{"jazz", 12}, {"rock", 3}};
+    std::vector<std::string> eventLog;
+    conn.state().runningEvent = std::make_unique<PaneEvent>(eventLog);
+    conn.state().eventRunning = true;
+    conn.state().currentTrack = std::make_unique<TrackInfo>();
+
+    conn.Disconnect();
+    ASSERT_EQ(socket.sent.size(), 2u);
+    EXPECT_EQ(toHex(socket.sent[0]),
+              toHex(hex("0c 04000000 'jazz' 0c000000 'rock' 03000000")));
+    EXPECT_EQ(toHex(socket.sent[1]), toHex(hex("07 05000000")));
+    EXPECT_TRUE(conn.pending().empty());
+    EXPECT_EQ(eventLog, (std::vector<std::string>{"Finish", "destroyed"}));
+    EXPECT_FALSE(conn.state().runningEvent);
+    EXPECT_FALSE(conn.state().currentTrack);
+    EXPECT_EQ(conn.state().playerMode, PlayerMode::Idle);
+    EXPECT_EQ(fake.calls,
+              (std::vector<std::string>{
+                  "Stop()", "CloseInput()", "DisconnectReset()", "EnterLocalState()",
+                  "ResetTrackReadouts()", "RedrawStationName()", "ClearTicker()",
+                  "SyncPresetButtons()", "RemovePanelMessages(17)", "ShowDefaultCover()",
+                  "CloseDrawer()", "RefreshDisplayPanel()", "UpdateTrackTooltip()"}));
+
+    clock.advanceSeconds(20);
+    conn.Poll();
+    EXPECT_EQ(socket.sent.size(), 2u);
+
+    socket.takeSent();
+    conn.Disconnect();  // outside the service it only resets the window
+    EXPECT_TRUE(socket.sent.empty());
+    EXPECT_EQ(fake.callsOf("Stop").size(), 1u);
+}
+
+TEST_F(ConnectionTest, RequestsOutsideTheServiceAreDropped)
+{
+    CReadyMsg().Send(conn);  // no socket yet
+    listen();
+    conn.Disconnect();
+    socket.takeSent();
+    CBannerRequestMsg().Send(conn);
+    EXPECT_TRUE(socket.sent.empty());
+    EXPECT_TRUE(conn.pending().empty());
+}
+
+TEST_F(ConnectionTest, CloseAtExitSaysGoodbyeOnlyWhenListening)
+{
+    conn.CloseAtExit();  // never connected: nothing at all
+    EXPECT_EQ(socket.closeCalls, 0);
+
+    listen();
+    conn.CloseAtExit();
+    EXPECT_EQ(sentRequestTypes(), (std::vector<int>{12, 7}));
+    EXPECT_EQ(socket.closeCalls, 1);
+    EXPECT_FALSE(conn.created());
+    conn.Poll();
+    EXPECT_EQ(sentRequestTypes().size(), 2u);
+}
+
+TEST_F(ConnectionTest, CloseAtExitWhileConnectingClosesWithoutGoodbye)
+{
+    conn.Connect();
+    socket.takeSent();
+    conn.CloseAtExit();
+    EXPECT_TRUE(socket.sent.empty());
+    EXPECT_EQ(socket.closeCalls, 1);
+}
+
+TEST_F(ConnectionTest, AFailedSendIsReportedAndRetransmitted)
+{
+    socket.sendError = ENETUNREACH;
+    conn.Connect();
+    EXPECT_EQ(prompts.notices, std::vector<std::string>{"Can't send data: 101"});
+    ASSERT_EQ(conn.pending().size(), 1u);
+    socket.sendError = 0;
+    clock.advanceSeconds(2);
+    conn.Poll();
+    ASSERT_EQ(socket.sent.size(), 1u);
+    EXPECT_EQ(typeOf(socket.sent[0]), 3);
+}
+
+TEST_F(ConnectionTest, AFailedReceiveIsReported)
+{
+    conn.Connect();
+    socket.receiveError = EIO;
+    conn.Poll();
+    EXPECT_EQ(prompts.notices, std::vector<std::string>{"Can't receive: 5"});
+    EXPECT_EQ(conn.state().playerMode, PlayerMode::ServiceConnecting);
+}
+
+// Prompts whose notice runs the timer, as a modal window's event loop does.
+class PollingPrompts final : public Prompts
+{
+public:
+    void messageBox(const std::string& text) override
+    {
+        boxes.push_back(text);
+        if (conn)
+            conn->Poll();
+    }
+    NoticeResult notice(const std::string& text) override
+    {
+        notices.push_back(text);
+        if (conn)
+            for (int i = 0; i < 5; ++i)
+                conn->Poll();
+        return NoticeResult::Cancel;
+    }
+    CServerSocket* conn = nullptr;
+    std::vector<std::string> boxes, notices;
+};
+
+TEST_F(ConnectionTest, PollIsNotEnteredAgainWhileItsNoticeIsOpen)
+{
+    PollingPrompts modal;
+    CServerSocket c(socket, clock, settings, modal, fake.ports());
+    modal.conn = &c;
+    c.Connect();
+    socket.takeSent();
+    socket.receiveError = EIO;
+    c.Poll();
+    EXPECT_EQ(socket.receiveCalls, 1);
+    EXPECT_EQ(modal.notices.size(), 1u);
+
+    // The same for a box opened by a handler.
+    socket.receiveError = 0;
+    c.Dispatch(serverDatagram(3, 1, "01000000"));
+    socket.inbound.push_back(serverDatagram(15, 2, "0700"));
+    socket.inbound.push_back(serverDatagram(8, 3, "02 'later'"));
+    fake.accountCheckResult = false;
+    c.Poll();
+    EXPECT_EQ(modal.boxes, std::vector<std::string>{"Error on registration. Please try again."});
+    EXPECT_EQ(socket.inbound.size(), 1u);  // the second datagram waits for the next tick
+}
+
+} // namespace
+} // namespace velkari
