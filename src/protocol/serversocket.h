@@ -13,6 +13,7 @@
 #include "protocol/connectionstate.h"
 #include "protocol/ports.h"
 #include "protocol/servermessage.h"
+#include "stations/ports.h"
 
 #include <array>
 #include <cstdint>
@@ -38,7 +39,7 @@ bool ParseServerAddress(const std::string& address, std::string& host, uint16_t&
 // 2 of the user-name field as a signed byte, M the millisecond part.
 int32_t ConnectionNumber(std::time_t seconds, const SettingsRecord& settings, int millisecondPart);
 
-class CServerSocket final : public MessageSender
+class CServerSocket final : public MessageSender, public ConnectionControl
 {
 public:
     struct PendingSend
@@ -61,7 +62,7 @@ public:
     void setServerAddress(std::string address) { m_serverAddress = std::move(address); }
     void setLocalPort(uint16_t port) { m_localPort = port; }
 
-    void Connect();
+    void Connect() override;
     void Disconnect();
     void CloseAtExit();
     void Poll();

@@ -50,8 +50,7 @@ struct WelcomeCase
     std::vector<int> sent;
 };
 
-class WelcomeTest : public test::ConnectionTest,
-                    public ::testing::WithParamInterface<WelcomeCase>
+class WelcomeTest : public test::ConnectionTest, public ::testing::WithParamInterface<WelcomeCase>
 {
 };
 
@@ -76,8 +75,8 @@ TEST_P(WelcomeTest, AnswersByAccountState)
     if (!c.confirmed && c.existingLogin) {
         EXPECT_EQ(toHex(socket.sent[1]), toHex(hex("05 02000000 'alice' 00 'pw' 00")));
     }
-    EXPECT_EQ(toHex(socket.sent.back()), toHex(hex("14 " + std::string(c.confirmed ? "03" : "04") +
-                                                   "000000 0000")));
+    EXPECT_EQ(toHex(socket.sent.back()),
+              toHex(hex("14 " + std::string(c.confirmed ? "03" : "04") + "000000 0000")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Handlers, WelcomeTest,
@@ -114,9 +113,9 @@ TEST_F(HandlerTest, ServerTextByKind)
     deliver(8, "03 'Stays'");
     deliver(8, "00 'Zero'");
     EXPECT_EQ(prompts.notices, std::vector<std::string>{"Window text"});
-    EXPECT_EQ(fake.calls, (std::vector<std::string>{"AddPanelMessage(Once,1,0)",
-                                                    "AddPanelMessage(Stays,0,16)",
-                                                    "AddPanelMessage(Zero,1,0)"}));
+    EXPECT_EQ(fake.calls,
+              (std::vector<std::string>{"AddPanelMessage(Once,1,0)", "AddPanelMessage(Stays,0,16)",
+                                        "AddPanelMessage(Zero,1,0)"}));
 }
 
 TEST_F(HandlerTest, StreamAndTrackInfoNeedACurrentTrack)
@@ -161,10 +160,9 @@ TEST_F(HandlerTest, TrackInfoFillsTheTrackAndTheDisplay)
     EXPECT_EQ(track.secondaryId, 3);
     EXPECT_EQ(track.artistId, 7);
     EXPECT_EQ(fake.calls,
-              (std::vector<std::string>{"UpdateTrackTooltip()", "ClearTicker()",
-                                        "SetArtist(Artist)", "SetSong(Song)", "SetAlbum(Album)",
-                                        "FetchCover(http://img.x/c.jpg)",
-                                        "RefreshDisplayPanel()"}));
+              (std::vector<std::string>{
+                  "UpdateTrackTooltip()", "ClearTicker()", "SetArtist(Artist)", "SetSong(Song)",
+                  "SetAlbum(Album)", "FetchCover(http://img.x/c.jpg)", "RefreshDisplayPanel()"}));
 }
 
 TEST_F(HandlerTest, TrackInfoOfBadLengthIsReportedAndStillHandled)
@@ -216,13 +214,12 @@ TEST_F(HandlerTest, AccountAccepted)
     settings.accountConfirmed = 0;
     deliver(14, "0100 09000000");
     EXPECT_EQ(settings.accountConfirmed, 1);
-    EXPECT_EQ(settings.userId, 77);  // kept for a new account
+    EXPECT_EQ(settings.userId, 77); // kept for a new account
     deliver(14, "0000 09000000");
     EXPECT_EQ(settings.userId, 9);
-    EXPECT_EQ(fake.calls,
-              (std::vector<std::string>{
-                  "AddPanelMessage(Thank you for registering with Velkari, alice!,1,0)",
-                  "AddPanelMessage(Good to have you back, alice,1,0)"}));
+    EXPECT_EQ(fake.calls, (std::vector<std::string>{
+                              "AddPanelMessage(Thank you for registering with Velkari, alice!,1,0)",
+                              "AddPanelMessage(Good to have you back, alice,1,0)"}));
 }
 
 TEST_F(HandlerTest, RegistrationErrorsByReason)
@@ -287,9 +284,8 @@ TEST_F(HandlerTest, PaneSpotFetchesANewPictureOnly)
     deliver(18, "0000 'http://s/b' 00 'http://p/old.jpg' 00");
     EXPECT_EQ(fake.calls,
               (std::vector<std::string>{"FetchPanePicture(http://p/new.jpg)",
-                                        "OpenInput(http://s/a)", "Play()",
-                                        "MarkPanePictureReady()", "OpenInput(http://s/b)",
-                                        "Play()"}));
+                                        "OpenInput(http://s/a)", "Play()", "MarkPanePictureReady()",
+                                        "OpenInput(http://s/b)", "Play()"}));
     EXPECT_EQ(conn.state().currentStreamUrl, "http://s/b");
 }
 
@@ -297,10 +293,9 @@ TEST_F(HandlerTest, BannersGoToTheDrawer)
 {
     deliver(19, "1400 0300 'http://b/i.jpg' 00 'http://b/go' 00");
     deliver(20, "0400 'http://s/spot' 00 'http://b/j.jpg' 00 'http://b/l' 00");
-    EXPECT_EQ(fake.calls,
-              (std::vector<std::string>{"ShowBanner(20,http://b/i.jpg,http://b/go,3)",
-                                        "OpenInput(http://s/spot)", "Play()",
-                                        "HoldBanner(4,http://b/j.jpg,http://b/l)"}));
+    EXPECT_EQ(fake.calls, (std::vector<std::string>{"ShowBanner(20,http://b/i.jpg,http://b/go,3)",
+                                                    "OpenInput(http://s/spot)", "Play()",
+                                                    "HoldBanner(4,http://b/j.jpg,http://b/l)"}));
     EXPECT_EQ(conn.state().currentStreamUrl, "http://s/spot");
 }
 

@@ -8,8 +8,8 @@ namespace {
 
 using test::ConnectionTest;
 using test::hex;
-using test::serverDatagram;
 using test::seqOf;
+using test::serverDatagram;
 using test::toHex;
 using test::typeOf;
 
@@ -140,7 +140,7 @@ TEST_F(ConnectionTest, TheSocketIsMadeOncePerRun)
     conn.Disconnect();
     conn.Connect();
     EXPECT_EQ(socket.openCalls, 1);
-    EXPECT_EQ(seqOf(socket.sent.back()), 1);  // sequence numbers start again
+    EXPECT_EQ(seqOf(socket.sent.back()), 1); // sequence numbers start again
 }
 
 TEST_F(ConnectionTest, AnUnansweredLoginGivesUpAfterFiveSends)
@@ -167,7 +167,7 @@ TEST_F(ConnectionTest, AnUnansweredLoginGivesUpAfterFiveSends)
 
     clock.advanceSeconds(60);
     conn.Poll();
-    EXPECT_EQ(socket.sent.size(), 5u);  // nothing more is tried
+    EXPECT_EQ(socket.sent.size(), 5u); // nothing more is tried
 }
 
 TEST_F(ConnectionTest, ALostConnectionReconnectsOnceThenGivesUp)
@@ -175,7 +175,7 @@ TEST_F(ConnectionTest, ALostConnectionReconnectsOnceThenGivesUp)
     listen();
     fake.topUsage = {{"jazz", 3}};
     clock.advanceSeconds(31);
-    conn.Poll();  // the keep-alive, never answered
+    conn.Poll(); // the keep-alive, never answered
     ASSERT_EQ(sentRequestTypes(), std::vector<int>{9});
     for (int i = 0; i < 12 && conn.state().playerMode == PlayerMode::ServiceListening; ++i) {
         clock.advanceSeconds(1);
@@ -207,7 +207,7 @@ TEST_F(ConnectionTest, AcknowledgedRequestsAreNotRepeated)
     CReadyMsg().Send(conn);
     CBannerRequestMsg().Send(conn);
     ASSERT_EQ(conn.pending().size(), 2u);
-    conn.Dispatch(FrameAck(999));  // not pending: ignored
+    conn.Dispatch(FrameAck(999)); // not pending: ignored
     EXPECT_EQ(conn.pending().size(), 2u);
     conn.Dispatch(FrameAck(conn.pending()[1].seq));
     ASSERT_EQ(conn.pending().size(), 1u);
@@ -220,18 +220,18 @@ TEST_F(ConnectionTest, AcknowledgedRequestsAreNotRepeated)
 
 TEST_F(ConnectionTest, SequenceRulesAckAndHandleEachMessageOnce)
 {
-    listen();  // the welcome was 1
+    listen(); // the welcome was 1
     auto schedule = [](int32_t seq, int id) {
         return serverDatagram(17, seq, "0000 0" + std::to_string(id) + "000000");
     };
     deliver(schedule(2, 2));
-    deliver(schedule(2, 2));  // a repeat: acknowledged again, not handled
-    deliver(schedule(4, 4));  // early: dropped without acknowledgement
+    deliver(schedule(2, 2)); // a repeat: acknowledged again, not handled
+    deliver(schedule(4, 4)); // early: dropped without acknowledgement
     deliver(schedule(3, 3));
     deliver(schedule(4, 4));
-    EXPECT_EQ(fake.callsOf("EnqueueEvent"),
-              (std::vector<std::string>{"EnqueueEvent(0,2)", "EnqueueEvent(0,3)",
-                                        "EnqueueEvent(0,4)"}));
+    EXPECT_EQ(
+        fake.callsOf("EnqueueEvent"),
+        (std::vector<std::string>{"EnqueueEvent(0,2)", "EnqueueEvent(0,3)", "EnqueueEvent(0,4)"}));
     std::vector<int32_t> acks;
     for (const auto& d : socket.sent) {
         ASSERT_EQ(typeOf(d), 0);
@@ -275,8 +275,10 @@ TEST_F(ConnectionTest, TypesWithoutAServerMessageAreAcknowledgedAndReported)
     {
         int typeByte;
         const char* shown;
-    } cases[] = {{1, "no such message: 1"},   {4, "no such message: 4"},
-                 {5, "no such message: 5"},   {23, "no such message: 23"},
+    } cases[] = {{1, "no such message: 1"},
+                 {4, "no such message: 4"},
+                 {5, "no such message: 5"},
+                 {23, "no such message: 23"},
                  {200, "no such message: -56"}};
     for (const auto& c : cases) {
         socket.takeSent();
@@ -355,8 +357,7 @@ TEST_F(ConnectionTest, DisconnectWhileListeningSaysGoodbyeOnce)
 
     conn.Disconnect();
     ASSERT_EQ(socket.sent.size(), 2u);
-    EXPECT_EQ(toHex(socket.sent[0]),
-              toHex(hex("0c 04000000 'jazz' 0c000000 'rock' 03000000")));
+    EXPECT_EQ(toHex(socket.sent[0]), toHex(hex("0c 04000000 'jazz' 0c000000 'rock' 03000000")));
     EXPECT_EQ(toHex(socket.sent[1]), toHex(hex("07 05000000")));
     EXPECT_TRUE(conn.pending().empty());
     EXPECT_EQ(eventLog, (std::vector<std::string>{"Finish", "destroyed"}));
@@ -375,14 +376,14 @@ TEST_F(ConnectionTest, DisconnectWhileListeningSaysGoodbyeOnce)
     EXPECT_EQ(socket.sent.size(), 2u);
 
     socket.takeSent();
-    conn.Disconnect();  // outside the service it only resets the window
+    conn.Disconnect(); // outside the service it only resets the window
     EXPECT_TRUE(socket.sent.empty());
     EXPECT_EQ(fake.callsOf("Stop").size(), 1u);
 }
 
 TEST_F(ConnectionTest, RequestsOutsideTheServiceAreDropped)
 {
-    CReadyMsg().Send(conn);  // no socket yet
+    CReadyMsg().Send(conn); // no socket yet
     listen();
     conn.Disconnect();
     socket.takeSent();
@@ -393,7 +394,7 @@ TEST_F(ConnectionTest, RequestsOutsideTheServiceAreDropped)
 
 TEST_F(ConnectionTest, CloseAtExitSaysGoodbyeOnlyWhenListening)
 {
-    conn.CloseAtExit();  // never connected: nothing at all
+    conn.CloseAtExit(); // never connected: nothing at all
     EXPECT_EQ(socket.closeCalls, 0);
 
     listen();
@@ -478,7 +479,7 @@ TEST_F(ConnectionTest, PollIsNotEnteredAgainWhileItsNoticeIsOpen)
     fake.accountCheckResult = false;
     c.Poll();
     EXPECT_EQ(modal.boxes, std::vector<std::string>{"Error on registration. Please try again."});
-    EXPECT_EQ(socket.inbound.size(), 1u);  // the second datagram waits for the next tick
+    EXPECT_EQ(socket.inbound.size(), 1u); // the second datagram waits for the next tick
 }
 
 } // namespace
