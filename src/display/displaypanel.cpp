@@ -1,0 +1,233 @@
+#include "display/displaypanel.h"
+
+#include "display/blit.h"
+#include "display/picturefetch.h"
+#include "platform/clock.h"
+#include "ui/skin_layout.h"
+
+#include <QPainter>
+#include <algorithm>
+
+namespace velkari {
+
+namespace {
+
+constexpr QRgb kBitRateColour = 0xff444444;
+constexpr QRgb kColonColour = 0xff000000;
+
+QFont pixelFont(const char* family, int pixels, bool bold)
+{
+    QFont font(QString::fromLatin1(family));
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    font.setHintingPreference(QFont::PreferFullHinting);
+    return font;
+}
+
+QRect r(const skin::SkinRect& rect)
+{
+    return rect.toQRect();
+}
+
+} // namespace
+
+// Arial is Liberation Sans, MS Sans Serif is DejaVu Sans; 9, 8 and 7 points at
+// 96 dpi round to 12, 11 and 9 pixels.
+QFont DisplayPanel::tickerFont()
+{
+    return pixelFont("Liberation Sans", 12, true);
+}
+
+QFont DisplayPanel::bitRateFont()
+{
+    return pixelFont("Liberation Sans", 11, true);
+}
+
+QFont DisplayPanel::messageFont()
+{
+    return pixelFont("Liberation Sans", 9, false);
+}
+
+DisplayPanel::DisplayPanel(const Clock& clock, const PanelSource& source, PictureFetcher& fetcher)
+    : m_clock(clock), m_source(source), m_fetcher(fetcher), m_ticker(clock, source),
+      m_messages(clock, messageFont()), m_cover(clock, source), m_bitRateFont(bitRateFont()),
+      // The face's own text settings: the dialog font, black.
+      m_colonFont(pixelFont("DejaVu Sans", 11, false)),
+      m_stationStrip(skin::kStationNameRegion.width(), skin::kStationNameRegion.height(),
+                     QImage::Format_RGB32)
+{
+}
+
+void DisplayPanel::InitDisplayPanel(FaceSurface& face)
+{
+    m_face = &face;
+    const QImage& skinImage = face.skinImage();
+    const QRgb background =
+        skinImage.pixel(skin::kMessageBackgroundPixel.x, skin::kMessageBackgroundPixel.y);
+    m_ticker.attach(face, tickerFont());
+    m_messages.attach(face, background);
+    m_cover.attach(face);
+}
+
+void DisplayPanel::FetchCover(const std::string& url)
+{
+    ImageFetchRequest request;
+    request.url = url;
+    request.target = &m_cover.coverBuffer();
+    request.doneFlag = &m_cover.coverReady();
+    request.failedFlag = &m_cover.coverFailed();
+    m_fetcher.FetchImage(std::move(request));
+}
+
+void DisplayPanel::DisplayTick()
+{
+    if (!m_face)
+        return;
+    logoStep();
+    m_ticker.step();
+    m_messages.step();
+    m_cover.CoverStep();
+}
+
+void DisplayPanel::logoStep()
+{
+    const int64_t now = m_clock.monotonicMs();
+    if (!m_ticked) {
+        m_ticked = true;
+        m_firstTickMs = now;
+    }
+    const int64_t t = now - m_firstTickMs;
+    const QRect logo = r(skin::kLogoRegion);
+
+    if (!m_sweepDone) {
+        m_face->RestoreFromSkin(logo);
+        const int first = int(skin::kLogoRegion.right - t / 7); // x of slice 0
+        for (int k = 0; k < skin::kLogoSweepSlices; ++k) {
+            const int x = first + skin::kLogoSweepSliceWidth * k;
+            if (x >= skin::kLogoRegion.left &&
+                x + skin::kLogoSweepSliceWidth <= skin::kLogoRegion.right)
+                copyPixels(m_face->backBuffer(), QPoint(x, 0), m_face->skinImage(),
+                           QRect(x + skin::kLogoSweepSourceShift, skin::logoSweepBandTop(k),
+                                 skin::kLogoSweepSliceWidth, skin::kLogoSweepBandHeight));
+        }
+        m_face->FlushRect(logo, false);
+        const int lastRight = first + skin::kLogoSweepSliceWidth * skin::kLogoSweepSlices;
+        if (lastRight < skin::kLogoRegion.left)
+            m_sweepDone = true;
+        return;
+    }
+
+    // Nine frames forwards and back, then a rest as long; a cycle that has begun
+    // plays to its end even when listening stops.
+    const int step = int((t / 60) % 36);
+    const bool listening = m_source.playerMode() == PlayerMode::ServiceListening;
+    if (step >= 18) {
+        m_logoFrame = -1;
+        return;
+    }
+    if (!listening && m_logoFrame < 0)
+        return;
+    const int frame = step < 9 ? step : 17 - step;
+    if (frame == m_logoFrame)
+        return;
+    m_logoFrame = frame;
+    copyPixels(m_face->backBuffer(), r(skin::kLogoFrameRegion).topLeft(), m_face->skinImage(),
+               r(skin::logoFrame(frame)));
+    m_face->FlushRect(r(skin::kLogoFrameRegion), false);
+}
+
+void DisplayPanel::RefreshDisplayPanel()
+{
+    if (!m_face)
+        return;
+    drawStationName();
+    DrawTimeReadout();
+    drawBitRate();
+    m_cover.DrawCoverArea();
+    drawStereoLamp();
+}
+
+void DisplayPanel::DrawTimeReadout()
+{
+    if (!m_face)
+        return;
+    const QRect region = r(skin::kTimeRegion);
+    m_face->RestoreFromSkin(region);
+    if (const auto readout = m_source.timeReadout()) {
+        // Four cells: two for the minutes, two for the seconds. Values that do not
+        // fit show their last two digits.
+        const int minutes = std::max(0, readout->minutes);
+        const int seconds = std::max(0, readout->seconds);
+        const int digits[4] = {minutes / 10 % 10, minutes % 10, seconds / 10 % 10, seconds % 10};
+        for (int i = 0; i < 4; ++i)
+            copyPixels(m_face->backBuffer(),
+                       QPoint(skin::kTimeDigitX[size_t(i)], skin::kTimeDigitTop),
+                       m_face->skinImage(), r(skin::timeDigit(digits[i])));
+        QPainter painter(&m_face->backBuffer());
+        painter.setFont(m_colonFont);
+        painter.setPen(QColor::fromRgb(kColonColour));
+        const QRect cell = r(skin::kTimeColonCell);
+        painter.drawText(QRect(cell.left(), cell.top(), cell.width(), region.height()),
+                         Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, QStringLiteral(":"));
+    }
+    m_face->FlushRect(region, false);
+}
+
+void DisplayPanel::drawBitRate()
+{
+    const QRect region = r(skin::kBitRateRegion);
+    m_face->RestoreFromSkin(region);
+    const int rate = m_source.bitRate();
+    if (rate != 0) {
+        QString text;
+        if (m_source.playerMode() == PlayerMode::ServiceListening)
+            text = rate == 24 ? QStringLiteral("low band") : QStringLiteral("high band");
+        else
+            text = QString::asprintf("%d KBPS", rate);
+        QPainter painter(&m_face->backBuffer());
+        painter.setFont(m_bitRateFont);
+        painter.setPen(QColor::fromRgb(kBitRateColour));
+        painter.drawText(region, Qt::AlignRight | Qt::AlignTop | Qt::TextSingleLine, text);
+    }
+    m_face->FlushRect(region, false);
+}
+
+void DisplayPanel::drawStereoLamp()
+{
+    const QRect region = r(skin::kStereoLampRegion);
+    if (m_source.stereo())
+        copyPixels(m_face->backBuffer(), region.topLeft(), m_face->skinImage(),
+                   r(skin::kStereoLampSprite));
+    else
+        m_face->RestoreFromSkin(region);
+    m_face->FlushRect(region, false);
+}
+
+void DisplayPanel::drawStationName()
+{
+    const QRect region = r(skin::kStationNameRegion);
+    const std::string name = m_source.currentStationName();
+    if (m_source.playerMode() == PlayerMode::ServiceListening && !name.empty()) {
+        m_stationStrip.fill(Qt::black);
+        int x = skin::kStationNameStart.x;
+        for (QChar ch : QString::fromStdString(name).toUpper()) {
+            if (x >= m_stationStrip.width())
+                break;
+            const skin::StationGlyph* glyph =
+                ch.unicode() < 0x80 ? skin::findStationGlyph(char(ch.unicode())) : nullptr;
+            if (!glyph) {
+                x += skin::kMissingGlyphAdvance;
+                continue;
+            }
+            copyPixels(m_stationStrip, QPoint(x, skin::kStationNameStart.y), m_face->skinImage(),
+                       r(glyph->rect()));
+            x += glyph->width;
+        }
+        copyPixels(m_face->backBuffer(), region.topLeft(), m_stationStrip, m_stationStrip.rect());
+    } else {
+        m_face->RestoreFromSkin(region);
+    }
+    m_face->FlushRect(region, false);
+}
+
+} // namespace velkari

@@ -1,0 +1,93 @@
+#pragma once
+// The display panel: everything the program draws on the face's display itself:
+// the headline ticker, the message area, the station name in bitmap letters, the
+// time readout in skin digits, the bit rate, the stereo lamp, the animated logo
+// and the cover area. One object for the program, created before the player
+// window and initialised by it; until then calls only change what it will show.
+//
+// User-interface thread only (the cover download runs on its own thread and meets
+// the panel only through the cover buffer and its two flags). Texts are UTF-8.
+
+#include "display/coverarea.h"
+#include "display/headlineticker.h"
+#include "display/panelmessages.h"
+#include "display/ports.h"
+
+#include <QFont>
+#include <QImage>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace velkari {
+
+class Clock;
+class PictureFetcher;
+
+class DisplayPanel
+{
+public:
+    // Fonts at fixed pixel sizes (the design's point sizes at 96 dpi), so the face
+    // looks the same everywhere.
+    static QFont tickerFont();
+    static QFont bitRateFont();
+    static QFont messageFont();
+
+    DisplayPanel(const Clock& clock, const PanelSource& source, PictureFetcher& fetcher);
+
+    // Called once by the player window, with its face.
+    void InitDisplayPanel(FaceSurface& face);
+
+    // Every 50 ms: logo, ticker, message area, cover, in this order.
+    void DisplayTick();
+    // Station name, time readout, bit rate, cover area and stereo lamp.
+    void RefreshDisplayPanel();
+    void DrawTimeReadout();
+
+    void SetHeadline(const std::string& text, bool keep) { m_ticker.SetHeadline(text, keep); }
+    void SetAlbum(const std::string& text) { m_ticker.SetAlbum(text); }
+    void SetArtist(const std::string& text) { m_ticker.SetArtist(text); }
+    void SetSong(const std::string& text) { m_ticker.SetSong(text); }
+    void ClearTicker() { m_ticker.ClearTicker(); }
+
+    // repeat 0 shows the message for ever; category is a bit mask for withdrawal.
+    bool AddPanelMessage(const std::string& text, int repeat, uint32_t category)
+    {
+        return m_messages.AddPanelMessage(text, repeat, category);
+    }
+    void RemovePanelMessages(uint32_t mask) { m_messages.RemovePanelMessages(mask); }
+
+    void ResetCover() { m_cover.ResetCover(); }
+    void DrawCoverArea() { m_cover.DrawCoverArea(); }
+    // Starts downloading the cover at url into the cover buffer; it shows on the
+    // next tick while listening, a failure brings back the default cover.
+    void FetchCover(const std::string& url);
+
+    HeadlineTicker& ticker() { return m_ticker; }
+    PanelMessageQueue& messages() { return m_messages; }
+    CoverArea& cover() { return m_cover; }
+
+private:
+    void logoStep();
+    void drawStationName();
+    void drawBitRate();
+    void drawStereoLamp();
+
+    const Clock& m_clock;
+    const PanelSource& m_source;
+    PictureFetcher& m_fetcher;
+    FaceSurface* m_face = nullptr;
+    HeadlineTicker m_ticker;
+    PanelMessageQueue m_messages;
+    CoverArea m_cover;
+    QFont m_bitRateFont;
+    QFont m_colonFont;
+    QImage m_stationStrip;
+
+    bool m_ticked = false;
+    int64_t m_firstTickMs = 0;
+    bool m_sweepDone = false;
+    int m_logoFrame = -1; // frame on the face, -1 when the cycle rests
+};
+
+} // namespace velkari

@@ -1,0 +1,242 @@
+#include "display/panelmessages.h"
+
+#include "display/blit.h"
+#include "platform/clock.h"
+#include "ui/skin_layout.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <cmath>
+
+namespace velkari {
+
+namespace {
+
+constexpr QRgb kMessageColour = 0xff001111;
+constexpr int kMaxCandidate = 55;
+constexpr int64_t kEnterMs = 400;
+constexpr int64_t kLeaveMs = 500;
+constexpr int64_t kGapMs = 400;
+const QRect kRegion = skin::kMessageRegion.toQRect();
+
+} // namespace
+
+PanelMessageQueue::PanelMessageQueue(const Clock& clock, const QFont& font)
+    : m_clock(clock), m_font(font), m_buffer(kWidth, kHeight, QImage::Format_RGB32)
+{
+}
+
+void PanelMessageQueue::attach(FaceSurface& face, QRgb background)
+{
+    m_face = &face;
+    m_background = background;
+    m_buffer.fill(m_background);
+}
+
+QStringList PanelMessageQueue::breakLines(QString text, const QFontMetrics& metrics)
+{
+    QStringList lines;
+    while (!text.isEmpty()) {
+        QString candidate = text.left(kMaxCandidate);
+        while (metrics.horizontalAdvance(candidate) >= kWidth) {
+            const qsizetype space = candidate.lastIndexOf(QLatin1Char(' '));
+            if (space > 0) {
+                candidate.truncate(space);
+                continue;
+            }
+            // One word wider than the area: break it where it stops fitting.
+            while (candidate.size() > 1 && metrics.horizontalAdvance(candidate) >= kWidth)
+                candidate.chop(1);
+            break;
+        }
+        // The space the line was broken at goes with it; a word broken in the middle
+        // loses nothing.
+        qsizetype consumed = candidate.size();
+        if (consumed < text.size() && text[consumed] == QLatin1Char(' '))
+            ++consumed;
+        text.remove(0, consumed);
+        if (!candidate.isEmpty())
+            lines.append(candidate);
+    }
+    return lines;
+}
+
+bool PanelMessageQueue::AddPanelMessage(const std::string& utf8, int repeat, uint32_t category)
+{
+    if (m_queue.size() >= size_t(kMaxQueued))
+        return false;
+    QString text = QString::fromStdString(utf8);
+    text.remove(QLatin1Char('\r'));
+    if (text.size() < 2)
+        return false;
+
+    PanelMessage message;
+    message.category = category;
+    message.repeat = repeat;
+    if (text.contains(QLatin1Char('\n')))
+        message.lines = QStringList{text};
+    else
+        message.lines = breakLines(text, QFontMetrics(m_font));
+    message.holdSeconds = 12;
+    message.state = PanelMessage::Gap;
+    message.lastOffset = -1;
+    message.id = m_nextId++;
+
+    const bool wasEmpty = m_queue.empty();
+    m_queue.push_back(std::move(message));
+    if (wasEmpty) {
+        m_currentId = m_queue.back().id;
+        start(m_queue.back());
+    }
+    return true;
+}
+
+void PanelMessageQueue::RemovePanelMessages(uint32_t mask)
+{
+    for (auto it = m_queue.begin(); it != m_queue.end();) {
+        if ((it->category & mask) == 0) {
+            ++it;
+            continue;
+        }
+        it->repeat = 1;
+        it->holdSeconds = 0;
+        it->timesShown = 1;
+        it->withdrawn = true;
+        if (it->state == PanelMessage::Gap || it->state == PanelMessage::Done)
+            it = m_queue.erase(it);
+        else
+            ++it;
+    }
+}
+
+const PanelMessage* PanelMessageQueue::currentMessage() const
+{
+    for (const PanelMessage& m : m_queue)
+        if (m.id == m_currentId)
+            return &m;
+    return nullptr;
+}
+
+void PanelMessageQueue::start(PanelMessage& message)
+{
+    ++message.timesShown;
+    message.firstLine = 0;
+    message.state = PanelMessage::Entering;
+    message.lastOffset = -1;
+    message.startMs = m_clock.monotonicMs();
+}
+
+void PanelMessageQueue::drawPage(const PanelMessage& message, int offset)
+{
+    if (m_pageId != message.id || m_pageFirstLine != message.firstLine) {
+        // Word-broken lines may run below their own row, at most one area height.
+        m_page = QImage(kWidth, kLineHeight * (kLinesPerPage - 1) + kHeight, QImage::Format_RGB32);
+        m_page.fill(m_background);
+        QPainter painter(&m_page);
+        painter.setFont(m_font);
+        painter.setPen(QColor::fromRgb(kMessageColour));
+        for (int k = 0; k < kLinesPerPage && message.firstLine + k < message.lines.size(); ++k)
+            painter.drawText(QRect(0, kLineHeight * k, kWidth, kHeight),
+                             Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                             message.lines[message.firstLine + k]);
+        m_pageId = message.id;
+        m_pageFirstLine = message.firstLine;
+    }
+    m_buffer.fill(m_background);
+    copyPixels(m_buffer, QPoint(0, offset), m_page, QRect(0, 0, kWidth, kHeight - offset));
+}
+
+bool PanelMessageQueue::advance(PanelMessage& m)
+{
+    const int64_t now = m_clock.monotonicMs();
+    const int64_t t = now - m.startMs;
+    switch (m.state) {
+    case PanelMessage::Entering: {
+        const int offset =
+            t >= kEnterMs ? 0 : kHeight - int(kHeight * std::sqrt(double(t) / kEnterMs));
+        if (offset == m.lastOffset)
+            return false;
+        drawPage(m, offset);
+        m.lastOffset = offset;
+        if (offset == 0) {
+            m.state = PanelMessage::Holding;
+            m.holdStart = m_clock.seconds();
+        }
+        return true;
+    }
+    case PanelMessage::Holding: {
+        if (m_clock.seconds() - m.holdStart < m.holdSeconds)
+            return false;
+        const bool standsAlone =
+            m.repeat == 0 && m_queue.size() == 1 && m.lines.size() <= kLinesPerPage;
+        if (standsAlone)
+            return false;
+        m.state = PanelMessage::Leaving;
+        m.startMs = now;
+        return false;
+    }
+    case PanelMessage::Leaving: {
+        const int offset = t >= kLeaveMs
+                               ? kHeight
+                               : kHeight - int(kHeight * std::sqrt(1.0 - double(t) / kLeaveMs));
+        if (offset == m.lastOffset)
+            return false;
+        drawPage(m, offset);
+        m.lastOffset = offset;
+        if (offset == kHeight) {
+            m.state = PanelMessage::Gap;
+            m.startMs = now;
+        }
+        return true;
+    }
+    case PanelMessage::Gap:
+        if (t < kGapMs)
+            return false;
+        if (!m.withdrawn && m.firstLine + kLinesPerPage < m.lines.size()) {
+            m.firstLine += kLinesPerPage;
+            m.state = PanelMessage::Entering;
+            m.lastOffset = -1;
+            m.startMs = now;
+        } else {
+            m.state = PanelMessage::Done;
+        }
+        return false;
+    case PanelMessage::Done:
+        return false;
+    }
+    return false;
+}
+
+void PanelMessageQueue::step()
+{
+    auto it = m_queue.begin();
+    while (it != m_queue.end() && it->id != m_currentId)
+        ++it;
+    if (it == m_queue.end()) {
+        // The current message was withdrawn: the first one queued takes its place.
+        if (!m_queue.empty()) {
+            m_currentId = m_queue.front().id;
+            start(m_queue.front());
+        }
+        return;
+    }
+
+    const bool changed = advance(*it);
+    if (it->state == PanelMessage::Done) {
+        auto next = std::next(it);
+        if (it->repeat > 0 && it->timesShown >= it->repeat)
+            m_queue.erase(it);
+        if (next == m_queue.end())
+            next = m_queue.begin();
+        if (next != m_queue.end()) {
+            m_currentId = next->id;
+            start(*next);
+        }
+    }
+    if (changed && m_face) {
+        copyPixels(m_face->backBuffer(), kRegion.topLeft(), m_buffer, m_buffer.rect());
+        m_face->FlushRect(kRegion, false);
+    }
+}
+
+} // namespace velkari

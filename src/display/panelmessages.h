@@ -1,0 +1,97 @@
+#pragma once
+// The three-line message area: a queue of messages shown in turn, page by page
+// (three lines of 12 pixels), each page sliding up into view, holding, and sliding
+// down out of view.
+// User-interface thread only. Texts are UTF-8.
+
+#include "display/ports.h"
+
+#include <QFont>
+#include <QImage>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <ctime>
+#include <list>
+#include <string>
+
+class QFontMetrics;
+
+namespace velkari {
+
+class Clock;
+
+struct PanelMessage
+{
+    enum State
+    {
+        Entering = 0,
+        Holding = 1,
+        Leaving = 2,
+        Gap = 3,
+        Done = 4
+    };
+
+    uint32_t category = 0;
+    int repeat = 0; // 0 = for ever
+    int id = 0;
+    State state = Gap;
+    int timesShown = 0;
+    QStringList lines;
+    int firstLine = 0;
+    int holdSeconds = 12;
+    int lastOffset = -1;
+    int64_t startMs = 0;
+    std::time_t holdStart = 0;
+    bool withdrawn = false; // finishes its page, shows no further page
+};
+
+class PanelMessageQueue
+{
+public:
+    static constexpr int kMaxQueued = 129;
+    static constexpr int kWidth = 200;
+    static constexpr int kHeight = 36;
+    static constexpr int kLineHeight = 12;
+    static constexpr int kLinesPerPage = 3;
+
+    PanelMessageQueue(const Clock& clock, const QFont& font);
+
+    void attach(FaceSurface& face, QRgb background);
+
+    // Returns false when the message was refused (queue full) or ignored (shorter
+    // than two characters once carriage returns are gone).
+    bool AddPanelMessage(const std::string& text, int repeat, uint32_t category);
+    void RemovePanelMessages(uint32_t mask);
+
+    // One 50 ms step.
+    void step();
+
+    const std::list<PanelMessage>& queue() const { return m_queue; }
+    int currentMessageId() const { return m_currentId; }
+    const PanelMessage* currentMessage() const;
+
+    // Breaks a text without line feeds into lines narrower than the area.
+    static QStringList breakLines(QString text, const QFontMetrics& metrics);
+
+private:
+    void start(PanelMessage& message);
+    // Returns true when the picture changed.
+    bool advance(PanelMessage& message);
+    void drawPage(const PanelMessage& message, int offset);
+
+    const Clock& m_clock;
+    QFont m_font;
+    FaceSurface* m_face = nullptr;
+    QRgb m_background = 0xffffffff;
+    QImage m_buffer;
+    QImage m_page; // the current page's text, rendered once per page
+    int m_pageId = -1;
+    int m_pageFirstLine = -1;
+
+    std::list<PanelMessage> m_queue;
+    int m_currentId = 0;
+    int m_nextId = 1;
+};
+
+} // namespace velkari

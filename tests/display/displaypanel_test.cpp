@@ -1,0 +1,332 @@
+#include "display/displaypanel.h"
+#include "display/picturefetch.h"
+#include "support/fakeclock.h"
+#include "support/fakeface.h"
+#include "support/guiapp.h"
+#include "support/httpfixture.h"
+#include "support/jpegwriter.h"
+#include "support/recordingprompts.h"
+
+#include <QPainter>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace velkari {
+namespace {
+
+// The face at rect equals the skin at sourceTopLeft.
+::testing::AssertionResult showsSkin(test::FakeFace& face, QRect rect, QPoint source)
+{
+    for (int y = 0; y < rect.height(); ++y)
+        for (int x = 0; x < rect.width(); ++x)
+            if (face.backBuffer().pixel(rect.x() + x, rect.y() + y) !=
+                face.skinImage().pixel(source.x() + x, source.y() + y))
+                return ::testing::AssertionFailure()
+                       << "face (" << rect.x() + x << "," << rect.y() + y << ") is not skin ("
+                       << source.x() + x << "," << source.y() + y << ")";
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult isBlack(test::FakeFace& face, QRect rect)
+{
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            if (face.backBuffer().pixel(x, y) != 0xff000000)
+                return ::testing::AssertionFailure() << "(" << x << "," << y << ") is not black";
+    return ::testing::AssertionSuccess();
+}
+
+class PanelTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        test::ensureGuiApplication();
+        fetcher = std::make_unique<PictureFetcher>(prompts, dir.path().toStdString());
+        panel = std::make_unique<DisplayPanel>(clock, source, *fetcher);
+        panel->InitDisplayPanel(face);
+    }
+
+    void tick(int64_t ms = 50)
+    {
+        clock.advanceMs(ms);
+        panel->DisplayTick();
+    }
+    void tickFor(int64_t ms)
+    {
+        for (int64_t t = 0; t < ms; t += 50)
+            tick();
+    }
+
+    QTemporaryDir dir;
+    test::RecordingPrompts prompts;
+    test::FakeClock clock;
+    test::FakePanelSource source;
+    test::FakeFace face;
+    std::unique_ptr<PictureFetcher> fetcher;
+    std::unique_ptr<DisplayPanel> panel;
+};
+
+const QRect kTimeRegion(338, 28, 78, 10);
+
+TEST_F(PanelTest, TimeReadoutCopiesSkinDigits)
+{
+    struct
+    {
+        int minutes, seconds;
+        int digits[4];
+    } const table[] = {
+        {12, 34, {1, 2, 3, 4}},
+        {0, 5, {0, 0, 0, 5}},
+        {123, 59, {2, 3, 5, 9}}, // more minutes than cells: the last two digits
+    };
+    const int cellX[4] = {378, 387, 400, 409};
+    for (const auto& row : table) {
+        source.time = TimeReadout{row.minutes, row.seconds};
+        panel->DrawTimeReadout();
+        for (int i = 0; i < 4; ++i)
+            EXPECT_TRUE(
+                showsSkin(face, QRect(cellX[i], 28, 7, 8), QPoint(294 + 7 * row.digits[i], 170)))
+                << row.minutes << ":" << row.seconds << " cell " << i;
+        // Left of the digits the region stays bare.
+        EXPECT_TRUE(face.regionIsClean(QRect(338, 28, 40, 10)));
+        EXPECT_EQ(face.flushed.back(), kTimeRegion);
+    }
+    source.time.reset();
+    panel->DrawTimeReadout();
+    EXPECT_TRUE(face.regionIsClean(kTimeRegion));
+}
+
+TEST_F(PanelTest, StereoLampLightsFromTheSkin)
+{
+    const QRect lamp(353, 37, 10, 11);
+    source.isStereo = true;
+    panel->RefreshDisplayPanel();
+    EXPECT_TRUE(showsSkin(face, lamp, QPoint(414, 117)));
+    source.isStereo = false;
+    panel->RefreshDisplayPanel();
+    EXPECT_TRUE(face.regionIsClean(lamp));
+}
+
+TEST_F(PanelTest, StationNameInBitmapLetters)
+{
+    const QRect strip(15, 77, 123, 7);
+    source.mode = PlayerMode::ServiceListening;
+    source.station = "Ab 1?z";
+    panel->RefreshDisplayPanel();
+
+    // Glyphs follow each other from x = 6, y = 2 of the strip; a space leaves 5 pixels.
+    EXPECT_TRUE(showsSkin(face, QRect(15 + 6, 79, 6, 5), QPoint(2, 404)));    // A
+    EXPECT_TRUE(showsSkin(face, QRect(15 + 12, 79, 5, 5), QPoint(10, 404)));  // B
+    EXPECT_TRUE(isBlack(face, QRect(15 + 17, 79, 5, 5)));                     // space
+    EXPECT_TRUE(showsSkin(face, QRect(15 + 22, 79, 4, 5), QPoint(268, 317))); // 1
+    EXPECT_TRUE(showsSkin(face, QRect(15 + 26, 79, 4, 5), QPoint(343, 317))); // ?
+    EXPECT_TRUE(showsSkin(face, QRect(15 + 30, 79, 5, 5), QPoint(187, 404))); // Z
+    EXPECT_TRUE(isBlack(face, QRect(15 + 35, 77, 123 - 35, 7)));
+    EXPECT_TRUE(isBlack(face, QRect(15, 77, 123, 2)));
+
+    source.mode = PlayerMode::Idle;
+    panel->RefreshDisplayPanel();
+    EXPECT_TRUE(face.regionIsClean(strip));
+}
+
+TEST_F(PanelTest, VeryLongStationNameStaysInItsStrip)
+{
+    source.mode = PlayerMode::ServiceListening;
+    source.station = std::string(200, 'W');
+    panel->RefreshDisplayPanel();
+    EXPECT_TRUE(face.regionIsClean(QRect(138, 77, 10, 7)));
+}
+
+TEST_F(PanelTest, BitRateText)
+{
+    const QRect region(367, 36, 49, 12);
+    struct
+    {
+        PlayerMode mode;
+        int rate;
+        const char* text; // null: nothing drawn
+    } const table[] = {
+        {PlayerMode::ServiceListening, 24, "low band"},
+        {PlayerMode::ServiceListening, 128, "high band"},
+        {PlayerMode::UserStream, 24, "24 KBPS"},
+        {PlayerMode::Idle, 128, "128 KBPS"},
+        {PlayerMode::Idle, 0, nullptr},
+    };
+    for (const auto& row : table) {
+        source.mode = row.mode;
+        source.rate = row.rate;
+        panel->RefreshDisplayPanel();
+        QImage expected = face.skinImage().copy(region);
+        if (row.text) {
+            QPainter p(&expected);
+            p.setFont(DisplayPanel::bitRateFont());
+            p.setPen(QColor(0x44, 0x44, 0x44));
+            p.drawText(expected.rect(), Qt::AlignRight | Qt::AlignTop | Qt::TextSingleLine,
+                       QString::fromLatin1(row.text));
+        }
+        EXPECT_EQ(face.backBuffer().copy(region), expected) << (row.text ? row.text : "(none)");
+    }
+}
+
+TEST_F(PanelTest, StartUpSweepCrossesTheLogoOnce)
+{
+    const QRect logo(14, 0, 106, 27);
+    tick(0);   // the first tick starts the clock
+    tick(350); // t / 7 = 50: slices at 70, 75, 80, 85, 90
+    EXPECT_TRUE(showsSkin(face, QRect(70, 0, 5, 27), QPoint(77, 222))); // outer slice
+    EXPECT_TRUE(showsSkin(face, QRect(75, 0, 5, 27), QPoint(82, 195)));
+    EXPECT_TRUE(showsSkin(face, QRect(80, 0, 5, 27), QPoint(87, 168))); // middle slice
+    EXPECT_TRUE(showsSkin(face, QRect(90, 0, 5, 27), QPoint(97, 222)));
+    EXPECT_TRUE(face.regionIsClean(QRect(14, 0, 56, 27)));
+    tick(650); // t = 1000: past the left edge
+    EXPECT_TRUE(face.regionIsClean(logo));
+    tickFor(10'000); // not listening: no logo animation
+    EXPECT_TRUE(face.regionIsClean(logo));
+}
+
+TEST_F(PanelTest, LogoAnimatesWhileListening)
+{
+    source.mode = PlayerMode::ServiceListening;
+    tick(0);
+    tick(1000); // the sweep is over
+    // t = 2160 + 3 * 60: step 3, frame 3.
+    clock.advanceMs(2160 + 180 - 1000);
+    panel->DisplayTick();
+    EXPECT_TRUE(showsSkin(face, QRect(14, 0, 21, 24), QPoint(144 + 21 * 5, 211)));
+    // Step 14 plays frame 3 on the way back.
+    clock.advanceMs(11 * 60);
+    panel->DisplayTick();
+    EXPECT_TRUE(showsSkin(face, QRect(14, 0, 21, 24), QPoint(144 + 21 * 5, 211)));
+    clock.advanceMs(60);
+    panel->DisplayTick();
+    EXPECT_TRUE(showsSkin(face, QRect(14, 0, 21, 24), QPoint(144 + 21 * 6, 211)));
+}
+
+class CoverTest : public PanelTest
+{
+protected:
+    // Ticks until the zoom state changes; returns the milliseconds that took.
+    int64_t msUntilZoomLeaves(CoverArea::ZoomState state, int64_t limit = 600'000)
+    {
+        const int64_t start = clock.monotonicMs();
+        while (panel->cover().zoomState() == state && clock.monotonicMs() - start < limit)
+            tick();
+        return clock.monotonicMs() - start;
+    }
+    const QRect kCover{18, 29, 47, 47};
+};
+
+TEST_F(CoverTest, ZoomComesAfter30Then60Then120Seconds)
+{
+    source.mode = PlayerMode::ServiceListening;
+    tick();
+    std::vector<int64_t> idleFor;
+    for (int i = 0; i < 3; ++i) {
+        idleFor.push_back(msUntilZoomLeaves(CoverArea::Idle));
+        ASSERT_EQ(panel->cover().zoomState(), CoverArea::Growing);
+        const int64_t grow = msUntilZoomLeaves(CoverArea::Growing);
+        EXPECT_NEAR(grow, 866, 50); // until half the picture's side exceeds 23
+        const int64_t hold = msUntilZoomLeaves(CoverArea::Holding);
+        EXPECT_NEAR(hold, 2000, 60);
+        const int64_t shrink = msUntilZoomLeaves(CoverArea::Shrinking);
+        EXPECT_NEAR(shrink, 1050, 60); // until (3 - t / 600)^3 drops below 2
+    }
+    // Each wait counts from the end of the previous zoom (about 3.9 s after its start).
+    EXPECT_NEAR(idleFor[0], 30'000, 1'100);
+    EXPECT_NEAR(idleFor[1], 60'000 - 3'900, 1'100);
+    EXPECT_NEAR(idleFor[2], 120'000 - 3'900, 1'100);
+    EXPECT_TRUE(showsSkin(face, kCover, QPoint(239, 117))); // back to the bare cover
+}
+
+TEST_F(CoverTest, ZoomPictureGrowsFromTheMiddleAndNeverLeavesTheCoverArea)
+{
+    source.mode = PlayerMode::ServiceListening;
+    tick();
+    msUntilZoomLeaves(CoverArea::Idle);
+    const int64_t start = clock.monotonicMs();
+    clock.setMs(start + 600); // c = 2^3 = 8
+    panel->DisplayTick();
+    EXPECT_EQ(panel->cover().lastZoomRect(), QRect(18 + 24 - 8, 29 + 24 - 8, 16, 16));
+
+    const QImage outside = face.backBuffer();
+    QImage before = outside;
+    // Through the hold and the spiral, nothing is drawn outside the cover area.
+    for (int i = 0; i < 100; ++i) {
+        clock.advanceMs(50);
+        panel->cover().CoverStep();
+        QImage now = face.backBuffer();
+        QPainter p(&now);
+        p.drawImage(kCover.topLeft(), before.copy(kCover));
+        p.end();
+        ASSERT_EQ(now, before) << i;
+        before = face.backBuffer();
+    }
+    EXPECT_EQ(panel->cover().zoomState(), CoverArea::Idle);
+}
+
+TEST_F(CoverTest, NoZoomUnlessListening)
+{
+    source.mode = PlayerMode::UserStream;
+    tickFor(120'000);
+    EXPECT_EQ(panel->cover().zoomState(), CoverArea::Idle);
+}
+
+TEST_F(CoverTest, FailedPictureBringsBackTheDefaultCover)
+{
+    QImage red(47, 47, QImage::Format_RGB32);
+    red.fill(0xffff0000);
+    panel->cover().coverBuffer().drawPicture(red);
+    panel->DrawCoverArea();
+    ASSERT_EQ(face.backBuffer().pixel(30, 40), 0xffff0000);
+
+    panel->cover().coverFailed() = 1;
+    tick();
+    EXPECT_EQ(panel->cover().coverFailed().load(), 0);
+    EXPECT_TRUE(showsSkin(face, kCover, QPoint(239, 117)));
+}
+
+TEST_F(CoverTest, FetchedCoverShowsOnTheNextTickWhileListening)
+{
+    test::LoopbackHttpServer server;
+    QImage green(47, 47, QImage::Format_RGB32);
+    green.fill(0xff00c000);
+    const auto jpeg = test::writeJpeg(green);
+    server.serve("/cover.jpg", {200, "image/jpeg", std::string(jpeg.begin(), jpeg.end())});
+
+    source.mode = PlayerMode::ServiceListening;
+    panel->FetchCover(server.url("/cover.jpg"));
+    fetcher->waitForAll();
+    EXPECT_TRUE(face.regionIsClean(kCover));
+    tick();
+    EXPECT_EQ(panel->cover().coverReady().load(), 0);
+    EXPECT_LT(std::abs(qGreen(face.backBuffer().pixel(40, 50)) - 0xc0), 6);
+
+    // Not listening, the picture waits for the next full refresh.
+    panel->ResetCover();
+    source.mode = PlayerMode::Idle;
+    panel->FetchCover(server.url("/cover.jpg"));
+    fetcher->waitForAll();
+    panel->RefreshDisplayPanel();
+    tick();
+    EXPECT_LT(std::abs(qGreen(face.backBuffer().pixel(40, 50)) - 0xc0), 6);
+}
+
+TEST_F(CoverTest, UnusableAnswerBringsBackTheDefaultCover)
+{
+    test::LoopbackHttpServer server;
+    server.serve("/cover.jpg",
+                 {404, "text/html", "<!DOCTYPE html><p>gone</p>" + std::string(300, ' ')});
+    QImage red(47, 47, QImage::Format_RGB32);
+    red.fill(0xffff0000);
+    panel->cover().coverBuffer().drawPicture(red);
+    source.mode = PlayerMode::ServiceListening;
+
+    panel->FetchCover(server.url("/cover.jpg"));
+    fetcher->waitForAll();
+    tick();
+    EXPECT_TRUE(showsSkin(face, kCover, QPoint(239, 117)));
+}
+
+} // namespace
+} // namespace velkari
