@@ -1,0 +1,152 @@
+// Playback control driving the real audio engine (silent null output, as fast as it
+// decodes): the playlist advancing at each end of input, titles from input names,
+// tag pages, and the engine's own failure text in the boxes.
+
+#include "enginefixtures.h"
+#include "local/id3tag.h"
+#include "local/playlist.h"
+#include "playback/playbackcontrol.h"
+#include "protocol/connectionstate.h"
+#include "settings/settingsrecord.h"
+#include "support/coreapp.h"
+#include "support/recordingdisplay.h"
+#include "support/recordingprompts.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+
+namespace velkari {
+namespace {
+
+class NoService final : public ServicePort
+{
+public:
+    void Disconnect() override { ++disconnects; }
+    void StartNextEvent() override { ++nextEvents; }
+    int disconnects = 0;
+    int nextEvents = 0;
+};
+
+// Counts end-of-input notices next to playback control, so a test can wait for them.
+class EndCounter final : public DecoderEvents
+{
+public:
+    void onPlayerState(int state) override
+    {
+        if (state == static_cast<int>(PlayerStateCode::EndOfInput))
+            ++ends;
+    }
+    int ends = 0;
+};
+
+class PlaybackWithEngine : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        dir = new test::TempDir;
+        ok = test::makeToneMp3(dir->file("one.mp3"), 0.5, 440, 128, 2) &&
+             test::makeToneMp3(dir->file("two.mp3"), 0.5, 880, 64, 1);
+        if (!ok)
+            return;
+        // ID3v1 tag on the second file: artist and title only.
+        std::string tag(128, '\0');
+        tag.replace(0, 3, "TAG");
+        tag.replace(3, 5, "Title");
+        tag.replace(33, 6, "Artist");
+        tag[127] = static_cast<char>(255);
+        test::writeFile(dir->file("two.mp3"), test::readFile(dir->file("two.mp3")) + tag);
+        test::writeFile(dir->file("text.mp3"), std::string(20000, 'x'));
+    }
+    static void TearDownTestSuite()
+    {
+        delete dir;
+        dir = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(ok) << "sox or lame could not make the fixtures";
+        test::coreApp();
+        EngineOptions options;
+        options.audioOutput = "null";
+        options.nullAsFastAsPossible = true;
+        player = std::make_unique<CPlayerEvents>(prompts, options);
+        ASSERT_NE(player->ControlHandle(), nullptr);
+        control = std::make_unique<PlaybackControl>(
+            connection, settings,
+            PlaybackPorts{player->ControlHandle(), display, service, tags, playlist, prompts});
+        player->addListener(control.get());
+        player->addListener(&ends);
+    }
+    void TearDown() override
+    {
+        if (player) {
+            player->removeListener(&ends);
+            player->removeListener(control.get());
+        }
+    }
+
+    bool songShown(const std::string& title) const
+    {
+        return std::count(display.calls.begin(), display.calls.end(), "SetSong(" + title + ")") > 0;
+    }
+
+    static test::TempDir* dir;
+    static bool ok;
+
+    ConnectionState connection;
+    SettingsRecord settings{};
+    test::RecordingDisplay display;
+    NoService service;
+    Id3TagReader tags{display};
+    test::RecordingPrompts prompts;
+    Playlist playlist{settings, prompts};
+    EndCounter ends;
+    std::unique_ptr<CPlayerEvents> player;
+    std::unique_ptr<PlaybackControl> control;
+};
+
+test::TempDir* PlaybackWithEngine::dir = nullptr;
+bool PlaybackWithEngine::ok = false;
+
+TEST_F(PlaybackWithEngine, PlaylistAdvancesAndWrapsAtEachEndOfInput)
+{
+    playlist.addFiles({dir->file("one.mp3"), dir->file("two.mp3")});
+    ASSERT_TRUE(control->StartPlaylistEntry(0));
+
+    EXPECT_TRUE(test::pumpUntil([&] { return playlist.current() == 0 && ends.ends >= 2; }));
+    EXPECT_TRUE(songShown("one.mp3"));
+    EXPECT_TRUE(songShown("two.mp3"));
+    EXPECT_NE(std::find(display.calls.begin(), display.calls.end(),
+                        "AddPanelMessage(artist - Artist\ntitle - Title\n,0,16)"),
+              display.calls.end());
+    EXPECT_EQ(settings.playlistActive, 1);
+    EXPECT_TRUE(prompts.messageBoxes.empty());
+    EXPECT_EQ(service.disconnects + service.nextEvents, 0);
+}
+
+TEST_F(PlaybackWithEngine, SingleFileStaysLoadedWithItsLengthKnown)
+{
+    control->PlayLocalFile(dir->file("one.mp3"));
+    ASSERT_TRUE(test::pumpUntil([&] { return ends.ends >= 1; }));
+    // Let anything the rewind causes arrive: it must not start the file again.
+    test::pumpUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(ends.ends, 1);
+    const std::optional<TimeReadout> shown = control->timeReadout();
+    ASSERT_TRUE(shown.has_value());
+    EXPECT_GT(control->bitRate(), 0);
+    EXPECT_TRUE(prompts.messageBoxes.empty());
+}
+
+TEST_F(PlaybackWithEngine, InputThatIsNotMpegAudioShowsTheEnginesText)
+{
+    control->PlayLocalFile(dir->file("text.mp3"));
+    ASSERT_TRUE(test::pumpUntil([&] { return !prompts.messageBoxes.empty(); }));
+    EXPECT_EQ(prompts.messageBoxes.front(),
+              std::string("Cannot Open Input\n") +
+                  DecoderErrorString(static_cast<int>(DecoderError::NotMpegAudio)));
+}
+
+} // namespace
+} // namespace velkari
