@@ -52,6 +52,55 @@ struct StreamFacts
     bool operator==(const StreamFacts&) const = default;
 };
 
+// libmpg123's own file reading makes a system call for every frame; this reads
+// the file in large blocks instead.
+struct BufferedFile
+{
+    int fd = -1;
+    off_t fdPos = 0; // where the descriptor stands
+    size_t pos = 0;  // next unread byte in buf
+    size_t len = 0;  // bytes in buf
+    std::vector<char> buf = std::vector<char>(64 * 1024);
+
+    static mpg123_ssize_t read(void* handle, void* out, size_t count)
+    {
+        auto* f = static_cast<BufferedFile*>(handle);
+        auto* dst = static_cast<char*>(out);
+        size_t done = 0;
+        while (done < count) {
+            if (f->pos == f->len) {
+                const ssize_t n = ::read(f->fd, f->buf.data(), f->buf.size());
+                if (n < 0 && done == 0)
+                    return -1;
+                if (n <= 0)
+                    break;
+                f->fdPos += n;
+                f->pos = 0;
+                f->len = size_t(n);
+            }
+            const size_t take = std::min(count - done, f->len - f->pos);
+            std::memcpy(dst + done, f->buf.data() + f->pos, take);
+            f->pos += take;
+            done += take;
+        }
+        return mpg123_ssize_t(done);
+    }
+
+    static off_t seek(void* handle, off_t offset, int whence)
+    {
+        auto* f = static_cast<BufferedFile*>(handle);
+        if (whence == SEEK_CUR) {
+            offset += f->fdPos - off_t(f->len - f->pos);
+            whence = SEEK_SET;
+        }
+        f->pos = f->len = 0;
+        const off_t at = ::lseek(f->fd, offset, whence);
+        if (at >= 0)
+            f->fdPos = at;
+        return at;
+    }
+};
+
 struct FilterStage
 {
     std::string name;
@@ -125,7 +174,7 @@ struct AudioEngine::Impl
     State state = State::Stopped;
     InputKind kind = InputKind::None;
     std::string name;
-    int fd = -1;
+    BufferedFile file;
     bool decoderOpen = false;
     off_t lengthSamples = -1;
     NetworkInput::Kind netKind = NetworkInput::Kind::Http;
@@ -325,23 +374,29 @@ void AudioEngine::Impl::openInput(const std::string& newName)
 
 DecoderError AudioEngine::Impl::openFile(const std::string& path)
 {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    file.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file.fd < 0)
         return errno == ENOENT || errno == ENOTDIR ? DecoderError::NoSuchFile
                                                    : DecoderError::CannotRead;
-    struct stat st
-    {
-    };
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    struct stat st;
+    if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode))
         return DecoderError::CannotRead;
-    if (mpg123_open_fd(mh, fd) != MPG123_OK)
+    file.fdPos = 0;
+    file.pos = file.len = 0;
+    if (mpg123_replace_reader_handle(mh, &BufferedFile::read, &BufferedFile::seek, nullptr) !=
+            MPG123_OK ||
+        mpg123_open_handle(mh, &file) != MPG123_OK)
         return DecoderError::CannotRead;
     decoderOpen = true;
     int enc = 0;
     if (mpg123_getformat(mh, &rate, &channels, &enc) != MPG123_OK || rate <= 0)
         return DecoderError::NotMpegAudio;
-    // An exact length (and a seek index) need one pass over the frames, without decoding.
-    mpg123_scan(mh);
+    // Without an encoder's info tag the exact length takes one pass over the frames
+    // (headers only, no decoding).
+    long accurate = 0;
+    double unused = 0;
+    if (mpg123_getstate(mh, MPG123_ACCURATE, &accurate, &unused) != MPG123_OK || !accurate)
+        mpg123_scan(mh);
     lengthSamples = mpg123_length(mh);
     if (lengthSamples <= 0)
         return DecoderError::NotMpegAudio;
@@ -354,9 +409,9 @@ void AudioEngine::Impl::releaseInput()
     if (decoderOpen)
         mpg123_close(mh);
     decoderOpen = false;
-    if (fd >= 0)
-        ::close(fd);
-    fd = -1;
+    if (file.fd >= 0)
+        ::close(file.fd);
+    file.fd = -1;
     kind = InputKind::None;
     name.clear();
     lengthSamples = -1;
