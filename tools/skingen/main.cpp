@@ -1,0 +1,68 @@
+// velkari-skingen OUTPUT_DIR: writes the skin bitmap and its companion pictures.
+#include "skinart.h"
+#include "ui/skin_layout.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QString>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+using velkari::skin::kIconSizes;
+
+struct Output
+{
+    QString resource; // the resource path the program loads it by
+    const char* format;
+    std::function<QImage()> render;
+};
+
+std::vector<Output> outputs()
+{
+    using namespace velkari;
+    std::vector<Output> list = {
+        {skin::kSkinResource, "BMP", skingen::renderSkin},
+        {skin::kAboutPictureResource, "PNG", skingen::renderAboutPicture},
+        {skin::kArrowCursorResource, "PNG", skingen::renderArrowCursor},
+        {skin::kHandCursorResource, "PNG", skingen::renderHandCursor},
+    };
+    for (int size : kIconSizes) {
+        list.push_back({QString::fromLatin1(skin::kIconResourcePattern).arg(size), "PNG",
+                        [size] { return skingen::renderIcon(size); }});
+    }
+    return list;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QGuiApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: velkari-skingen OUTPUT_DIR\n"
+                             "Writes the skin pictures under OUTPUT_DIR as the resource "
+                             "file lists them (OUTPUT_DIR/skin/...).\n");
+        return 2;
+    }
+    const QDir root(QString::fromLocal8Bit(argv[1]));
+    for (const Output& out : outputs()) {
+        // ":/skin/skin.bmp" lives at <root>/skin/skin.bmp.
+        const QString path = root.filePath(out.resource.mid(2));
+        if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+            std::fprintf(stderr, "velkari-skingen: cannot create the folder for %s\n",
+                         qPrintable(path));
+            return 1;
+        }
+        if (!out.render().save(path, out.format)) {
+            std::fprintf(stderr, "velkari-skingen: cannot write %s\n", qPrintable(path));
+            return 1;
+        }
+    }
+    return 0;
+}
