@@ -392,6 +392,22 @@ TEST_F(ConnectionTest, RequestsOutsideTheServiceAreDropped)
     EXPECT_TRUE(conn.pending().empty());
 }
 
+TEST_F(ConnectionTest, ARequestOver1024BytesIsKeptAndRepeatedWhole)
+{
+    listen();
+    std::vector<MyStationTrackWeight> tracks(400);
+    for (std::size_t i = 0; i < tracks.size(); ++i)
+        tracks[i] = {static_cast<int16_t>(i + 1), 5};
+    CMyStationInfoMsg("Big", "", "rock", tracks, false).Send(conn);
+    ASSERT_EQ(socket.sent.size(), 1u);
+    const std::size_t length = 5 + 4 + 1 + 5 + 2 + 3 * 400;
+    EXPECT_EQ(socket.sent[0].size(), length);
+    clock.advanceSeconds(2);
+    conn.Poll();
+    ASSERT_EQ(socket.sent.size(), 2u);
+    EXPECT_EQ(socket.sent[1], socket.sent[0]);
+}
+
 TEST_F(ConnectionTest, CloseAtExitSaysGoodbyeOnlyWhenListening)
 {
     conn.CloseAtExit(); // never connected: nothing at all
