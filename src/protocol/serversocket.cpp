@@ -206,8 +206,6 @@ void CServerSocket::transmit(PendingSend& slot)
 
 void CServerSocket::SendReliable(std::span<const uint8_t> message)
 {
-    // Outside the service nobody listens; a request made then (a pane event
-    // finishing during Disconnect) would only end in a false connection loss.
     if (!m_created || !m_state.inService() || message.size() < kHeaderSize)
         return;
     m_lastOutboundSeq = static_cast<int32_t>(static_cast<uint32_t>(m_lastOutboundSeq) + 1);

@@ -47,11 +47,13 @@ public:
         int32_t seq = 0;
         int sendCount = 0;
         std::time_t lastSent = 0;
-        // The whole message; a request longer than the 1024 bytes of the
-        // original slot (a large MyStation) is kept and repeated whole.
+        // The whole message, header included. Requests may pass 1024 bytes (a
+        // large MyStation publication); they are kept and repeated whole.
         std::vector<uint8_t> data;
     };
 
+    // Everything handed in must outlive the connection; the destructor closes
+    // the socket.
     CServerSocket(DatagramSocket& socket, const Clock& clock, SettingsRecord& settings,
                   Prompts& prompts, ProtocolPorts ports);
     ~CServerSocket() override;
@@ -62,14 +64,25 @@ public:
     void setServerAddress(std::string address) { m_serverAddress = std::move(address); }
     void setLocalPort(uint16_t port) { m_localPort = port; }
 
+    // Starts a login unless already in the service; makes the socket on first use
+    // (a failure is shown in a message box and the next call tries again).
     void Connect() override;
+    // Leaves the service (with the usage report and goodbye when listening) and
+    // puts the window into its local-player state. Harmless in any mode.
     void Disconnect();
+    // Once, after the player window has closed.
     void CloseAtExit();
+    // Every 50 ms: keep-alive, listening minute, retransmissions, one receive.
+    // Calls made while a notice or box it opened is still open return at once.
     void Poll();
+    // Numbers, keeps and sends a request; dropped outside the service, where no
+    // server listens and an unanswered request would only fake a lost connection.
     void SendReliable(std::span<const uint8_t> message) override;
     void SendAck(int32_t seq);
     void CheckRetransmit();
     void OnConnectionLost();
+    // One received datagram: acknowledgements, the sequence rules, then the
+    // message's Handle. Anything that does not fit is dropped.
     void Dispatch(std::span<const uint8_t> datagram);
 
     ConnectionState& state() { return m_state; }
