@@ -140,7 +140,7 @@ void DisplayPanel::RefreshDisplayPanel()
 {
     if (!m_face)
         return;
-    drawStationName();
+    DrawStationName();
     DrawTimeReadout();
     drawBitRate();
     m_cover.DrawCoverArea();
@@ -203,8 +203,10 @@ void DisplayPanel::drawStereoLamp()
     m_face->FlushRect(region, false);
 }
 
-void DisplayPanel::drawStationName()
+void DisplayPanel::DrawStationName()
 {
+    if (!m_face)
+        return;
     const QRect region = r(skin::kStationNameRegion);
     const std::string name = m_source.currentStationName();
     if (m_source.playerMode() == PlayerMode::ServiceListening && !name.empty()) {

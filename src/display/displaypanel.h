@@ -43,6 +43,8 @@ public:
     // Station name, time readout, bit rate, cover area and stereo lamp.
     void RefreshDisplayPanel();
     void DrawTimeReadout();
+    // The station name strip alone (the connection redraws it when it leaves).
+    void DrawStationName();
 
     void SetHeadline(const std::string& text, bool keep) { m_ticker.SetHeadline(text, keep); }
     void SetAlbum(const std::string& text) { m_ticker.SetAlbum(text); }
@@ -51,11 +53,11 @@ public:
     void ClearTicker() { m_ticker.ClearTicker(); }
 
     // repeat 0 shows the message for ever; category is a bit mask for withdrawal.
-    bool AddPanelMessage(const std::string& text, int repeat, uint32_t category)
+    bool AddPanelMessage(const std::string& text, int repeat, int category)
     {
         return m_messages.AddPanelMessage(text, repeat, category);
     }
-    void RemovePanelMessages(uint32_t mask) { m_messages.RemovePanelMessages(mask); }
+    void RemovePanelMessages(int mask) { m_messages.RemovePanelMessages(mask); }
 
     void ResetCover() { m_cover.ResetCover(); }
     void DrawCoverArea() { m_cover.DrawCoverArea(); }
@@ -69,7 +71,6 @@ public:
 
 private:
     void logoStep();
-    void drawStationName();
     void drawBitRate();
     void drawStereoLamp();
 

@@ -17,11 +17,15 @@ namespace velkari {
 class ImageTarget
 {
 public:
+    // A buffer of its own, black at first.
     explicit ImageTarget(QSize size);
+    // A view of a buffer and lock that another object owns (the liner pane, the
+    // drawer); both must outlive the target.
+    ImageTarget(QImage& image, std::mutex& mutex);
     ImageTarget(const ImageTarget&) = delete;
     ImageTarget& operator=(const ImageTarget&) = delete;
 
-    QSize size() const { return m_size; }
+    QSize size() const { return m_image->size(); }
 
     // Draw the buffer with painter at the given point.
     void paintTo(QPainter& painter, QPoint at) const;
@@ -36,9 +40,10 @@ public:
     void drawPicture(const QImage& picture);
 
 private:
-    QSize m_size;
-    mutable std::mutex m_mutex;
-    QImage m_image;
+    std::mutex m_ownMutex;
+    QImage m_ownImage;
+    std::mutex* m_mutex;
+    QImage* m_image;
 };
 
 } // namespace velkari

@@ -61,7 +61,7 @@ QStringList PanelMessageQueue::breakLines(QString text, const QFontMetrics& metr
     return lines;
 }
 
-bool PanelMessageQueue::AddPanelMessage(const std::string& utf8, int repeat, uint32_t category)
+bool PanelMessageQueue::AddPanelMessage(const std::string& utf8, int repeat, int category)
 {
     if (m_queue.size() >= size_t(kMaxQueued))
         return false;
@@ -91,7 +91,7 @@ bool PanelMessageQueue::AddPanelMessage(const std::string& utf8, int repeat, uin
     return true;
 }
 
-void PanelMessageQueue::RemovePanelMessages(uint32_t mask)
+void PanelMessageQueue::RemovePanelMessages(int mask)
 {
     for (auto it = m_queue.begin(); it != m_queue.end();) {
         if ((it->category & mask) == 0) {

@@ -32,7 +32,7 @@ struct PanelMessage
         Done = 4
     };
 
-    uint32_t category = 0;
+    int category = 0;
     int repeat = 0; // 0 = for ever
     int id = 0;
     State state = Gap;
@@ -61,8 +61,8 @@ public:
 
     // Returns false when the message was refused (queue full) or ignored (shorter
     // than two characters once carriage returns are gone).
-    bool AddPanelMessage(const std::string& text, int repeat, uint32_t category);
-    void RemovePanelMessages(uint32_t mask);
+    bool AddPanelMessage(const std::string& text, int repeat, int category);
+    void RemovePanelMessages(int mask);
 
     // One 50 ms step.
     void step();
