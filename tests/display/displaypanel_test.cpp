@@ -203,6 +203,32 @@ TEST_F(PanelTest, LogoAnimatesWhileListening)
     EXPECT_TRUE(showsSkin(face, QRect(14, 0, 21, 24), QPoint(144 + 21 * 6, 211)));
 }
 
+TEST(PanelBeforeInit, KeepsWhatItWasToldAndShowsItOnceInitialised)
+{
+    test::ensureGuiApplication();
+    QTemporaryDir dir;
+    test::RecordingPrompts prompts;
+    test::FakeClock clock;
+    test::FakePanelSource source;
+    test::FakeFace face;
+    PictureFetcher fetcher(prompts, dir.path().toStdString());
+    DisplayPanel panel(clock, source, fetcher);
+    panel.SetArtist("Early");
+    panel.AddPanelMessage("Queued before the window", 1, 0);
+    panel.DisplayTick();
+    panel.RefreshDisplayPanel();
+    EXPECT_TRUE(face.flushed.empty());
+
+    panel.InitDisplayPanel(face);
+    for (int i = 0; i < 40; ++i) {
+        clock.advanceMs(50);
+        panel.DisplayTick();
+    }
+    EXPECT_EQ(panel.ticker().current(), HeadlineTicker::Artist);
+    EXPECT_FALSE(face.regionIsClean(QRect(78, 25, 256, 14)));
+    EXPECT_FALSE(face.regionIsClean(QRect(74, 41, 200, 36)));
+}
+
 class CoverTest : public PanelTest
 {
 protected:

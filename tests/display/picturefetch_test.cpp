@@ -329,6 +329,24 @@ TEST(DecodeAndDraw, TemporaryFileIsNotWrittenThroughALink)
     EXPECT_EQ(kept, "keep me");
 }
 
+TEST(DecodeAndDraw, DrawsIntoABufferAnotherObjectOwns)
+{
+    test::ensureGuiApplication();
+    QTemporaryDir dir;
+    test::RecordingPrompts prompts;
+    PictureFetcher fetcher(prompts, dir.path().toStdString());
+    QImage pane(404, 60, QImage::Format_RGB32);
+    pane.fill(0xff000000);
+    std::mutex paneLock;
+    ImageTarget view(pane, paneLock);
+    const auto data = writeJpeg(solid(404, 60, 0xff3060c0));
+    std::vector<PictureAlert> alerts;
+
+    ASSERT_TRUE(fetcher.DecodeAndDraw(&view, data.data(), data.size(), alerts));
+    EXPECT_TRUE(near(pane.pixel(0, 0), 0xff3060c0));
+    EXPECT_TRUE(near(pane.pixel(403, 59), 0xff3060c0));
+}
+
 TEST(DecodeAndDraw, PictureLargerThanTheTargetIsClipped)
 {
     test::ensureGuiApplication();
