@@ -403,8 +403,6 @@ void drawFaceDisplay(Canvas& c)
     for (int x : kTimeDigitX) {
         drawSegmentFigure(c, x, kTimeDigitTop, 8, kGhost, nullptr);
     }
-    c.put(397, kTimeDigitTop + 2, kGhost);
-    c.put(397, kTimeDigitTop + 4, kGhost);
     drawStereoIcon(c, kStereoLampRegion.left, kStereoLampRegion.top, kGhost);
     drawMeterGhosts(c);
 }
