@@ -215,12 +215,11 @@ TEST_F(Conversation, NormalConversationEndToEnd)
 
     // The next event waits in the queue until the stream ends.
     peer.send(17, "0000 02000000");
-    runUntil([&] { return client.fake.called("EnqueueEvent(0,2)") || peer.unacked() == 0; });
-    std::size_t before = requestCount();
+    runUntil([&] { return peer.unacked() == 0; });
+    EXPECT_EQ(client.catalogue.FindStationByCode("jazz")->schedule.size(), 1u);
     client.stations.StartNextEvent(); // the decoder's end of input
     EXPECT_EQ(nextRequest().substr(0, 2), "08");
     EXPECT_EQ(nextRequest(), toHex(hex("10 00000000")));
-    EXPECT_GT(requestCount(), before);
 
     // Disconnect: the usage report and the goodbye, exactly once each.
     runUntil([&] { return client.conn.pending().empty() && peer.unacked() == 0; });
