@@ -1,10 +1,10 @@
 #include "app/application.h"
 
+#include "app/playerworld.h"
 #include "platform/instancelock.h"
 
-#include <QDialog>
-#include <QLabel>
-#include <QVBoxLayout>
+#include <QImage>
+
 #include <filesystem>
 
 namespace velkari {
@@ -49,22 +49,22 @@ int CPlayerApp::InitInstance()
     if (m_runWindow)
         m_runWindow(*this);
     else
-        runPlaceholderWindow();
+        runPlayerWindow();
 
     m_store.SaveSettings(m_state);
     return 0;
 }
 
-void CPlayerApp::runPlaceholderWindow()
+void CPlayerApp::runPlayerWindow()
 {
-    QDialog window;
-    window.setWindowTitle(QStringLiteral("Velkari"));
-    window.setFixedSize(432, 116);
-    auto* layout = new QVBoxLayout(&window);
-    layout->addWidget(new QLabel(QStringLiteral("Velkari"), &window));
-    m_prompts.setParent(&window);
-    window.exec();
-    m_prompts.setParent(nullptr);
+    const QImage skin(QStringLiteral(":/skin/skin.bmp"));
+    if (skin.isNull()) {
+        m_prompts.messageBox("The player's skin picture is missing from this build.");
+        return;
+    }
+    PlayerWorld world(*this, skin.convertToFormat(QImage::Format_RGB32));
+    world.Run();
+    world.CloseAtExit();
 }
 
 } // namespace velkari

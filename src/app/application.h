@@ -32,13 +32,14 @@ public:
     const Options& options() const { return m_options; }
     StoredState& state() { return m_state; }
     Prompts& prompts() { return m_prompts; }
+    QtPrompts& qtPrompts() { return m_prompts; }
     const Clock& clock() const { return m_clock; }
     // The server address and local port in force for this run.
     std::string serverAddress() const;
     int localPort() const;
 
 private:
-    void runPlaceholderWindow();
+    void runPlayerWindow();
 
     Options m_options;
     WindowRunner m_runWindow;

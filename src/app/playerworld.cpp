@@ -1,0 +1,508 @@
+#include "app/playerworld.h"
+
+#include "app/application.h"
+#include "protocol/requests.h"
+#include "settings/settingsrecord.h"
+#include "ui/skin_layout.h"
+#include "web/serviceurls.h"
+
+namespace velkari {
+
+namespace {
+
+QColor dialogColourOf(const QImage& skin)
+{
+    const auto p = skin::kDialogColourPixel;
+    return skin.valid(p.x, p.y) ? skin.pixelColor(p.x, p.y) : QColor(64, 72, 92);
+}
+
+EngineOptions engineOptions(const Options& options)
+{
+    EngineOptions engine;
+    engine.audioOutput = options.audioOutput.value_or(std::string());
+    return engine;
+}
+
+} // namespace
+
+PlayerWorld::PlayerWorld(CPlayerApp& app, const QImage& skin)
+    : m_app(app),
+      m_settings(app.state().settings),
+      m_dialogColour(dialogColourOf(skin)),
+      m_browser(m_processes),
+      m_windowBrowser(m_browser),
+      m_decoder(std::make_unique<CPlayerEvents>(app.prompts(), engineOptions(app.options()))),
+      m_fetcher(app.prompts(), app.options().dataDir),
+      m_display(app.clock(), *this, m_fetcher),
+      m_tags(*this),
+      m_playlist(m_settings, app.prompts()),
+      m_panePicture(skin::faceControlRect(skin::LinerPane).toQRect().size())
+{
+    Prompts& prompts = app.prompts();
+    const Clock& clock = app.clock();
+    StoredState& stored = app.state();
+
+    m_connection = std::make_unique<CServerSocket>(m_socket, clock, m_settings, prompts,
+                                                   ProtocolPorts{*this, *this, *this, *this, *this});
+    m_connection->setServerAddress(app.serverAddress());
+    m_connection->setLocalPort(static_cast<uint16_t>(app.localPort()));
+    ConnectionState& state = m_connection->state();
+
+    m_playback = std::make_unique<PlaybackControl>(
+        state, m_settings,
+        PlaybackPorts{m_decoder->ControlHandle(), *this, *this, m_tags, m_playlist, prompts});
+    m_decoder->addListener(m_playback.get());
+
+    m_accountDialogs = std::make_unique<QtAccountDialogs>(m_dialogColour, prompts);
+    m_accountFlow = std::make_unique<AccountFlow>(m_settings, state, *m_accountDialogs);
+    m_accountLink = std::make_unique<AccountLink>(*m_accountFlow, *m_accountDialogs, m_browser,
+                                                  clock, m_dialogColour);
+
+    m_window = std::make_unique<playerdialog>(skin, windowPorts());
+    m_commandDialogs = std::make_unique<QtCommandDialogs>(m_window.get(), m_dialogColour,
+                                                          fieldText(m_settings.webBaseUrl));
+    app.qtPrompts().setParent(m_window.get());
+    m_accountDialogs->setParent(m_window.get());
+    m_accountLink->setParent(m_window.get());
+
+    m_requests = std::make_unique<ConnectionStationRequests>(*m_connection);
+    m_stations = std::make_unique<Stations>(
+        m_settings, stored.catalogue, state, stored.history, clock, prompts,
+        StationPorts{*m_requests, *this, *m_window, *this, *this, m_window->linerPane(), *this});
+    m_stationsLink = std::make_unique<StationsLink>(*m_stations, stored.history, m_settings);
+}
+
+PlayerWorld::~PlayerWorld()
+{
+    m_app.qtPrompts().setParent(nullptr);
+    m_decoder->removeListener(m_playback.get());
+}
+
+PlayerWindowPorts PlayerWorld::windowPorts()
+{
+    const std::string base = fieldText(m_settings.webBaseUrl);
+    StartupSteps startup;
+    startup.initialiseDisplayPanel = [this] { m_display.InitDisplayPanel(m_window->face()); };
+    startup.runAccountStep = [this] { return AccountCheck(); };
+    startup.restorePlaylist = [this] {
+        const std::string file = fieldText(m_settings.playlistFile);
+        if (m_settings.playlistActive && !file.empty() && m_playlist.LoadPlaylist(file, false))
+            m_playback->PlayPlaylistEntry(0, false);
+    };
+    TimerSteps timer;
+    timer.displayTick = [this] { m_display.DisplayTick(); };
+    timer.scheduleTick = [this] { scheduleTick(); };
+    timer.connectionPoll = [this] { m_connection->Poll(); };
+    return PlayerWindowPorts{*this,
+                             *this,
+                             *this,
+                             *this,
+                             m_windowBrowser,
+                             *this,
+                             m_app.prompts(),
+                             m_app.clock(),
+                             m_settings,
+                             m_connection->state(),
+                             std::move(startup),
+                             std::move(timer),
+                             {},
+                             base,
+                             HelpPageUrl(base)};
+}
+
+void PlayerWorld::Run()
+{
+    m_window->RunModal();
+}
+
+void PlayerWorld::CloseAtExit()
+{
+    m_connection->CloseAtExit();
+}
+
+void PlayerWorld::scheduleTick()
+{
+    copyPanePictureWhenFetched();
+    m_stations->TickRunningEvent();
+}
+
+// The fetch draws into our target on its worker thread; the pane gets a copy on
+// the user-interface thread, so drawing and copying never overlap.
+void PlayerWorld::copyPanePictureWhenFetched()
+{
+    if (m_panePictureFetched.exchange(0) == 0)
+        return;
+    CLinerPane& pane = m_window->linerPane();
+    {
+        std::lock_guard lock(pane.pictureMutex());
+        pane.picture() = m_panePicture.snapshot();
+    }
+    pane.pictureReady() = 1;
+}
+
+// ---- PlayerWindowPort ---------------------------------------------------------------
+
+void PlayerWorld::EnterConnectedState()
+{
+    m_window->EnterConnectedState();
+}
+
+void PlayerWorld::EnterLocalState()
+{
+    m_window->EnterLocalPlayerState();
+}
+
+void PlayerWorld::UpdateTrackTooltip()
+{
+    m_window->UpdateTrackTooltip();
+}
+
+void PlayerWorld::MarkRateMenu()
+{
+    const ConnectionState& state = m_connection->state();
+    const int rating = state.currentTrack ? state.currentTrack->userRating : -1;
+    for (int r = 0; r <= 10; ++r) {
+        if (QAction* a = m_window->menuAction(CmdRate10 + (10 - r))) {
+            a->setCheckable(true);
+            a->setChecked(r == rating);
+        }
+    }
+}
+
+void PlayerWorld::EndPlayer()
+{
+    m_window->done(0);
+}
+
+void PlayerWorld::CloseAnimated()
+{
+    m_window->lid().CloseAnimated();
+}
+
+void PlayerWorld::OpenDrawer() {}
+
+void PlayerWorld::CloseDrawer() {}
+
+void PlayerWorld::ShowBanner(int, const std::string&, const std::string&, int) {}
+
+void PlayerWorld::HoldBanner(int, const std::string&, const std::string&) {}
+
+std::string PlayerWorld::PanePictureUrl() const
+{
+    return m_panePictureUrl;
+}
+
+void PlayerWorld::FetchPanePicture(const std::string& url)
+{
+    m_panePictureUrl = url;
+    m_window->linerPane().lastPictureAddress() = url;
+    m_fetcher.FetchImage({url, &m_panePicture, &m_panePictureFetched, nullptr, true});
+}
+
+void PlayerWorld::MarkPanePictureReady()
+{
+    m_window->linerPane().pictureReady() = 1;
+}
+
+// ---- Display ------------------------------------------------------------------------
+
+void PlayerWorld::SetHeadline(const std::string& text, bool keep)
+{
+    m_display.SetHeadline(text, keep);
+}
+
+void PlayerWorld::ClearTicker()
+{
+    m_display.ClearTicker();
+}
+
+void PlayerWorld::SetArtist(const std::string& text)
+{
+    m_display.SetArtist(text);
+}
+
+void PlayerWorld::SetSong(const std::string& text)
+{
+    m_display.SetSong(text);
+}
+
+void PlayerWorld::SetAlbum(const std::string& text)
+{
+    m_display.SetAlbum(text);
+}
+
+void PlayerWorld::AddPanelMessage(const std::string& text, int repeat, int category)
+{
+    m_display.AddPanelMessage(text, repeat, static_cast<uint32_t>(category));
+}
+
+void PlayerWorld::RemovePanelMessages(int mask)
+{
+    m_display.RemovePanelMessages(static_cast<uint32_t>(mask));
+}
+
+void PlayerWorld::RefreshDisplayPanel()
+{
+    m_display.RefreshDisplayPanel();
+}
+
+void PlayerWorld::RedrawStationName()
+{
+    m_display.RefreshDisplayPanel();
+}
+
+void PlayerWorld::DrawStationName()
+{
+    m_display.RefreshDisplayPanel();
+}
+
+void PlayerWorld::ShowDefaultCover()
+{
+    m_display.ResetCover();
+    m_display.DrawCoverArea();
+}
+
+void PlayerWorld::FetchCover(const std::string& url)
+{
+    m_display.FetchCover(url);
+}
+
+void PlayerWorld::DrawTimeReadout()
+{
+    m_display.DrawTimeReadout();
+}
+
+// ---- Playback -----------------------------------------------------------------------
+
+void PlayerWorld::OpenInput(const std::string& name)
+{
+    SendControl(m_decoder->ControlHandle(), ControlMessage::OpenInput(name));
+}
+
+void PlayerWorld::Play()
+{
+    m_playback->Play();
+}
+
+void PlayerWorld::Stop()
+{
+    m_playback->Stop();
+}
+
+void PlayerWorld::CloseInput()
+{
+    SendControl(m_decoder->ControlHandle(), ControlMessage::CloseInput());
+}
+
+void PlayerWorld::DisconnectReset(const std::string& text)
+{
+    SendControl(m_decoder->ControlHandle(), ControlMessage::DisconnectReset(text));
+}
+
+void PlayerWorld::PlayServiceStream(const std::string& url)
+{
+    m_playback->PlayServiceStream(url);
+}
+
+void PlayerWorld::ResetTrackReadouts()
+{
+    m_playback->ResetTrackReadouts();
+}
+
+void PlayerWorld::ClearLocalTags()
+{
+    m_tags.ClearLocalTags();
+}
+
+PlayerMode PlayerWorld::playerMode() const
+{
+    return m_connection->state().playerMode;
+}
+
+std::optional<TimeReadout> PlayerWorld::timeReadout() const
+{
+    return m_playback->timeReadout();
+}
+
+int PlayerWorld::bitRate() const
+{
+    return m_playback->bitRate();
+}
+
+bool PlayerWorld::stereo() const
+{
+    return m_playback->stereo();
+}
+
+std::string PlayerWorld::currentStationName() const
+{
+    return fieldText(m_settings.currentStation.name);
+}
+
+// ---- Connection ---------------------------------------------------------------------
+
+void PlayerWorld::Connect()
+{
+    m_connection->Connect();
+}
+
+void PlayerWorld::Disconnect()
+{
+    m_connection->Disconnect();
+}
+
+void PlayerWorld::StartNextEvent()
+{
+    m_stations->StartNextEvent();
+}
+
+// ---- Stations -----------------------------------------------------------------------
+
+bool PlayerWorld::IsStationsWindowOpen() const
+{
+    return false;
+}
+
+void PlayerWorld::RefillStationList() {}
+
+void PlayerWorld::FinishBanner()
+{
+    CBannerRequestMsg().Send(*m_connection);
+}
+
+void PlayerWorld::ReleaseBanner()
+{
+    CBannerRequestMsg().Send(*m_connection);
+}
+
+void PlayerWorld::ApplyStationList(const std::vector<StationListEntry>& entries)
+{
+    m_stationsLink->ApplyStationList(entries);
+}
+
+void PlayerWorld::ApplyStationInfo(const StationInfo& info)
+{
+    m_stationsLink->ApplyStationInfo(info);
+}
+
+void PlayerWorld::RemoveStation(const std::string& code, int32_t userStationId)
+{
+    m_stationsLink->RemoveStation(code, userStationId);
+}
+
+void PlayerWorld::EnqueueEvent(int kind, int32_t eventId)
+{
+    m_stationsLink->EnqueueEvent(kind, eventId);
+}
+
+void PlayerWorld::TickListeningMinute()
+{
+    m_stationsLink->TickListeningMinute();
+}
+
+void PlayerWorld::TouchHistory(int trackId)
+{
+    m_stationsLink->TouchHistory(trackId);
+}
+
+std::vector<StationUsage> PlayerWorld::TopStationUsage() const
+{
+    return m_stationsLink->TopStationUsage();
+}
+
+void PlayerWorld::RunStationsWindow() {}
+
+void PlayerWorld::RefreshPresetButtons()
+{
+    m_stations->RefreshPresetButtons();
+}
+
+void PlayerWorld::SyncPresetButtons()
+{
+    m_stations->SyncPresetButtons();
+}
+
+void PlayerWorld::OnPresetClicked(int preset)
+{
+    m_stations->OnPresetClicked(preset);
+}
+
+void PlayerWorld::BuyCd() {}
+void PlayerWorld::ShowArtistInfo() {}
+void PlayerWorld::RateCurrentTrack(int) {}
+void PlayerWorld::ReviewArtist() {}
+void PlayerWorld::ReadReviews() {}
+void PlayerWorld::AddCurrentTrackToMyStation() {}
+void PlayerWorld::EditMyStation() {}
+void PlayerWorld::BroadcastMyStation() {}
+
+// ---- Account ------------------------------------------------------------------------
+
+bool PlayerWorld::AccountCheck()
+{
+    return m_accountLink->AccountCheck();
+}
+
+std::optional<std::string> PlayerWorld::PasswordPrompt()
+{
+    return m_accountLink->PasswordPrompt();
+}
+
+bool PlayerWorld::NewPlayerAvailable(const std::string& text)
+{
+    return m_accountLink->NewPlayerAvailable(text);
+}
+
+bool PlayerWorld::OpenInBrowser(const std::string& url)
+{
+    return m_accountLink->OpenInBrowser(url);
+}
+
+// ---- Local playback and tool windows ------------------------------------------------
+
+void PlayerWorld::PlayLocalFile(const std::string& path)
+{
+    m_playback->PlayLocalFile(path);
+}
+
+void PlayerWorld::PlayUserUrl(const std::string& url)
+{
+    m_playback->PlayUserUrl(url);
+}
+
+void PlayerWorld::Pause()
+{
+    m_playback->Pause();
+}
+
+void PlayerWorld::NextEntry(bool play)
+{
+    m_playback->NextEntry(play);
+}
+
+void PlayerWorld::PreviousEntry()
+{
+    m_playback->PreviousEntry();
+}
+
+void PlayerWorld::ShowPlaylistWindow() {}
+void PlayerWorld::RunEqualizerWindow() {}
+void PlayerWorld::RunOptions() {}
+void PlayerWorld::PlaylistSavePrompt() {}
+
+std::optional<std::string> PlayerWorld::ChooseMpegFile()
+{
+    return m_commandDialogs->ChooseMpegFile();
+}
+
+std::optional<std::string> PlayerWorld::EnterUrl(const std::string& lastUrl)
+{
+    return m_commandDialogs->EnterUrl(lastUrl);
+}
+
+void PlayerWorld::RunAbout()
+{
+    m_commandDialogs->RunAbout();
+}
+
+} // namespace velkari
