@@ -467,7 +467,19 @@ void drawFaceArt(Canvas& c)
     const int markWidth = wordmark.textWidth("VELKARI");
     const SkinRect link = faceControlRect(LogoLink);
     drawWordmark(c, link.left + (link.width() - markWidth) / 2, 9, wordmark);
-    drawEngraved(c, 150, 12, "INTERNET RADIO * MPEG AUDIO PLAYER");
+    const std::string_view tagline = "INTERNET RADIO * MPEG AUDIO PLAYER";
+    drawEngraved(c, 150, 12, tagline);
+    // A small speaker grille between the tagline and the window buttons.
+    const int grilleLeft = 150 + labelFont().textWidth(tagline) + 12;
+    for (int row = 0; row < 4; ++row) {
+        for (int x = grilleLeft + (row % 2) * 2; x + 2 < 362; x += 4) {
+            const int y = 7 + row * 3;
+            c.put(x, y, Rgb{22, 23, 27});
+            c.put(x + 1, y, Rgb{34, 36, 41});
+            c.put(x, y + 1, lighter(kMetal, -6));
+            c.put(x + 1, y + 1, lighter(kMetal, 30));
+        }
+    }
     drawEngravedCentred(c, 10, 17, "MENU");
     labelFont().draw(c, 374 - labelFont().textWidth("TOP") / 2, 2, "TOP", kLegend);
     labelFont().draw(c, 389 - labelFont().textWidth("MIN") / 2, 2, "MIN", kLegend);
@@ -655,10 +667,10 @@ QImage lidPanel()
     const std::string_view text = "MP3 CONTROLS";
     const int w = labelFont().textWidth(text) + 6;
     const int x = 15 + (all.width() - 15 - w) / 2;
-    labelFont().drawEmbossed(p, x, 9, text, kEngraveDark, lighter(kMetal, 44), 0, 1);
+    labelFont().drawEmbossed(p, x, 9, text, kLegend, kEngraveDark, 1, 1);
     const Glyph arrow = {"#..", "##.", "###", "##.", "#.."};
-    drawBitmap(p, x + w - 3, 10, arrow, lighter(kMetal, 44));
-    drawBitmap(p, x + w - 3, 9, arrow, kEngraveDark);
+    drawBitmap(p, x + w - 2, 10, arrow, kEngraveDark);
+    drawBitmap(p, x + w - 3, 9, arrow, kLegend);
     return panel;
 }
 
@@ -950,15 +962,16 @@ QImage renderAboutPicture()
     c.outline(all, kOutline);
     c.bevel(all.shrunk(1), lighter(kMetal, 40), lighter(kMetal, -30));
 
-    // The badge, large.
+    // The badge, large; blended here rather than by QPainter so that the result does
+    // not depend on the painter's rounding.
     const QImage badge = renderIcon(72);
-    QImage flat = image.copy();
-    {
-        QPainter p(&flat);
-        p.drawImage(QPoint(14, 12), badge);
+    for (int y = 0; y < badge.height(); ++y) {
+        for (int x = 0; x < badge.width(); ++x) {
+            const QRgb p = badge.pixel(x, y);
+            c.blend(14 + x, 12 + y, fromQRgb(p), qAlpha(p));
+        }
     }
-    image = flat;
-    Canvas after(image);
+    Canvas& after = c;
 
     // The wordmark at three times its size, pixel for pixel.
     const BitmapFont& mark = wordmarkFont();
