@@ -1,0 +1,72 @@
+#pragma once
+// The listener's own commands while on the service: MyStation (add the current
+// track, edit, broadcast), rating the current track, reviewing its artist and
+// opening the service's pages about it. The application creates one for the run
+// and the player window's command handlers call it. User-interface thread only.
+
+#include "stations/listenerports.h"
+#include "stations/mystation.h"
+
+#include <string>
+#include <vector>
+
+namespace velkari {
+
+class CStation;
+class PlayHistory;
+class Stations;
+struct ConnectionState;
+
+inline constexpr const char* kNotConnectedText =
+    "You must be connected to Velkari before doing this.";
+
+// The MyStation menu's first item: names the current track while connected.
+std::string MyStationMenuText(const ConnectionState& connection);
+
+// The published weight of every entry, in list order, from the play history.
+std::vector<MyStationTrackWeight> MyStationWeights(const MyStationList& list,
+                                                   const PlayHistory& history);
+
+// The review dialog's prompt for an artist.
+std::string ReviewPrompt(const std::string& artist);
+
+class ListenerCommands
+{
+public:
+    // stations supplies the settings, catalogue, connection, prompts and the
+    // station ports; list and history are the run's MyStation list and play
+    // history. All outlive this object.
+    ListenerCommands(Stations& stations, MyStationList& list, PlayHistory& history,
+                     ListenerPorts ports);
+    ListenerCommands(const ListenerCommands&) = delete;
+    ListenerCommands& operator=(const ListenerCommands&) = delete;
+
+    // --- MyStation menu -----------------------------------------------------------
+    void AddCurrentTrackToMyStation();
+    void EditMyStation();
+    void BroadcastMyStation();
+
+    // --- rate menu and face buttons -------------------------------------------------
+    void RateCurrentTrack(int rating);
+    void ReviewArtist();
+    void ReadReviews();
+    void ShowArtistInfo();
+    void BuyCd();
+    // helpPageUrl empty means the help page on the web base's host.
+    void ShowHelp(const std::string& helpPageUrl = {});
+
+    // Request 14 from the settings and the list as they stand.
+    void PublishMyStation(bool withdraw);
+
+private:
+    bool connected() const;
+    CStation* myStationStation() const;
+    std::string webBase() const;
+
+    Stations& m_stations;
+    MyStationList& m_list;
+    PlayHistory& m_history;
+    ListenerPorts m_ports;
+};
+
+} // namespace velkari

@@ -1,0 +1,36 @@
+#pragma once
+// What the stations window does with the user's choices. The window maps mouse
+// and keys onto these and closes itself when one says so. User-interface thread.
+
+#include <string>
+
+namespace velkari {
+
+class CStation;
+class Stations;
+
+class StationsWindowActions
+{
+public:
+    explicit StationsWindowActions(Stations& stations) : m_stations(stations) {}
+
+    // The station shown at a list row (the catalogue's order), or null after the
+    // message that list and catalogue disagree.
+    CStation* StationAt(int row);
+    // Double-click on a row: listen to that station. Returns true: the window closes.
+    bool ListenTo(int row);
+    // A preset button of the window (1 to 5); true when the window closes.
+    bool PresetClicked(int preset);
+    // A station dropped on a preset (1 to 5); null when the drag lost its station.
+    void AssignPreset(int preset, const CStation* station);
+    // "Open User Station...": false (after the message) while not connected.
+    bool MayOpenUserStation();
+    // The name typed into "Open Public Station"; true when the window closes.
+    bool OpenUserStation(const std::string& name);
+    std::string lastUserStationName() const;
+
+private:
+    Stations& m_stations;
+};
+
+} // namespace velkari
