@@ -56,7 +56,7 @@ void CoverArea::DrawCoverArea()
         break;
     case Growing: {
         const double g = double(t) / 300.0;
-        c = std::min(kHalf, int(g * g * g));
+        c = int(std::min<double>(kHalf, g * g * g));
         break;
     }
     case Holding:
@@ -64,7 +64,7 @@ void CoverArea::DrawCoverArea()
         break;
     case Shrinking: {
         const double s = 3.0 - double(t) / 600.0;
-        c = std::clamp(int(s * s * s) - 1, 0, kHalf);
+        c = int(std::clamp<double>(std::trunc(s * s * s) - 1.0, 0.0, kHalf));
         const int r = std::max(0, 2 * c <= 16 ? c + 4 : 20 - c);
         const double angle = double(t) * 0.010610338501629218 * m_zoomDirection + m_zoomAngleBase;
         dx = int(r * std::cos(angle));

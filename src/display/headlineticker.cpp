@@ -16,8 +16,12 @@ const QRect kRegion = skin::kTickerRegion.toQRect();
 
 // Horizontal offset of a row for e milliseconds before (slide-in) or after
 // (slide-out) its arrival: a fourth-power ease.
+// Past 1000 ms every row is out of the ticker; a late tick (after a suspend, say)
+// must not overflow the conversion.
 int easedOffset(int64_t e)
 {
+    if (e >= 2000)
+        return 1 << 16;
     const double v = 0.004 * double(e);
     return int(v * v * v * v);
 }

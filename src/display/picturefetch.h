@@ -7,8 +7,9 @@
 // Threads: FetchImage is called on the user-interface thread and returns at once.
 // Each fetch runs on its own thread; the decode, the temporary file and the draw
 // are serialised by one process-wide lock. Message boxes (an address that cannot
-// be opened, a picture the JPEG library rejects) are shown on the user-interface
-// thread through the Prompts port, which needs a running Qt event loop there.
+// be opened, a picture the JPEG library rejects) are shown through the Prompts port
+// on the thread that constructed the fetcher (the user-interface thread), which
+// needs a running Qt event loop.
 //
 // Ownership: targets and flags belong to the requester and must outlive the
 // PictureFetcher; its destructor stops the transfers and waits for every thread.

@@ -127,6 +127,18 @@ TEST_F(TickerTest, RowsSlideOutTopFirstAfterSixSeconds)
     EXPECT_EQ(ticker.phase(), Phase::Shown);
 }
 
+TEST_F(TickerTest, LateTickFinishesTheSlideOut)
+{
+    ticker.SetArtist("Nobody");
+    ticker.SetSong("Nothing");
+    ASSERT_TRUE(tickUntil([&] { return ticker.phase() == Phase::SlidingOut; }));
+    tick(3'600'000); // the machine slept for an hour
+    EXPECT_EQ(ticker.phase(), Phase::SlidOut);
+    for (int offset : ticker.rowOffsets())
+        EXPECT_EQ(offset, 256);
+    EXPECT_TRUE(face.regionIsClean(kTicker));
+}
+
 TEST_F(TickerTest, LoneArtistStaysPut)
 {
     ticker.SetArtist("Solo");
