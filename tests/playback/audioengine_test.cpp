@@ -197,13 +197,17 @@ TEST_F(EngineFiles, PauseStopAndSeekPostTheirStates)
     send(ControlMessage::Pause()); // a second Pause resumes
     ASSERT_TRUE(test::pumpUntil([&] { return events.count("state") == 3; }));
     send(ControlMessage::Stop());
-    ASSERT_TRUE(waitFor("state 0"));
-    EXPECT_EQ(events.events.back(), "elapsed 0:0"); // stopping rewinds
+    // Stopping rewinds: the position goes back to 0:00 right after the state.
+    ASSERT_TRUE(test::pumpUntil(
+        [&] { return events.has("state 0") && events.events.back() == "elapsed 0:0"; }));
 
     send(ControlMessage::Seek(1, 2)); // half of 3 s
     ASSERT_TRUE(waitFor("elapsed 0:1"));
+    const auto started = std::chrono::steady_clock::now();
     send(ControlMessage::Play());
     ASSERT_TRUE(waitFor("state 3"));
+    // The silent output keeps time like a device: 1.5 s of sound take no less.
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 1400ms);
     EXPECT_EQ(events.only("state"), (std::vector<std::string>{"state 1", "state 2", "state 1",
                                                               "state 0", "state 1", "state 3"}));
     EXPECT_EQ(events.only("elapsed").back(), "elapsed 0:2");
