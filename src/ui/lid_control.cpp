@@ -26,13 +26,17 @@ QRect CLidControl::frameSprite(int frame) const
 void CLidControl::Redraw()
 {
     const QRect at = faceRect();
+    QRect drawn;
     if (m_frame >= 1 && m_frame <= 7) {
-        // The frames sit one row below the control's top edge.
-        face().CopyFromSkin(at.topLeft() + QPoint(0, 1), frameSprite(m_frame));
+        // The frames sit one row below the control's top edge, so their last row
+        // lies below the control; it is published with the rest.
+        drawn = QRect(at.topLeft() + QPoint(0, 1), m_base.size());
+        face().CopyFromSkin(drawn.topLeft(), frameSprite(m_frame));
     } else {
-        face().RestoreFromSkin(QRect(at.topLeft(), m_base.size()));
+        drawn = QRect(at.topLeft(), m_base.size());
+        face().RestoreFromSkin(drawn);
     }
-    face().FlushRect(at, true);
+    face().FlushRect(at.united(drawn), true);
 }
 
 void CLidControl::cover()

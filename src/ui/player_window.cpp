@@ -119,6 +119,8 @@ QMenu* buildMenu(QWidget* parent, const MenuItem* items, std::size_t count)
         }
         QAction* a = menu->addAction(QString::fromLatin1(items[i].text));
         a->setData(items[i].id);
+        if (items[i].id >= CmdRate10 && items[i].id <= CmdRate0)
+            a->setCheckable(true);
     }
     return menu;
 }
@@ -190,7 +192,6 @@ playerdialog::playerdialog(const QImage& skin, PlayerWindowPorts ports, QWidget*
     createControls();
     buildMenus();
     m_timer.setInterval(50);
-    m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &playerdialog::OnTimer);
 }
 
@@ -558,12 +559,17 @@ void playerdialog::IdleCheck()
         m_idleStarted = true;
         m_lastActivity = now;
     }
-    const std::optional<QPoint> at = m_cursorReader();
-    if (!at)
-        return;
-    if (*at != m_lastCursor)
-        m_lastActivity = now;
-    m_lastCursor = *at;
+    // Reading the pointer is a round trip to the display server; once per clock
+    // second is plenty for a two-hour rule and keeps the idle window cheap.
+    if (now != m_cursorReadAt) {
+        m_cursorReadAt = now;
+        const std::optional<QPoint> at = m_cursorReader();
+        if (!at)
+            return;
+        if (*at != m_lastCursor)
+            m_lastActivity = now;
+        m_lastCursor = *at;
+    }
     if (listening() && now - m_lastActivity > kIdleSeconds) {
         m_lastActivity = now;
         if (m_ports.prompts.notice(kIdleNoticeText) == NoticeResult::Cancel)
@@ -718,9 +724,20 @@ void playerdialog::openUrl()
 void playerdialog::exitWindow()
 {
     m_ports.windows.PlaylistSavePrompt();
+    EndPlayer();
+}
+
+void playerdialog::EndPlayer()
+{
     m_ending = true;
     m_timer.stop();
     done(QDialog::Accepted);
+}
+
+void playerdialog::CheckRatingMenu(int rating)
+{
+    for (int id = CmdRate10; id <= CmdRate0; ++id)
+        menuAction(id)->setChecked(10 - (id - CmdRate10) == rating);
 }
 
 void playerdialog::toggleStayOnTop()
@@ -773,10 +790,9 @@ void playerdialog::EnterConnectedState()
     menuAction(CmdDisconnect)->setEnabled(true);
     m_controls.at(CoverArea)->setToolTip(QStringLiteral("Buy CD"));
     m_controls.at(skin::TimeReadout)->setToolTip(QString());
-    m_lid->CloseAnimated();
 }
 
-void playerdialog::EnterLocalPlayerState()
+void playerdialog::EnterLocalState()
 {
     for (int id : kTransportIds)
         m_controls.at(id)->Activate();

@@ -120,12 +120,19 @@ public:
     void OnTimer();
     void IdleCheck();
 
-    // The window's states while in and out of the service (the connection calls
-    // these; the display, the drawer and the presets have their own steps).
+    // The window's states while in and out of the service: the transport and
+    // time buttons, the rate button, the connect and disconnect items and the
+    // tooltips. The connection calls these; the lid, the display, the drawer and
+    // the presets have their own steps.
     void EnterConnectedState();
-    void EnterLocalPlayerState();
+    void EnterLocalState();
     // The track line's tooltip from the connection's current track.
     void UpdateTrackTooltip();
+    // Radio-checks the rate item of `rating` (0-10); any other value clears them.
+    void CheckRatingMenu(int rating);
+    // Ends the modal loop without asking anything (a refused account step, a
+    // chosen player download).
+    void EndPlayer();
     // Topmost or normal band from the settings, without moving the window.
     void ApplyStayOnTop();
     bool staysOnTop() const { return m_onTop; }
@@ -212,6 +219,7 @@ private:
     bool m_idleStarted = false;
     std::time_t m_lastActivity = 0;
     QPoint m_lastCursor{0, 0};
+    std::time_t m_cursorReadAt = -1;
     std::function<std::optional<QPoint>()> m_cursorReader;
 };
 

@@ -120,11 +120,9 @@ TEST(InactiveButton, ShowsNoHoverAndSendsNothing)
     QTest::mouseClick(play, Qt::LeftButton, {}, {3, 3});
     EXPECT_EQ(play->hot(), 0);
     EXPECT_TRUE(w.ports.calls.empty());
-    // The lid covers the transport while connected; the back buffer still holds
-    // the normal image for when it opens.
-    EXPECT_TRUE(shows(w.window->face().backBuffer(), at, s.normal.toQRect()));
+    EXPECT_TRUE(shows(w.screen(), at, s.normal.toQRect()));
 
-    w.window->EnterLocalPlayerState();
+    w.window->EnterLocalState();
     hover(play, {4, 3});
     QTest::mouseClick(play, Qt::LeftButton, {}, {4, 3});
     EXPECT_EQ(w.ports.calls, std::vector<std::string>{"Play"});

@@ -1,0 +1,758 @@
+// The player window: the lid over time, the overlay rule of FlushRect, the keys,
+// the sliders, the idle check, the notice and the command table.
+
+#include "ui/notice_dialog.h"
+#include "window_fixture.h"
+
+#include <QPainter>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace velkari::test {
+namespace {
+
+using namespace velkari::skin;
+
+QPoint lidFramePlace(const WindowWorld& w)
+{
+    return w.rectOf(Lid).topLeft() + QPoint(0, kLidFrameDrawRowOffset);
+}
+
+// The frame the screen shows under the lid: 1-7, or 0 for the bare face.
+int shownLidFrame(const WindowWorld& w)
+{
+    for (int f = kLidFirstFrame; f <= kLidLastFrame; ++f)
+        if (shows(w.screen(), lidFramePlace(w), lidFrame(f).toQRect()))
+            return f;
+    const QRect lid = w.rectOf(Lid);
+    return shows(w.screen(), lid.topLeft(), QRect(lid.topLeft(), kLidBaseFrame.toQRect().size()))
+               ? 0
+               : -1;
+}
+
+TEST(Lid, OpensInEightyMillisecondStepsOnTheTimer)
+{
+    WindowWorld w;
+    CLidControl& lid = w.window->lid();
+    lid.CloseNow();
+    EXPECT_TRUE(lid.covering());
+    EXPECT_EQ(shownLidFrame(w), 1);
+
+    lid.Click();
+    EXPECT_EQ(shownLidFrame(w), 2);
+    // The 50 ms timer: a step on the first tick at least 80 ms after the last.
+    const int expected[] = {2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 0};
+    for (int frame : expected) {
+        w.clock.advanceMs(50);
+        w.window->OnTimer();
+        EXPECT_EQ(shownLidFrame(w), frame) << "after frame " << lid.frame();
+    }
+    EXPECT_EQ(lid.frame(), 8);
+    EXPECT_FALSE(lid.covering());
+    EXPECT_FALSE(lid.isVisible()) << "an open lid lets clicks through to the buttons";
+
+    // Not listening: it stays open.
+    w.clock.advanceSeconds(60);
+    w.window->OnTimer();
+    EXPECT_EQ(lid.frame(), 8);
+}
+
+TEST(Lid, ClicksOnlyOpenItWhenClosed)
+{
+    WindowWorld w;
+    CLidControl& lid = w.window->lid();
+    lid.Click();
+    EXPECT_EQ(lid.frame(), 0) << "no lid yet";
+    lid.CloseNow();
+    lid.Click();
+    w.clock.advanceMs(80);
+    lid.Tick();
+    lid.Click();
+    EXPECT_EQ(lid.frame(), 3) << "a click while moving does nothing";
+    // The command comes from the lid widget itself while it covers.
+    QTest::mouseClick(&lid, Qt::LeftButton, {}, {5, 5});
+    EXPECT_EQ(lid.frame(), 3);
+}
+
+TEST(Lid, CloseAnimatedTurnsAnOpeningLidBack)
+{
+    WindowWorld w;
+    CLidControl& lid = w.window->lid();
+    lid.CloseNow();
+    lid.Click();
+    for (int i = 0; i < 2; ++i) {
+        w.clock.advanceMs(80);
+        lid.Tick();
+    }
+    ASSERT_EQ(lid.frame(), 4);
+    lid.CloseAnimated();
+    for (int frame : {3, 2, 1, 1}) {
+        w.clock.advanceMs(80);
+        lid.Tick();
+        EXPECT_EQ(shownLidFrame(w), frame);
+    }
+    EXPECT_TRUE(lid.covering());
+}
+
+TEST(Lid, CloseAnimatedOverOpenButtonsRunsFromFrameSeven)
+{
+    WindowWorld w;
+    CLidControl& lid = w.window->lid();
+    lid.CloseAnimated();
+    EXPECT_TRUE(lid.covering());
+    EXPECT_EQ(shownLidFrame(w), 7);
+    for (int frame : {6, 5, 4, 3, 2, 1}) {
+        w.clock.advanceMs(80);
+        lid.Tick();
+        EXPECT_EQ(shownLidFrame(w), frame);
+    }
+}
+
+TEST(Lid, ClosesByItselfEightSecondsAfterOpeningWhileListening)
+{
+    WindowWorld w;
+    w.listen();
+    CLidControl& lid = w.window->lid();
+    lid.CloseNow();
+    lid.Click();
+    EXPECT_TRUE(lid.autoClosePending());
+    while (lid.frame() != 8) {
+        w.clock.advanceMs(80);
+        lid.Tick();
+    }
+    w.clock.advanceMs(7999);
+    lid.Tick();
+    EXPECT_EQ(lid.frame(), 8);
+    w.clock.advanceMs(1);
+    lid.Tick();
+    EXPECT_EQ(lid.frame(), 7);
+    EXPECT_TRUE(lid.covering());
+    EXPECT_FALSE(lid.autoClosePending());
+}
+
+TEST(Lid, OpenAfterAFileStartsUncoversAtOnceOrAnimates)
+{
+    WindowWorld w;
+    CLidControl& lid = w.window->lid();
+    lid.CloseNow();
+    lid.Open();
+    EXPECT_EQ(lid.frame(), 2);
+    EXPECT_TRUE(lid.opening());
+    EXPECT_FALSE(lid.autoClosePending());
+
+    WindowWorld fresh;
+    fresh.window->lid().Open();
+    EXPECT_FALSE(fresh.window->lid().covering());
+    EXPECT_EQ(fresh.window->lid().frame(), 0);
+}
+
+// Paints a rectangle of the back buffer white and flushes it without force.
+void scribble(WindowWorld& w, const QRect& r)
+{
+    QPainter(&w.window->face().backBuffer()).fillRect(r, Qt::white);
+    w.window->face().FlushRect(r, false);
+}
+
+struct FlushCase
+{
+    const char* name;
+    QPoint offset; // from the overlay's top left
+    QSize size;
+    bool reachesScreen;
+};
+
+class FlushUnderOverlay : public ::testing::TestWithParam<FlushCase>
+{
+};
+
+TEST_P(FlushUnderOverlay, SkipsRectanglesThatMeetTheLidBeyondItsRim)
+{
+    WindowWorld w;
+    w.window->lid().CloseNow();
+    const FlushCase& c = GetParam();
+    const QRect r(w.rectOf(Lid).topLeft() + c.offset, c.size);
+    scribble(w, r);
+    EXPECT_EQ(w.screen().pixel(r.topLeft()) == qRgb(255, 255, 255), c.reachesScreen);
+    if (!c.reachesScreen) {
+        EXPECT_EQ(shownLidFrame(w), 1);
+    }
+}
+
+TEST_P(FlushUnderOverlay, SkipsRectanglesThatMeetThePaneWhileAPaneEventRuns)
+{
+    WindowWorld w;
+    w.listen();
+    w.connection.runningEvent = std::make_unique<PaneEvent>(1);
+    const FlushCase& c = GetParam();
+    const QRect r(w.rectOf(skin::LinerPane).topLeft() + c.offset, c.size);
+    scribble(w, r);
+    EXPECT_EQ(w.screen().pixel(r.topLeft()) == qRgb(255, 255, 255), c.reachesScreen);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rim, FlushUnderOverlay,
+                         ::testing::Values(FlushCase{"inside", {10, 10}, {5, 5}, false},
+                                           FlushCase{
+                                               "reaching_in_three_pixels", {-4, 5}, {7, 3}, false},
+                                           FlushCase{"within_the_rim", {0, 0}, {2, 2}, true},
+                                           FlushCase{"left_of_it", {-6, 5}, {6, 3}, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FlushRect, PaneRuleNeedsAPaneEventWhileListening)
+{
+    struct Case
+    {
+        bool listening;
+        int usesPane;
+        bool reachesScreen;
+    };
+    for (const Case& c : {Case{true, 0, true}, Case{false, 1, true}, Case{true, 1, false}}) {
+        WindowWorld w;
+        if (c.listening)
+            w.listen();
+        w.connection.runningEvent = std::make_unique<PaneEvent>(c.usesPane);
+        const QRect r(w.rectOf(skin::LinerPane).topLeft() + QPoint(20, 20), QSize(4, 4));
+        scribble(w, r);
+        EXPECT_EQ(w.screen().pixel(r.topLeft()) == qRgb(255, 255, 255), c.reachesScreen)
+            << c.listening << c.usesPane;
+    }
+}
+
+TEST(FlushRect, ForcedFlushesAndUnchangedPixelsAskForNoRepaintButForcedOnesShow)
+{
+    WindowWorld w;
+    w.window->lid().CloseNow();
+    const QRect r(w.rectOf(Lid).topLeft() + QPoint(10, 10), QSize(5, 5));
+    QPainter(&w.window->face().backBuffer()).fillRect(r, Qt::white);
+    w.window->face().FlushRect(r, true);
+    EXPECT_EQ(w.screen().pixel(r.topLeft()), qRgb(255, 255, 255));
+
+    int repaints = 0;
+    w.window->face().setUpdateSink([&](const QRect&) { ++repaints; });
+    w.window->face().FlushRect(r, true);
+    EXPECT_EQ(repaints, 0) << "nothing changed on screen";
+    w.window->face().RestoreFromSkin(r);
+    w.window->face().FlushRect(r, true);
+    EXPECT_EQ(repaints, 1);
+}
+
+TEST(LinerPane, DrawsOverTheDisplayAndClosingShowsThePanelAgain)
+{
+    WindowWorld w;
+    w.listen();
+    w.connection.runningEvent = std::make_unique<PaneEvent>(1);
+    CLinerPane& pane = w.window->linerPane();
+    pane.picture().fill(Qt::red);
+    pane.OpenPane();
+    pane.PresentPictureWhenReady();
+    EXPECT_FALSE(pane.showing()) << "no picture yet";
+    pane.pictureReady() = 1;
+    pane.PresentPictureWhenReady();
+    const QPoint at = w.rectOf(skin::LinerPane).topLeft() + QPoint(30, 30);
+    EXPECT_EQ(w.screen().pixel(at), qRgb(255, 0, 0));
+
+    // The display drawing beneath stays off the screen while the pane shows.
+    scribble(w, QRect(at, QSize(3, 3)));
+    EXPECT_EQ(w.screen().pixel(at), qRgb(255, 0, 0));
+
+    w.connection.runningEvent.reset();
+    pane.ClosePane();
+    EXPECT_EQ(w.screen().pixel(at), qRgb(255, 255, 255));
+    EXPECT_FALSE(pane.isVisible());
+    pane.ShowAgainIfShownOnce();
+    EXPECT_TRUE(pane.showing());
+}
+
+TEST(Keys, TableOfThePreFilter)
+{
+    struct Case
+    {
+        int key;
+        bool control;
+        bool listening;
+        KeyDecision decision;
+    };
+    const Case cases[] = {
+        {Qt::Key_C, true, false, {true, KeyCommand::Connect}},
+        {Qt::Key_C, true, true, {true, KeyCommand::None}},
+        {Qt::Key_C, false, false, {true, KeyCommand::None}},
+        {Qt::Key_D, true, true, {true, KeyCommand::Disconnect}},
+        {Qt::Key_D, true, false, {true, KeyCommand::None}},
+        {Qt::Key_D, false, true, {true, KeyCommand::None}},
+        {Qt::Key_L, false, false, {true, KeyCommand::OpenUrl}},
+        {Qt::Key_L, true, true, {true, KeyCommand::OpenUrl}},
+        {Qt::Key_O, false, false, {true, KeyCommand::OpenFile}},
+        {Qt::Key_O, true, false, {true, KeyCommand::OpenFile}},
+        {Qt::Key_Q, true, false, {true, KeyCommand::Exit}},
+        {Qt::Key_Q, false, false, {true, KeyCommand::None}},
+        {Qt::Key_S, false, true, {true, KeyCommand::Stations}},
+        {Qt::Key_X, true, false, {false, KeyCommand::None}},
+        {Qt::Key_Escape, false, false, {false, KeyCommand::None}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FilterKey(c.key, c.control, c.listening), c.decision)
+            << QKeySequence(c.key).toString().toStdString() << " control " << c.control;
+}
+
+TEST(Keys, ReachTheCommandsThroughTheWindow)
+{
+    WindowWorld w;
+    w.ports.enteredUrl = "http://typed.test/";
+    QTest::keyClick(w.window.get(), Qt::Key_L);
+    QTest::keyClick(w.window.get(), Qt::Key_O);
+    QTest::keyClick(w.window.get(), Qt::Key_S);
+    QTest::keyClick(w.window.get(), Qt::Key_C);
+    QTest::keyClick(w.window.get(), Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(w.window.get(), Qt::Key_Q);
+    EXPECT_EQ(w.ports.calls,
+              (std::vector<std::string>{"EnterUrl ", "PlayUserUrl http://typed.test/",
+                                        "ChooseMpegFile", "RunStationsWindow",
+                                        "RefreshPresetButtons", "SyncPresetButtons", "Connect"}));
+    EXPECT_TRUE(w.window->isVisible());
+}
+
+TEST(Closing, OnlyCloseExitAndControlQEndTheWindow)
+{
+    WindowWorld w;
+    QTest::keyClick(w.window.get(), Qt::Key_Return);
+    QTest::keyClick(w.window.get(), Qt::Key_Enter);
+    QTest::keyClick(w.window.get(), Qt::Key_Escape);
+    w.window->close();
+    w.window->reject();
+    EXPECT_TRUE(w.window->isVisible());
+    EXPECT_TRUE(w.ports.calls.empty());
+
+    struct Way
+    {
+        const char* name;
+        std::function<void(playerdialog&)> act;
+    };
+    const Way ways[] = {
+        {"control q", [](playerdialog& d) { QTest::keyClick(&d, Qt::Key_Q, Qt::ControlModifier); }},
+        {"exit item", [](playerdialog& d) { d.OnCommand(CmdExit); }},
+        {"close button",
+         [](playerdialog& d) {
+             QTest::mouseClick(d.control(CloseButton), Qt::LeftButton, {}, {3, 3});
+         }},
+    };
+    for (const Way& way : ways) {
+        WindowWorld world;
+        way.act(*world.window);
+        EXPECT_FALSE(world.window->isVisible()) << way.name;
+        EXPECT_EQ(world.window->result(), QDialog::Accepted) << way.name;
+        EXPECT_EQ(world.ports.calls, std::vector<std::string>{"PlaylistSavePrompt"}) << way.name;
+    }
+}
+
+TEST(Slider, ValueAndSetValueFollowTheDesignedArithmetic)
+{
+    WindowWorld w;
+    CSkinSlider& s = w.window->volumeSlider();
+    EXPECT_EQ(s.track(), w.rectOf(VolumeSlider));
+    EXPECT_EQ(s.travel(), s.track().width() - kVolumeKnob.width());
+    s.rangeMinimum() = 0;
+    s.rangeMaximum() = 65535;
+    struct Case
+    {
+        int position;
+        int value;
+    };
+    const int travel = s.travel();
+    for (const Case& c :
+         {Case{0, 65535}, Case{travel, 0}, Case{travel / 2, 65535 - travel / 2 * 65535 / travel}}) {
+        s.position() = c.position;
+        EXPECT_EQ(s.Value(), c.value) << c.position;
+    }
+    s.SetValue(65535);
+    EXPECT_EQ(s.position(), 1);
+    s.SetValue(0);
+    EXPECT_EQ(s.position(), travel) << "the +1 lands past the end and is clamped";
+}
+
+TEST(Slider, KnobIsClampedAndDrawnOnTheTrack)
+{
+    WindowWorld w;
+    CSkinSlider& s = w.window->balanceSlider();
+    s.rangeMinimum() = 0;
+    s.rangeMaximum() = 100;
+    const QRect track = w.rectOf(BalanceSlider);
+    s.SetValue(-500);
+    EXPECT_EQ(s.position(), s.travel());
+    EXPECT_TRUE(shows(w.screen(), track.topLeft() + QPoint(s.travel(), 0), kBalanceKnob.toQRect()));
+    s.SetValue(1000);
+    EXPECT_EQ(s.position(), 0);
+    EXPECT_TRUE(shows(w.screen(), track.topLeft(), kBalanceKnob.toQRect()));
+    // The face beneath the old place is back.
+    const QPoint old = track.topLeft() + QPoint(track.width() - 1, 0);
+    EXPECT_EQ(w.screen().pixel(old), skinPixel(old.x(), old.y()));
+}
+
+TEST(Slider, DragPastTheEndStopsAtTheLastPointInside)
+{
+    WindowWorld w;
+    CSkinSlider& s = w.window->volumeSlider();
+    int changes = 0;
+    s.setPositionChanged([&] { ++changes; });
+    const int half = kVolumeKnob.width() / 2;
+    QTest::mousePress(&s, Qt::LeftButton, {}, {20, 3});
+    EXPECT_EQ(s.position(), 20 - half) << "a click centres the knob on the pointer";
+    QTest::mouseMove(&s, {s.width() - 2, 3});
+    QTest::mouseMove(&s, {s.width() + 30, 3});
+    QTest::mouseRelease(&s, Qt::LeftButton, {}, {s.width() + 30, 3});
+    EXPECT_EQ(s.position(), std::min(s.width() - 2 - half, s.travel()));
+    EXPECT_EQ(changes, 2);
+    EXPECT_FALSE(s.dragging());
+}
+
+TEST(IdleCheck, AsksAfterTwoHoursWithoutMouseMovementWhileListening)
+{
+    WindowWorld w;
+    w.listen();
+    w.window->OnTimer(); // starts the idle clock
+    w.clock.advanceSeconds(kIdleSeconds);
+    w.window->OnTimer();
+    EXPECT_TRUE(w.prompts.notices.empty()) << "exactly two hours is not yet more";
+    w.clock.advanceSeconds(1);
+    w.window->OnTimer();
+    EXPECT_EQ(w.prompts.notices, std::vector<std::string>{kIdleNoticeText});
+    EXPECT_EQ(w.ports.calls, std::vector<std::string>{"Disconnect"}) << "left unanswered";
+
+    // Answered: the connection stays, and the next two hours start now.
+    w.prompts.noticeAnswers.push_back(NoticeResult::Ok);
+    w.clock.advanceSeconds(kIdleSeconds + 1);
+    w.window->OnTimer();
+    EXPECT_EQ(w.prompts.notices.size(), 2u);
+    EXPECT_EQ(w.ports.calls.size(), 1u);
+}
+
+TEST(IdleCheck, MouseMovementRestartsTheTwoHours)
+{
+    WindowWorld w;
+    w.listen();
+    w.window->OnTimer();
+    w.clock.advanceSeconds(7000);
+    w.cursor += QPoint(1, 0);
+    w.window->OnTimer();
+    w.clock.advanceSeconds(300);
+    w.window->OnTimer();
+    EXPECT_TRUE(w.prompts.notices.empty());
+
+    // Not listening: never.
+    WindowWorld local;
+    local.window->OnTimer();
+    local.clock.advanceSeconds(3 * kIdleSeconds);
+    local.window->OnTimer();
+    EXPECT_TRUE(local.prompts.notices.empty());
+}
+
+TEST(IdleCheck, AnUnreadableCursorChangesNothing)
+{
+    WindowWorld w;
+    w.listen();
+    w.window->setCursorReader([] { return std::optional<QPoint>(); });
+    w.window->OnTimer();
+    w.clock.advanceSeconds(kIdleSeconds + 10);
+    w.window->OnTimer();
+    EXPECT_TRUE(w.prompts.notices.empty());
+}
+
+TEST(Notice, CancelsItselfFifteenClockSecondsAfterOpening)
+{
+    FakeClock clock;
+    CNoticeDialog notice("Hello", clock);
+    EXPECT_EQ(notice.windowTitle(), QStringLiteral("Yo"));
+    EXPECT_EQ(notice.text(), QStringLiteral("Hello"));
+    notice.show();
+    clock.advanceSeconds(CNoticeDialog::kGiveUpAfter);
+    notice.Tick();
+    EXPECT_TRUE(notice.isVisible());
+    clock.advanceSeconds(1);
+    notice.Tick();
+    EXPECT_FALSE(notice.isVisible());
+    EXPECT_EQ(notice.result(), QDialog::Rejected);
+}
+
+TEST(Commands, TableSendsEachCommandToItsOwner)
+{
+    struct Case
+    {
+        int id;
+        bool listening;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {CmdRate10, true, {"RateCurrentTrack 10"}},
+        {CmdRate0, true, {"RateCurrentTrack 0"}},
+        {32790, true, {"RateCurrentTrack 5"}},
+        {CmdReviewArtist, true, {"ReviewArtist"}},
+        {CmdReadReviews, true, {"ReadReviews"}},
+        {CmdAddToMyStation, true, {"AddCurrentTrackToMyStation"}},
+        {CmdEditMyStation, false, {"EditMyStation"}},
+        {CmdBroadcastMyStation, false, {"BroadcastMyStation"}},
+        {NextButton, true, {}},
+        {PreviousButton, true, {}},
+        {NextButton, false, {"NextEntry play"}},
+        {Preset1Button, false, {"OnPresetClicked 1"}},
+        {Preset5Button, false, {"OnPresetClicked 5"}},
+        {CoverArea, false, {"BuyCd"}},
+        {CmdConnect, false, {"Connect"}},
+        {CmdDisconnect, true, {"Disconnect"}},
+        {HelpButton, false, {"OpenInBrowser http://home.test/download/help.html"}},
+        {CmdAbout, false, {"RunAbout"}},
+        {CmdSystemAbout, false, {"RunAbout"}},
+        {CmdOptions, false, {"RunOptions"}},
+        {RateButton, true, {}},
+    };
+    for (const Case& c : cases) {
+        WindowWorld w;
+        if (c.listening)
+            w.listen();
+        w.window->OnCommand(c.id);
+        EXPECT_EQ(w.ports.calls, c.calls) << c.id;
+    }
+}
+
+TEST(Commands, OpenFilePlaysTheChoiceAndOpensTheLid)
+{
+    WindowWorld w;
+    w.window->lid().CloseNow();
+    w.window->OnCommand(CmdOpenFile);
+    EXPECT_EQ(w.ports.calls, std::vector<std::string>{"ChooseMpegFile"});
+    EXPECT_EQ(w.window->lid().frame(), 1) << "cancel changes nothing";
+
+    w.ports.calls.clear();
+    w.ports.chosenFile = "/music/a song.mp3";
+    w.window->OnCommand(FileButton);
+    EXPECT_EQ(w.ports.calls,
+              (std::vector<std::string>{"ChooseMpegFile", "PlayLocalFile /music/a song.mp3"}));
+    EXPECT_EQ(w.window->lid().frame(), 2);
+    EXPECT_TRUE(w.window->lid().opening());
+}
+
+TEST(Commands, OpenUrlPresetsTheLastAddressAndPassesTheTextOn)
+{
+    WindowWorld w;
+    setField(w.settings.lastUrl, "tcp://radio.test:8000");
+    w.window->OnCommand(CmdOpenUrl);
+    w.ports.enteredUrl = "";
+    w.window->OnCommand(CmdOpenUrl);
+    EXPECT_EQ(w.ports.calls,
+              (std::vector<std::string>{"EnterUrl tcp://radio.test:8000",
+                                        "EnterUrl tcp://radio.test:8000", "PlayUserUrl "}));
+}
+
+TEST(Commands, CountUpDownTogglesTheSettingAndRedrawsTheTime)
+{
+    WindowWorld w;
+    w.window->OnCommand(skin::TimeReadout);
+    EXPECT_EQ(w.settings.showRemainingTime, 1);
+    w.window->OnCommand(skin::TimeReadout);
+    EXPECT_EQ(w.settings.showRemainingTime, 0);
+    EXPECT_EQ(w.ports.calls, (std::vector<std::string>{"DrawTimeReadout", "DrawTimeReadout"}));
+}
+
+TEST(Commands, MinimiseLeavesTheButtonIdle)
+{
+    WindowWorld w;
+    CSkinButton* b = w.window->button(MinimiseButton);
+    QTest::mouseMove(b, {2, 2});
+    QTest::mouseClick(b, Qt::LeftButton, {}, {2, 2});
+    EXPECT_EQ(b->hot(), 0);
+    EXPECT_TRUE(w.window->isMinimized());
+}
+
+TEST(States, ConnectedAndLocalPlayerStatesSwitchControlsMenusAndTips)
+{
+    WindowWorld w;
+    w.window->EnterConnectedState();
+    for (int id :
+         {PreviousButton, StopButton, PlayButton, PauseButton, NextButton, skin::TimeReadout})
+        EXPECT_FALSE(w.window->control(id)->active()) << id;
+    EXPECT_TRUE(w.window->control(RateButton)->active());
+    EXPECT_FALSE(w.window->menuAction(CmdConnect)->isEnabled());
+    EXPECT_TRUE(w.window->menuAction(CmdDisconnect)->isEnabled());
+    EXPECT_EQ(w.window->control(CoverArea)->toolTip(), QStringLiteral("Buy CD"));
+    EXPECT_TRUE(w.window->control(skin::TimeReadout)->toolTip().isEmpty());
+
+    w.window->EnterLocalState();
+    EXPECT_TRUE(w.window->control(PlayButton)->active());
+    EXPECT_FALSE(w.window->control(RateButton)->active());
+    EXPECT_TRUE(w.window->menuAction(CmdConnect)->isEnabled());
+    EXPECT_FALSE(w.window->menuAction(CmdDisconnect)->isEnabled());
+    EXPECT_EQ(w.window->control(CoverArea)->toolTip(), QStringLiteral("Connect to Velkari"));
+    EXPECT_EQ(w.window->control(skin::TimeReadout)->toolTip(), QStringLiteral("Count Up/Down"));
+}
+
+TEST(RateMenu, CheckMarkFollowsTheRating)
+{
+    WindowWorld w;
+    auto checked = [&] {
+        std::vector<int> ids;
+        for (int id = CmdRate10; id <= CmdRate0; ++id)
+            if (w.window->menuAction(id)->isChecked())
+                ids.push_back(id);
+        return ids;
+    };
+    w.window->CheckRatingMenu(10);
+    EXPECT_EQ(checked(), std::vector<int>{CmdRate10});
+    w.window->CheckRatingMenu(0);
+    EXPECT_EQ(checked(), std::vector<int>{CmdRate0});
+    w.window->CheckRatingMenu(7);
+    EXPECT_EQ(checked(), std::vector<int>{32788});
+    w.window->CheckRatingMenu(-1);
+    EXPECT_TRUE(checked().empty());
+}
+
+TEST(Tooltips, PresetsAndTheTrackLine)
+{
+    WindowWorld w;
+    EXPECT_EQ(w.window->control(FileButton)->toolTip(), QStringLiteral("Open Mpeg3 file"));
+    w.window->RefreshPresetButtons({"Jazz", "", "Rock", "", ""});
+    EXPECT_EQ(w.window->button(Preset1Button)->toolTip(), QStringLiteral("Jazz"));
+    EXPECT_TRUE(w.window->button(Preset2Button)->toolTip().isEmpty());
+    w.window->RefreshPresetButtons({"", "", "Rock Classics", "", ""});
+    EXPECT_TRUE(w.window->button(Preset1Button)->toolTip().isEmpty());
+    EXPECT_EQ(w.window->button(Preset3Button)->toolTip(), QStringLiteral("Rock Classics"));
+    EXPECT_EQ(w.window->button(Preset3Button)->label(), "Rock Classics");
+
+    w.connection.currentTrack = std::make_unique<TrackInfo>();
+    w.connection.currentTrack->artist = "A";
+    w.connection.currentTrack->album = "B";
+    w.connection.currentTrack->title = "C";
+    w.window->UpdateTrackTooltip();
+    EXPECT_EQ(w.window->control(TrackLine)->toolTip(),
+              QStringLiteral("artist - A  |  album - B  |  track - C"));
+    w.connection.currentTrack.reset();
+    w.window->UpdateTrackTooltip();
+    EXPECT_TRUE(w.window->control(TrackLine)->toolTip().isEmpty());
+}
+
+TEST(Startup, RunsTheOthersStepsInOrderAndConnectsWhenAsked)
+{
+    std::vector<std::string> order;
+    auto step = [&](const char* name) { return [&order, name] { order.push_back(name); }; };
+    FakeClock clock;
+    RecordingPrompts prompts;
+    SettingsRecord settings{};
+    settings.autoconnect = 1;
+    ConnectionState connection;
+    RecordingPorts ports;
+    StartupSteps startup{[&](CSkinSlider& v, CSkinSlider& p) {
+                             order.push_back("bindMixerSliders");
+                             EXPECT_GT(v.travel(), 0);
+                             EXPECT_GT(p.travel(), 0);
+                         },
+                         step("initialiseDisplayPanel"),
+                         step("createDecoderPlayer"),
+                         [&] {
+                             order.push_back("runAccountStep");
+                             return true;
+                         },
+                         step("prepareDrawer"),
+                         step("initialiseLevelMeter"),
+                         step("restorePlaylist")};
+    playerdialog window(SyntheticSkin(), PlayerWindowPorts{ports,
+                                                           ports,
+                                                           ports,
+                                                           ports,
+                                                           ports,
+                                                           ports,
+                                                           prompts,
+                                                           clock,
+                                                           settings,
+                                                           connection,
+                                                           startup,
+                                                           {},
+                                                           {},
+                                                           "",
+                                                           ""});
+    ASSERT_TRUE(window.OnInitDialog());
+    EXPECT_EQ(order,
+              (std::vector<std::string>{"bindMixerSliders", "initialiseDisplayPanel",
+                                        "createDecoderPlayer", "runAccountStep", "prepareDrawer",
+                                        "initialiseLevelMeter", "restorePlaylist"}));
+    EXPECT_EQ(ports.calls, (std::vector<std::string>{"RefreshPresetButtons", "Connect"}));
+    EXPECT_EQ(window.lid().frame(), 1);
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Velkari"));
+    EXPECT_EQ(window.control(BannerLink)->geometry(), kBannerRect.toQRect());
+    EXPECT_EQ(window.dialogColour(), QColor(skinPixel(140, 14)));
+}
+
+TEST(Startup, AGivenUpAccountStepEndsTheWindowBeforeItRuns)
+{
+    FakeClock clock;
+    RecordingPrompts prompts;
+    SettingsRecord settings{};
+    ConnectionState connection;
+    RecordingPorts ports;
+    StartupSteps startup;
+    startup.runAccountStep = [] { return false; };
+    playerdialog window(SyntheticSkin(), PlayerWindowPorts{ports,
+                                                           ports,
+                                                           ports,
+                                                           ports,
+                                                           ports,
+                                                           ports,
+                                                           prompts,
+                                                           clock,
+                                                           settings,
+                                                           connection,
+                                                           startup,
+                                                           {},
+                                                           {},
+                                                           "",
+                                                           ""});
+    EXPECT_EQ(window.RunModal(), QDialog::Accepted);
+    EXPECT_EQ(ports.calls, std::vector<std::string>{"RefreshPresetButtons"});
+}
+
+TEST(Timer, DrivesEveryStepInOrder)
+{
+    std::vector<std::string> order;
+    FakeClock clock;
+    RecordingPrompts prompts;
+    SettingsRecord settings{};
+    ConnectionState connection;
+    RecordingPorts ports;
+    auto step = [&](const char* name) { return [&order, name] { order.push_back(name); }; };
+    TimerSteps timer{step("display"), step("schedule"), step("connection"), step("drawer"),
+                     step("meter")};
+    playerdialog window(SyntheticSkin(), PlayerWindowPorts{ports,
+                                                           ports,
+                                                           ports,
+                                                           ports,
+                                                           ports,
+                                                           ports,
+                                                           prompts,
+                                                           clock,
+                                                           settings,
+                                                           connection,
+                                                           {},
+                                                           timer,
+                                                           {},
+                                                           "",
+                                                           ""});
+    window.OnInitDialog();
+    window.setCursorReader([&]() -> std::optional<QPoint> {
+        order.push_back("idle");
+        return QPoint();
+    });
+    window.lid().CloseNow();
+    window.lid().Click();
+    clock.advanceMs(80);
+    window.OnTimer();
+    EXPECT_EQ(order, (std::vector<std::string>{"display", "schedule", "connection", "drawer",
+                                               "meter", "idle"}));
+    EXPECT_EQ(window.lid().frame(), 3) << "the lid stepped on the same tick";
+}
+
+TEST(ColourDepth, WarnsOnceOnScreensOfTwoHundredFiftySixColoursOrFewer)
+{
+    for (int bits : {1, 4, 8, 15, 16, 24, 32, 0}) {
+        RecordingPrompts prompts;
+        CheckColourDepth(bits, prompts);
+        EXPECT_EQ(prompts.messageBoxes.size(), bits >= 1 && bits <= 8 ? 1u : 0u) << bits;
+    }
+}
+
+} // namespace
+} // namespace velkari::test
