@@ -792,7 +792,7 @@ void playerdialog::EnterConnectedState()
     m_controls.at(skin::TimeReadout)->setToolTip(QString());
 }
 
-void playerdialog::EnterLocalState()
+void playerdialog::EnterLocalPlayerState()
 {
     for (int id : kTransportIds)
         m_controls.at(id)->Activate();

@@ -125,7 +125,7 @@ public:
     // tooltips. The connection calls these; the lid, the display, the drawer and
     // the presets have their own steps.
     void EnterConnectedState();
-    void EnterLocalState();
+    void EnterLocalPlayerState();
     // The track line's tooltip from the connection's current track.
     void UpdateTrackTooltip();
     // Radio-checks the rate item of `rating` (0-10); any other value clears them.

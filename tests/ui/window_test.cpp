@@ -573,7 +573,7 @@ TEST(States, ConnectedAndLocalPlayerStatesSwitchControlsMenusAndTips)
     EXPECT_EQ(w.window->control(CoverArea)->toolTip(), QStringLiteral("Buy CD"));
     EXPECT_TRUE(w.window->control(skin::TimeReadout)->toolTip().isEmpty());
 
-    w.window->EnterLocalState();
+    w.window->EnterLocalPlayerState();
     EXPECT_TRUE(w.window->control(PlayButton)->active());
     EXPECT_FALSE(w.window->control(RateButton)->active());
     EXPECT_TRUE(w.window->menuAction(CmdConnect)->isEnabled());
