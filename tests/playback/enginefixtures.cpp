@@ -10,21 +10,6 @@
 
 namespace velkari::test {
 
-TempDir::TempDir()
-{
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "velkari-engine.XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        std::abort();
-    m_path = pattern;
-}
-
-TempDir::~TempDir()
-{
-    std::error_code ec;
-    std::filesystem::remove_all(m_path, ec);
-}
-
 bool makeToneMp3(const std::string& mp3, double seconds, int hz, int kbps, int channels,
                  int sampleRate)
 {

@@ -4,6 +4,7 @@
 // a recording listener of the player's notifications.
 
 #include "playback/decoder.h"
+#include "support/tempdir.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -11,19 +12,6 @@
 #include <vector>
 
 namespace velkari::test {
-
-// A private temporary directory, removed with the object.
-class TempDir
-{
-public:
-    TempDir();
-    ~TempDir();
-    const std::filesystem::path& path() const { return m_path; }
-    std::string file(const std::string& name) const { return (m_path / name).string(); }
-
-private:
-    std::filesystem::path m_path;
-};
 
 // Makes `mp3` from a sine of `hz` lasting `seconds` with lame at `kbps` (mono when
 // `channels` is 1; `sampleRate` as lame is told to resample). False when sox or
