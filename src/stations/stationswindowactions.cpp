@@ -55,7 +55,15 @@ bool StationsWindowActions::PresetClicked(int preset)
     return true;
 }
 
-void StationsWindowActions::AssignPreset(int preset, const CStation* station)
+std::optional<StationChoice> StationsWindowActions::ChoiceAt(int row)
+{
+    const CStation* station = StationAt(row);
+    if (!station)
+        return std::nullopt;
+    return StationChoice{station->code, station->name, station->userStationId};
+}
+
+void StationsWindowActions::AssignPreset(int preset, const StationChoice* station)
 {
     if (preset < 1 || preset > kPresetCount)
         return;

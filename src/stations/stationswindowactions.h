@@ -2,12 +2,22 @@
 // What the stations window does with the user's choices. The window maps mouse
 // and keys onto these and closes itself when one says so. User-interface thread.
 
+#include <optional>
 #include <string>
 
 namespace velkari {
 
 class CStation;
 class Stations;
+
+// A station as a preset keeps it. A drag holds one of these, not the catalogue
+// entry, which a server message may destroy while the drag is under way.
+struct StationChoice
+{
+    std::string code;
+    std::string name;
+    int userStationId = 0;
+};
 
 class StationsWindowActions
 {
@@ -21,8 +31,10 @@ public:
     bool ListenTo(int row);
     // A preset button of the window (1 to 5); true when the window closes.
     bool PresetClicked(int preset);
+    // StationAt as a choice; nothing after the message.
+    std::optional<StationChoice> ChoiceAt(int row);
     // A station dropped on a preset (1 to 5); null when the drag lost its station.
-    void AssignPreset(int preset, const CStation* station);
+    void AssignPreset(int preset, const StationChoice* station);
     // "Open User Station...": false (after the message) while not connected.
     bool MayOpenUserStation();
     // The name typed into "Open Public Station"; true when the window closes.

@@ -82,7 +82,9 @@ TEST(StationsWindowPresets, DropStoresTheStationAndALostDragChangesNothing)
     WindowWorld w;
     w.catalogue.insertFront(std::make_unique<CStation>("mysn", "MyStation", 0, &w.settings));
     w.setPreset(4, "nova", "Nova");
-    w.actions.AssignPreset(4, w.actions.StationAt(0));
+    auto dragged = w.actions.ChoiceAt(0);
+    ASSERT_TRUE(dragged);
+    w.actions.AssignPreset(4, &*dragged);
     EXPECT_EQ(w.presetCode(4), "mysn");
     EXPECT_EQ(w.presetName(4), "MyStation");
     EXPECT_EQ(w.settings.presets[3].userStationId, 0);

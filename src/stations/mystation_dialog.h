@@ -1,0 +1,85 @@
+#pragma once
+// The MyStation edit dialog (151) and the broadcast form (154). Both are
+// caption-less, in the dialog colour with white static texts.
+
+#include "stations/dialogparts_widget.h"
+#include "stations/listenerports.h"
+#include "stations/mystation.h"
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace velkari {
+
+class Prompts;
+class StationCatalogue;
+
+// The list line of an entry: "title," by artist, in double quotation marks.
+QString MyStationListText(const MyStationEntry& entry);
+
+class MyStationEditDialog : public CaptionlessDialog
+{
+    Q_OBJECT
+public:
+    static constexpr int kListId = 1045;
+    static constexpr int kRemoveId = 1044;
+
+    // "Remove" takes entries out of list at once; list outlives the dialog.
+    MyStationEditDialog(MyStationList& list, const QColor& colour, QWidget* parent = nullptr);
+
+    QListWidget* listBox() const { return m_listBox; }
+    QPushButton* removeButton() const { return m_remove; }
+    QPushButton* okButton() const { return m_ok; }
+    QPushButton* cancelButton() const { return m_cancel; }
+
+    void removeSelected();
+
+private:
+    MyStationList& m_list;
+    QListWidget* m_listBox;
+    QPushButton* m_remove;
+    QPushButton* m_ok;
+    QPushButton* m_cancel;
+};
+
+// The genres a public MyStation may have, as the form lists them.
+const QStringList& BroadcastGenres();
+
+class BroadcastDialog : public CaptionlessDialog
+{
+    Q_OBJECT
+public:
+    static constexpr int kPublicId = 1049;
+    static constexpr int kNameId = 1052;
+    static constexpr int kGenreId = 1054;
+    static constexpr int kCommentsId = 1051;
+    static constexpr int kNameLimit = 24;
+    static constexpr int kCommentsLimit = 199;
+
+    // catalogue and prompts serve the form's checks and outlive the dialog.
+    BroadcastDialog(const BroadcastForm& form, const StationCatalogue& catalogue, Prompts& prompts,
+                    const QColor& colour, QWidget* parent = nullptr);
+
+    BroadcastForm form() const;
+    // Runs the form's checks; closes with Accepted only when they pass.
+    void accept() override;
+
+    QCheckBox* publicBox() const { return m_public; }
+    QLineEdit* nameEdit() const { return m_name; }
+    QComboBox* genreBox() const { return m_genre; }
+    QPlainTextEdit* commentsEdit() const { return m_comments; }
+
+private:
+    const StationCatalogue& m_catalogue;
+    Prompts& m_prompts;
+    QCheckBox* m_public;
+    QLineEdit* m_name;
+    QComboBox* m_genre;
+    QPlainTextEdit* m_comments;
+};
+
+} // namespace velkari
