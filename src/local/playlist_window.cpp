@@ -1,0 +1,449 @@
+#include "local/playlist_window.h"
+
+#include "account/registration_dialog.h"
+#include "local/playlist.h"
+#include "settings/settingsrecord.h"
+#include "ui/skin_layout.h"
+
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QWindow>
+#include <algorithm>
+
+namespace velkari {
+
+namespace {
+
+QRect dlu(int x, int y, int w, int h)
+{
+    return skin::dialogUnitsToPixels({x, y, w, h}).toQRect();
+}
+
+// The dialog's size: the controls reach 214 x 231 units.
+constexpr int kWidthUnits = 221;
+constexpr int kHeightUnits = 238;
+
+QFont dialogFont()
+{
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(11);
+    return f;
+}
+
+// The title picture: the word on a dark plate lit from the top left.
+QImage titlePicture(const QRect& r, const QColor& colour)
+{
+    QImage img(r.size(), QImage::Format_RGB32);
+    img.fill(colour);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    QRectF plate(0.5, 0.5, r.width() - 1.0, r.height() - 1.0);
+    QLinearGradient g(0, 0, 0, r.height());
+    g.setColorAt(0, colour.darker(170));
+    g.setColorAt(1, colour.darker(260));
+    p.setPen(QPen(colour.lighter(160), 1));
+    p.setBrush(g);
+    p.drawRoundedRect(plate, 4, 4);
+    QFont f(QStringLiteral("Liberation Sans"));
+    f.setPixelSize(r.height() - 12);
+    f.setBold(true);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 2);
+    p.setFont(f);
+    const QRect text = img.rect().adjusted(10, 0, 0, 0);
+    p.setPen(QColor(0, 0, 0, 140));
+    p.drawText(text.translated(1, 1), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("PLAYLIST"));
+    p.setPen(QColor(190, 235, 255));
+    p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("PLAYLIST"));
+    return img;
+}
+
+QString q(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- CPictureButton
+
+CPictureButton::CPictureButton(int id, const QString& caption, const QString& label, Glyph glyph,
+                               const QColor& colour, QWidget* parent)
+    : QAbstractButton(parent), m_id(id), m_label(label), m_glyph(glyph), m_colour(colour)
+{
+    setText(caption);
+    setAccessibleName(caption);
+    setToolTip(caption);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void CPictureButton::enterEvent(QEnterEvent* e)
+{
+    m_hover = true;
+    update();
+    QAbstractButton::enterEvent(e);
+}
+
+void CPictureButton::leaveEvent(QEvent* e)
+{
+    m_hover = false;
+    update();
+    QAbstractButton::leaveEvent(e);
+}
+
+void CPictureButton::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool on = isEnabled();
+    const bool down = isDown() && on;
+    QColor top = m_colour.lighter(on ? 175 : 130);
+    QColor bottom = m_colour.darker(on ? 115 : 105);
+    if (m_hover && on && !down) {
+        top = top.lighter(115);
+        bottom = bottom.lighter(115);
+    }
+    if (down)
+        std::swap(top, bottom);
+    const QRectF face = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QLinearGradient g(0, 0, 0, height());
+    g.setColorAt(0, top);
+    g.setColorAt(1, bottom);
+    p.setPen(QPen(m_colour.darker(220), 1));
+    p.setBrush(g);
+    p.drawRoundedRect(face, 3, 3);
+
+    const QColor ink = on ? QColor(15, 20, 35) : m_colour.darker(125);
+    const QPointF shift = down ? QPointF(0.5, 1) : QPointF(0, 0);
+    if (m_glyph == Glyph::Text) {
+        QFont f(QStringLiteral("DejaVu Sans"));
+        f.setPixelSize(std::max(8, height() - 8));
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(ink);
+        p.drawText(QRectF(rect()).translated(shift), Qt::AlignCenter, m_label);
+        return;
+    }
+    const qreal w = width(), h = height();
+    QPainterPath arrow;
+    if (m_glyph == Glyph::Up) {
+        arrow.moveTo(w / 2, h * 0.28);
+        arrow.lineTo(w * 0.8, h * 0.7);
+        arrow.lineTo(w * 0.2, h * 0.7);
+    } else {
+        arrow.moveTo(w / 2, h * 0.72);
+        arrow.lineTo(w * 0.8, h * 0.3);
+        arrow.lineTo(w * 0.2, h * 0.3);
+    }
+    arrow.closeSubpath();
+    p.setPen(Qt::NoPen);
+    p.setBrush(ink);
+    p.drawPath(arrow.translated(shift));
+}
+
+// ---------------------------------------------------------------- CPlaylistDialog
+
+CPlaylistDialog::CPlaylistDialog(PlaylistEditor& editor, const QColor& dialogColour,
+                                 QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_editor(editor),
+      m_colour(dialogColour)
+{
+    setWindowTitle(QStringLiteral("Playlist"));
+    setFont(dialogFont());
+    applyDialogColours(*this, m_colour);
+    const QRect whole = dlu(0, 0, kWidthUnits, kHeightUnits);
+    setFixedSize(whole.size());
+    setModal(false);
+
+    m_title = titlePicture(dlu(7, 7, 163, 20), m_colour);
+
+    auto* hint = new QLabel(QStringLiteral("Here you can create or open a playlist for your MP3 "
+                                           "files. Double-click on a file to play it."),
+                            this);
+    hint->setWordWrap(true);
+    hint->setGeometry(dlu(31, 27, 183, 20));
+
+    m_list = new QListWidget(this);
+    m_list->setObjectName(QStringLiteral("playlist"));
+    m_list->setGeometry(dlu(7, 47, 195, 138));
+    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_list->setUniformItemSizes(true);
+    connect(m_list, &QListWidget::itemSelectionChanged, this, [this] { m_editor.UpdateButtons(); });
+    connect(m_list, &QListWidget::itemDoubleClicked, this, [this] { m_editor.StartSelected(); });
+
+    using G = CPictureButton::Glyph;
+    addButton(PlaylistOpenButton, "Open Playlist...", "Open", G::Text, 10, 189, 36, 11);
+    addButton(PlaylistSaveButton, "Save Playlist...", "Save", G::Text, 49, 189, 36, 11);
+    addButton(PlaylistAddButton, "Add Files...", "Add", G::Text, 88, 189, 36, 11);
+    addButton(PlaylistDeleteButton, "Delete", "Delete", G::Text, 127, 189, 36, 11);
+    addButton(PlaylistShuffleButton, "Shuffle", "Shuffle", G::Text, 165, 189, 36, 11);
+    addButton(PlaylistUpButton, "U", {}, G::Up, 205, 48, 9, 9);
+    addButton(PlaylistDownButton, "D", {}, G::Down, 205, 176, 9, 9);
+    for (int id : {PlaylistDeleteButton, PlaylistUpButton, PlaylistDownButton})
+        button(id)->setEnabled(false);
+
+    m_exit = new QPushButton(QStringLiteral("Exit"), this);
+    m_exit->setGeometry(dlu(164, 217, 50, 14));
+    m_exit->setDefault(true);
+    connect(m_exit, &QPushButton::clicked, this, &CPlaylistDialog::accept);
+
+    m_editor.setView(this);
+}
+
+CPlaylistDialog::~CPlaylistDialog()
+{
+    m_editor.setView(nullptr);
+}
+
+CPictureButton* CPlaylistDialog::addButton(int id, const char* caption, const char* label,
+                                           CPictureButton::Glyph glyph, int x, int y, int w,
+                                           int h)
+{
+    auto* b = new CPictureButton(id, QString::fromLatin1(caption), QString::fromLatin1(label),
+                                 glyph, m_colour, this);
+    b->setGeometry(dlu(x, y, w, h));
+    connect(b, &QAbstractButton::clicked, this, [this, id] {
+        switch (id) {
+        case PlaylistOpenButton:
+            m_editor.OpenPlaylist();
+            break;
+        case PlaylistSaveButton:
+            m_editor.SavePlaylistAs();
+            break;
+        case PlaylistAddButton:
+            m_editor.AddFiles();
+            break;
+        case PlaylistDeleteButton:
+            m_editor.DeleteSelected();
+            break;
+        case PlaylistShuffleButton:
+            m_editor.Shuffle();
+            break;
+        case PlaylistUpButton:
+            m_editor.MoveUp();
+            break;
+        case PlaylistDownButton:
+            m_editor.MoveDown();
+            break;
+        default:
+            break;
+        }
+    });
+    m_buttons.push_back(b);
+    return b;
+}
+
+CPictureButton* CPlaylistDialog::button(int id) const
+{
+    for (CPictureButton* b : m_buttons)
+        if (b->id() == id)
+            return b;
+    return nullptr;
+}
+
+void CPlaylistDialog::accept()
+{
+    m_editor.SavePrompt();
+    QDialog::accept();
+}
+
+void CPlaylistDialog::reject()
+{
+    m_editor.SavePrompt();
+    QDialog::reject();
+}
+
+void CPlaylistDialog::setLines(const std::vector<std::string>& lines)
+{
+    const QSignalBlocker quiet(m_list);
+    m_list->clear();
+    for (const std::string& line : lines)
+        m_list->addItem(q(line));
+}
+
+std::vector<int> CPlaylistDialog::selectedRows() const
+{
+    std::vector<int> rows;
+    for (const QModelIndex& index : m_list->selectionModel()->selectedRows())
+        rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+std::optional<int> CPlaylistDialog::anchorRow() const
+{
+    if (m_list->selectionModel()->selectedRows().isEmpty())
+        return std::nullopt;
+    const int row = m_list->currentRow();
+    if (row < 0)
+        return std::nullopt;
+    return row;
+}
+
+void CPlaylistDialog::selectOnly(int row)
+{
+    m_list->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+    m_list->scrollToItem(m_list->item(row));
+}
+
+void CPlaylistDialog::setButtonStates(bool deleteEnabled, bool upEnabled, bool downEnabled)
+{
+    button(PlaylistDeleteButton)->setEnabled(deleteEnabled);
+    button(PlaylistUpButton)->setEnabled(upEnabled);
+    button(PlaylistDownButton)->setEnabled(downEnabled);
+}
+
+void CPlaylistDialog::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), m_colour);
+    // A bevel round the window: it has no frame of its own.
+    p.setPen(m_colour.lighter(150));
+    p.drawLine(0, 0, width() - 1, 0);
+    p.drawLine(0, 0, 0, height() - 1);
+    p.setPen(m_colour.darker(200));
+    p.drawLine(width() - 1, 0, width() - 1, height() - 1);
+    p.drawLine(0, height() - 1, width() - 1, height() - 1);
+    p.drawImage(dlu(7, 7, 163, 20).topLeft(), m_title);
+    // The groove the five buttons sit in.
+    const QRect groove = dlu(7, 188, 196, 12);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(m_colour.lighter(140), 1));
+    p.setBrush(m_colour.darker(150));
+    p.drawRoundedRect(QRectF(groove).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+}
+
+void CPlaylistDialog::mousePressEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::LeftButton && windowHandle() != nullptr)
+        windowHandle()->startSystemMove();
+    QDialog::mousePressEvent(e);
+}
+
+// ---------------------------------------------------------------- dialogs
+
+namespace {
+
+const QString kPlaylistFilter = QStringLiteral("Playlist Files (*.m3u)");
+const QString kMpegFilter = QStringLiteral("MPEG Files (*.mpg *.mp1 *.mp2 *.mp3)");
+
+std::string local(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+} // namespace
+
+std::optional<std::string> QtPlaylistDialogs::choosePlaylistToOpen()
+{
+    QFileDialog dialog(m_parent, QStringLiteral("Open Playlist"), QString(), kPlaylistFilter);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setDefaultSuffix(QStringLiteral("m3u"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return local(dialog.selectedFiles().front());
+}
+
+std::vector<std::string> QtPlaylistDialogs::chooseFilesToAdd()
+{
+    QFileDialog dialog(m_parent, QStringLiteral("Add Files"), QString(), kMpegFilter);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    std::vector<std::string> paths;
+    if (dialog.exec() != QDialog::Accepted)
+        return paths;
+    for (const QString& f : dialog.selectedFiles())
+        paths.push_back(local(f));
+    return paths;
+}
+
+std::optional<std::string> QtPlaylistDialogs::choosePlaylistToSave(const std::string& initialName)
+{
+    QFileDialog dialog(m_parent, QStringLiteral("Save Playlist"), QString(), kPlaylistFilter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(QStringLiteral("m3u"));
+    if (!initialName.empty())
+        dialog.selectFile(QFile::decodeName(initialName.c_str()));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return local(dialog.selectedFiles().front());
+}
+
+bool QtPlaylistDialogs::askSavePlaylist()
+{
+    CSavePromptDialog prompt(m_colour, m_parent);
+    return prompt.exec() == QDialog::Accepted;
+}
+
+CSavePromptDialog::CSavePromptDialog(const QColor& colour, QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("Save Playlist?"));
+    setFont(dialogFont());
+    applyDialogColours(*this, colour);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(18, 16, 18, 12);
+    layout->setSpacing(14);
+    layout->addWidget(new QLabel(QStringLiteral("Do you want to save your playlist?"), this));
+    auto* buttons = new QHBoxLayout;
+    auto* yes = new QPushButton(QStringLiteral("Yes"), this);
+    auto* no = new QPushButton(QStringLiteral("No"), this);
+    yes->setDefault(true);
+    connect(yes, &QPushButton::clicked, this, &QDialog::accept);
+    connect(no, &QPushButton::clicked, this, &QDialog::reject);
+    buttons->addStretch();
+    buttons->addWidget(yes);
+    buttons->addWidget(no);
+    layout->addLayout(buttons);
+}
+
+// ---------------------------------------------------------------- PlaylistTool
+
+PlaylistTool::PlaylistTool(Playlist& playlist, SettingsRecord& settings, PlaylistPlayer& player,
+                           const QColor& dialogColour, QWidget* parent, PlaylistDialogs* dialogs)
+    : m_settings(settings), m_colour(dialogColour), m_parent(parent), m_qtDialogs(dialogColour),
+      m_editor(playlist, settings, dialogs != nullptr ? *dialogs : m_qtDialogs, player)
+{
+    m_qtDialogs.setParent(parent);
+}
+
+PlaylistTool::~PlaylistTool()
+{
+    delete m_window.data();
+}
+
+CPlaylistDialog& PlaylistTool::ensureWindow()
+{
+    if (!m_window) {
+        m_window = new CPlaylistDialog(m_editor, m_colour, m_parent);
+        m_qtDialogs.setParent(m_window.data());
+    }
+    return *m_window;
+}
+
+void PlaylistTool::ShowWindow()
+{
+    CPlaylistDialog& w = ensureWindow();
+    w.show();
+    w.raise();
+    w.activateWindow();
+}
+
+void PlaylistTool::Restore()
+{
+    if (m_settings.playlistActive == 0)
+        return;
+    ensureWindow();
+    m_editor.Restore();
+}
+
+} // namespace velkari

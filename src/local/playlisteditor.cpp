@@ -1,0 +1,173 @@
+#include "local/playlisteditor.h"
+
+#include "local/playlist.h"
+#include "playback/playbackcontrol.h"
+#include "settings/settingsrecord.h"
+
+#include <cstdlib>
+
+namespace velkari {
+
+bool ControlPlaylistPlayer::StartPlaylistEntry(int index)
+{
+    return m_playback.StartPlaylistEntry(index);
+}
+
+void ControlPlaylistPlayer::NextEntry(bool play)
+{
+    m_playback.NextEntry(play);
+}
+
+void ControlPlaylistPlayer::OpenLid()
+{
+    if (m_openLid)
+        m_openLid();
+}
+
+PlaylistEditor::PlaylistEditor(Playlist& playlist, SettingsRecord& settings,
+                               PlaylistDialogs& dialogs, PlaylistPlayer& player,
+                               std::function<int()> random)
+    : m_playlist(playlist), m_settings(settings), m_dialogs(dialogs), m_player(player),
+      m_random(random ? std::move(random) : [] { return std::rand(); })
+{
+}
+
+void PlaylistEditor::setView(PlaylistView* view)
+{
+    m_view = view;
+    refreshList();
+}
+
+void PlaylistEditor::refreshList()
+{
+    if (m_view == nullptr)
+        return;
+    m_view->setLines(m_playlist.displayLines());
+    UpdateButtons();
+}
+
+void PlaylistEditor::UpdateButtons()
+{
+    if (m_view == nullptr)
+        return;
+    const std::size_t selected = m_view->selectedRows().size();
+    m_view->setButtonStates(selected >= 1, selected == 1, selected == 1);
+}
+
+std::optional<int> PlaylistEditor::singleSelection() const
+{
+    if (m_view == nullptr)
+        return std::nullopt;
+    const std::vector<int> rows = m_view->selectedRows();
+    if (rows.size() != 1)
+        return std::nullopt;
+    return rows.front();
+}
+
+void PlaylistEditor::Restore()
+{
+    if (m_settings.playlistActive == 0)
+        return;
+    const std::string path = fieldText(m_settings.playlistFile);
+    if (!path.empty())
+        m_playlist.LoadPlaylist(path, false);
+    refreshList();
+    m_player.NextEntry(false);
+}
+
+void PlaylistEditor::OpenPlaylist()
+{
+    SavePrompt();
+    const std::optional<std::string> path = m_dialogs.choosePlaylistToOpen();
+    if (!path)
+        return;
+    // An unreadable file keeps the old list, but the playlist still takes over.
+    m_playlist.LoadPlaylist(*path, false);
+    refreshList();
+    m_settings.playlistActive = 1;
+}
+
+void PlaylistEditor::AddFiles()
+{
+    const std::vector<std::string> paths = m_dialogs.chooseFilesToAdd();
+    if (paths.empty())
+        return;
+    m_playlist.addFiles(paths);
+    refreshList();
+}
+
+void PlaylistEditor::DeleteSelected()
+{
+    if (m_view == nullptr)
+        return;
+    const std::vector<int> rows = m_view->selectedRows();
+    if (rows.empty())
+        return;
+    m_playlist.removeEntries(rows);
+    refreshList();
+}
+
+void PlaylistEditor::MoveUp()
+{
+    const std::optional<int> row = singleSelection();
+    if (!row)
+        return;
+    if (const std::optional<int> moved = m_playlist.moveUp(*row)) {
+        refreshList();
+        m_view->selectOnly(*moved);
+        UpdateButtons();
+    }
+}
+
+void PlaylistEditor::MoveDown()
+{
+    const std::optional<int> row = singleSelection();
+    if (!row)
+        return;
+    if (const std::optional<int> moved = m_playlist.moveDown(*row)) {
+        refreshList();
+        m_view->selectOnly(*moved);
+        UpdateButtons();
+    }
+}
+
+void PlaylistEditor::Shuffle()
+{
+    m_playlist.shuffle(m_random);
+    refreshList();
+}
+
+void PlaylistEditor::SavePlaylistAs()
+{
+    const std::optional<std::string> path = m_dialogs.choosePlaylistToSave(m_playlist.fileName());
+    if (!path || path->empty())
+        return;
+    m_playlist.setFileName(*path);
+    // The start-up restore follows the list to its new file, so edits that
+    // auto-save there are what comes back.
+    if (m_playlist.SavePlaylist(true))
+        setField(m_settings.playlistFile, *path);
+}
+
+void PlaylistEditor::SavePrompt()
+{
+    if (!m_playlist.modified() || !m_dialogs.askSavePlaylist())
+        return;
+    if (m_playlist.fileName().empty())
+        SavePlaylistAs();
+    else
+        m_playlist.SavePlaylist(true);
+}
+
+void PlaylistEditor::StartSelected()
+{
+    if (m_view == nullptr || m_view->selectedRows().empty())
+        return;
+    const std::optional<int> anchor = m_view->anchorRow();
+    if (!anchor)
+        return;
+    if (m_player.StartPlaylistEntry(*anchor))
+        m_player.OpenLid();
+}
+
+} // namespace velkari

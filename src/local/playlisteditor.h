@@ -1,0 +1,118 @@
+#pragma once
+// What the playlist window's commands do to the playlist, without the window: the
+// window forwards each button, the double-click and its Exit and Escape here, and
+// implements PlaylistView so the editor can show the list and the buttons' states.
+//
+// User-interface thread only. The editor keeps references to everything it is
+// handed; the view may be attached later (the window is made when first needed).
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velkari {
+
+class Playlist;
+class PlaybackControl;
+struct SettingsRecord;
+
+class PlaylistView
+{
+public:
+    virtual ~PlaylistView() = default;
+    // Empties the list box and adds one line per entry; the selection is gone.
+    virtual void setLines(const std::vector<std::string>& lines) = 0;
+    // The selected rows in ascending order.
+    virtual std::vector<int> selectedRows() const = 0;
+    // The selection's anchor (the row last clicked); nullopt with no selection.
+    virtual std::optional<int> anchorRow() const = 0;
+    virtual void selectOnly(int row) = 0;
+    virtual void setButtonStates(bool deleteEnabled, bool upEnabled, bool downEnabled) = 0;
+};
+
+// The file choosers and the save question. Production shows modal dialogs.
+class PlaylistDialogs
+{
+public:
+    virtual ~PlaylistDialogs() = default;
+    // An existing .m3u file, or nothing when cancelled.
+    virtual std::optional<std::string> choosePlaylistToOpen() = 0;
+    // The MPEG files chosen, in the dialog's order; empty when cancelled.
+    virtual std::vector<std::string> chooseFilesToAdd() = 0;
+    // Where to save, starting at `initialName`; nothing when cancelled.
+    virtual std::optional<std::string> choosePlaylistToSave(const std::string& initialName) = 0;
+    // "Do you want to save your playlist?": true for Yes.
+    virtual bool askSavePlaylist() = 0;
+};
+
+// How the playlist starts its entries.
+class PlaylistPlayer
+{
+public:
+    virtual ~PlaylistPlayer() = default;
+    // A double-clicked entry; false only for an index outside the list (after the
+    // player said "Bad playlist.").
+    virtual bool StartPlaylistEntry(int index) = 0;
+    virtual void NextEntry(bool play) = 0;
+    // Slides the lid off the transport buttons.
+    virtual void OpenLid() = 0;
+};
+
+// PlaylistPlayer on playback control and the player window's lid.
+class ControlPlaylistPlayer final : public PlaylistPlayer
+{
+public:
+    ControlPlaylistPlayer(PlaybackControl& playback, std::function<void()> openLid)
+        : m_playback(playback), m_openLid(std::move(openLid))
+    {
+    }
+    bool StartPlaylistEntry(int index) override;
+    void NextEntry(bool play) override;
+    void OpenLid() override;
+
+private:
+    PlaybackControl& m_playback;
+    std::function<void()> m_openLid;
+};
+
+class PlaylistEditor
+{
+public:
+    // `random` gives 0..32767 for the shuffle; the C library's rand when empty.
+    PlaylistEditor(Playlist& playlist, SettingsRecord& settings, PlaylistDialogs& dialogs,
+                   PlaylistPlayer& player, std::function<int()> random = {});
+
+    // Shows the list at once; null detaches.
+    void setView(PlaylistView* view);
+
+    // At start-up: reloads the playlist file and opens its first entry without
+    // playing, when the playlist was active at the last exit.
+    void Restore();
+
+    void OpenPlaylist();
+    void AddFiles();
+    void DeleteSelected();
+    void MoveUp();
+    void MoveDown();
+    void Shuffle();
+    // Save Playlist...: asks where, then writes with error reports.
+    void SavePlaylistAs();
+    // Asks to save when the list has unsaved changes and honours the answer.
+    void SavePrompt();
+    void StartSelected();
+    void UpdateButtons();
+
+private:
+    void refreshList();
+    std::optional<int> singleSelection() const;
+
+    Playlist& m_playlist;
+    SettingsRecord& m_settings;
+    PlaylistDialogs& m_dialogs;
+    PlaylistPlayer& m_player;
+    std::function<int()> m_random;
+    PlaylistView* m_view = nullptr;
+};
+
+} // namespace velkari
