@@ -2,12 +2,22 @@
 
 #include "app/playerworld.h"
 #include "platform/instancelock.h"
+#include "protocol/serversocket.h"
 
 #include <QImage>
 
 #include <filesystem>
 
 namespace velkari {
+
+namespace {
+
+bool isThisMachine(const std::string& host)
+{
+    return host == "localhost" || host.rfind("127.", 0) == 0 || host == "::1" || host == "[::1]";
+}
+
+} // namespace
 
 CPlayerApp::CPlayerApp(Options options, WindowRunner runWindow)
     : m_options(std::move(options)),
@@ -28,7 +38,15 @@ std::string CPlayerApp::serverAddress() const
 
 int CPlayerApp::localPort() const
 {
-    return m_options.localPort.value_or(m_state.localPort);
+    const int port = m_options.localPort.value_or(m_state.localPort);
+    // A service on this machine holds its own port; sharing it would make the
+    // player talk to itself, so it takes any free port instead.
+    std::string host;
+    uint16_t serverPort = 0;
+    if (ParseServerAddress(serverAddress(), host, serverPort) && serverPort == port &&
+        isThisMachine(host))
+        return 0;
+    return port;
 }
 
 int CPlayerApp::InitInstance()

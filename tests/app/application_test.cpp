@@ -98,9 +98,33 @@ TEST_F(ApplicationTest, CommandLineAddressesApplyToThisRunOnly)
     app.InitInstance();
     CPlayerApp later(options(), [](CPlayerApp& a) {
         EXPECT_EQ(a.serverAddress(), kDefaultServerSetting);
-        EXPECT_EQ(a.localPort(), kDefaultPort);
     });
     later.InitInstance();
+}
+
+TEST_F(ApplicationTest, APlayerBesideALocalServiceTakesAFreePort)
+{
+    const struct
+    {
+        const char* server;
+        std::optional<int> localPort;
+        int expected;
+    } cases[] = {
+        {"127.0.0.1:3167", std::nullopt, 0},
+        {"localhost", std::nullopt, 0},
+        {"127.0.0.1:4000", std::nullopt, 3167},
+        {"127.0.0.1:4000", 4000, 0},
+        {"radio.example.org:3167", std::nullopt, 3167},
+        {"127.0.0.1:3167", 5000, 5000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.server);
+        Options o = options();
+        o.server = c.server;
+        o.localPort = c.localPort;
+        CPlayerApp app(o, [&](CPlayerApp& a) { EXPECT_EQ(a.localPort(), c.expected); });
+        app.InitInstance();
+    }
 }
 
 TEST_F(ApplicationTest, ASecondCopyEndsSilentlyAndAKilledCopySavesNothing)
