@@ -1,12 +1,14 @@
 // CPU cost of the display panel's 50 ms tick on the window's face surface while
 // the ticker cycles and the message area pages, nothing playing.
 //
-// The clock is stepped by 50 ms per tick, so a minute of ticks runs in a moment and
-// the CPU it took is what one minute of the real timer would cost. The figure
-// covers the panel and the face's flushes into the window image; the widget's
-// repaint of the changed rectangles and the event loop are not in it.
+// First with a stepped clock: 50 ms per tick, so a minute of ticks runs in a
+// moment and the CPU it took is what one minute of the timer costs the panel and
+// the face's flushes into the window image. Then in real time: a 50 ms QTimer
+// drives the panel on a window that repaints what the face reports changed, so
+// the event loop and painting are counted too (on $DISPLAY when there is one,
+// else on the offscreen platform).
 //
-//   velkari-bench-display [MINUTES]   (default 5)
+//   velkari-bench-display [MINUTES] [REALTIME_SECONDS]   (defaults 5 and 30)
 
 #include "display/displaypanel.h"
 #include "display/picturefetch.h"
@@ -14,8 +16,12 @@
 #include "platform/prompts.h"
 #include "ui/skin_face.h"
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QTimer>
+#include <QWidget>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -125,14 +131,78 @@ double run(PlayerMode mode, int minutes, int& flushes, int& itemChanges, int& pa
     return spent / minutes;
 }
 
+class FaceWindow final : public QWidget
+{
+public:
+    explicit FaceWindow(SkinFace& face) : m_face(face)
+    {
+        setFixedSize(face.windowImage().size());
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setAttribute(Qt::WA_NoSystemBackground);
+        face.setUpdateSink([this](const QRect& r) { update(r); });
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPainter p(this);
+        for (const QRect& r : event->region())
+            p.drawImage(r.topLeft(), m_face.windowImage(), r);
+    }
+
+private:
+    SkinFace& m_face;
+};
+
+double runRealTime(int seconds, bool tickPanel)
+{
+    SystemClock clock;
+    Readouts readouts;
+    SilentPrompts prompts;
+    PictureFetcher fetcher(prompts, "/tmp");
+    SkinFace face(benchSkin());
+    DisplayPanel panel(clock, readouts, fetcher);
+    FaceWindow window(face);
+    window.show();
+    panel.InitDisplayPanel(face);
+    panel.RefreshDisplayPanel();
+    panel.SetArtist("The Quiet Hours");
+    panel.SetSong("Blue in the Morning Light");
+    panel.SetAlbum("Songs for Late Listeners");
+    panel.AddPanelMessage("Welcome to Velkari. Tonight the jazz station plays the finest late "
+                          "recordings from four decades, with a new set every hour, requests "
+                          "taken on the site and a live hour at midnight.",
+                          0, 16);
+    QTimer timer;
+    int ticks = 0;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (!tickPanel)
+            return;
+        if (++ticks % (20 * 40) == 0)
+            panel.AddPanelMessage("Rate this track with the rate button", 1, 0);
+        panel.DisplayTick();
+    });
+    // Settle the window before measuring.
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 500)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    timer.start(50);
+    const double start = cpuSeconds();
+    QTimer::singleShot(seconds * 1000, [] { QCoreApplication::quit(); });
+    QCoreApplication::exec();
+    return (cpuSeconds() - start) * 60.0 / seconds;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     const int minutes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const int seconds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 30;
 
     int flushes = 0, items = 0, pages = 0;
     const double idle = run(PlayerMode::Idle, minutes, flushes, items, pages);
@@ -145,6 +215,12 @@ int main(int argc, char** argv)
                 "  %.4f s CPU per minute (per minute: %d window updates, %d ticker items, "
                 "%d message pages)\n",
                 listening, flushes / minutes, items / minutes, pages / minutes);
+    std::printf("real time, 20 Hz timer, window repainting on %s, %d s:\n",
+                qPrintable(QGuiApplication::platformName()), seconds);
+    std::fflush(stdout);
+    std::printf("  %.4f s CPU per minute, whole process\n", runRealTime(seconds, true));
+    std::printf("  %.4f s CPU per minute of it for the same timer and window without the panel\n",
+                runRealTime(seconds, false));
     std::printf("goal for the whole player, nothing playing: under 0.30 s per minute\n");
     return 0;
 }
