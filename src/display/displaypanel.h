@@ -27,7 +27,7 @@ class PictureFetcher;
 class DisplayPanel
 {
 public:
-    // Fonts at fixed pixel sizes (the design's point sizes at 96 dpi), so the face
+    // Fonts at fixed pixel sizes (9, 8 and 7 points at 96 dpi), so the face
     // looks the same everywhere.
     static QFont tickerFont();
     static QFont bitRateFont();
