@@ -191,8 +191,6 @@ playerdialog::playerdialog(const QImage& skin, PlayerWindowPorts ports, QWidget*
     m_dialogColour = m_face.dialogColour();
     createControls();
     buildMenus();
-    m_timer.setInterval(50);
-    connect(&m_timer, &QTimer::timeout, this, &playerdialog::OnTimer);
 }
 
 playerdialog::~playerdialog() = default;
@@ -374,7 +372,7 @@ bool playerdialog::OnInitDialog()
     addTooltips();
     m_ports.stations.RefreshPresetButtons();
 
-    m_timer.start();
+    m_timer.start(kTimerMs, Qt::CoarseTimer, this);
     if (!m_timer.isActive())
         m_ports.prompts.messageBox("Error allocating timer.");
 
@@ -534,6 +532,14 @@ void playerdialog::closeEvent(QCloseEvent* e)
 }
 
 // --- the timer
+
+void playerdialog::timerEvent(QTimerEvent* e)
+{
+    if (e->timerId() == m_timer.timerId())
+        OnTimer();
+    else
+        QDialog::timerEvent(e);
+}
 
 void playerdialog::OnTimer()
 {

@@ -15,8 +15,8 @@
 #include "ui/skin_controls.h"
 #include "ui/skin_face.h"
 
+#include <QBasicTimer>
 #include <QDialog>
-#include <QTimer>
 #include <array>
 #include <functional>
 #include <map>
@@ -78,6 +78,8 @@ void CheckColourDepth(int bitsPerPixel, Prompts& prompts);
 inline constexpr const char* kIdleNoticeText =
     "The forces of evil command you to click the OK button.";
 inline constexpr int kIdleSeconds = 7200;
+// The master timer's period.
+inline constexpr int kTimerMs = 50;
 
 // Everything the window is handed. The referenced objects outlive the window.
 struct PlayerWindowPorts
@@ -179,6 +181,7 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    void timerEvent(QTimerEvent* e) override;
 
 private:
     void createControls();
@@ -212,7 +215,7 @@ private:
     QMenu* m_rateMenu = nullptr;
     QMenu* m_myStationMenu = nullptr;
     QMenu* m_systemMenu = nullptr;
-    QTimer m_timer;
+    QBasicTimer m_timer;
     bool m_onTop = false;
     bool m_ending = false;
 

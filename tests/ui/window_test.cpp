@@ -4,6 +4,7 @@
 #include "ui/notice_dialog.h"
 #include "window_fixture.h"
 
+#include <QMenu>
 #include <QPainter>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -509,6 +510,20 @@ TEST(Commands, TableSendsEachCommandToItsOwner)
         w.window->OnCommand(c.id);
         EXPECT_EQ(w.ports.calls, c.calls) << c.id;
     }
+}
+
+TEST(SystemMenu, ARightPressOnTheFaceOffersAboutPlayer)
+{
+    WindowWorld w;
+    // A spot of the face that no control covers.
+    QTest::mousePress(w.window.get(), Qt::RightButton, {}, {200, 5});
+    EXPECT_TRUE(w.window->systemMenu().isVisible());
+    QAction* about = w.window->menuAction(CmdSystemAbout);
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(about->text(), QStringLiteral("&About player..."));
+    w.window->systemMenu().hide();
+    about->trigger();
+    EXPECT_EQ(w.ports.calls, std::vector<std::string>{"RunAbout"});
 }
 
 TEST(Commands, OpenFilePlaysTheChoiceAndOpensTheLid)
