@@ -248,12 +248,12 @@ void PlayerWorld::RefreshDisplayPanel()
 
 void PlayerWorld::RedrawStationName()
 {
-    m_display.RefreshDisplayPanel();
+    m_display.DrawStationName();
 }
 
 void PlayerWorld::DrawStationName()
 {
-    m_display.RefreshDisplayPanel();
+    m_display.DrawStationName();
 }
 
 void PlayerWorld::ShowDefaultCover()
