@@ -372,7 +372,7 @@ void drawMeterGhosts(Canvas& c)
         for (int y = kMeterArea.top; y < kMeterArea.bottom; ++y) {
             // Segments of two rows and a gap, counted from the bottom.
             if ((kMeterArea.bottom - 1 - y) % 3 != 2) {
-                c.hline(x, x + kMeterBarWidth, y, kGhost);
+                c.hline(x, x + kMeterBarWidth, y, mix(kGlass, kGhost, 2, 3));
             }
         }
     }
