@@ -1,9 +1,12 @@
 // The player window: the lid over time, the overlay rule of FlushRect, the keys,
 // the sliders, the idle check, the notice and the command table.
 
+#include "ui/command_dialogs.h"
 #include "ui/notice_dialog.h"
 #include "window_fixture.h"
 
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QTest>
@@ -369,6 +372,22 @@ TEST(Slider, ValueAndSetValueFollowTheDesignedArithmetic)
     EXPECT_EQ(s.position(), travel) << "the +1 lands past the end and is clamped";
 }
 
+TEST(Slider, DegenerateTravelOrRangeNeverDividesByZero)
+{
+    WindowWorld w;
+    CSkinSlider& s = w.window->volumeSlider();
+    s.rangeMinimum() = 0;
+    s.rangeMaximum() = 100;
+    s.travel() = 0;
+    s.position() = 5;
+    EXPECT_EQ(s.Value(), 100);
+    s.travel() = 20;
+    s.rangeMinimum() = 100;
+    s.position() = 7;
+    s.SetValue(50);
+    EXPECT_EQ(s.position(), 7);
+}
+
 TEST(Slider, KnobIsClampedAndDrawnOnTheTrack)
 {
     WindowWorld w;
@@ -470,6 +489,25 @@ TEST(Notice, CancelsItselfFifteenClockSecondsAfterOpening)
     notice.Tick();
     EXPECT_FALSE(notice.isVisible());
     EXPECT_EQ(notice.result(), QDialog::Rejected);
+}
+
+TEST(UrlDialog, StartsWithTheLastAddressAndReturnsTheText)
+{
+    CUrlDialog dialog("http://last.test/song.mp3", "http://site.test", nullptr);
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Enter URL"));
+    EXPECT_EQ(dialog.edit().text(), QStringLiteral("http://last.test/song.mp3"));
+    dialog.edit().setText(QStringLiteral("tcp://stream.test:8000"));
+    EXPECT_EQ(dialog.url(), "tcp://stream.test:8000");
+}
+
+TEST(AboutDialog, NamesTheVersionAndTheDecoderLibrary)
+{
+    CAboutDialog dialog(nullptr);
+    QStringList texts;
+    for (QLabel* l : dialog.findChildren<QLabel*>())
+        texts << l->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Player Version 0.8")));
+    EXPECT_TRUE(texts.filter(QStringLiteral("libmpg123")).size() == 1);
 }
 
 TEST(Commands, TableSendsEachCommandToItsOwner)
