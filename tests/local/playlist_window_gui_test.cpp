@@ -108,7 +108,7 @@ protected:
     int lidOpened = 0;
     ControlPlaylistPlayer player{playback, [this] { ++lidOpened; }};
     AnsweringDialogs dialogs;
-    PlaylistTool tool{playlist, settings, player, QColor(52, 64, 92), nullptr, &dialogs};
+    PlaylistTool tool{playlist, settings, player, QColor(92, 96, 105), nullptr, &dialogs};
 };
 
 TEST_F(PlaylistWindowTest, ShowsTheListAndEnablesButtonsByTheSelection)
@@ -121,7 +121,7 @@ TEST_F(PlaylistWindowTest, ShowsTheListAndEnablesButtonsByTheSelection)
 
     const QImage shot = w.grab().toImage();
     shot.save(QStringLiteral(VELKARI_BINARY_DIR "/playlist_window.png"));
-    EXPECT_EQ(shot.pixelColor(3, 380), QColor(52, 64, 92)) << "background in the dialog colour";
+    EXPECT_EQ(shot.pixelColor(3, 380), QColor(92, 96, 105)) << "background in the dialog colour";
 
     clickRow(w, 1);
     EXPECT_EQ(states(w), (std::vector<bool>{true, true, true}));
@@ -210,7 +210,7 @@ TEST_F(PlaylistWindowTest, RestoreOpensTheFirstEntryWithoutPlayingInAHiddenWindo
 TEST(SavePromptDialog, AsksWithYesAndNo)
 {
     test::qtApp();
-    CSavePromptDialog prompt(QColor(52, 64, 92));
+    CSavePromptDialog prompt(QColor(92, 96, 105));
     EXPECT_EQ(prompt.windowTitle(), QStringLiteral("Save Playlist?"));
     QList<QPushButton*> buttons = prompt.findChildren<QPushButton*>();
     ASSERT_EQ(buttons.size(), 2);

@@ -1,0 +1,125 @@
+#include "playback/equalizer_window.h"
+
+#include "account/registration_dialog.h"
+#include "ui/skin_layout.h"
+
+#include <QCheckBox>
+#include <QPainter>
+#include <QSignalBlocker>
+#include <QSlider>
+
+namespace velkari {
+
+namespace {
+
+QRect dlu(int x, int y, int w, int h)
+{
+    return skin::dialogUnitsToPixels({x, y, w, h}).toQRect();
+}
+
+// Left edges of the sliders in dialog units, 22 apart.
+constexpr std::array<int, kEqualizerSliderCount> kSliderX = {8, 30, 52, 74, 96, 118, 140, 162};
+constexpr int kSliderY = 14;
+constexpr int kSliderWidth = 15;
+constexpr int kSliderHeight = 75;
+
+} // namespace
+
+CEqualizerDialog::CEqualizerDialog(DecoderControl* decoder, const QColor& dialogColour,
+                                   QWidget* parent)
+    : QDialog(parent), m_decoder(decoder), m_colour(dialogColour)
+{
+    setWindowTitle(QStringLiteral("Equalizer"));
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(11);
+    setFont(font);
+    applyDialogColours(*this, m_colour);
+    // The same groove above and below the knob: a filled part would read as a level.
+    setStyleSheet(styleSheet() +
+                  QStringLiteral("QSlider::groove:vertical { width: 4px; border-radius: 2px;"
+                                 " background: %1; border: 1px solid %2; }"
+                                 "QSlider::handle:vertical { height: 10px; margin: 0 -6px;"
+                                 " border-radius: 3px; border: 1px solid %2;"
+                                 " background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
+                                 " stop:0 #f4f6fa, stop:1 #a9b0bf); }"
+                                 "QSlider::handle:vertical:hover { background: #ffffff; }")
+                      .arg(m_colour.darker(200).name(), m_colour.darker(300).name()));
+    setFixedSize(dlu(0, 0, 186, 95).size());
+
+    SendControl(m_decoder, ControlMessage::RequestEqualizer());
+
+    m_enable = new QCheckBox(QStringLiteral("Enable EQ"), this);
+    m_enable->setGeometry(dlu(5, 2, 50, 10));
+    connect(m_enable, &QCheckBox::clicked, this, &CEqualizerDialog::apply);
+
+    for (std::size_t i = 0; i < m_sliders.size(); ++i) {
+        auto* s = new QSlider(Qt::Vertical, this);
+        s->setObjectName(QStringLiteral("band%1").arg(kEqualizerSliders[i].id));
+        s->setGeometry(dlu(kSliderX[i], kSliderY, kSliderWidth, kSliderHeight));
+        s->setRange(-kEqualizerRange, kEqualizerRange);
+        // -100 sits at the top, and the keys and the wheel move the knob the way
+        // they point.
+        s->setInvertedAppearance(true);
+        s->setInvertedControls(true);
+        s->setTickPosition(QSlider::NoTicks);
+        s->setSingleStep(5);
+        s->setPageStep(20);
+        s->setValue(0);
+        connect(s, &QSlider::valueChanged, this, &CEqualizerDialog::apply);
+        m_sliders[i] = s;
+    }
+}
+
+SliderPositions CEqualizerDialog::positions() const
+{
+    SliderPositions p{};
+    for (std::size_t i = 0; i < m_sliders.size(); ++i)
+        p[i] = m_sliders[i]->value();
+    return p;
+}
+
+void CEqualizerDialog::apply()
+{
+    ApplyEqualizer(m_decoder, m_enable->isChecked(), positions());
+}
+
+void CEqualizerDialog::onEqualizerState(const int8_t* table)
+{
+    // Showing the decoder's state must not send it back half-updated.
+    const QSignalBlocker quiet(m_enable);
+    if (table == nullptr) {
+        m_enable->setChecked(false);
+        return;
+    }
+    m_enable->setChecked(true);
+    const SliderPositions p = SlidersFromBandTable(table);
+    for (std::size_t i = 0; i < m_sliders.size(); ++i) {
+        const QSignalBlocker quietSlider(m_sliders[i]);
+        m_sliders[i]->setValue(p[i]);
+    }
+}
+
+void CEqualizerDialog::paintEvent(QPaintEvent* e)
+{
+    QDialog::paintEvent(e);
+    // The flat line through the middle of the sliders, so "no change" is easy to find.
+    QPainter p(this);
+    const QRect first = m_sliders.front()->geometry();
+    const QRect last = m_sliders.back()->geometry();
+    const int y = first.center().y();
+    p.setPen(QPen(m_colour.lighter(170), 1, Qt::DotLine));
+    p.drawLine(first.left() - 6, y, last.right() + 6, y);
+}
+
+void RunEqualizerWindow(DecoderControl* decoder, CPlayerEvents* events,
+                        const QColor& dialogColour, QWidget* parent)
+{
+    CEqualizerDialog dialog(decoder, dialogColour, parent);
+    if (events != nullptr)
+        events->addListener(&dialog);
+    dialog.exec();
+    if (events != nullptr)
+        events->removeListener(&dialog);
+}
+
+} // namespace velkari

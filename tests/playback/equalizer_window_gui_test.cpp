@@ -1,0 +1,99 @@
+#include "playback/equalizer_window.h"
+
+#include "support/qtapp.h"
+#include "support/recordingdecoder.h"
+
+#include <QCheckBox>
+#include <QSlider>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace velkari {
+namespace {
+
+class EqualizerWindowTest : public ::testing::Test
+{
+protected:
+    EqualizerWindowTest() { test::qtApp(); }
+
+    const ControlMessage& last() const { return decoder.sent.back(); }
+
+    test::RecordingDecoder decoder;
+};
+
+TEST_F(EqualizerWindowTest, OpensAskingTheDecoderWithEverythingFlat)
+{
+    CEqualizerDialog dialog(&decoder, QColor(92, 96, 105));
+    EXPECT_EQ(decoder.codes(), std::vector<ControlCode>{ControlCode::RequestEqualizer});
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Equalizer"));
+    EXPECT_FALSE(dialog.enableBox().isChecked());
+    EXPECT_EQ(dialog.positions(), SliderPositions{});
+    EXPECT_EQ(dialog.slider(0).minimum(), -100);
+    EXPECT_EQ(dialog.slider(0).maximum(), 100);
+
+    // The decoder says it is off: nothing changes, nothing is sent.
+    dialog.onEqualizerState(nullptr);
+    EXPECT_FALSE(dialog.enableBox().isChecked());
+    EXPECT_EQ(decoder.sent.size(), 1u);
+}
+
+TEST_F(EqualizerWindowTest, EnablingAndMovingSendTheWholeTableAndOffSendsNull)
+{
+    CEqualizerDialog dialog(&decoder, QColor(92, 96, 105));
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+
+    QTest::mouseClick(&dialog.enableBox(), Qt::LeftButton);
+    ASSERT_EQ(last().code, ControlCode::SetEqualizer);
+    EXPECT_TRUE(last().hasTable);
+    EXPECT_EQ(last().table, EqualizerTable{});
+
+    // Slider 8 pushed to the top with the keyboard.
+    QSlider& treble = dialog.slider(7);
+    treble.setFocus();
+    QTest::keyClick(&treble, Qt::Key_Home);
+    EXPECT_EQ(treble.value(), -100) << "Home is the top";
+    EXPECT_LT(treble.sliderPosition(), 0);
+    ASSERT_TRUE(last().hasTable);
+    for (int band = 20; band < 32; ++band) {
+        EXPECT_EQ(last().table[band], 100);
+        EXPECT_EQ(last().table[32 + band], 100);
+    }
+    EXPECT_EQ(last().table[19], 0);
+
+    // Off: the null table, also for every later move.
+    QTest::mouseClick(&dialog.enableBox(), Qt::LeftButton);
+    EXPECT_FALSE(last().hasTable);
+    const std::size_t sent = decoder.sent.size();
+    QTest::keyClick(&treble, Qt::Key_PageDown);
+    ASSERT_EQ(decoder.sent.size(), sent + 1);
+    EXPECT_EQ(last().code, ControlCode::SetEqualizer);
+    EXPECT_FALSE(last().hasTable);
+
+    dialog.grab().save(QStringLiteral(VELKARI_BINARY_DIR "/equalizer_window.png"));
+}
+
+TEST_F(EqualizerWindowTest, TheDecodersStateMovesTheSlidersWithoutSendingIt)
+{
+    CEqualizerDialog dialog(&decoder, QColor(92, 96, 105));
+    EqualizerTable table{};
+    table[0] = 60;
+    table[8] = -30;
+    for (int band = 9; band <= 13; ++band)
+        table[band] = 90;
+    for (int band = 20; band < 32; ++band)
+        table[band] = 100;
+    dialog.onEqualizerState(table.data());
+    EXPECT_TRUE(dialog.enableBox().isChecked());
+    EXPECT_EQ(dialog.positions(), (SliderPositions{-60, 0, 0, 0, 0, 30, 0, -100}));
+    EXPECT_EQ(decoder.codes(), std::vector<ControlCode>{ControlCode::RequestEqualizer});
+
+    // Switched off elsewhere: the box clears, the sliders stay.
+    dialog.onEqualizerState(nullptr);
+    EXPECT_FALSE(dialog.enableBox().isChecked());
+    EXPECT_EQ(dialog.positions()[0], -60);
+    EXPECT_EQ(decoder.sent.size(), 1u);
+}
+
+} // namespace
+} // namespace velkari
