@@ -193,7 +193,16 @@ playerdialog::playerdialog(const QImage& skin, PlayerWindowPorts ports, QWidget*
     buildMenus();
 }
 
-playerdialog::~playerdialog() = default;
+playerdialog::~playerdialog()
+{
+    // The controls draw on m_face and read m_cursors; they go first, while both
+    // still exist, so no late event reaches a control whose face is gone.
+    m_timer.stop();
+    m_face.setUpdateSink({});
+    m_face.setOverlayTest({});
+    m_controls.clear();
+    qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+}
 
 void playerdialog::place(QWidget* w, int id)
 {
