@@ -1,0 +1,158 @@
+// velkari-demoart: draws the pictures of the demo library. Reads one job per line
+// from standard input, fields separated by tabs:
+//   cover  OUT.jpg  TITLE  ARTIST     a 47 x 47 album cover
+//   banner OUT.jpg  TEXT   SUBTEXT    a 404 x 60 sponsor banner
+//   liner  OUT.jpg  TEXT   SUBTEXT    a 404 x 60 liner-pane picture
+// Colours and shapes follow from the texts, so the same input gives the same
+// pictures. Every picture stays under the 24024 bytes the player reads.
+
+#include <QtCore/QFile>
+#include <QtGui/QFont>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QImage>
+#include <QtGui/QLinearGradient>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+
+#include <cstdint>
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+namespace {
+
+constexpr qint64 kMaxBytes = 24024;
+
+uint32_t fnv(const std::string& s)
+{
+    uint32_t h = 2166136261u;
+    for (unsigned char c : s)
+        h = (h ^ c) * 16777619u;
+    return h;
+}
+
+QColor hue(uint32_t seed, int shift, int saturation, int value)
+{
+    return QColor::fromHsv(static_cast<int>((seed + static_cast<uint32_t>(shift)) % 360),
+                           saturation, value);
+}
+
+QImage cover(const QString& title, const QString& artist, uint32_t seed)
+{
+    QImage img(47, 47, QImage::Format_RGB32);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient g(0, 0, 47, 47);
+    g.setColorAt(0, hue(seed, 0, 200, 230));
+    g.setColorAt(1, hue(seed, 140, 220, 90));
+    p.fillRect(img.rect(), g);
+    // A few rings, placed by the seed: every album looks different.
+    for (int i = 0; i < 4; ++i) {
+        uint32_t s = seed >> (i * 7);
+        p.setPen(QPen(hue(seed, 60 * i + 30, 120, 255), 1.5));
+        p.setBrush(Qt::NoBrush);
+        int r = 6 + static_cast<int>(s % 14);
+        p.drawEllipse(QPoint(static_cast<int>(s % 47), static_cast<int>((s >> 5) % 47)), r, r);
+    }
+    p.fillRect(QRect(0, 33, 47, 14), QColor(0, 0, 0, 150));
+    QFont f("DejaVu Sans");
+    f.setPixelSize(8);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(QRect(2, 33, 45, 8), Qt::AlignLeft | Qt::AlignVCenter, title.left(12));
+    f.setBold(false);
+    f.setPixelSize(6);
+    p.setFont(f);
+    p.drawText(QRect(2, 40, 45, 7), Qt::AlignLeft | Qt::AlignVCenter, artist.left(14));
+    return img;
+}
+
+QImage wide(const QString& text, const QString& subtext, uint32_t seed, bool banner)
+{
+    QImage img(404, 60, QImage::Format_RGB32);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient g(0, 0, 404, 0);
+    g.setColorAt(0, hue(seed, 0, banner ? 230 : 90, banner ? 150 : 60));
+    g.setColorAt(1, hue(seed, 50, banner ? 180 : 60, banner ? 240 : 120));
+    p.fillRect(img.rect(), g);
+    p.setPen(Qt::NoPen);
+    for (int i = 0; i < 6; ++i) {
+        QColor c = hue(seed, 90 + 30 * i, 160, 255);
+        c.setAlpha(60);
+        p.setBrush(c);
+        int x = static_cast<int>((seed >> i) % 404);
+        p.drawEllipse(QPoint(x, 30), 18 + 6 * i, 18 + 6 * i);
+    }
+    if (banner) {
+        p.setPen(QPen(QColor(255, 255, 255, 200), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(2, 2, 400, 56), 8, 8);
+    }
+    QFont f("DejaVu Sans");
+    f.setPixelSize(banner ? 22 : 20);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(QColor(0, 0, 0, 120));
+    p.drawText(QRect(13, 5, 384, 30), Qt::AlignLeft | Qt::AlignVCenter, text);
+    p.setPen(Qt::white);
+    p.drawText(QRect(12, 4, 384, 30), Qt::AlignLeft | Qt::AlignVCenter, text);
+    f.setPixelSize(12);
+    f.setBold(false);
+    p.setFont(f);
+    p.drawText(QRect(12, 34, 384, 20), Qt::AlignLeft | Qt::AlignVCenter, subtext);
+    return img;
+}
+
+bool save(const QImage& img, const QString& path)
+{
+    for (int quality = 90; quality >= 30; quality -= 10) {
+        if (!img.save(path, "JPG", quality))
+            return false;
+        QFile f(path);
+        if (f.size() <= kMaxBytes)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    if (argc > 1) {
+        std::fputs("usage: velkari-demoart < JOBS   (see the comment at the top of the source)\n",
+                   stderr);
+        return 2;
+    }
+    std::string line;
+    int status = 0;
+    while (std::getline(std::cin, line)) {
+        if (line.empty())
+            continue;
+        QStringList f = QString::fromUtf8(line.c_str()).split('\t');
+        while (f.size() < 4)
+            f.append(QString());
+        // Seeded by the texts, not the path: a library made elsewhere looks the same.
+        const uint32_t seed = fnv((f[0] + "\t" + f[2] + "\t" + f[3]).toStdString());
+        QImage img;
+        if (f[0] == "cover")
+            img = cover(f[2], f[3], seed);
+        else if (f[0] == "banner" || f[0] == "liner")
+            img = wide(f[2], f[3], seed, f[0] == "banner");
+        else {
+            std::fprintf(stderr, "velkari-demoart: unknown kind '%s'\n", qPrintable(f[0]));
+            status = 1;
+            continue;
+        }
+        if (!save(img, f[1])) {
+            std::fprintf(stderr, "velkari-demoart: cannot write %s\n", qPrintable(f[1]));
+            status = 1;
+        }
+    }
+    return status;
+}

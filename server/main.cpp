@@ -1,0 +1,78 @@
+// velkari-server: a Velkari service for the Velkari Player. See --help.
+
+#include "options.h"
+#include "server.h"
+
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <mutex>
+#include <pthread.h>
+
+namespace {
+
+void logLine(const std::string& text)
+{
+    static std::mutex mutex;
+    char stamp[32];
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    std::lock_guard lock(mutex);
+    std::fprintf(stderr, "%s %s\n", stamp, text.c_str());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    using namespace velkari::server;
+    ParseResult parsed = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    if (parsed.help) {
+        std::fputs(parsed.message.c_str(), stdout);
+        return 0;
+    }
+    if (!parsed.options) {
+        std::fprintf(stderr, "%s\n", parsed.message.c_str());
+        return 2;
+    }
+    const Options options = *parsed.options;
+
+    // Signals are taken by sigwait below; every thread the server starts inherits
+    // the mask, so none of them is interrupted.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    VelkariServer server(options, logLine);
+    std::string error;
+    if (!server.start(error)) {
+        logLine("velkari-server: " + error);
+        return 1;
+    }
+    if (!options.readyFile.empty()) {
+        std::string tmp = options.readyFile + ".tmp";
+        std::ofstream(tmp) << "udp=" << server.udpPort() << " http=" << server.httpPort() << "\n";
+        std::rename(tmp.c_str(), options.readyFile.c_str());
+    }
+    for (;;) {
+        int sig = 0;
+        if (sigwait(&signals, &sig) != 0)
+            break;
+        if (sig == SIGHUP) {
+            logLine("SIGHUP: reading the library again");
+            server.requestRescan();
+            continue;
+        }
+        break;
+    }
+    logLine("stopping");
+    server.stop();
+    return 0;
+}

@@ -1,0 +1,192 @@
+#include "options.h"
+
+#include <arpa/inet.h>
+
+#include <cctype>
+#include <climits>
+#include <functional>
+#include <map>
+
+namespace velkari::server {
+
+std::string helpText()
+{
+    return R"(Usage: velkari-server [OPTION]...
+A Velkari service: stations from a folder of MP3 files, the datagram protocol the
+Velkari Player speaks, and the web side (streams, pictures, pages).
+
+  --library DIR          the music library (default: ./library); every subfolder is
+                         a station, see below
+  --db FILE              the SQLite store of accounts and reports
+                         (default: ./velkari-server.db)
+  --address ADDR         IPv4 address for the datagram protocol (default: 0.0.0.0)
+  --port N               its UDP port (default: 3167; 0 picks a free one)
+  --http-address ADDR    address of the web server (default: the --address value)
+  --http-port N          its TCP port (default: 3168; 0 picks a free one)
+  --public-host HOST     host name or address the players reach the web server by,
+                         used in every stream, picture and page address (default:
+                         the web server's address, or 127.0.0.1 for 0.0.0.0)
+  --latest-version N     players older than this are told a new version exists
+                         (default: 800)
+  --min-version N        players older than this are told they are outdated
+                         (default: 0)
+  --banner-seconds N     how long a banner shows (default: 30)
+  --pane-every N         every N-th schedule event shows a picture in the liner
+                         pane, every other one of them a recall with a banner;
+                         0 for none (default: 4)
+  --echo-seconds N       interval of echo requests to each player; 0 for none
+                         (default: 120)
+  --session-timeout N    seconds without a datagram before a session ends
+                         (default: 100; players send a keep-alive every 31)
+  --rescan-seconds N     how often the library folder is read again; 0 only at
+                         start and on SIGHUP (default: 30)
+  --max-sessions N       players served at once (default: 5000)
+  --hash-threads N       threads checking passwords (default: 2)
+  --fast-hashes          store new passwords with Argon2id's minimum cost instead
+                         of the interactive cost: for tests and load runs only
+  --ready-file FILE      once listening, write "udp=PORT http=PORT" to FILE
+  --quiet                log only start, stop and problems, not every event
+  --help                 show this text and exit
+
+Library layout:
+  DIR/<station>/**/*.mp3       the station's tracks; title, artist and album from
+                               their ID3 tags (the file name when there is none)
+  DIR/<station>/station.ini    optional lines "code = abcd", "name = ...",
+                               "description = ...", "norepeat = N" and
+                               "rating <file> = N" (producer rating 0-15, default 5)
+  <track>.jpg, cover.jpg or folder.jpg
+                               the album cover (47 x 47 JPEG, under 24024 bytes)
+  DIR/_banners/<name>.jpg      sponsor banners (404 x 60), <name>.ini "link = URL"
+  DIR/_spots/<name>.mp3        spots for pane events, <name>.jpg the liner picture
+
+Web pages: / (home), /download/help.html, /download/, /start.html?artist=N,
+/start.html?reviews=N, /start.html?store=A&stn=S&track=T&user=U; streams under
+/raved.cgi?track=N.
+
+Signals: SIGHUP reads the library again; SIGINT and SIGTERM tell the players and
+stop.
+)";
+}
+
+namespace {
+
+bool number(const std::string& text, int min, int max, int& out)
+{
+    try {
+        std::size_t used = 0;
+        long v = std::stol(text, &used);
+        if (used != text.size() || v < min || v > max)
+            return false;
+        out = static_cast<int>(v);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool ipv4(const std::string& text)
+{
+    in_addr a;
+    return inet_pton(AF_INET, text.c_str(), &a) == 1;
+}
+
+} // namespace
+
+ParseResult parseOptions(const std::vector<std::string>& args)
+{
+    Options o;
+    ParseResult result;
+    struct Numeric
+    {
+        int* target;
+        int min, max;
+    };
+    const std::map<std::string, Numeric> numbers = {
+        {"--port", {&o.port, 0, 65535}},
+        {"--http-port", {&o.httpPort, 0, 65535}},
+        {"--latest-version", {&o.latestVersion, 0, 32767}},
+        {"--min-version", {&o.minVersion, 0, 32767}},
+        {"--banner-seconds", {&o.bannerSeconds, 1, 32767}},
+        {"--pane-every", {&o.paneEvery, 0, 1000}},
+        {"--echo-seconds", {&o.echoSeconds, 0, 86400}},
+        {"--session-timeout", {&o.sessionTimeout, 35, 86400}},
+        {"--rescan-seconds", {&o.rescanSeconds, 0, 86400}},
+        {"--max-sessions", {&o.maxSessions, 1, 1000000}},
+        {"--hash-threads", {&o.hashThreads, 1, 64}},
+    };
+    const std::map<std::string, std::string*> texts = {
+        {"--library", &o.library},         {"--db", &o.database},
+        {"--address", &o.address},         {"--http-address", &o.httpAddress},
+        {"--public-host", &o.publicHost},  {"--ready-file", &o.readyFile},
+    };
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string arg = args[i];
+        std::string value;
+        bool inlineValue = false;
+        if (auto eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+            value = arg.substr(eq + 1);
+            arg = arg.substr(0, eq);
+            inlineValue = true;
+        }
+        if (arg == "--help" || arg == "-h") {
+            result.help = true;
+            result.message = helpText();
+            return result;
+        }
+        if (arg == "--quiet") {
+            o.quiet = true;
+            continue;
+        }
+        if (arg == "--fast-hashes") {
+            o.hashCost = HashCost::Minimum;
+            continue;
+        }
+        auto n = numbers.find(arg);
+        auto t = texts.find(arg);
+        if (n == numbers.end() && t == texts.end()) {
+            result.message = "velkari-server: unknown option '" + arg + "'; see --help";
+            return result;
+        }
+        if (!inlineValue) {
+            if (i + 1 >= args.size()) {
+                result.message = "velkari-server: " + arg + " needs a value; see --help";
+                return result;
+            }
+            value = args[++i];
+        }
+        if (n != numbers.end()) {
+            if (!number(value, n->second.min, n->second.max, *n->second.target)) {
+                result.message = "velkari-server: " + arg + " takes a number from " +
+                                 std::to_string(n->second.min) + " to " +
+                                 std::to_string(n->second.max) + ", not '" + value + "'";
+                return result;
+            }
+        } else {
+            *t->second = value;
+        }
+    }
+    if (o.httpAddress.empty())
+        o.httpAddress = o.address;
+    for (const std::string* a : {&o.address, &o.httpAddress}) {
+        if (!ipv4(*a)) {
+            result.message = "velkari-server: '" + *a + "' is not an IPv4 address";
+            return result;
+        }
+    }
+    if (o.publicHost.empty())
+        o.publicHost = o.httpAddress == "0.0.0.0" ? "127.0.0.1" : o.httpAddress;
+    for (char c : o.publicHost) {
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-') {
+            result.message = "velkari-server: '" + o.publicHost + "' is not a host name";
+            return result;
+        }
+    }
+    if (o.minVersion > o.latestVersion) {
+        result.message = "velkari-server: --min-version is above --latest-version";
+        return result;
+    }
+    result.options = o;
+    return result;
+}
+
+} // namespace velkari::server

@@ -1,0 +1,46 @@
+#pragma once
+// velkari-server's command line.
+
+#include "passwords.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velkari::server {
+
+struct Options
+{
+    std::string library = "library";
+    std::string database = "velkari-server.db";
+    std::string address = "0.0.0.0";
+    int port = 3167;
+    std::string httpAddress;  // empty: the same as address
+    int httpPort = 3168;
+    std::string publicHost;  // empty: derived from the addresses
+    int latestVersion = 800;
+    int minVersion = 0;
+    int bannerSeconds = 30;
+    int paneEvery = 4;
+    int echoSeconds = 120;
+    int sessionTimeout = 100;
+    int rescanSeconds = 30;
+    int maxSessions = 5000;
+    int hashThreads = 2;
+    HashCost hashCost = HashCost::Interactive;
+    std::string readyFile;
+    bool quiet = false;
+};
+
+// Null and a message (or the help text, with help set) when the command line is
+// not usable.
+struct ParseResult
+{
+    std::optional<Options> options;
+    std::string message;
+    bool help = false;
+};
+ParseResult parseOptions(const std::vector<std::string>& args);
+std::string helpText();
+
+} // namespace velkari::server

@@ -1,0 +1,230 @@
+#include "server.h"
+
+#include "library.h"
+#include "service.h"
+#include "store.h"
+#include "threadworker.h"
+#include "webserver.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace velkari::server {
+
+namespace {
+
+class UdpTransport final : public Transport
+{
+public:
+    explicit UdpTransport(int fd) : m_fd(fd) {}
+    void sendTo(const Address& to, std::span<const uint8_t> datagram) override
+    {
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_addr.s_addr = htonl(to.ip);
+        sa.sin_port = htons(to.port);
+        // Non-blocking: a full buffer drops the datagram and the link repeats it.
+        ::sendto(m_fd, datagram.data(), datagram.size(), MSG_DONTWAIT,
+                 reinterpret_cast<const sockaddr*>(&sa), sizeof sa);
+    }
+
+private:
+    int m_fd;
+};
+
+} // namespace
+
+struct VelkariServer::Parts
+{
+    std::unique_ptr<Store> store;
+    SystemClock clock;
+    int udpFd = -1;
+    std::unique_ptr<UdpTransport> transport;
+    std::unique_ptr<ThreadWorker> worker;
+    std::unique_ptr<LibraryScanner> scanner;
+    SharedLibrary shared;
+    std::unique_ptr<Service> service;
+    std::unique_ptr<WebServer> web;
+
+    ~Parts()
+    {
+        if (udpFd >= 0)
+            close(udpFd);
+    }
+};
+
+VelkariServer::VelkariServer(Options options, LogSink log)
+    : m_options(std::move(options)), m_log(std::move(log))
+{
+}
+
+VelkariServer::~VelkariServer()
+{
+    stop();
+    if (m_wakeFd >= 0)
+        close(m_wakeFd);
+}
+
+Store& VelkariServer::store()
+{
+    return *m_parts->store;
+}
+
+bool VelkariServer::start(std::string& error)
+{
+    if (!initPasswords()) {
+        error = "libsodium cannot start";
+        return false;
+    }
+    auto p = std::make_unique<Parts>();
+    p->store = Store::open(m_options.database, error);
+    if (!p->store) {
+        error = "cannot open the store " + m_options.database + ": " + error;
+        return false;
+    }
+
+    p->udpFd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(static_cast<uint16_t>(m_options.port));
+    inet_pton(AF_INET, m_options.address.c_str(), &sa.sin_addr);
+    if (p->udpFd < 0 || ::bind(p->udpFd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
+        error = "cannot bind UDP " + m_options.address + ":" + std::to_string(m_options.port) +
+                ": " + std::strerror(errno);
+        return false;
+    }
+    int buffer = 4 << 20;  // a thousand players' bursts fit
+    setsockopt(p->udpFd, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
+    setsockopt(p->udpFd, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
+    socklen_t len = sizeof sa;
+    getsockname(p->udpFd, reinterpret_cast<sockaddr*>(&sa), &len);
+    m_udpPort = ntohs(sa.sin_port);
+
+    LogSink eventLog = m_options.quiet ? LogSink() : m_log;
+    WebConfig webConfig;
+    webConfig.latestVersion = m_options.latestVersion;
+    // The web server is bound first: its port goes into every address the service sends.
+    p->web = std::make_unique<WebServer>(*p->store, p->shared, webConfig, eventLog);
+    m_httpPort = p->web->bind(m_options.httpAddress, m_options.httpPort);
+    if (m_httpPort <= 0) {
+        error = "cannot bind HTTP " + m_options.httpAddress + ":" +
+                std::to_string(m_options.httpPort);
+        return false;
+    }
+
+    ServiceConfig config;
+    config.mediaHost = m_options.publicHost + ":" + std::to_string(m_httpPort);
+    config.latestVersion = m_options.latestVersion;
+    config.minVersion = m_options.minVersion;
+    config.bannerSeconds = m_options.bannerSeconds;
+    config.paneEvery = m_options.paneEvery;
+    config.echoSeconds = m_options.echoSeconds;
+    config.sessionTimeoutSeconds = m_options.sessionTimeout;
+    config.maxSessions = static_cast<std::size_t>(m_options.maxSessions);
+    config.hashCost = m_options.hashCost;
+
+    p->transport = std::make_unique<UdpTransport>(p->udpFd);
+    p->worker = std::make_unique<ThreadWorker>(m_options.hashThreads, 64);
+    p->service = std::make_unique<Service>(config, *p->store, p->clock, *p->transport,
+                                           *p->worker, eventLog);
+    p->scanner = std::make_unique<LibraryScanner>(m_options.library, *p->store);
+    std::vector<std::string> warnings;
+    auto lib = p->scanner->scan(warnings);
+    for (const std::string& w : warnings)
+        m_log("library: " + w);
+    p->shared.set(lib);
+    p->service->setLibrary(lib);
+    m_log("library " + m_options.library + ": " + std::to_string(lib->stations.size()) +
+          " stations, " + std::to_string(lib->tracks.size()) + " tracks, " +
+          std::to_string(lib->banners.size()) + " banners, " + std::to_string(lib->spots.size()) +
+          " spots");
+
+    m_wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    m_parts = std::move(p);
+    m_web = std::thread([this] { m_parts->web->run(); });
+    m_loop = std::thread([this] { loop(); });
+    m_log("listening on udp " + m_options.address + ":" + std::to_string(m_udpPort) +
+          ", http " + m_options.httpAddress + ":" + std::to_string(m_httpPort) + ", web base " +
+          config.webBase());
+    return true;
+}
+
+void VelkariServer::requestRescan()
+{
+    m_rescan = true;
+    uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = write(m_wakeFd, &one, sizeof one);
+}
+
+void VelkariServer::stop()
+{
+    if (!m_parts || m_stopping.exchange(true))
+        return;
+    uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = write(m_wakeFd, &one, sizeof one);
+    if (m_loop.joinable())
+        m_loop.join();
+    m_parts->web->stop();
+    if (m_web.joinable())
+        m_web.join();
+    m_parts.reset();
+}
+
+void VelkariServer::loop()
+{
+    Parts& p = *m_parts;
+    const int64_t rescanMs = int64_t{m_options.rescanSeconds} * 1000;
+    int64_t lastTick = p.clock.monotonicMs();
+    int64_t lastScan = lastTick;
+    uint8_t buffer[kHeaderSize + kMaxPayload + 1];
+    while (!m_stopping) {
+        pollfd fds[3] = {{p.udpFd, POLLIN, 0}, {p.worker->notifyFd(), POLLIN, 0},
+                         {m_wakeFd, POLLIN, 0}};
+        ::poll(fds, 3, 100);
+        if (fds[1].revents & POLLIN)
+            p.worker->runFinished();
+        if (fds[2].revents & POLLIN) {
+            uint64_t count;
+            [[maybe_unused]] ssize_t n = read(m_wakeFd, &count, sizeof count);
+        }
+        // Drain the socket, but give ticks their turn under a flood.
+        for (int i = 0; i < 4096; ++i) {
+            sockaddr_in from{};
+            socklen_t len = sizeof from;
+            ssize_t n = ::recvfrom(p.udpFd, buffer, sizeof buffer, MSG_DONTWAIT,
+                                   reinterpret_cast<sockaddr*>(&from), &len);
+            if (n < 0)
+                break;
+            Address a{ntohl(from.sin_addr.s_addr), ntohs(from.sin_port)};
+            // A datagram larger than the protocol allows is not one of ours.
+            if (static_cast<std::size_t>(n) <= kHeaderSize + kMaxPayload)
+                p.service->receive(a, std::span<const uint8_t>(buffer, static_cast<std::size_t>(n)));
+        }
+        const int64_t now = p.clock.monotonicMs();
+        if (now - lastTick >= 100) {
+            lastTick = now;
+            p.service->tick();
+        }
+        if (m_rescan.exchange(false) || (rescanMs > 0 && now - lastScan >= rescanMs)) {
+            lastScan = now;
+            std::vector<std::string> warnings;
+            auto lib = p.scanner->scan(warnings);
+            auto old = p.service->library();
+            if (lib->tracks.size() != old->tracks.size() ||
+                lib->stations.size() != old->stations.size())
+                for (const std::string& w : warnings)
+                    m_log("library: " + w);
+            p.shared.set(lib);
+            p.service->setLibrary(lib);
+        }
+    }
+    p.service->shutdown();
+}
+
+} // namespace velkari::server

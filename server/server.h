@@ -1,0 +1,49 @@
+#pragma once
+// velkari-server put together: the datagram loop on its own thread (socket, slow
+// work, ticks, library rescans), the web server on its threads, one store.
+// start() binds both ports and returns; stop() tells the players and joins.
+
+#include "options.h"
+#include "ports.h"
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace velkari::server {
+
+class Store;
+
+class VelkariServer
+{
+public:
+    VelkariServer(Options options, LogSink log);
+    ~VelkariServer();
+
+    // False with a message when a port cannot be bound or the store not opened.
+    bool start(std::string& error);
+    void stop();
+    // Reads the library again at the next turn of the loop (safe from any thread,
+    // and from a signal handler).
+    void requestRescan();
+
+    int udpPort() const { return m_udpPort; }
+    int httpPort() const { return m_httpPort; }
+    Store& store();
+
+private:
+    struct Parts;
+    void loop();
+
+    Options m_options;
+    LogSink m_log;
+    std::unique_ptr<Parts> m_parts;
+    std::thread m_loop, m_web;
+    std::atomic<bool> m_stopping{false};
+    std::atomic<bool> m_rescan{false};
+    int m_wakeFd = -1;
+    int m_udpPort = 0, m_httpPort = 0;
+};
+
+} // namespace velkari::server

@@ -1,0 +1,920 @@
+#include "service.h"
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+
+namespace velkari::server {
+
+namespace {
+
+constexpr std::size_t kMaxUserName = 31;  // the login's 32-byte field
+constexpr std::size_t kMaxPassword = 15;  // the login's 16-byte field
+constexpr std::size_t kMaxEmail = 40;
+constexpr std::size_t kMaxZip = 5;
+constexpr std::size_t kMaxChoice = 40;  // drop-down texts: speed, age, music
+constexpr std::size_t kMaxSubject = 63;
+constexpr std::size_t kMaxReview = 600;
+constexpr std::size_t kMaxPublicName = 32;
+constexpr std::size_t kMaxGenre = 32;
+constexpr std::size_t kMaxComments = 200;
+constexpr int kMaxOutstandingEvents = 2;
+const char* const kServiceOwner = "Velkari";
+
+bool printableText(std::string_view s, bool allowLineBreaks)
+{
+    return std::all_of(s.begin(), s.end(), [&](char ch) {
+        unsigned char c = static_cast<unsigned char>(ch);
+        return c >= 32 || (allowLineBreaks && (c == '\n' || c == '\r'));
+    });
+}
+
+std::string lower(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+int listenersRating(const std::map<int32_t, RatingSummary>& summaries, int32_t trackId)
+{
+    auto it = summaries.find(trackId);
+    if (it == summaries.end() || it->second.count == 0)
+        return 0;  // the player reads 0 as "no listeners' rating"
+    // Ratings of 0 to 10 onto the table's 0 to 15; a rated track never shows as unrated.
+    const double avg = static_cast<double>(it->second.sum) / it->second.count;
+    return std::clamp(static_cast<int>(avg * 1.5 + 0.5), 1, 15);
+}
+
+} // namespace
+
+bool allowedFormText(std::string_view text)
+{
+    static const std::string_view punctuation = ",.()$!-=+*'\"@_?";
+    return std::all_of(text.begin(), text.end(), [](char c) {
+        return c == '\n' || c == ' ' || std::isalnum(static_cast<unsigned char>(c)) ||
+               punctuation.find(c) != std::string_view::npos;
+    });
+}
+
+std::string Address::text() const
+{
+    return std::to_string(ip >> 24) + "." + std::to_string((ip >> 16) & 255) + "." +
+           std::to_string((ip >> 8) & 255) + "." + std::to_string(ip & 255) + ":" +
+           std::to_string(port);
+}
+
+struct Service::Session
+{
+    enum class State
+    {
+        Checking,     // a login's password is being checked
+        NeedAccount,  // welcomed without an account: registration or login expected
+        Listening,
+        Closed,  // refused; waiting for the player's goodbye or for expiry
+    };
+
+    Address address;
+    uint64_t serial = 0;
+    Link link;
+    int32_t connectionNumber = 0;
+    int clientVersion = 0;
+    State state = State::Checking;
+    bool jobRunning = false;
+    int32_t userId = 0;
+    std::string userName;
+    std::string requestedCode;
+    int32_t requestedUserStation = 0;
+    // The current station as the player knows it.
+    std::string stationCode;
+    int32_t userStationId = 0;
+    int outstandingEvents = 0;
+    int eventsSent = 0;
+    int32_t nextEventId = 1;
+    std::size_t bannerCursor = 0;
+    std::size_t spotCursor = 0;
+    int32_t chosenTrack = 0;
+    bool chosenReported = true;
+    bool modem = true;
+    int64_t lastHeardMs = 0;
+    int64_t lastEchoMs = 0;
+    int32_t echoCounter = 0;
+};
+
+Service::Service(ServiceConfig config, Store& store, const Clock& clock, Transport& transport,
+                 Worker& worker, LogSink log)
+    : m_config(std::move(config)), m_store(store), m_clock(clock), m_transport(transport),
+      m_worker(worker), m_log(std::move(log)), m_library(std::make_shared<Library>())
+{
+}
+
+Service::~Service() = default;
+
+void Service::log(const Session& s, const std::string& text)
+{
+    if (m_log)
+        m_log(s.address.text() + (s.userName.empty() ? "" : " " + s.userName) + " " + text);
+}
+
+void Service::send(Session& s, const Outgoing& message)
+{
+    std::vector<uint8_t> datagram = s.link.send(message, m_clock.monotonicMs());
+    m_transport.sendTo(s.address, datagram);
+}
+
+Service::Session* Service::stillThere(const Address& a, uint64_t serial)
+{
+    auto it = m_sessions.find(a);
+    if (it == m_sessions.end() || it->second->serial != serial)
+        return nullptr;
+    return it->second.get();
+}
+
+void Service::drop(const Address& a, const char* why)
+{
+    auto it = m_sessions.find(a);
+    if (it == m_sessions.end())
+        return;
+    log(*it->second, std::string("session ends: ") + why);
+    m_sessions.erase(it);
+}
+
+// ---- Receiving ----
+
+void Service::receive(const Address& from, std::span<const uint8_t> datagram)
+{
+    std::optional<Frame> frame = parseFrame(datagram);
+    if (!frame)
+        return;
+    if (frame->type == static_cast<int8_t>(ClientType::Login) && frame->seq == 1) {
+        onLogin(from, *frame);
+        return;
+    }
+    auto it = m_sessions.find(from);
+    if (it == m_sessions.end())
+        return;  // no conversation: the player finds out and logs in again
+    Session& s = *it->second;
+    s.lastHeardMs = m_clock.monotonicMs();
+    const bool accountRequest = frame->type == static_cast<int8_t>(ClientType::Register) ||
+                                frame->type == static_cast<int8_t>(ClientType::ExistingAccount);
+    // Left unacknowledged while hashing is saturated or this session's check runs,
+    // so the player repeats it.
+    if (accountRequest && (m_worker.busy() || s.jobRunning) &&
+        frame->seq == s.link.lastInboundSeq() + 1)
+        return;
+    switch (s.link.receive(*frame, s.lastHeardMs)) {
+    case Link::Verdict::Acked:
+    case Link::Verdict::Early:
+        return;
+    case Link::Verdict::Duplicate:
+        m_transport.sendTo(from, ackDatagram(frame->seq));
+        return;
+    case Link::Verdict::Handle:
+        m_transport.sendTo(from, ackDatagram(frame->seq));
+        break;
+    }
+    if (s.state == Session::State::Closed)
+        return;
+    handle(s, *frame);
+}
+
+void Service::handle(Session& s, const Frame& f)
+{
+    const auto type = static_cast<ClientType>(f.type);
+    const bool listening = s.state == Session::State::Listening;
+    switch (type) {
+    case ClientType::Register:
+        onRegister(s, f.payload);
+        return;
+    case ClientType::ExistingAccount:
+        onExistingAccount(s, f.payload);
+        return;
+    case ClientType::Goodbye:
+        drop(s.address, "goodbye");
+        return;
+    case ClientType::KeepAlive:
+        return;  // being heard is all it is for
+    case ClientType::EchoReply:
+        if (auto e = parseEchoReply(f.payload); e && e->second == s.echoCounter)
+            log(s, "echo round trip " +
+                       std::to_string(static_cast<int32_t>(m_clock.monotonicMs()) - e->first) +
+                       " ms");
+        return;
+    case ClientType::SpeedClass:
+        if (auto v = parseShort(f.payload)) {
+            s.modem = *v != 0;
+            log(s, s.modem ? "speed class modem" : "speed class fast");
+        }
+        return;
+    case ClientType::BannerRequest:
+        onBannerRequest(s);
+        return;
+    case ClientType::StationUsage:
+        onUsage(s, f.payload);
+        return;
+    default:
+        break;
+    }
+    if (!listening) {
+        log(s, "request " + std::to_string(f.type) + " before an account; ignored");
+        return;
+    }
+    switch (type) {
+    case ClientType::TuneStation:
+        onTune(s, f.payload);
+        break;
+    case ClientType::OpenUserStation:
+        onOpenUserStation(s, f.payload);
+        break;
+    case ClientType::Ready:
+        onReady(s);
+        break;
+    case ClientType::TrackChosen:
+        if (auto id = parseShort(f.payload))
+            onTrackChosen(s, *id);
+        break;
+    case ClientType::PaneEventStarted:
+    case ClientType::PaneRecallStarted:
+        if (auto id = parseShort(f.payload))
+            onPaneStarted(s, type == ClientType::PaneRecallStarted, *id);
+        break;
+    case ClientType::RateTrack:
+        onRate(s, f.payload);
+        break;
+    case ClientType::TrackPlayed:
+        onTrackPlayed(s, f.payload);
+        break;
+    case ClientType::Review:
+        onReview(s, f.payload);
+        break;
+    case ClientType::MyStationInfo:
+        onMyStation(s, f.payload);
+        break;
+    case ClientType::BannerClicked:
+        if (auto id = parseShort(f.payload); id && m_library->banner(*id)) {
+            m_store.addBannerClick(s.userId, *id);
+            log(s, "banner " + std::to_string(*id) + " clicked");
+        }
+        break;
+    case ClientType::ArtistInfo:
+        if (auto id = parseShort(f.payload); id && m_library->artists.count(*id)) {
+            m_store.addArtistVisit(s.userId, *id);
+            log(s, "artist info " + std::to_string(*id));
+        }
+        break;
+    default:
+        log(s, "unknown request type " + std::to_string(f.type));
+        break;
+    }
+}
+
+// ---- Accounts ----
+
+void Service::onLogin(const Address& from, const Frame& f)
+{
+    auto it = m_sessions.find(from);
+    std::optional<LoginRequest> login = parseLogin(f.payload);
+    if (it != m_sessions.end() && login &&
+        it->second->connectionNumber == login->connectionNumber) {
+        // The same conversation's login again: its acknowledgement was lost.
+        it->second->lastHeardMs = m_clock.monotonicMs();
+        m_transport.sendTo(from, ackDatagram(1));
+        return;
+    }
+    if (!login) {
+        if (m_log)
+            m_log(from.text() + " malformed login; ignored");
+        return;
+    }
+    const bool checksPassword = !login->userName.empty();
+    if (it == m_sessions.end() && m_sessions.size() >= m_config.maxSessions) {
+        if (m_log)
+            m_log(from.text() + " login refused: session limit reached");
+        return;  // unacknowledged: the player reports it cannot connect
+    }
+    if (checksPassword && m_worker.busy())
+        return;  // unacknowledged: the player sends it again in two seconds
+    if (it != m_sessions.end())
+        drop(from, "the player logged in again");
+
+    auto owned = std::make_unique<Session>();
+    Session& s = *owned;
+    s.address = from;
+    s.serial = m_nextSerial++;
+    s.connectionNumber = login->connectionNumber;
+    s.clientVersion = login->clientVersion;
+    s.requestedCode = login->stationCode;
+    s.requestedUserStation = login->userStationId;
+    s.lastHeardMs = s.lastEchoMs = m_clock.monotonicMs();
+    m_sessions[from] = std::move(owned);
+    s.link.receive(f, s.lastHeardMs);
+    m_transport.sendTo(from, ackDatagram(1));
+    log(s, "login version " + std::to_string(login->clientVersion) +
+               (checksPassword ? " as " + login->userName : " without an account") +
+               (login->stationCode.empty() ? "" : " station " + login->stationCode));
+
+    if (!checksPassword) {
+        welcomed(s, 0, {});
+        s.state = Session::State::NeedAccount;
+    } else {
+        std::optional<UserRecord> user = m_store.userByName(login->userName);
+        if (!user) {
+            s.userName = login->userName;
+            refuse(s, RegistrationReason::NobodyByThatName);
+        } else {
+            // The password is checked off the loop; the answer comes in done.
+            auto ok = std::make_shared<bool>(false);
+            std::string hash = user->passwordHash;
+            std::string password = login->password;
+            const uint64_t serial = s.serial;
+            s.jobRunning = true;
+            m_worker.submit([ok, hash, password] { *ok = checkPassword(hash, password); },
+                            [this, from, serial, ok, u = *user] {
+                                Session* again = stillThere(from, serial);
+                                if (!again)
+                                    return;
+                                again->jobRunning = false;
+                                again->userName = u.name;
+                                if (!*ok) {
+                                    log(*again, "wrong password");
+                                    send(*again, wrongPassword());
+                                    again->state = Session::State::Closed;
+                                    return;
+                                }
+                                welcomed(*again, u.id, u.name);
+                                again->state = Session::State::Listening;
+                                sendStations(*again);
+                            });
+        }
+    }
+}
+
+void Service::welcomed(Session& s, int32_t userId, const std::string& name)
+{
+    s.userId = userId;
+    s.userName = name;
+    send(s, welcome(userId));
+    log(s, "welcome user " + std::to_string(userId));
+    if (s.clientVersion < m_config.latestVersion) {
+        const bool outdated = s.clientVersion < m_config.minVersion;
+        send(s, newVersion(!outdated, m_config.webBase() + "download/"));
+        log(s, outdated ? "told the player it is outdated" : "told the player of a new version");
+    }
+}
+
+void Service::refuse(Session& s, RegistrationReason reason)
+{
+    static const char* const names[] = {"name taken", "bad characters", "already registered",
+                                        "not your password", "nobody by that name"};
+    send(s, registrationError(reason));
+    log(s, std::string("account refused: ") + names[static_cast<int>(reason)]);
+    s.state = Session::State::Closed;
+}
+
+void Service::accountReady(Session& s, bool created, int32_t userId, const std::string& name)
+{
+    s.userId = userId;
+    s.userName = name;
+    s.state = Session::State::Listening;
+    send(s, accountAccepted(created, userId));
+    log(s, created ? "registered as user " + std::to_string(userId)
+                   : "logged in as user " + std::to_string(userId));
+    sendStations(s);
+}
+
+void Service::onRegister(Session& s, std::span<const uint8_t> payload)
+{
+    std::optional<RegisterRequest> r = parseRegister(payload);
+    if (!r) {
+        log(s, "malformed registration; ignored");
+        return;
+    }
+    s.userName = r->userName;
+    if (s.state != Session::State::NeedAccount) {
+        refuse(s, RegistrationReason::AlreadyRegistered);
+        return;
+    }
+    const bool fits = !r->userName.empty() && r->userName.size() <= kMaxUserName &&
+                      !r->password.empty() && r->password.size() <= kMaxPassword &&
+                      r->email.size() <= kMaxEmail && r->zip.size() <= kMaxZip &&
+                      r->speed.size() <= kMaxChoice && r->age.size() <= kMaxChoice &&
+                      r->music.size() <= kMaxChoice;
+    const bool clean = allowedFormText(r->userName) && allowedFormText(r->password) &&
+                       allowedFormText(r->email) && allowedFormText(r->zip) &&
+                       printableText(r->speed, false) && printableText(r->age, false) &&
+                       printableText(r->music, false) &&
+                       r->userName.find('\n') == std::string::npos &&
+                       r->password.find('\n') == std::string::npos;
+    if (!fits || !clean) {
+        refuse(s, RegistrationReason::BadCharacters);
+        return;
+    }
+    const Address from = s.address;
+    const uint64_t serial = s.serial;
+    std::optional<UserRecord> existing = m_store.userByName(r->userName);
+    s.jobRunning = true;
+    if (existing) {
+        // The same name and password again is a player that forgot it registered.
+        auto same = std::make_shared<bool>(false);
+        m_worker.submit(
+            [same, hash = existing->passwordHash, pw = r->password] {
+                *same = checkPassword(hash, pw);
+            },
+            [this, from, serial, same] {
+                if (Session* again = stillThere(from, serial)) {
+                    again->jobRunning = false;
+                    refuse(*again, *same ? RegistrationReason::AlreadyRegistered
+                                         : RegistrationReason::NameTaken);
+                }
+            });
+        return;
+    }
+    auto user = std::make_shared<NewUser>();
+    user->name = r->userName;
+    user->email = r->email;
+    user->speed = r->speed;
+    user->age = r->age;
+    user->music = r->music;
+    user->zip = r->zip;
+    user->male = r->male;
+    user->mailings = r->mailings;
+    m_worker.submit(
+        [user, pw = r->password, cost = m_config.hashCost] {
+            user->passwordHash = hashPassword(pw, cost);
+        },
+        [this, from, serial, user] {
+            Session* again = stillThere(from, serial);
+            if (!again)
+                return;
+            again->jobRunning = false;
+            if (user->passwordHash.empty()) {
+                log(*again, "password hashing failed");
+                send(*again, serverText(TextKind::Notice,
+                                        "The service could not register you just now. "
+                                        "Please try again later."));
+                again->state = Session::State::Closed;
+                return;
+            }
+            std::optional<int32_t> id = m_store.createUser(*user);
+            if (!id) {
+                refuse(*again, RegistrationReason::NameTaken);
+                return;
+            }
+            accountReady(*again, true, *id, user->name);
+        });
+}
+
+void Service::onExistingAccount(Session& s, std::span<const uint8_t> payload)
+{
+    std::optional<ExistingAccountRequest> r = parseExistingAccount(payload);
+    if (!r) {
+        log(s, "malformed account login; ignored");
+        return;
+    }
+    s.userName = r->userName;
+    if (s.state != Session::State::NeedAccount) {
+        refuse(s, RegistrationReason::AlreadyRegistered);
+        return;
+    }
+    std::optional<UserRecord> user =
+        r->userName.size() <= kMaxUserName ? m_store.userByName(r->userName) : std::nullopt;
+    if (!user) {
+        refuse(s, RegistrationReason::NobodyByThatName);
+        return;
+    }
+    auto ok = std::make_shared<bool>(false);
+    const Address from = s.address;
+    const uint64_t serial = s.serial;
+    s.jobRunning = true;
+    m_worker.submit([ok, hash = user->passwordHash, pw = r->password] {
+        *ok = checkPassword(hash, pw);
+    },
+                    [this, from, serial, ok, u = *user] {
+                        Session* again = stillThere(from, serial);
+                        if (!again)
+                            return;
+                        again->jobRunning = false;
+                        if (*ok)
+                            accountReady(*again, false, u.id, u.name);
+                        else
+                            refuse(*again, RegistrationReason::NotYourPassword);
+                    });
+}
+
+// ---- Stations ----
+
+void Service::sendStations(Session& s)
+{
+    std::vector<StationEntry> entries;
+    for (const LibraryStation& st : m_library->stations)
+        entries.push_back({st.code, st.name});
+    send(s, stationList(entries));
+    if (m_library->stations.empty()) {
+        send(s, serverText(TextKind::Notice, "This Velkari service has no stations yet."));
+        log(s, "no stations to offer");
+        return;
+    }
+    const std::string& code = s.requestedCode;
+    if (!code.empty() && sendStation(s, code, s.requestedUserStation))
+        return;
+    if (!code.empty())
+        send(s, stationRemoved(code, s.requestedUserStation));
+    sendServiceStation(s, m_library->stations.front());
+}
+
+// False when no such station exists.
+bool Service::sendStation(Session& s, const std::string& code, int32_t userStationId)
+{
+    if (code == "mysn") {
+        s.stationCode = code;
+        s.userStationId = 0;
+        s.outstandingEvents = 0;
+        send(s, stationInfo("mysn", 0, "MyStation", 0, {}));
+        log(s, "station mysn");
+        return true;
+    }
+    if (userStationId > 0) {
+        std::optional<Publication> p = m_store.publicationById(userStationId);
+        if (!p)
+            return false;
+        sendUserStation(s, *p);
+        return true;
+    }
+    const LibraryStation* st = m_library->station(code);
+    if (!st)
+        return false;
+    sendServiceStation(s, *st);
+    return true;
+}
+
+void Service::sendServiceStation(Session& s, const LibraryStation& st)
+{
+    const auto ratings = m_store.ratingSummaries();
+    std::vector<TableTrack> table;
+    for (int32_t id : st.trackIds) {
+        const LibraryTrack* t = m_library->track(id);
+        if (t)
+            table.push_back({static_cast<int16_t>(id), listenersRating(ratings, id),
+                             t->producerRating, t->artistId});
+    }
+    s.stationCode = st.code;
+    s.userStationId = 0;
+    s.outstandingEvents = 0;
+    send(s, stationInfo(st.code, 0, st.name, st.noRepeatWindow, table));
+    log(s, "station " + st.code + " with " + std::to_string(table.size()) + " tracks");
+}
+
+void Service::sendUserStation(Session& s, const Publication& p)
+{
+    const auto ratings = m_store.ratingSummaries();
+    std::vector<TableTrack> table;
+    for (const auto& [id, weight] : p.tracks) {
+        const LibraryTrack* t = m_library->track(id);
+        if (t && table.size() < static_cast<std::size_t>(kMaxTableTracks))
+            table.push_back({static_cast<int16_t>(id), listenersRating(ratings, id),
+                             std::clamp(weight, 0, 15), t->artistId});
+    }
+    s.stationCode = "plik";
+    s.userStationId = p.id;
+    s.outstandingEvents = 0;
+    send(s, stationInfo("plik", p.id, p.name, 0, table));
+    log(s, "user station '" + p.name + "' of " + p.ownerName);
+}
+
+void Service::onTune(Session& s, std::span<const uint8_t> payload)
+{
+    std::optional<TuneStationRequest> t = parseTuneStation(payload);
+    if (!t)
+        return;
+    if (!sendStation(s, t->code, t->code == "plik" || t->userStationId > 0 ? t->userStationId : 0)) {
+        send(s, stationRemoved(t->code, t->userStationId));
+        log(s, "tune to unknown station " + t->code);
+    }
+}
+
+void Service::onOpenUserStation(Session& s, std::span<const uint8_t> payload)
+{
+    std::optional<std::string> name = parseOpenUserStation(payload);
+    if (!name)
+        return;
+    std::optional<Publication> p =
+        printableText(*name, false) ? m_store.publicationByName(*name) : std::nullopt;
+    if (!p) {
+        send(s, serverText(TextKind::OneTime,
+                           "Nobody broadcasts a station called '" +
+                               (printableText(*name, false) ? *name : std::string("?")) + "'."));
+        log(s, "no user station '" + (printableText(*name, false) ? *name : "?") + "'");
+        return;
+    }
+    sendUserStation(s, *p);
+}
+
+// ---- Schedule ----
+
+void Service::onReady(Session& s)
+{
+    // One event ahead of the player; a player that asks faster than it plays is
+    // not given more.
+    if (s.outstandingEvents >= kMaxOutstandingEvents)
+        return;
+    ++s.eventsSent;
+    EventKind kind = EventKind::Track;
+    if (m_config.paneEvery > 0 && !m_library->spots.empty() &&
+        s.eventsSent % m_config.paneEvery == 0) {
+        const bool recall = (s.eventsSent / m_config.paneEvery) % 2 == 0;
+        kind = recall && !m_library->banners.empty() ? EventKind::PaneRecall : EventKind::Pane;
+    }
+    const int32_t id = s.nextEventId++;
+    ++s.outstandingEvents;
+    send(s, scheduleEvent(kind, id));
+    log(s, std::string("schedule ") +
+               (kind == EventKind::Track ? "track" : kind == EventKind::Pane ? "pane" : "recall") +
+               " event " + std::to_string(id));
+}
+
+void Service::onTrackChosen(Session& s, int16_t trackId)
+{
+    s.outstandingEvents = std::max(0, s.outstandingEvents - 1);
+    const Library& lib = *m_library;
+    const LibraryTrack* t = lib.track(trackId);
+    if (!t) {
+        // The track went away since the player got its table: play another of the
+        // station so the player is not left waiting for a stream.
+        const LibraryStation* st = lib.station(s.stationCode);
+        if (!st && !lib.stations.empty())
+            st = &lib.stations.front();
+        if (st && !st->trackIds.empty())
+            t = lib.track(st->trackIds[static_cast<std::size_t>(s.eventsSent) % st->trackIds.size()]);
+        log(s, "chose unknown track " + std::to_string(trackId) +
+                   (t ? "; playing " + std::to_string(t->id) + " instead" : "; nothing to play"));
+        if (!t)
+            return;
+    }
+    s.chosenTrack = t->id;
+    s.chosenReported = false;
+    m_store.addPlay(s.userId, t->id, s.stationCode, false);
+
+    const std::string base = m_config.webBase();
+    send(s, playStream(t->id, base + "raved.cgi?track=" + std::to_string(t->id)));
+    TrackDetails d;
+    d.trackId = t->id;
+    d.albumId = t->albumId;
+    d.artistId = t->artistId;
+    d.title = t->title;
+    d.album = t->album;
+    d.artist = t->artist;
+    d.coverPath = m_config.mediaHost + "/covers/" + std::to_string(t->id) + ".jpg";
+    d.artistPage = base + "start.html?artist=" + std::to_string(t->artistId);
+    send(s, trackInfo(d));
+
+    std::string lines = t->title + " by " + t->artist;
+    if (!t->album.empty())
+        lines += "\nFrom the album \"" + t->album + "\"";
+    const auto ratings = m_store.ratingSummaries();
+    auto r = ratings.find(t->id);
+    if (r != ratings.end() && r->second.count > 0) {
+        const int tenths = r->second.sum * 10 / r->second.count;
+        lines += "\nListeners rate it " + std::to_string(tenths / 10) + "." +
+                 std::to_string(tenths % 10) + " of 10";
+    } else {
+        lines += "\nNobody has rated this track yet";
+    }
+    send(s, trackHeadlines(t->id, lines));
+    log(s, "chose track " + std::to_string(t->id) + " '" + t->title + "'");
+}
+
+void Service::onPaneStarted(Session& s, bool recall, int16_t eventId)
+{
+    s.outstandingEvents = std::max(0, s.outstandingEvents - 1);
+    const Library& lib = *m_library;
+    if (lib.spots.empty())
+        return;
+    const LibrarySpot& spot = lib.spots[s.spotCursor++ % lib.spots.size()];
+    const std::string base = m_config.webBase();
+    const std::string stream = base + "raved.cgi?spot=" + std::to_string(spot.id);
+    if (!recall || lib.banners.empty()) {
+        send(s, paneSpot(stream, base + "liners/" + std::to_string(spot.id) + ".jpg"));
+        log(s, "pane event " + std::to_string(eventId) + " spot " + std::to_string(spot.id));
+        return;
+    }
+    const LibraryBanner& b = lib.banners[s.bannerCursor++ % lib.banners.size()];
+    send(s, bannerSpot(b.id, stream, base + "banners/" + std::to_string(b.id) + ".jpg",
+                       b.link.empty() ? base + "start.html?banner=" + std::to_string(b.id)
+                                      : b.link));
+    log(s, "recall event " + std::to_string(eventId) + " spot " + std::to_string(spot.id) +
+               " banner " + std::to_string(b.id));
+}
+
+void Service::onBannerRequest(Session& s)
+{
+    const Library& lib = *m_library;
+    if (lib.banners.empty())
+        return;
+    const LibraryBanner& b = lib.banners[s.bannerCursor++ % lib.banners.size()];
+    const std::string base = m_config.webBase();
+    send(s, banner(static_cast<int16_t>(m_config.bannerSeconds), b.id,
+                   base + "banners/" + std::to_string(b.id) + ".jpg",
+                   b.link.empty() ? base + "start.html?banner=" + std::to_string(b.id) : b.link));
+    log(s, "banner " + std::to_string(b.id));
+}
+
+// ---- Reports ----
+
+void Service::onRate(Session& s, std::span<const uint8_t> payload)
+{
+    std::optional<RateTrackRequest> r = parseRateTrack(payload);
+    if (!r || !m_library->track(r->trackId))
+        return;
+    int rating = r->value;
+    if (r->hadRating) {
+        std::optional<int> old = m_store.rating(s.userId, r->trackId);
+        if (!old) {
+            log(s, "rating change for a track not rated here; ignored");
+            return;
+        }
+        rating = *old + r->value;
+    }
+    if (rating < 0 || rating > 10) {
+        log(s, "rating " + std::to_string(rating) + " out of range; ignored");
+        return;
+    }
+    m_store.setRating(s.userId, r->trackId, rating);
+    log(s, "rated track " + std::to_string(r->trackId) + " " + std::to_string(rating));
+}
+
+void Service::onTrackPlayed(Session& s, std::span<const uint8_t> payload)
+{
+    std::optional<TrackPlayedRequest> p = parseTrackPlayed(payload);
+    if (!p)
+        return;
+    // Only the track this conversation chose last counts, once.
+    if (p->trackId != s.chosenTrack || s.chosenReported) {
+        log(s, "played report for track " + std::to_string(p->trackId) + " not chosen; ignored");
+        return;
+    }
+    s.chosenReported = true;
+    m_store.addPlay(s.userId, p->trackId, p->stationCode, true);
+    log(s, "played track " + std::to_string(p->trackId));
+}
+
+void Service::onUsage(Session& s, std::span<const uint8_t> payload)
+{
+    std::optional<std::vector<UsageRecord>> records = parseStationUsage(payload);
+    if (!records || s.userId == 0)
+        return;
+    std::string summary;
+    for (const UsageRecord& u : *records) {
+        if (u.minutes < 0 || !printableText(u.code, false))
+            continue;
+        m_store.addUsage(s.userId, u.code, u.minutes);
+        summary += " " + u.code + "=" + std::to_string(u.minutes);
+    }
+    log(s, "usage" + (summary.empty() ? std::string(" none") : summary));
+}
+
+void Service::onReview(Session& s, std::span<const uint8_t> payload)
+{
+    std::optional<ReviewRequest> r = parseReview(payload);
+    if (!r)
+        return;
+    const LibraryTrack* t = m_library->track(r->trackId);
+    const bool ok = t && r->rating >= 1 && r->rating <= 5 && r->subject.size() <= kMaxSubject &&
+                    !r->text.empty() && r->text.size() <= kMaxReview &&
+                    printableText(r->subject, false) && printableText(r->text, true);
+    if (!ok) {
+        log(s, "review refused");
+        return;
+    }
+    std::string text = r->text;
+    std::erase(text, '\r');
+    m_store.addReview(s.userId, t->id, t->artistId, r->rating, r->subject, text);
+    send(s, serverText(TextKind::OneTime, "Thanks for your review of " + t->artist + "!"));
+    log(s, "reviewed artist " + std::to_string(t->artistId) + " " + std::to_string(r->rating));
+}
+
+void Service::onMyStation(Session& s, std::span<const uint8_t> payload)
+{
+    std::optional<MyStationRequest> m = parseMyStation(payload);
+    if (!m)
+        return;
+    if (m->tracks.empty()) {
+        m_store.withdraw(s.userId);
+        log(s, "MyStation withdrawn");
+        return;
+    }
+    const bool ok = !m->name.empty() && m->name.size() <= kMaxPublicName &&
+                    allowedFormText(m->name) && m->name.find('\n') == std::string::npos &&
+                    m->genre.size() <= kMaxGenre && printableText(m->genre, false) &&
+                    m->comments.size() <= kMaxComments && printableText(m->comments, true);
+    if (!ok) {
+        send(s, serverText(TextKind::OneTime, "That MyStation name or comment can't be used."));
+        log(s, "MyStation publication refused");
+        return;
+    }
+    for (const LibraryStation& st : m_library->stations) {
+        if (lower(st.name) == lower(m->name)) {
+            send(s, stationTaken(kServiceOwner));
+            log(s, "MyStation name '" + m->name + "' is a service station");
+            return;
+        }
+    }
+    std::vector<std::pair<int32_t, int>> tracks;
+    for (const MyStationTrack& t : m->tracks)
+        if (m_library->track(t.trackId))
+            tracks.emplace_back(t.trackId, std::clamp<int>(t.weight, 0, 15));
+    std::optional<Publication> before = m_store.publicationByName(m->name);
+    std::optional<int32_t> id = m_store.publish(s.userId, m->name, m->genre, m->comments, tracks);
+    if (!id) {
+        send(s, stationTaken(before ? before->ownerName : std::string(kServiceOwner)));
+        log(s, "MyStation name '" + m->name + "' is taken");
+        return;
+    }
+    if (!before)
+        send(s, serverText(TextKind::OneTime, "MyStation is on the air as '" + m->name + "'."));
+    log(s, "MyStation published as '" + m->name + "' with " + std::to_string(tracks.size()) +
+               " tracks");
+}
+
+// ---- Time ----
+
+void Service::tick()
+{
+    const int64_t now = m_clock.monotonicMs();
+    std::vector<std::pair<Address, const char*>> gone;
+    for (auto& [address, owned] : m_sessions) {
+        Session& s = *owned;
+        Link::Due due = s.link.due(now);
+        if (due.lost) {
+            gone.emplace_back(address, "lost (five sends unanswered)");
+            continue;
+        }
+        for (const auto& d : due.datagrams)
+            m_transport.sendTo(address, d);
+        if (now - s.lastHeardMs > int64_t{m_config.sessionTimeoutSeconds} * 1000) {
+            gone.emplace_back(address, "expired (nothing heard)");
+            continue;
+        }
+        if (s.link.pendingCount() > m_config.maxPendingPerSession) {
+            gone.emplace_back(address, "too many unanswered messages");
+            continue;
+        }
+        if (s.state == Session::State::Listening && m_config.echoSeconds > 0 &&
+            now - s.lastEchoMs >= int64_t{m_config.echoSeconds} * 1000) {
+            s.lastEchoMs = now;
+            send(s, echoRequest(static_cast<int32_t>(now), ++s.echoCounter));
+        }
+    }
+    for (const auto& [address, why] : gone)
+        drop(address, why);
+}
+
+void Service::shutdown()
+{
+    for (auto& [address, s] : m_sessions)
+        if (s->state == Session::State::Listening)
+            send(*s, forceDisconnect());
+    if (m_log)
+        m_log("service stops; " + std::to_string(m_sessions.size()) + " sessions told");
+}
+
+void Service::setLibrary(std::shared_ptr<const Library> library)
+{
+    std::shared_ptr<const Library> old = std::move(m_library);
+    m_library = std::move(library);
+    if (!old)
+        return;
+    std::set<std::string> removed;
+    bool changed = false;
+    for (const LibraryStation& st : old->stations) {
+        const LibraryStation* now = m_library->station(st.code);
+        if (!now)
+            removed.insert(st.code);
+        else if (now->name != st.name)
+            changed = true;
+    }
+    for (const LibraryStation& st : m_library->stations)
+        if (!old->station(st.code))
+            changed = true;
+    if (removed.empty() && !changed)
+        return;
+    for (auto& [address, owned] : m_sessions) {
+        Session& s = *owned;
+        if (s.state != Session::State::Listening)
+            continue;
+        for (const std::string& code : removed)
+            send(s, stationRemoved(code, 0));
+        if (changed) {
+            std::vector<StationEntry> entries;
+            for (const LibraryStation& st : m_library->stations)
+                entries.push_back({st.code, st.name});
+            send(s, stationList(entries));
+        }
+        if (removed.count(s.stationCode) && !m_library->stations.empty())
+            sendServiceStation(s, m_library->stations.front());
+    }
+    if (m_log && !old->stations.empty())
+        m_log("library changed: " + std::to_string(m_library->stations.size()) + " stations, " +
+              std::to_string(removed.size()) + " removed");
+}
+
+} // namespace velkari::server

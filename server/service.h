@@ -1,0 +1,101 @@
+#pragma once
+// The service's side of the conversation: one session per player address, each
+// with its own reliability link, account state, station and schedule. Runs on one
+// thread (the datagram loop): receive() for every datagram, tick() a few times a
+// second for retransmission, echo requests and expiry, setLibrary() after a rescan.
+
+#include "library.h"
+#include "link.h"
+#include "passwords.h"
+#include "platform/clock.h"
+#include "ports.h"
+#include "store.h"
+#include "wire.h"
+
+#include <map>
+#include <memory>
+#include <unordered_map>
+
+namespace velkari::server {
+
+struct ServiceConfig
+{
+    std::string mediaHost = "127.0.0.1:3168";  // host:port of the web server
+    int latestVersion = kClientVersion;         // older players are told to update
+    int minVersion = 0;                         // older players are outdated
+    int bannerSeconds = 30;
+    int paneEvery = 4;  // every n-th event is a pane event or a recall; 0 never
+    int echoSeconds = 120;
+    int sessionTimeoutSeconds = 100;
+    std::size_t maxSessions = 5000;
+    std::size_t maxPendingPerSession = 256;
+    HashCost hashCost = HashCost::Interactive;
+
+    std::string webBase() const { return "http://" + mediaHost + "/"; }
+};
+
+class Service
+{
+public:
+    Service(ServiceConfig config, Store& store, const Clock& clock, Transport& transport,
+            Worker& worker, LogSink log);
+    ~Service();
+
+    void setLibrary(std::shared_ptr<const Library> library);
+    std::shared_ptr<const Library> library() const { return m_library; }
+
+    void receive(const Address& from, std::span<const uint8_t> datagram);
+    void tick();
+    // Tells every listening player the service is going away.
+    void shutdown();
+
+    std::size_t sessionCount() const { return m_sessions.size(); }
+
+private:
+    struct Session;
+
+    void handle(Session& s, const Frame& f);
+    void onLogin(const Address& from, const Frame& f);
+    void onRegister(Session& s, std::span<const uint8_t> payload);
+    void onExistingAccount(Session& s, std::span<const uint8_t> payload);
+    void onTune(Session& s, std::span<const uint8_t> payload);
+    void onOpenUserStation(Session& s, std::span<const uint8_t> payload);
+    void onReady(Session& s);
+    void onTrackChosen(Session& s, int16_t trackId);
+    void onPaneStarted(Session& s, bool recall, int16_t eventId);
+    void onRate(Session& s, std::span<const uint8_t> payload);
+    void onReview(Session& s, std::span<const uint8_t> payload);
+    void onMyStation(Session& s, std::span<const uint8_t> payload);
+    void onTrackPlayed(Session& s, std::span<const uint8_t> payload);
+    void onUsage(Session& s, std::span<const uint8_t> payload);
+    void onBannerRequest(Session& s);
+
+    void welcomed(Session& s, int32_t userId, const std::string& name);
+    void accountReady(Session& s, bool created, int32_t userId, const std::string& name);
+    void refuse(Session& s, RegistrationReason reason);
+    void sendStations(Session& s);
+    bool sendStation(Session& s, const std::string& code, int32_t userStationId);
+    void sendServiceStation(Session& s, const LibraryStation& st);
+    void sendUserStation(Session& s, const Publication& p);
+    void send(Session& s, const Outgoing& message);
+    void drop(const Address& a, const char* why);
+    // Finds the session a finished job belongs to: null when it has gone or been
+    // replaced by a new conversation meanwhile.
+    Session* stillThere(const Address& a, uint64_t serial);
+    void log(const Session& s, const std::string& text);
+
+    ServiceConfig m_config;
+    Store& m_store;
+    const Clock& m_clock;
+    Transport& m_transport;
+    Worker& m_worker;
+    LogSink m_log;
+    std::shared_ptr<const Library> m_library;
+    std::unordered_map<Address, std::unique_ptr<Session>, AddressHash> m_sessions;
+    uint64_t m_nextSerial = 1;
+};
+
+// The character set the player's forms allow in texts sent to the service.
+bool allowedFormText(std::string_view text);
+
+} // namespace velkari::server

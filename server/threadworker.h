@@ -1,0 +1,47 @@
+#pragma once
+// The production Worker: a few threads run the work; finished jobs wait in a queue
+// until the datagram loop calls runFinished(). notifyFd() becomes readable when a
+// job has finished, so the loop can poll it beside its socket.
+
+#include "ports.h"
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace velkari::server {
+
+class ThreadWorker final : public Worker
+{
+public:
+    ThreadWorker(int threads, std::size_t maxQueued);
+    ~ThreadWorker() override;
+
+    void submit(std::function<void()> work, std::function<void()> done) override;
+    bool busy() const override;
+
+    int notifyFd() const { return m_eventFd; }
+    // Runs the done part of every finished job on the calling thread.
+    void runFinished();
+
+private:
+    struct Job
+    {
+        std::function<void()> work, done;
+    };
+    void run();
+
+    const std::size_t m_maxQueued;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<Job> m_queue;
+    std::deque<std::function<void()>> m_finished;
+    std::size_t m_inFlight = 0;
+    bool m_stopping = false;
+    int m_eventFd = -1;
+    std::vector<std::thread> m_threads;
+};
+
+} // namespace velkari::server

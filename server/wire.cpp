@@ -1,0 +1,435 @@
+#include "wire.h"
+
+#include <algorithm>
+
+namespace velkari::server {
+
+StationCode makeCode(std::string_view text)
+{
+    StationCode code{};
+    for (std::size_t i = 0; i < code.size() && i < text.size(); ++i)
+        code[i] = text[i];
+    return code;
+}
+
+std::string codeText(const StationCode& code)
+{
+    std::size_t n = 0;
+    while (n < code.size() && code[n] != 0)
+        ++n;
+    return std::string(code.data(), n);
+}
+
+namespace {
+
+void writeCode(ByteWriter& w, std::string_view code)
+{
+    StationCode c = makeCode(code);
+    w.bytes(std::string_view(c.data(), c.size()));
+}
+
+std::string readCode(ByteReader& r)
+{
+    auto bytes = r.bytes(4);
+    if (bytes.size() != 4)
+        return {};
+    StationCode c{};
+    std::copy(bytes.begin(), bytes.end(), c.begin());
+    return codeText(c);
+}
+
+// Texts never carry a zero byte of their own: it would end them early on the player.
+std::string_view noZero(std::string_view s)
+{
+    return s.substr(0, std::min(s.size(), s.find('\0')));
+}
+
+std::string_view cutName(std::string_view name)
+{
+    name = noZero(name);
+    return name.substr(0, std::min(name.size(), kMaxStationName));
+}
+
+Outgoing make(ServerType type, ByteWriter& w)
+{
+    return Outgoing{type, w.take()};
+}
+
+Outgoing empty(ServerType type)
+{
+    return Outgoing{type, {}};
+}
+
+} // namespace
+
+std::optional<Frame> parseFrame(std::span<const uint8_t> datagram)
+{
+    if (datagram.size() < kHeaderSize)
+        return std::nullopt;
+    ByteReader r(datagram);
+    Frame f;
+    f.type = static_cast<int8_t>(r.u8());
+    f.seq = r.i32();
+    f.payload = datagram.subspan(kHeaderSize);
+    return f;
+}
+
+std::vector<uint8_t> ackDatagram(int32_t seq)
+{
+    ByteWriter w;
+    w.u8(0);
+    w.i32(seq);
+    return w.take();
+}
+
+std::vector<uint8_t> frameDatagram(const Outgoing& message, int32_t seq)
+{
+    ByteWriter w;
+    w.u8(static_cast<uint8_t>(message.type));
+    w.i32(seq);
+    w.bytes(std::span<const uint8_t>(message.payload));
+    return w.take();
+}
+
+Outgoing echoRequest(int32_t first, int32_t second)
+{
+    ByteWriter w;
+    w.i32(first);
+    w.i32(second);
+    return make(ServerType::EchoRequest, w);
+}
+
+Outgoing welcome(int32_t userId)
+{
+    ByteWriter w;
+    w.i32(userId);
+    return make(ServerType::Welcome, w);
+}
+
+Outgoing forceDisconnect()
+{
+    return empty(ServerType::ForceDisconnect);
+}
+
+Outgoing stationInfo(std::string_view code, int32_t userStationId, std::string_view name,
+                     int16_t noRepeatWindow, std::span<const TableTrack> tracks)
+{
+    const std::size_t count = std::min<std::size_t>(tracks.size(), kMaxTableTracks);
+    ByteWriter w;
+    writeCode(w, code);
+    w.i32(userStationId);
+    w.text(cutName(name));
+    w.i16(static_cast<int16_t>(count));
+    w.i16(noRepeatWindow);
+    for (std::size_t i = 0; i < count; ++i) {
+        const TableTrack& t = tracks[i];
+        w.i16(t.trackId);
+        w.u8(static_cast<uint8_t>((std::clamp(t.listenersRating, 0, 15) << 4) |
+                                  std::clamp(t.producerRating, 0, 15)));
+        w.i16(t.artistId);
+    }
+    return make(ServerType::StationInfo, w);
+}
+
+Outgoing serverText(TextKind kind, std::string_view text)
+{
+    ByteWriter w;
+    w.u8(static_cast<uint8_t>(kind));
+    w.bytes(noZero(text).substr(0, kMaxPayload - 1));
+    return make(ServerType::ServerText, w);
+}
+
+Outgoing playStream(int32_t trackId, std::string_view url)
+{
+    ByteWriter w;
+    w.i32(trackId);
+    w.text(noZero(url));
+    return make(ServerType::PlayStream, w);
+}
+
+Outgoing trackInfo(const TrackDetails& t)
+{
+    ByteWriter w;
+    w.i32(t.trackId);
+    w.i16(t.albumId);
+    w.i16(t.artistId);
+    w.i16(0);
+    w.text(noZero(t.title));
+    w.text(noZero(t.album));
+    w.text(noZero(t.artist));
+    w.text(noZero(t.coverPath));
+    w.text(noZero(t.artistPage));
+    return make(ServerType::TrackInfo, w);
+}
+
+Outgoing stationRemoved(std::string_view code, int32_t userStationId)
+{
+    ByteWriter w;
+    writeCode(w, code);
+    w.i32(userStationId);
+    return make(ServerType::StationRemoved, w);
+}
+
+Outgoing stationList(std::span<const StationEntry> stations)
+{
+    ByteWriter body;
+    int16_t count = 0;
+    for (const StationEntry& s : stations) {
+        std::string_view name = cutName(s.name);
+        if (2 + body.size() + 4 + name.size() + 1 > kMaxPayload || count == INT16_MAX)
+            break;
+        writeCode(body, s.code);
+        body.text(name);
+        ++count;
+    }
+    ByteWriter w;
+    w.i16(count);
+    w.bytes(std::span<const uint8_t>(body.data()));
+    return make(ServerType::StationList, w);
+}
+
+Outgoing wrongPassword()
+{
+    return empty(ServerType::WrongPassword);
+}
+
+Outgoing accountAccepted(bool newAccount, int32_t userId)
+{
+    ByteWriter w;
+    w.i16(newAccount ? 1 : 0);
+    w.i32(userId);
+    return make(ServerType::AccountAccepted, w);
+}
+
+Outgoing registrationError(RegistrationReason reason)
+{
+    ByteWriter w;
+    w.i16(static_cast<int16_t>(reason));
+    return make(ServerType::RegistrationError, w);
+}
+
+Outgoing trackHeadlines(int32_t trackId, std::string_view lines)
+{
+    ByteWriter w;
+    w.i32(trackId);
+    w.bytes(noZero(lines).substr(0, kMaxPayload - 4));
+    return make(ServerType::TrackHeadlines, w);
+}
+
+Outgoing scheduleEvent(EventKind kind, int32_t eventId)
+{
+    ByteWriter w;
+    w.i16(static_cast<int16_t>(kind));
+    w.i32(eventId);
+    return make(ServerType::ScheduleEvent, w);
+}
+
+Outgoing paneSpot(std::string_view streamUrl, std::string_view pictureUrl)
+{
+    ByteWriter w;
+    w.i16(0);
+    w.text(noZero(streamUrl));
+    w.text(noZero(pictureUrl));
+    return make(ServerType::PaneSpot, w);
+}
+
+Outgoing banner(int16_t displaySeconds, int16_t bannerId, std::string_view imageUrl,
+                std::string_view linkUrl)
+{
+    ByteWriter w;
+    w.i16(displaySeconds);
+    w.i16(bannerId);
+    w.text(noZero(imageUrl));
+    w.text(noZero(linkUrl));
+    return make(ServerType::Banner, w);
+}
+
+Outgoing bannerSpot(int16_t bannerId, std::string_view streamUrl, std::string_view imageUrl,
+                    std::string_view linkUrl)
+{
+    ByteWriter w;
+    w.i16(bannerId);
+    w.text(noZero(streamUrl));
+    w.text(noZero(imageUrl));
+    w.text(noZero(linkUrl));
+    return make(ServerType::BannerSpot, w);
+}
+
+Outgoing newVersion(bool recommended, std::string_view downloadUrl)
+{
+    ByteWriter w;
+    w.i16(recommended ? 1 : 0);
+    w.text(noZero(downloadUrl));
+    return make(ServerType::NewVersion, w);
+}
+
+Outgoing stationTaken(std::string_view ownerName)
+{
+    ByteWriter w;
+    w.text(noZero(ownerName));
+    return make(ServerType::StationTaken, w);
+}
+
+// ---- Client requests ----
+
+namespace {
+
+template <typename T> std::optional<T> done(const ByteReader& r, T value)
+{
+    if (r.failed())
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+std::optional<EchoReplyRequest> parseEchoReply(std::span<const uint8_t> payload)
+{
+    ByteReader r(payload);
+    EchoReplyRequest e;
+    e.first = r.i32();
+    e.second = r.i32();
+    return done(r, e);
+}
+
+std::optional<LoginRequest> parseLogin(std::span<const uint8_t> payload)
+{
+    ByteReader r(payload);
+    LoginRequest l;
+    l.userId = r.i32();
+    l.connectionNumber = r.i32();
+    l.password = r.fixedText(16);
+    l.userName = r.fixedText(32);
+    l.stationCode = readCode(r);
+    l.userStationId = r.i32();
+    l.clientVersion = r.i16();
+    return done(r, l);
+}
+
+std::optional<RegisterRequest> parseRegister(std::span<const uint8_t> payload)
+{
+    ByteReader r(payload);
+    RegisterRequest g;
+    g.mailings = r.i16() != 0;
+    g.male = r.i16() == 1;
+    g.userName = r.text();
+    g.password = r.text();
+    g.email = r.text();
+    g.speed = r.text();
+    g.age = r.text();
+    g.music = r.text();
+    g.zip = r.text();
+    return done(r, g);
+}
+
+std::optional<ExistingAccountRequest> parseExistingAccount(std::span<const uint8_t> payload)
+{
+    ByteReader r(payload);
+    ExistingAccountRequest e;
+    e.userName = r.text();
+    e.password = r.text();
+    return done(r, e);
+}
+
+std::optional<TuneStationRequest> parseTuneStation(std::span<const uint8_t> payload)
+{
+    ByteReader r(payload);
+    TuneStationRequest t;
+    t.code = readCode(r);
+    t.userStationId = r.i32();
+    return done(r, t);
+}
+
+std::optional<int16_t> parseShort(std::span<const uint8_t> payload)
+{
+    ByteReader r(payload);
+    int16_t v = r.i16();
+    return done(r, v);
+}
+
+std::optional<uint32_t> parseKeepAlive(std::span<const uint8_t> payload)
+{
+    ByteReader r(payload);
+    uint32_t v = r.u32();
+    return done(r, v);
+}
+
+std::optional<RateTrackRequest> parseRateTrack(std::span<const uint8_t> payload)
+{
+    ByteReader r(payload);
+    RateTrackRequest t;
+    t.trackId = r.i16();
+    int16_t had = r.i16();
+    t.value = r.i16();
+    if (had != 0 && had != 1)
+        return std::nullopt;
+    t.hadRating = had == 1;
+    return done(r, t);
+}
+
+std::optional<TrackPlayedRequest> parseTrackPlayed(std::span<const uint8_t> payload)
+{
+    ByteReader r(payload);
+    TrackPlayedRequest t;
+    t.trackId = r.i16();
+    t.stationCode = readCode(r);
+    return done(r, t);
+}
+
+std::optional<std::vector<UsageRecord>> parseStationUsage(std::span<const uint8_t> payload)
+{
+    if (payload.size() % 8 != 0 || payload.size() > 40)
+        return std::nullopt;
+    ByteReader r(payload);
+    std::vector<UsageRecord> records;
+    while (!r.atEnd()) {
+        UsageRecord u;
+        u.code = readCode(r);
+        u.minutes = r.i32();
+        records.push_back(std::move(u));
+    }
+    return done(r, std::move(records));
+}
+
+std::optional<ReviewRequest> parseReview(std::span<const uint8_t> payload)
+{
+    ByteReader r(payload);
+    ReviewRequest v;
+    v.trackId = r.i32();
+    v.rating = r.i16();
+    v.subject = r.text();
+    v.text = r.text();
+    return done(r, std::move(v));
+}
+
+std::optional<MyStationRequest> parseMyStation(std::span<const uint8_t> payload)
+{
+    ByteReader r(payload);
+    MyStationRequest m;
+    m.name = r.text();
+    m.comments = r.text();
+    m.genre = r.text();
+    int16_t count = r.i16();
+    if (r.failed() || count < 0)
+        return std::nullopt;
+    // A player may cut an over-long publication to fit its datagram: keep the whole
+    // records that arrived.
+    const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(count), r.remaining() / 3);
+    m.tracks.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        MyStationTrack t;
+        t.trackId = r.i16();
+        t.weight = r.u8();
+        m.tracks.push_back(t);
+    }
+    return done(r, std::move(m));
+}
+
+std::optional<std::string> parseOpenUserStation(std::span<const uint8_t> payload)
+{
+    ByteReader r(payload);
+    std::string name = r.fixedText(32);
+    return done(r, std::move(name));
+}
+
+} // namespace velkari::server

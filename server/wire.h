@@ -1,0 +1,261 @@
+#pragma once
+// The service's datagrams as the server writes and reads them. Every datagram is a
+// type byte, a 32-bit little-endian sequence number and a payload; type 0 is the
+// bare acknowledgement. Server messages are written exactly as the player parses
+// them; client requests are parsed defensively, since any sender can put anything
+// in a datagram: a request that does not parse is dropped, never half-applied.
+
+#include "platform/bytes.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace velkari::server {
+
+inline constexpr std::size_t kHeaderSize = 5;
+inline constexpr std::size_t kMaxPayload = 8192;  // the player's receive buffer
+inline constexpr std::size_t kMaxStationName = 32;
+inline constexpr int kMaxTableTracks = 256;
+inline constexpr int kClientVersion = 800;
+
+// Server to player.
+enum class ServerType : int8_t
+{
+    Ack = 0,
+    EchoRequest = 2,
+    Welcome = 3,
+    ForceDisconnect = 6,
+    StationInfo = 7,
+    ServerText = 8,
+    PlayStream = 9,
+    TrackInfo = 10,
+    StationRemoved = 11,
+    StationList = 12,
+    WrongPassword = 13,
+    AccountAccepted = 14,
+    RegistrationError = 15,
+    TrackHeadlines = 16,
+    ScheduleEvent = 17,
+    PaneSpot = 18,
+    Banner = 19,
+    BannerSpot = 20,
+    NewVersion = 21,
+    StationTaken = 22,
+};
+
+// Player to server.
+enum class ClientType : int8_t
+{
+    Ack = 0,
+    EchoReply = 2,
+    Login = 3,
+    Register = 4,
+    ExistingAccount = 5,
+    TuneStation = 6,
+    Goodbye = 7,
+    TrackChosen = 8,
+    KeepAlive = 9,
+    RateTrack = 10,
+    TrackPlayed = 11,
+    StationUsage = 12,
+    Review = 13,
+    MyStationInfo = 14,
+    OpenUserStation = 15,
+    Ready = 16,
+    PaneEventStarted = 17,
+    PaneRecallStarted = 18,
+    BannerRequest = 19,
+    SpeedClass = 20,
+    BannerClicked = 21,
+    ArtistInfo = 22,
+};
+
+// A station code: exactly four bytes on the wire, shorter codes padded with zeros.
+using StationCode = std::array<char, 4>;
+StationCode makeCode(std::string_view text);
+std::string codeText(const StationCode& code);
+
+// ---- Framing ----
+
+struct Frame
+{
+    int8_t type = 0;
+    int32_t seq = 0;
+    std::span<const uint8_t> payload;
+};
+// Null when the datagram is shorter than its header.
+std::optional<Frame> parseFrame(std::span<const uint8_t> datagram);
+std::vector<uint8_t> ackDatagram(int32_t seq);
+
+// A server message ready for numbering: its type and payload.
+struct Outgoing
+{
+    ServerType type;
+    std::vector<uint8_t> payload;
+};
+std::vector<uint8_t> frameDatagram(const Outgoing& message, int32_t seq);
+
+// ---- Server messages ----
+
+struct TableTrack
+{
+    int16_t trackId = 0;
+    int listenersRating = 0;  // 0 to 15
+    int producerRating = 0;   // 0 to 15
+    int16_t artistId = 0;
+};
+
+enum class TextKind : uint8_t
+{
+    Notice = 1,    // a notice window
+    OneTime = 2,   // a one-time panel message
+    Standing = 3,  // standing panel information
+};
+
+enum class EventKind : int16_t
+{
+    Track = 0,
+    Pane = 1,
+    PaneRecall = 2,
+};
+
+enum class RegistrationReason : int16_t
+{
+    NameTaken = 0,
+    BadCharacters = 1,
+    AlreadyRegistered = 2,
+    NotYourPassword = 3,
+    NobodyByThatName = 4,
+};
+
+struct StationEntry
+{
+    std::string code;
+    std::string name;
+};
+
+Outgoing echoRequest(int32_t first, int32_t second);
+Outgoing welcome(int32_t userId);
+Outgoing forceDisconnect();
+// The name is cut to 32 characters and the table to 256 tracks: the player reads
+// no more, and a longer name would make it read the counts from inside the name.
+Outgoing stationInfo(std::string_view code, int32_t userStationId, std::string_view name,
+                     int16_t noRepeatWindow, std::span<const TableTrack> tracks);
+Outgoing serverText(TextKind kind, std::string_view text);
+Outgoing playStream(int32_t trackId, std::string_view url);
+struct TrackDetails
+{
+    int32_t trackId = 0;
+    int16_t albumId = 0;  // the secondary id
+    int16_t artistId = 0;
+    std::string title, album, artist;
+    std::string coverPath;  // an address without its leading "http://"
+    std::string artistPage;
+};
+Outgoing trackInfo(const TrackDetails& track);
+Outgoing stationRemoved(std::string_view code, int32_t userStationId);
+// Stations are added while the payload stays within the player's buffer.
+Outgoing stationList(std::span<const StationEntry> stations);
+Outgoing wrongPassword();
+Outgoing accountAccepted(bool newAccount, int32_t userId);
+Outgoing registrationError(RegistrationReason reason);
+Outgoing trackHeadlines(int32_t trackId, std::string_view lines);
+Outgoing scheduleEvent(EventKind kind, int32_t eventId);
+Outgoing paneSpot(std::string_view streamUrl, std::string_view pictureUrl);
+Outgoing banner(int16_t displaySeconds, int16_t bannerId, std::string_view imageUrl,
+                std::string_view linkUrl);
+Outgoing bannerSpot(int16_t bannerId, std::string_view streamUrl, std::string_view imageUrl,
+                    std::string_view linkUrl);
+Outgoing newVersion(bool recommended, std::string_view downloadUrl);
+Outgoing stationTaken(std::string_view ownerName);
+
+// ---- Client requests ----
+// Each parser takes the payload and answers null when the request is malformed:
+// a field missing, a text without its terminator, a count that does not match.
+// Lengths and character sets of the texts are the caller's to judge, since the
+// answer to a bad one depends on the request (a registration error, a refusal).
+
+struct EchoReplyRequest
+{
+    int32_t first = 0, second = 0;
+};
+struct LoginRequest
+{
+    int32_t userId = 0;
+    int32_t connectionNumber = 0;
+    std::string password;  // at most 15 characters
+    std::string userName;  // at most 31 characters
+    std::string stationCode;
+    int32_t userStationId = 0;
+    int16_t clientVersion = 0;
+};
+struct RegisterRequest
+{
+    bool mailings = false;
+    bool male = false;
+    std::string userName, password, email, speed, age, music, zip;
+};
+struct ExistingAccountRequest
+{
+    std::string userName, password;
+};
+struct TuneStationRequest
+{
+    std::string code;
+    int32_t userStationId = 0;
+};
+struct RateTrackRequest
+{
+    int16_t trackId = 0;
+    bool hadRating = false;
+    int16_t value = 0;
+};
+struct TrackPlayedRequest
+{
+    int16_t trackId = 0;
+    std::string stationCode;
+};
+struct UsageRecord
+{
+    std::string code;
+    int32_t minutes = 0;
+};
+struct ReviewRequest
+{
+    int32_t trackId = 0;
+    int16_t rating = 0;
+    std::string subject, text;
+};
+struct MyStationTrack
+{
+    int16_t trackId = 0;
+    uint8_t weight = 0;
+};
+struct MyStationRequest
+{
+    std::string name, comments, genre;
+    std::vector<MyStationTrack> tracks;
+};
+
+std::optional<EchoReplyRequest> parseEchoReply(std::span<const uint8_t> payload);
+std::optional<LoginRequest> parseLogin(std::span<const uint8_t> payload);
+std::optional<RegisterRequest> parseRegister(std::span<const uint8_t> payload);
+std::optional<ExistingAccountRequest> parseExistingAccount(std::span<const uint8_t> payload);
+std::optional<TuneStationRequest> parseTuneStation(std::span<const uint8_t> payload);
+// Track chosen, pane started, recall started, speed class, banner clicked and
+// artist info: one 16-bit number.
+std::optional<int16_t> parseShort(std::span<const uint8_t> payload);
+std::optional<uint32_t> parseKeepAlive(std::span<const uint8_t> payload);
+std::optional<RateTrackRequest> parseRateTrack(std::span<const uint8_t> payload);
+std::optional<TrackPlayedRequest> parseTrackPlayed(std::span<const uint8_t> payload);
+// At most five records; the payload length must be a whole number of records.
+std::optional<std::vector<UsageRecord>> parseStationUsage(std::span<const uint8_t> payload);
+std::optional<ReviewRequest> parseReview(std::span<const uint8_t> payload);
+std::optional<MyStationRequest> parseMyStation(std::span<const uint8_t> payload);
+std::optional<std::string> parseOpenUserStation(std::span<const uint8_t> payload);
+
+} // namespace velkari::server

@@ -1,0 +1,666 @@
+#include "fixtures.h"
+#include "service.h"
+#include "support/fakeclock.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+namespace velkari::server {
+namespace {
+
+using namespace test;
+using Bytes = std::vector<uint8_t>;
+
+class RecordingTransport final : public Transport
+{
+public:
+    void sendTo(const Address& to, std::span<const uint8_t> d) override
+    {
+        sent.push_back({to, Bytes(d.begin(), d.end())});
+    }
+    std::vector<std::pair<Address, Bytes>> sent;
+};
+
+// Runs the work at once on the caller's thread.
+class InlineWorker final : public Worker
+{
+public:
+    void submit(std::function<void()> work, std::function<void()> done) override
+    {
+        work();
+        done();
+    }
+    bool busy() const override { return saturated; }
+    bool saturated = false;
+};
+
+struct Received
+{
+    int type;
+    int32_t seq;
+    Bytes payload;
+};
+
+// The player's side as a test drives it: numbers its requests and acknowledges
+// what arrives unless told not to.
+class Player
+{
+public:
+    Player(Service& service, RecordingTransport& transport, uint16_t port)
+        : address{0x7F000001, port}, m_service(service), m_transport(transport)
+    {
+    }
+
+    void send(ClientType type, const Bytes& payload = {}) { sendNumbered(type, ++m_seq, payload); }
+    void sendNumbered(ClientType type, int32_t seq, const Bytes& payload)
+    {
+        ByteWriter w;
+        w.u8(static_cast<uint8_t>(type));
+        w.i32(seq);
+        w.bytes(std::span<const uint8_t>(payload));
+        m_service.receive(address, w.data());
+    }
+    void login(const std::string& name = "", const std::string& password = "",
+               const std::string& code = "axis", int16_t version = 800, int32_t usid = 0)
+    {
+        m_seq = 0;
+        ++m_connection;
+        ByteWriter w;
+        w.i32(0);
+        w.i32(m_connection);
+        w.fixedText(password, 16);
+        w.fixedText(name, 32);
+        Bytes c(4, 0);
+        std::copy(code.begin(), code.end(), c.begin());
+        w.bytes(c);
+        w.i32(usid);
+        w.i16(version);
+        send(ClientType::Login, w.data());
+    }
+    void registerAs(const std::string& name, const std::string& password)
+    {
+        ByteWriter w;
+        w.i16(1);
+        w.i16(1);
+        for (const std::string& t : {name, password, std::string("me@example.org"),
+                                     std::string("DSL"), std::string("25 - 29"),
+                                     std::string("Jazz"), std::string("12345")})
+            w.text(t);
+        send(ClientType::Register, w.data());
+    }
+    void existing(const std::string& name, const std::string& password)
+    {
+        ByteWriter w;
+        w.text(name);
+        w.text(password);
+        send(ClientType::ExistingAccount, w.data());
+    }
+    void sendShort(ClientType type, int16_t v)
+    {
+        ByteWriter w;
+        w.i16(v);
+        send(type, w.data());
+    }
+
+    // Messages (not acknowledgements) sent to this player since the last call.
+    std::vector<Received> messages(bool acknowledge = true)
+    {
+        std::vector<Received> out;
+        for (; m_read < m_transport.sent.size(); ++m_read) {
+            const auto& [to, d] = m_transport.sent[m_read];
+            if (!(to == address))
+                continue;
+            auto f = parseFrame(d);
+            if (!f)
+                continue;
+            if (f->type == 0) {
+                acks.push_back(f->seq);
+                continue;
+            }
+            out.push_back({f->type, f->seq, Bytes(f->payload.begin(), f->payload.end())});
+        }
+        if (acknowledge)
+            for (const Received& r : out)
+                m_service.receive(address, ackDatagram(r.seq));
+        return out;
+    }
+    std::vector<int> types(bool acknowledge = true)
+    {
+        std::vector<int> t;
+        for (const Received& r : messages(acknowledge))
+            t.push_back(r.type);
+        return t;
+    }
+
+    Address address;
+    std::vector<int32_t> acks;
+
+private:
+    Service& m_service;
+    RecordingTransport& m_transport;
+    int32_t m_seq = 0;
+    int32_t m_connection = 1000;
+    std::size_t m_read = 0;
+};
+
+Bytes shortPayload(int16_t v)
+{
+    ByteWriter w;
+    w.i16(v);
+    return w.take();
+}
+
+class ServiceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(initPasswords());
+        std::string error;
+        store = Store::open((dir.path() / "db").string(), error);
+        ASSERT_TRUE(store) << error;
+        config.mediaHost = "media:80";
+        config.hashCost = HashCost::Minimum;
+        config.paneEvery = 0;
+        service = std::make_unique<Service>(config, *store, clock, transport, worker,
+                                            [this](const std::string& line) { logLines.push_back(line); });
+        service->setLibrary(makeLibrary(true));
+    }
+
+    std::shared_ptr<Library> makeLibrary(bool withNova)
+    {
+        auto lib = std::make_shared<Library>();
+        auto add = [&](int32_t id, const char* title, int16_t artist, const char* station) {
+            LibraryTrack t;
+            t.id = id;
+            t.title = title;
+            t.artist = artist == 1 ? "Ann" : "Bo";
+            t.album = "Disc";
+            t.albumId = 3;
+            t.artistId = artist;
+            t.producerRating = 7;
+            t.stationCode = station;
+            lib->tracks[id] = t;
+            lib->artists[artist] = t.artist;
+        };
+        add(1, "One", 1, "axis");
+        add(2, "Two", 2, "axis");
+        add(3, "Three", 1, "axis");
+        lib->stations.push_back({"axis", "Jazz", "", 2, {1, 2, 3}});
+        if (withNova) {
+            add(9, "Nine", 2, "nova");
+            lib->stations.push_back({"nova", "Ambient", "", 0, {9}});
+        }
+        lib->banners.push_back({5, "b.jpg", ""});
+        lib->spots.push_back({4, "s.mp3", "s.jpg"});
+        return lib;
+    }
+
+    Player& newListener(uint16_t port, const std::string& name)
+    {
+        players.push_back(std::make_unique<Player>(*service, transport, port));
+        Player& p = *players.back();
+        p.login();
+        p.registerAs(name, "pw");
+        p.messages();
+        return p;
+    }
+
+    int32_t createUser(const std::string& name, const std::string& password)
+    {
+        NewUser u;
+        u.name = name;
+        u.passwordHash = hashPassword(password, HashCost::Minimum);
+        return *store->createUser(u);
+    }
+
+    TempDir dir;
+    std::unique_ptr<Store> store;
+    velkari::test::FakeClock clock;
+    RecordingTransport transport;
+    InlineWorker worker;
+    ServiceConfig config;
+    std::unique_ptr<Service> service;
+    std::vector<std::string> logLines;
+    std::vector<std::unique_ptr<Player>> players;
+};
+
+using T = ServerType;
+constexpr int t(ServerType type)
+{
+    return static_cast<int>(type);
+}
+
+TEST_F(ServiceTest, ANewListenerRegistersAndHearsATrack)
+{
+    Player p(*service, transport, 5000);
+    p.login();
+    EXPECT_EQ(p.acks, std::vector<int32_t>{});
+    auto welcome = p.messages();
+    ASSERT_EQ(welcome.size(), 1u);
+    EXPECT_EQ(welcome[0].type, t(T::Welcome));
+    EXPECT_EQ(welcome[0].seq, 1);
+    EXPECT_EQ(p.acks, std::vector<int32_t>{1});
+
+    p.registerAs("carol", "pw");
+    auto accepted = p.messages();
+    ASSERT_EQ(accepted.size(), 3u);
+    EXPECT_EQ(accepted[0].type, t(T::AccountAccepted));
+    auto user = store->userByName("carol");
+    ASSERT_TRUE(user);
+    EXPECT_EQ(accepted[0].payload, (Bytes{1, 0, static_cast<uint8_t>(user->id), 0, 0, 0}));
+    EXPECT_EQ(user->passwordHash.rfind("$argon2id$", 0), 0u);
+    EXPECT_EQ(accepted[1].type, t(T::StationList));
+    EXPECT_EQ(accepted[2].type, t(T::StationInfo));
+    EXPECT_EQ(accepted[2].payload, stationInfo("axis", 0, "Jazz", 2,
+                                               std::vector<TableTrack>{{1, 0, 7, 1}, {2, 0, 7, 2}, {3, 0, 7, 1}})
+                                       .payload);
+
+    p.send(ClientType::Ready);
+    auto event = p.messages();
+    ASSERT_EQ(event.size(), 1u);
+    EXPECT_EQ(event[0].payload, scheduleEvent(EventKind::Track, 1).payload);
+
+    p.sendShort(ClientType::TrackChosen, 2);
+    p.send(ClientType::Ready);
+    auto track = p.messages();
+    ASSERT_EQ(track.size(), 4u);
+    EXPECT_EQ(track[0].payload, playStream(2, "http://media:80/raved.cgi?track=2").payload);
+    TrackDetails d{2, 3, 2, "Two", "Disc", "Bo", "media:80/covers/2.jpg",
+                   "http://media:80/start.html?artist=2"};
+    EXPECT_EQ(track[1].payload, trackInfo(d).payload);
+    EXPECT_EQ(track[2].payload,
+              trackHeadlines(2, "Two by Bo\nFrom the album \"Disc\"\nNobody has rated this track yet")
+                  .payload);
+    EXPECT_EQ(track[3].payload, scheduleEvent(EventKind::Track, 2).payload);
+
+    Bytes played = {2, 0, 'a', 'x', 'i', 's'};
+    p.send(ClientType::TrackPlayed, played);
+    p.send(ClientType::TrackPlayed, played);  // only once per chosen track
+    EXPECT_EQ(store->playCount(2), 1);
+    EXPECT_EQ(store->counts().chosen, 1);
+
+    p.send(ClientType::StationUsage, {'a', 'x', 'i', 's', 12, 0, 0, 0});
+    p.send(ClientType::Goodbye);
+    EXPECT_EQ(service->sessionCount(), 0u);
+    EXPECT_GE(logLines.size(), 8u);
+}
+
+struct AccountCase
+{
+    const char* name;
+    std::function<void(Player&)> steps;
+    std::vector<int> expected;  // message types after the steps
+};
+
+TEST_F(ServiceTest, AccountAnswers)
+{
+    createUser("alice", "right");
+    const int welcome = t(T::Welcome), error = t(T::RegistrationError),
+              accepted = t(T::AccountAccepted), list = t(T::StationList), info = t(T::StationInfo);
+    const AccountCase cases[] = {
+        {"stored account, right password", [](Player& p) { p.login("alice", "right"); }, {welcome, list, info}},
+        {"stored account, wrong password", [](Player& p) { p.login("alice", "wrong"); }, {t(T::WrongPassword)}},
+        {"stored account unknown here", [](Player& p) { p.login("zed", "x"); }, {error}},
+        {"existing account", [](Player& p) { p.login(); p.existing("ALICE", "right"); }, {welcome, accepted, list, info}},
+        {"existing account, wrong password", [](Player& p) { p.login(); p.existing("alice", "nope"); }, {welcome, error}},
+        {"existing account unknown", [](Player& p) { p.login(); p.existing("zed", "x"); }, {welcome, error}},
+        {"register a taken name", [](Player& p) { p.login(); p.registerAs("Alice", "other"); }, {welcome, error}},
+        {"register again with the same password", [](Player& p) { p.login(); p.registerAs("alice", "right"); }, {welcome, error}},
+        {"register with a colon", [](Player& p) { p.login(); p.registerAs("a:b", "pw"); }, {welcome, error}},
+        {"register a name too long", [](Player& p) { p.login(); p.registerAs(std::string(32, 'n'), "pw"); }, {welcome, error}},
+        {"register after logging in", [](Player& p) { p.login("alice", "right"); p.registerAs("new", "pw"); }, {welcome, list, info, error}},
+    };
+    uint16_t port = 6000;
+    for (const AccountCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Player p(*service, transport, port++);
+        c.steps(p);
+        EXPECT_EQ(p.types(), c.expected);
+    }
+    // The reasons, in case order of the refusals above.
+    std::vector<int> reasons;
+    for (const auto& [to, d] : transport.sent)
+        if (d.size() == 7 && d[0] == error)
+            reasons.push_back(d[5]);
+    EXPECT_EQ(reasons, (std::vector<int>{4, 3, 4, 0, 2, 1, 1, 2}));
+}
+
+TEST_F(ServiceTest, RequestsBeforeAnAccountAreIgnored)
+{
+    Player p(*service, transport, 5000);
+    p.login();
+    p.messages();
+    p.sendShort(ClientType::TrackChosen, 1);
+    p.send(ClientType::Ready);
+    EXPECT_TRUE(p.messages().empty());
+    EXPECT_EQ(p.acks, (std::vector<int32_t>{1, 2, 3}));  // acknowledged all the same
+}
+
+TEST_F(ServiceTest, OldPlayersHearOfNewVersionsAfterTheWelcome)
+{
+    service = std::make_unique<Service>(
+        [&] {
+            ServiceConfig c = config;
+            c.latestVersion = 900;
+            c.minVersion = 850;
+            return c;
+        }(),
+        *store, clock, transport, worker, nullptr);
+    Player p(*service, transport, 5000);
+    p.login("", "", "axis", 800);
+    auto m = p.messages();
+    ASSERT_EQ(m.size(), 2u);
+    EXPECT_EQ(m[0].type, t(T::Welcome));
+    EXPECT_EQ(m[1].payload, newVersion(false, "http://media:80/download/").payload);
+    Player q(*service, transport, 5001);
+    q.login("", "", "axis", 870);
+    EXPECT_EQ(q.messages().at(1).payload, newVersion(true, "http://media:80/download/").payload);
+}
+
+TEST_F(ServiceTest, UnansweredMessagesAreResentThenTheSessionIsLost)
+{
+    Player p(*service, transport, 5000);
+    p.login();
+    auto first = p.messages(false);
+    ASSERT_EQ(first.size(), 1u);
+    for (int send = 2; send <= 5; ++send) {
+        clock.advanceMs(1999);
+        service->tick();
+        EXPECT_TRUE(p.messages(false).empty());
+        clock.advanceMs(1);
+        service->tick();
+        auto again = p.messages(false);
+        ASSERT_EQ(again.size(), 1u) << send;
+        EXPECT_EQ(again[0].seq, 1);
+        p.send(ClientType::KeepAlive, {0, 0, 0, 0});  // heard, but the welcome is not acknowledged
+    }
+    clock.advanceMs(2000);
+    service->tick();
+    EXPECT_EQ(service->sessionCount(), 0u);
+}
+
+TEST_F(ServiceTest, SilentPlayersExpire)
+{
+    Player& p = newListener(5000, "dora");
+    clock.advanceSeconds(config.sessionTimeoutSeconds);
+    service->tick();
+    EXPECT_EQ(service->sessionCount(), 1u);
+    p.send(ClientType::KeepAlive, {1, 2, 3, 4});
+    clock.advanceSeconds(config.sessionTimeoutSeconds);
+    service->tick();
+    EXPECT_EQ(service->sessionCount(), 1u);
+    clock.advanceSeconds(1);
+    service->tick();
+    EXPECT_EQ(service->sessionCount(), 0u);
+}
+
+TEST_F(ServiceTest, RepeatsAreAcknowledgedAgainButHandledOnce)
+{
+    Player& p = newListener(5000, "erin");
+    // Requests 1 and 2 were the login and the registration.
+    p.sendNumbered(ClientType::TrackChosen, 3, shortPayload(1));
+    EXPECT_EQ(p.types().size(), 3u);
+    p.sendNumbered(ClientType::TrackChosen, 3, shortPayload(1));
+    EXPECT_TRUE(p.messages().empty());
+    p.sendNumbered(ClientType::TrackChosen, 5, shortPayload(2));  // 4 is missing
+    EXPECT_TRUE(p.messages().empty());
+    EXPECT_EQ(p.acks, (std::vector<int32_t>{1, 2, 3, 3}));
+    EXPECT_EQ(store->counts().chosen, 1);
+}
+
+TEST_F(ServiceTest, ALoginAgainStartsANewConversation)
+{
+    Player& p = newListener(5000, "fay");
+    p.login("fay", "pw");
+    auto m = p.messages();
+    ASSERT_EQ(m.size(), 3u);
+    EXPECT_EQ(m[0].type, t(T::Welcome));
+    EXPECT_EQ(m[0].seq, 1);  // numbered afresh
+    EXPECT_EQ(service->sessionCount(), 1u);
+}
+
+TEST_F(ServiceTest, ARepeatedLoginIsOnlyAcknowledged)
+{
+    Player p(*service, transport, 5000);
+    p.login();
+    p.messages();
+    p.sendNumbered(ClientType::Login, 1, [] {
+        // The same connection number as the login above.
+        ByteWriter w;
+        w.i32(0);
+        w.i32(1001);
+        w.zeros(48 + 8);
+        w.i16(800);
+        return w.take();
+    }());
+    EXPECT_TRUE(p.messages().empty());
+    EXPECT_EQ(p.acks, (std::vector<int32_t>{1, 1}));
+}
+
+TEST_F(ServiceTest, SlowWorkBackPressureLeavesRequestsUnanswered)
+{
+    createUser("gus", "pw");
+    worker.saturated = true;
+    Player p(*service, transport, 5000);
+    p.login("gus", "pw");
+    EXPECT_TRUE(p.messages().empty());
+    EXPECT_TRUE(p.acks.empty());  // the player sends it again
+    worker.saturated = false;
+    p.login("gus", "pw");
+    EXPECT_EQ(p.types().front(), t(T::Welcome));
+}
+
+TEST_F(ServiceTest, TheScheduleStaysOneEventAhead)
+{
+    Player& p = newListener(5000, "hal");
+    p.send(ClientType::Ready);
+    p.send(ClientType::Ready);
+    p.send(ClientType::Ready);
+    p.send(ClientType::Ready);
+    EXPECT_EQ(p.types(), (std::vector<int>{t(T::ScheduleEvent), t(T::ScheduleEvent)}));
+    p.sendShort(ClientType::TrackChosen, 1);
+    p.messages();
+    p.send(ClientType::Ready);
+    EXPECT_EQ(p.types(), (std::vector<int>{t(T::ScheduleEvent)}));
+}
+
+TEST_F(ServiceTest, PaneEventsAndRecallsBringSpotsAndBanners)
+{
+    config.paneEvery = 2;
+    service = std::make_unique<Service>(config, *store, clock, transport, worker, nullptr);
+    service->setLibrary(makeLibrary(true));
+    Player& p = newListener(5000, "ida");
+    std::vector<int> kinds;
+    for (int i = 0; i < 4; ++i) {
+        p.send(ClientType::Ready);
+        auto m = p.messages();
+        kinds.push_back(m.at(0).payload[0]);
+        p.sendShort(ClientType::TrackChosen, 1);  // starts the event either way
+        p.messages();
+    }
+    EXPECT_EQ(kinds, (std::vector<int>{0, 1, 0, 2}));
+
+    p.sendShort(ClientType::PaneEventStarted, 2);
+    EXPECT_EQ(p.messages().at(0).payload,
+              paneSpot("http://media:80/raved.cgi?spot=4", "http://media:80/liners/4.jpg").payload);
+    p.sendShort(ClientType::PaneRecallStarted, 4);
+    EXPECT_EQ(p.messages().at(0).payload,
+              bannerSpot(5, "http://media:80/raved.cgi?spot=4", "http://media:80/banners/5.jpg",
+                         "http://media:80/start.html?banner=5")
+                  .payload);
+    p.send(ClientType::BannerRequest);
+    EXPECT_EQ(p.messages().at(0).payload,
+              banner(30, 5, "http://media:80/banners/5.jpg", "http://media:80/start.html?banner=5")
+                  .payload);
+}
+
+TEST_F(ServiceTest, RatingsAreStoredAsTheChangesThePlayerSends)
+{
+    Player& p = newListener(5000, "jo");
+    const int32_t jo = store->userByName("jo")->id;
+    auto rate = [&](int16_t track, int16_t had, int16_t value) {
+        ByteWriter w;
+        w.i16(track);
+        w.i16(had);
+        w.i16(value);
+        p.send(ClientType::RateTrack, w.data());
+    };
+    struct Step
+    {
+        int16_t track, had, value;
+        std::optional<int> stored;
+    } steps[] = {
+        {1, 0, 7, 7},   {1, 1, -3, 4},  {1, 1, 20, 4},  // would be 24: refused
+        {2, 1, 2, std::nullopt},                         // a change to a rating never given
+        {2, 0, 11, std::nullopt},       {99, 0, 5, std::nullopt},
+    };
+    for (const Step& s : steps) {
+        rate(s.track, s.had, s.value);
+        EXPECT_EQ(store->rating(jo, s.track), s.stored) << s.track << " " << s.value;
+    }
+    // The listeners' rating rides in the high four bits of the track table.
+    p.send(ClientType::TuneStation, {'a', 'x', 'i', 's', 0, 0, 0, 0});
+    auto info = p.messages().at(0).payload;
+    const std::size_t table = 8 + 5 + 4;
+    EXPECT_EQ(info[table + 2], (6 << 4) | 7);  // 4 of 10 is 6 of 15
+}
+
+TEST_F(ServiceTest, ReviewsWithinTheFormsLimitsAreStored)
+{
+    Player& p = newListener(5000, "kim");
+    auto review = [&](int32_t track, int16_t rating, const std::string& subject, const std::string& text) {
+        ByteWriter w;
+        w.i32(track);
+        w.i16(rating);
+        w.text(subject);
+        w.text(text);
+        p.send(ClientType::Review, w.data());
+    };
+    review(1, 5, "Lovely", "line one\nline two");
+    review(1, 0, "Bad rating", "x");
+    review(1, 3, std::string(64, 's'), "subject too long");
+    review(1, 3, "Long", std::string(601, 'r'));
+    review(42, 3, "No such track", "x");
+    review(1, 3, "Bell", "\a");
+    auto reviews = store->reviewsOfArtist(1);
+    ASSERT_EQ(reviews.size(), 1u);
+    EXPECT_EQ(reviews[0].text, "line one\nline two");
+    EXPECT_EQ(reviews[0].userName, "kim");
+    EXPECT_EQ(p.types(), std::vector<int>{t(T::ServerText)});
+}
+
+TEST_F(ServiceTest, MyStationPublicationsAreNamedOncePerService)
+{
+    Player& leo = newListener(5000, "leo");
+    Player& mia = newListener(5001, "mia");
+    auto publish = [](Player& p, const std::string& name, std::vector<std::pair<int16_t, uint8_t>> tracks) {
+        ByteWriter w;
+        w.text(name);
+        w.text("my comments");
+        w.text("Jazz");
+        w.i16(static_cast<int16_t>(tracks.size()));
+        for (auto [id, weight] : tracks) {
+            w.i16(id);
+            w.u8(weight);
+        }
+        p.send(ClientType::MyStationInfo, w.data());
+    };
+    publish(leo, "Owl Hours", {{1, 9}, {77, 5}, {3, 3}});
+    EXPECT_EQ(leo.types(), std::vector<int>{t(T::ServerText)});
+    publish(leo, "Owl Hours", {{1, 9}, {3, 3}});  // an update says nothing
+    EXPECT_TRUE(leo.messages().empty());
+
+    publish(mia, "owl hours", {{2, 5}});
+    auto taken = mia.messages();
+    ASSERT_EQ(taken.size(), 1u);
+    EXPECT_EQ(taken[0].payload, stationTaken("leo").payload);
+    publish(mia, "JAZZ", {{2, 5}});
+    EXPECT_EQ(mia.messages().at(0).payload, stationTaken("Velkari").payload);
+
+    Bytes name(32, 0);
+    std::string typed = "OWL HOURS";
+    std::copy(typed.begin(), typed.end(), name.begin());
+    mia.send(ClientType::OpenUserStation, name);
+    auto info = mia.messages();
+    ASSERT_EQ(info.size(), 1u);
+    const int32_t pub = store->publicationByName("Owl Hours")->id;
+    EXPECT_EQ(info[0].payload, stationInfo("plik", pub, "Owl Hours", 0,
+                                           std::vector<TableTrack>{{1, 0, 9, 1}, {3, 0, 3, 1}})
+                                   .payload);
+    // Tuning back to it later goes by its id.
+    ByteWriter tune;
+    tune.bytes(std::string_view("plik"));
+    tune.i32(pub);
+    mia.send(ClientType::TuneStation, tune.data());
+    EXPECT_EQ(mia.messages().at(0).payload, info[0].payload);
+
+    publish(leo, "Owl Hours", {});
+    EXPECT_FALSE(store->publicationByName("Owl Hours"));
+    mia.send(ClientType::OpenUserStation, name);
+    EXPECT_EQ(mia.types(), std::vector<int>{t(T::ServerText)});
+}
+
+TEST_F(ServiceTest, StationsThatAreGoneAreReportedRemoved)
+{
+    Player& p = newListener(5000, "ned");
+    p.send(ClientType::TuneStation, {'g', 'o', 'n', 'e', 0, 0, 0, 0});
+    EXPECT_EQ(p.messages().at(0).payload, stationRemoved("gone", 0).payload);
+    p.send(ClientType::TuneStation, {'n', 'o', 'v', 'a', 0, 0, 0, 0});
+    EXPECT_EQ(p.types(), std::vector<int>{t(T::StationInfo)});
+
+    // The library loses the station this player listens to.
+    service->setLibrary(makeLibrary(false));
+    auto m = p.messages();
+    ASSERT_EQ(m.size(), 2u);
+    EXPECT_EQ(m[0].payload, stationRemoved("nova", 0).payload);
+    EXPECT_EQ(m[1].type, t(T::StationInfo));
+    EXPECT_EQ(std::string(m[1].payload.begin(), m[1].payload.begin() + 4), "axis");
+
+    // A player that comes back asking for it hears the same, then gets the first station.
+    Player q(*service, transport, 5001);
+    q.login();
+    q.registerAs("ola", "pw");
+    q.messages();
+    Player r(*service, transport, 5002);
+    r.login("ola", "pw", "nova");
+    EXPECT_EQ(r.types(), (std::vector<int>{t(T::Welcome), t(T::StationList), t(T::StationRemoved),
+                                           t(T::StationInfo)}));
+
+    // A station that appears is announced with a new list.
+    service->setLibrary(makeLibrary(true));
+    EXPECT_EQ(p.types(), std::vector<int>{t(T::StationList)});
+}
+
+TEST_F(ServiceTest, AChosenTrackThatWentAwayIsReplaced)
+{
+    Player& p = newListener(5000, "pam");
+    p.sendShort(ClientType::TrackChosen, 77);
+    auto m = p.messages();
+    ASSERT_EQ(m.size(), 3u);
+    EXPECT_EQ(m[0].type, t(T::PlayStream));
+    EXPECT_NE(std::string(m[0].payload.begin() + 4, m[0].payload.end()).find("raved.cgi?track="),
+              std::string::npos);
+}
+
+TEST_F(ServiceTest, ShutdownTellsListeningPlayers)
+{
+    Player& p = newListener(5000, "quin");
+    Player idle(*service, transport, 5001);
+    idle.login();
+    idle.messages();
+    service->shutdown();
+    EXPECT_EQ(p.types(), std::vector<int>{t(T::ForceDisconnect)});
+    EXPECT_TRUE(idle.messages().empty());
+}
+
+TEST(FormText, AllowsWhatThePlayersFormsAllow)
+{
+    EXPECT_TRUE(allowedFormText("Ann Lee, 2nd (the best)! $=+*'\"@_?-.\n"));
+    for (const char* bad : {"a:b", "a;b", "a/b", "a&b", "a<b", "a\rb", "a\tb", "caf\xE9"})
+        EXPECT_FALSE(allowedFormText(bad)) << bad;
+}
+
+} // namespace
+} // namespace velkari::server

@@ -1,0 +1,245 @@
+#include "wire.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace velkari::server {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// Bytes from a list of pieces: numbers are single bytes, strings their characters
+// (a "\0" inside a piece is written out).
+struct Piece
+{
+    Piece(int b) : bytes{static_cast<uint8_t>(b)} {}
+    Piece(const char* s) : bytes(s, s + std::char_traits<char>::length(s)) {}
+    Piece(std::string s) : bytes(s.begin(), s.end()) {}
+    Bytes bytes;
+};
+Bytes cat(std::initializer_list<Piece> pieces)
+{
+    Bytes out;
+    for (const Piece& p : pieces)
+        out.insert(out.end(), p.bytes.begin(), p.bytes.end());
+    return out;
+}
+std::string z(const char* s)
+{
+    return std::string(s) + '\0';
+}
+
+struct GoldenCase
+{
+    const char* name;
+    Outgoing message;
+    int type;
+    Bytes payload;
+};
+
+TEST(ServerMessages, AreWrittenByteForByte)
+{
+    const TableTrack tracks[] = {{7, 12, 5, 3}, {-2, 0, 15, 0}};
+    TrackDetails details;
+    details.trackId = 0x0102;
+    details.albumId = 9;
+    details.artistId = 300;
+    details.title = "Song";
+    details.album = "Disc";
+    details.artist = "Band";
+    details.coverPath = "h:1/covers/258.jpg";
+    details.artistPage = "";
+    const StationEntry list[] = {{"axis", "Jazz"}, {"ab", "Two"}};
+
+    const GoldenCase cases[] = {
+        {"echo", echoRequest(1, -1), 2, cat({1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF})},
+        {"welcome", welcome(0x01020304), 3, cat({4, 3, 2, 1})},
+        {"force disconnect", forceDisconnect(), 6, {}},
+        {"station info", stationInfo("axis", 0, "Jazz", 3, tracks), 7,
+         cat({"axis", 0, 0, 0, 0, z("Jazz"), 2, 0, 3, 0, 7, 0, 0xC5, 3, 0, 0xFE, 0xFF, 0x0F, 0,
+              0})},
+        {"user station info", stationInfo("plik", 258, "Mine", 0, {}), 7,
+         cat({"plik", 2, 1, 0, 0, z("Mine"), 0, 0, 0, 0})},
+        {"one-time text", serverText(TextKind::OneTime, "Hi there"), 8, cat({2, "Hi there"})},
+        {"notice text", serverText(TextKind::Notice, "N"), 8, cat({1, "N"})},
+        {"play stream", playStream(5, "http://h/raved.cgi?track=5"), 9,
+         cat({5, 0, 0, 0, z("http://h/raved.cgi?track=5")})},
+        {"track info", trackInfo(details), 10,
+         cat({2, 1, 0, 0, 9, 0, 0x2C, 1, 0, 0, z("Song"), z("Disc"), z("Band"),
+              z("h:1/covers/258.jpg"), z("")})},
+        {"station removed", stationRemoved("ab", -1), 11,
+         cat({'a', 'b', 0, 0, 0xFF, 0xFF, 0xFF, 0xFF})},
+        {"station list", stationList(list), 12, cat({2, 0, "axis", z("Jazz"), 'a', 'b', 0, 0, z("Two")})},
+        {"wrong password", wrongPassword(), 13, {}},
+        {"account accepted, new", accountAccepted(true, 42), 14, cat({1, 0, 42, 0, 0, 0})},
+        {"account accepted, back", accountAccepted(false, 42), 14, cat({0, 0, 42, 0, 0, 0})},
+        {"registration error", registrationError(RegistrationReason::NobodyByThatName), 15,
+         cat({4, 0})},
+        {"headlines", trackHeadlines(7, "one\ntwo"), 16, cat({7, 0, 0, 0, "one\ntwo"})},
+        {"schedule", scheduleEvent(EventKind::PaneRecall, 0x10000), 17, cat({2, 0, 0, 0, 1, 0})},
+        {"pane spot", paneSpot("s", "p"), 18, cat({0, 0, z("s"), z("p")})},
+        {"banner", banner(30, 4, "i", "l"), 19, cat({30, 0, 4, 0, z("i"), z("l")})},
+        {"banner spot", bannerSpot(4, "s", "i", "l"), 20, cat({4, 0, z("s"), z("i"), z("l")})},
+        {"new version", newVersion(true, "u"), 21, cat({1, 0, z("u")})},
+        {"outdated", newVersion(false, "u"), 21, cat({0, 0, z("u")})},
+        {"station taken", stationTaken("bob"), 22, cat({z("bob")})},
+    };
+    for (const GoldenCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(static_cast<int>(c.message.type), c.type);
+        EXPECT_EQ(c.message.payload, c.payload);
+    }
+}
+
+TEST(ServerMessages, FramingAndAcknowledgement)
+{
+    EXPECT_EQ(frameDatagram(welcome(1), 0x0A0B0C0D), cat({3, 0x0D, 0x0C, 0x0B, 0x0A, 1, 0, 0, 0}));
+    EXPECT_EQ(ackDatagram(-2), cat({0, 0xFE, 0xFF, 0xFF, 0xFF}));
+    const Bytes short4 = {1, 2, 3, 4};
+    EXPECT_FALSE(parseFrame(short4));
+    const Bytes d = cat({0x83, 1, 0, 0, 0, 'x'});
+    auto f = parseFrame(d);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->type, -125);  // read signed, as the player does
+    EXPECT_EQ(f->seq, 1);
+    EXPECT_EQ(f->payload.size(), 1u);
+}
+
+// The player reads at most 32 name characters and then the counts; a longer name
+// would make it take the counts from inside the name.
+TEST(ServerMessages, LongNamesAndTablesAreCutToWhatThePlayerReads)
+{
+    const std::string longName(40, 'n');
+    std::vector<TableTrack> many(300, TableTrack{1, 1, 1, 1});
+    Outgoing info = stationInfo("abcd", 0, longName, 0, many);
+    ASSERT_EQ(info.payload.size(), 8 + 33 + 4 + 256 * 5u);
+    EXPECT_EQ(info.payload[8 + 32], 0);
+    EXPECT_EQ(info.payload[8 + 33], 0);  // count 256, low byte
+    EXPECT_EQ(info.payload[8 + 34], 1);
+
+    // A zero inside a text would end it early on the player's side.
+    EXPECT_EQ(playStream(1, std::string("ab\0cd", 5)).payload, cat({1, 0, 0, 0, z("ab")}));
+
+    std::vector<StationEntry> stations(400, StationEntry{"abcd", std::string(32, 's')});
+    Outgoing list = stationList(stations);
+    EXPECT_LE(list.payload.size(), kMaxPayload);
+    const int count = list.payload[0] | list.payload[1] << 8;
+    EXPECT_EQ(list.payload.size(), 2 + static_cast<std::size_t>(count) * 37);
+    EXPECT_LT(count, 400);
+}
+
+Bytes login(int32_t userId, const char* password, const char* name, const char* code)
+{
+    ByteWriter w;
+    w.i32(userId);
+    w.i32(0x11223344);
+    w.fixedText(password, 16);
+    w.fixedText(name, 32);
+    Bytes c(4, 0);
+    std::copy(code, code + std::char_traits<char>::length(code), c.begin());
+    w.bytes(c);
+    w.i32(0);
+    w.i16(800);
+    return w.take();
+}
+
+TEST(ClientRequests, LoginIsReadFromItsFixedFields)
+{
+    auto l = parseLogin(login(9, "secret", "alice", "axi"));
+    ASSERT_TRUE(l);
+    EXPECT_EQ(l->userId, 9);
+    EXPECT_EQ(l->connectionNumber, 0x11223344);
+    EXPECT_EQ(l->password, "secret");
+    EXPECT_EQ(l->userName, "alice");
+    EXPECT_EQ(l->stationCode, "axi");
+    EXPECT_EQ(l->clientVersion, 800);
+
+    Bytes truncated = login(0, "", "", "");
+    truncated.pop_back();
+    EXPECT_FALSE(parseLogin(truncated));
+}
+
+struct ParseCase
+{
+    const char* name;
+    Bytes payload;
+    bool ok;
+};
+
+template <typename Parse> void expectParses(Parse parse, std::initializer_list<ParseCase> cases)
+{
+    for (const ParseCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(static_cast<bool>(parse(c.payload)), c.ok);
+    }
+}
+
+TEST(ClientRequests, MalformedRequestsAreRefused)
+{
+    expectParses(parseRegister,
+                 {{"complete", cat({1, 0, 1, 0, z("n"), z("p"), z("e"), z("s"), z("a"), z("m"), z("z")}), true},
+                  {"last text unterminated", cat({1, 0, 1, 0, z("n"), z("p"), z("e"), z("s"), z("a"), z("m"), "z"}), false},
+                  {"a text missing", cat({1, 0, 1, 0, z("n"), z("p")}), false},
+                  {"empty", {}, false}});
+    expectParses(parseExistingAccount, {{"both", cat({z("n"), z("p")}), true},
+                                        {"no password", cat({z("n")}), false}});
+    expectParses(parseTuneStation, {{"code and id", cat({"axis", 0, 0, 0, 0}), true},
+                                    {"short", cat({"axis", 0}), false}});
+    expectParses(parseShort, {{"two bytes", cat({1, 0}), true}, {"one byte", cat({1}), false}});
+    expectParses(parseRateTrack, {{"unrated", cat({5, 0, 0, 0, 7, 0}), true},
+                                  {"rated", cat({5, 0, 1, 0, 0xFD, 0xFF}), true},
+                                  {"flag neither 0 nor 1", cat({5, 0, 2, 0, 7, 0}), false},
+                                  {"short", cat({5, 0, 0, 0}), false}});
+    expectParses(parseTrackPlayed, {{"id and code", cat({5, 0, "axis"}), true},
+                                    {"code cut", cat({5, 0, "ax"}), false}});
+    expectParses(parseStationUsage, {{"none", {}, true},
+                                     {"two records", cat({"axis", 3, 0, 0, 0, "nova", 1, 0, 0, 0}), true},
+                                     {"half a record", cat({"axis", 3, 0}), false},
+                                     {"six records", Bytes(48, 'a'), false}});
+    expectParses(parseReview, {{"full", cat({1, 0, 0, 0, 4, 0, z("s"), z("text")}), true},
+                               {"review unterminated", cat({1, 0, 0, 0, 4, 0, z("s"), "text"}), false}});
+    expectParses(parseMyStation, {{"no tracks", cat({z("n"), z(""), z("g"), 0, 0}), true},
+                                  {"negative count", cat({z("n"), z(""), z("g"), 0xFF, 0xFF}), false},
+                                  {"count missing", cat({z("n"), z(""), z("g")}), false}});
+    expectParses(parseOpenUserStation, {{"32 bytes", Bytes(32, 'a'), true},
+                                        {"31 bytes", Bytes(31, 'a'), false}});
+    expectParses(parseEchoReply, {{"eight bytes", Bytes(8, 1), true}, {"seven", Bytes(7, 1), false}});
+}
+
+TEST(ClientRequests, ValuesComeThroughAsSent)
+{
+    auto rate = parseRateTrack(cat({5, 0, 1, 0, 0xFD, 0xFF}));
+    ASSERT_TRUE(rate);
+    EXPECT_TRUE(rate->hadRating);
+    EXPECT_EQ(rate->value, -3);
+
+    auto usage = parseStationUsage(cat({"axis", 3, 0, 0, 0, 'a', 'b', 0, 0, 1, 1, 0, 0}));
+    ASSERT_TRUE(usage);
+    ASSERT_EQ(usage->size(), 2u);
+    EXPECT_EQ((*usage)[1].code, "ab");
+    EXPECT_EQ((*usage)[1].minutes, 257);
+
+    auto review = parseReview(cat({1, 1, 0, 0, 5, 0, z("Great"), z("line one\nline two")}));
+    ASSERT_TRUE(review);
+    EXPECT_EQ(review->trackId, 257);
+    EXPECT_EQ(review->text, "line one\nline two");
+
+    // A publication cut short by its sender keeps the whole records that came.
+    auto my = parseMyStation(cat({z("Mine"), z("c"), z("Jazz"), 3, 0, 7, 0, 9, 8, 0, 3, 1}));
+    ASSERT_TRUE(my);
+    ASSERT_EQ(my->tracks.size(), 2u);
+    EXPECT_EQ(my->tracks[1].trackId, 8);
+    EXPECT_EQ(my->tracks[1].weight, 3);
+
+    Bytes name(32, 0);
+    name[0] = 'J';
+    name[1] = 'o';
+    auto open = parseOpenUserStation(name);
+    ASSERT_TRUE(open);
+    EXPECT_EQ(*open, "Jo");
+}
+
+} // namespace
+} // namespace velkari::server
