@@ -23,7 +23,11 @@ std::string fromUtf8(std::span<const unsigned char> b)
     std::size_t i = 0;
     while (i < b.size()) {
         const unsigned char c = b[i];
-        const int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+        const int extra = c < 0x80         ? 0
+                          : (c >> 5) == 6  ? 1
+                          : (c >> 4) == 14 ? 2
+                          : (c >> 3) == 30 ? 3
+                                           : -1;
         uint32_t cp = extra <= 0 ? c : c & (0x3F >> extra);
         bool ok = extra >= 0 && i + static_cast<std::size_t>(extra) < b.size();
         for (int k = 1; ok && k <= extra; ++k) {
@@ -47,7 +51,7 @@ std::string fromUtf16(std::span<const unsigned char> b, bool bigEndian)
     for (std::size_t i = 0; i + 1 < b.size(); i += 2) {
         uint32_t u = bigEndian ? (b[i] << 8 | b[i + 1]) : (b[i + 1] << 8 | b[i]);
         if (u >= 0xD800 && u < 0xDC00 && i + 3 < b.size()) {
-            i += 2;  // a surrogate pair: far outside Latin-1
+            i += 2; // a surrogate pair: far outside Latin-1
             out.push_back('?');
             continue;
         }
@@ -114,7 +118,7 @@ Tags parseId3v2(std::span<const unsigned char> head)
         return tags;
     std::size_t end = std::min<std::size_t>(head.size(), 10 + syncsafe(&head[6]));
     std::vector<unsigned char> data(head.begin() + 10, head.begin() + static_cast<long>(end));
-    if (flags & 0x80) {  // whole-tag unsynchronisation: FF 00 stands for FF
+    if (flags & 0x80) { // whole-tag unsynchronisation: FF 00 stands for FF
         std::vector<unsigned char> plain;
         for (std::size_t i = 0; i < data.size(); ++i) {
             plain.push_back(data[i]);
@@ -124,7 +128,7 @@ Tags parseId3v2(std::span<const unsigned char> head)
         data.swap(plain);
     }
     std::size_t pos = 0;
-    if (version >= 3 && (flags & 0x40) && data.size() >= 4) {  // extended header
+    if (version >= 3 && (flags & 0x40) && data.size() >= 4) { // extended header
         uint32_t size = version == 4 ? syncsafe(data.data())
                                      : (data[0] << 24 | data[1] << 16 | data[2] << 8 | data[3]) + 4;
         pos = std::min<std::size_t>(data.size(), size);
@@ -134,12 +138,12 @@ Tags parseId3v2(std::span<const unsigned char> head)
     while (pos + headerLen <= data.size()) {
         const unsigned char* h = data.data() + pos;
         if (h[0] == 0)
-            break;  // padding
+            break; // padding
         std::string id(reinterpret_cast<const char*>(h), idLen);
-        std::size_t size = version == 2   ? (h[3] << 16 | h[4] << 8 | h[5])
-                           : version == 4 ? syncsafe(h + 4)
-                                          : (static_cast<uint32_t>(h[4]) << 24 | h[5] << 16 |
-                                             h[6] << 8 | h[7]);
+        std::size_t size =
+            version == 2   ? (h[3] << 16 | h[4] << 8 | h[5])
+            : version == 4 ? syncsafe(h + 4)
+                           : (static_cast<uint32_t>(h[4]) << 24 | h[5] << 16 | h[6] << 8 | h[7]);
         pos += headerLen;
         if (size > data.size() - pos)
             break;

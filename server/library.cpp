@@ -165,7 +165,8 @@ std::string codeFromFolderName(std::string_view folder)
     return code;
 }
 
-LibraryScanner::LibraryScanner(fs::path root, Store& store) : m_root(std::move(root)), m_store(store)
+LibraryScanner::LibraryScanner(fs::path root, Store& store)
+    : m_root(std::move(root)), m_store(store)
 {
 }
 
@@ -201,17 +202,19 @@ std::shared_ptr<const Library> LibraryScanner::scan(std::vector<std::string>& wa
         st.name = printable(name, 32);
         st.description = printable(ini.count("description") ? ini["description"] : "", 200);
         if (ini.count("norepeat"))
-            st.noRepeatWindow = static_cast<int16_t>(std::clamp(parseInt(ini["norepeat"]).value_or(0), 0, 255));
+            st.noRepeatWindow =
+                static_cast<int16_t>(std::clamp(parseInt(ini["norepeat"]).value_or(0), 0, 255));
 
         std::vector<fs::path> files;
-        for (auto it = fs::recursive_directory_iterator(dir, fs::directory_options::skip_permission_denied, ec);
+        for (auto it = fs::recursive_directory_iterator(
+                 dir, fs::directory_options::skip_permission_denied, ec);
              !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
             if (it->is_regular_file(ec) && isMp3(it->path()))
                 files.push_back(it->path());
         std::sort(files.begin(), files.end());
 
         for (const fs::path& file : files) {
-            if (st.trackIds.size() >= static_cast<std::size_t>(kMaxTableTracks)) {
+            if (st.trackIds.size() >= static_cast<std::size_t>(kMaxTrackRecords)) {
                 warnings.push_back(st.code + ": more than 256 tracks; the rest are left out");
                 break;
             }
@@ -242,7 +245,8 @@ std::shared_ptr<const Library> LibraryScanner::scan(std::vector<std::string>& wa
             t.album = printable(c.album, 120);
             t.artistId = static_cast<int16_t>(m_store.artistId(t.artist).value_or(0));
             if (!t.album.empty())
-                t.albumId = static_cast<int16_t>(m_store.albumId(t.artist + "\n" + t.album).value_or(0));
+                t.albumId =
+                    static_cast<int16_t>(m_store.albumId(t.artist + "\n" + t.album).value_or(0));
             t.file = file;
             t.cover = findCover(file, dir);
             if (!t.cover.empty())
@@ -250,7 +254,8 @@ std::shared_ptr<const Library> LibraryScanner::scan(std::vector<std::string>& wa
             const std::string inStation = fs::relative(file, dir, ec).generic_string();
             auto r = ini.find("rating " + lower(inStation));
             if (r != ini.end())
-                t.producerRating = std::clamp(parseInt(r->second).value_or(kDefaultProducerRating), 0, 15);
+                t.producerRating =
+                    std::clamp(parseInt(r->second).value_or(kDefaultProducerRating), 0, 15);
             t.stationCode = st.code;
             lib->artists[t.artistId] = t.artist;
             st.trackIds.push_back(t.id);
@@ -279,7 +284,8 @@ std::shared_ptr<const Library> LibraryScanner::scan(std::vector<std::string>& wa
             warnings.push_back(iniPath.string() + ": link is not an http address; ignored");
             link.clear();
         }
-        lib->banners.push_back(LibraryBanner{static_cast<int16_t>(*id), file, printable(link, 400)});
+        lib->banners.push_back(
+            LibraryBanner{static_cast<int16_t>(*id), file, printable(link, 400)});
     }
 
     if (fs::is_directory(m_root / "_spots", ec)) {

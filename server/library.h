@@ -35,38 +35,38 @@ struct LibraryTrack
     int16_t albumId = 0;
     std::string title, artist, album;
     std::filesystem::path file;
-    std::filesystem::path cover;  // empty when the track has none
+    std::filesystem::path cover; // empty when the track has none
     int producerRating = kDefaultProducerRating;
     std::string stationCode;
 };
 
 struct LibraryStation
 {
-    std::string code;  // at most four characters
-    std::string name;  // at most 32 characters
+    std::string code; // at most four characters
+    std::string name; // at most 32 characters
     std::string description;
     int16_t noRepeatWindow = 0;
-    std::vector<int32_t> trackIds;  // in file-name order
+    std::vector<int32_t> trackIds; // in file-name order
 };
 
 struct LibraryBanner
 {
     int16_t id = 0;
     std::filesystem::path image;
-    std::string link;  // empty: the service's own sponsor page
+    std::string link; // empty: the service's own sponsor page
 };
 
 struct LibrarySpot
 {
     int32_t id = 0;
     std::filesystem::path stream;
-    std::filesystem::path picture;  // empty when there is none
+    std::filesystem::path picture; // empty when there is none
 };
 
 class Library
 {
 public:
-    std::vector<LibraryStation> stations;  // ordered by folder name
+    std::vector<LibraryStation> stations; // ordered by folder name
     std::map<int32_t, LibraryTrack> tracks;
     std::map<int32_t, std::string> artists;
     std::vector<LibraryBanner> banners;

@@ -37,7 +37,7 @@ Link::Due Link::due(int64_t nowMs)
     for (Pending& p : m_pending) {
         if (nowMs - p.lastSentMs < kResendAfterMs)
             continue;
-        if (p.sendCount >= kMaxSends) {
+        if (p.sendCount >= kMaxTransmissions) {
             result.lost = true;
             return result;
         }

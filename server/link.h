@@ -7,6 +7,7 @@
 // again and dropped, a newer one is dropped unacknowledged so the peer repeats it
 // in order. No sockets here: callers send the bytes this class hands back.
 
+#include "protocol/serversocket.h"
 #include "wire.h"
 
 #include <cstdint>
@@ -16,17 +17,17 @@
 namespace velkari::server {
 
 inline constexpr int64_t kResendAfterMs = 2000;
-inline constexpr int kMaxSends = 5;
+using velkari::kMaxTransmissions;
 
 class Link
 {
 public:
     enum class Verdict
     {
-        Handle,     // acknowledge, then act on it
-        Duplicate,  // acknowledge again, do not act
-        Early,      // drop silently; the peer will send it again in order
-        Acked,      // an acknowledgement (matching or not); nothing to answer
+        Handle,    // acknowledge, then act on it
+        Duplicate, // acknowledge again, do not act
+        Early,     // drop silently; the peer will send it again in order
+        Acked,     // an acknowledgement (matching or not); nothing to answer
     };
 
     // Judges an inbound frame and advances the inbound sequence for Handle.
@@ -37,8 +38,8 @@ public:
 
     struct Due
     {
-        std::vector<std::vector<uint8_t>> datagrams;  // to send again now
-        bool lost = false;  // a message went out five times without an answer
+        std::vector<std::vector<uint8_t>> datagrams; // to send again now
+        bool lost = false; // a message went out five times without an answer
     };
     Due due(int64_t nowMs);
 

@@ -1,7 +1,6 @@
 #include "options.h"
 
 #include <arpa/inet.h>
-
 #include <cctype>
 #include <climits>
 #include <functional>
@@ -115,9 +114,9 @@ ParseResult parseOptions(const std::vector<std::string>& args)
         {"--hash-threads", {&o.hashThreads, 1, 64}},
     };
     const std::map<std::string, std::string*> texts = {
-        {"--library", &o.library},         {"--db", &o.database},
-        {"--address", &o.address},         {"--http-address", &o.httpAddress},
-        {"--public-host", &o.publicHost},  {"--ready-file", &o.readyFile},
+        {"--library", &o.library},        {"--db", &o.database},
+        {"--address", &o.address},        {"--http-address", &o.httpAddress},
+        {"--public-host", &o.publicHost}, {"--ready-file", &o.readyFile},
     };
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string arg = args[i];

@@ -15,9 +15,9 @@ struct Options
     std::string database = "velkari-server.db";
     std::string address = "0.0.0.0";
     int port = 3167;
-    std::string httpAddress;  // empty: the same as address
+    std::string httpAddress; // empty: the same as address
     int httpPort = 3168;
-    std::string publicHost;  // empty: derived from the addresses
+    std::string publicHost; // empty: derived from the addresses
     int latestVersion = 800;
     int minVersion = 0;
     int bannerSeconds = 30;

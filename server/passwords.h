@@ -11,8 +11,8 @@ namespace velkari::server {
 
 enum class HashCost
 {
-    Interactive,  // libsodium's interactive limits: the normal choice
-    Minimum,      // the least the algorithm allows: tests and load runs only
+    Interactive, // libsodium's interactive limits: the normal choice
+    Minimum,     // the least the algorithm allows: tests and load runs only
 };
 
 // False when libsodium cannot start.

@@ -12,8 +12,8 @@ namespace velkari::server {
 
 struct Address
 {
-    uint32_t ip = 0;    // IPv4 in host byte order
-    uint16_t port = 0;  // host byte order
+    uint32_t ip = 0;   // IPv4 in host byte order
+    uint16_t port = 0; // host byte order
 
     bool operator==(const Address&) const = default;
     std::string text() const;

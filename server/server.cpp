@@ -99,7 +99,7 @@ bool VelkariServer::start(std::string& error)
                 ": " + std::strerror(errno);
         return false;
     }
-    int buffer = 4 << 20;  // a thousand players' bursts fit
+    int buffer = 4 << 20; // a thousand players' bursts fit
     setsockopt(p->udpFd, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
     setsockopt(p->udpFd, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
     socklen_t len = sizeof sa;
@@ -113,8 +113,8 @@ bool VelkariServer::start(std::string& error)
     p->web = std::make_unique<WebServer>(*p->store, p->shared, webConfig, eventLog);
     m_httpPort = p->web->bind(m_options.httpAddress, m_options.httpPort);
     if (m_httpPort <= 0) {
-        error = "cannot bind HTTP " + m_options.httpAddress + ":" +
-                std::to_string(m_options.httpPort);
+        error =
+            "cannot bind HTTP " + m_options.httpAddress + ":" + std::to_string(m_options.httpPort);
         return false;
     }
 
@@ -131,8 +131,8 @@ bool VelkariServer::start(std::string& error)
 
     p->transport = std::make_unique<UdpTransport>(p->udpFd);
     p->worker = std::make_unique<ThreadWorker>(m_options.hashThreads, 64);
-    p->service = std::make_unique<Service>(config, *p->store, p->clock, *p->transport,
-                                           *p->worker, eventLog);
+    p->service =
+        std::make_unique<Service>(config, *p->store, p->clock, *p->transport, *p->worker, eventLog);
     p->scanner = std::make_unique<LibraryScanner>(m_options.library, *p->store);
     std::vector<std::string> warnings;
     auto lib = p->scanner->scan(warnings);
@@ -149,8 +149,8 @@ bool VelkariServer::start(std::string& error)
     m_parts = std::move(p);
     m_web = std::thread([this] { m_parts->web->run(); });
     m_loop = std::thread([this] { loop(); });
-    m_log("listening on udp " + m_options.address + ":" + std::to_string(m_udpPort) +
-          ", http " + m_options.httpAddress + ":" + std::to_string(m_httpPort) + ", web base " +
+    m_log("listening on udp " + m_options.address + ":" + std::to_string(m_udpPort) + ", http " +
+          m_options.httpAddress + ":" + std::to_string(m_httpPort) + ", web base " +
           config.webBase());
     return true;
 }
@@ -184,8 +184,8 @@ void VelkariServer::loop()
     int64_t lastScan = lastTick;
     uint8_t buffer[kHeaderSize + kMaxPayload + 1];
     while (!m_stopping) {
-        pollfd fds[3] = {{p.udpFd, POLLIN, 0}, {p.worker->notifyFd(), POLLIN, 0},
-                         {m_wakeFd, POLLIN, 0}};
+        pollfd fds[3] = {
+            {p.udpFd, POLLIN, 0}, {p.worker->notifyFd(), POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
         ::poll(fds, 3, 100);
         if (fds[1].revents & POLLIN)
             p.worker->runFinished();
@@ -204,7 +204,8 @@ void VelkariServer::loop()
             Address a{ntohl(from.sin_addr.s_addr), ntohs(from.sin_port)};
             // A datagram larger than the protocol allows is not one of ours.
             if (static_cast<std::size_t>(n) <= kHeaderSize + kMaxPayload)
-                p.service->receive(a, std::span<const uint8_t>(buffer, static_cast<std::size_t>(n)));
+                p.service->receive(a,
+                                   std::span<const uint8_t>(buffer, static_cast<std::size_t>(n)));
         }
         const int64_t now = p.clock.monotonicMs();
         if (now - lastTick >= 100) {

@@ -8,11 +8,11 @@ namespace velkari::server {
 
 namespace {
 
-constexpr std::size_t kMaxUserName = 31;  // the login's 32-byte field
-constexpr std::size_t kMaxPassword = 15;  // the login's 16-byte field
+constexpr std::size_t kMaxUserName = 31; // the login's 32-byte field
+constexpr std::size_t kMaxPassword = 15; // the login's 16-byte field
 constexpr std::size_t kMaxEmail = 40;
 constexpr std::size_t kMaxZip = 5;
-constexpr std::size_t kMaxChoice = 40;  // drop-down texts: speed, age, music
+constexpr std::size_t kMaxChoice = 40; // drop-down texts: speed, age, music
 constexpr std::size_t kMaxSubject = 63;
 constexpr std::size_t kMaxReview = 600;
 constexpr std::size_t kMaxPublicName = 32;
@@ -40,7 +40,7 @@ int listenersRating(const std::map<int32_t, RatingSummary>& summaries, int32_t t
 {
     auto it = summaries.find(trackId);
     if (it == summaries.end() || it->second.count == 0)
-        return 0;  // the player reads 0 as "no listeners' rating"
+        return 0; // the player reads 0 as "no listeners' rating"
     // Ratings of 0 to 10 onto the table's 0 to 15; a rated track never shows as unrated.
     const double avg = static_cast<double>(it->second.sum) / it->second.count;
     return std::clamp(static_cast<int>(avg * 1.5 + 0.5), 1, 15);
@@ -68,10 +68,10 @@ struct Service::Session
 {
     enum class State
     {
-        Checking,     // a login's password is being checked
-        NeedAccount,  // welcomed without an account: registration or login expected
+        Checking,    // a login's password is being checked
+        NeedAccount, // welcomed without an account: registration or login expected
         Listening,
-        Closed,  // refused; waiting for the player's goodbye or for expiry
+        Closed, // refused; waiting for the player's goodbye or for expiry
     };
 
     Address address;
@@ -152,7 +152,7 @@ void Service::receive(const Address& from, std::span<const uint8_t> datagram)
     }
     auto it = m_sessions.find(from);
     if (it == m_sessions.end())
-        return;  // no conversation: the player finds out and logs in again
+        return; // no conversation: the player finds out and logs in again
     Session& s = *it->second;
     s.lastHeardMs = m_clock.monotonicMs();
     const bool accountRequest = frame->type == static_cast<int8_t>(ClientType::Register) ||
@@ -193,7 +193,7 @@ void Service::handle(Session& s, const Frame& f)
         drop(s.address, "goodbye");
         return;
     case ClientType::KeepAlive:
-        return;  // being heard is all it is for
+        return; // being heard is all it is for
     case ClientType::EchoReply:
         if (auto e = parseEchoReply(f.payload); e && e->second == s.echoCounter)
             log(s, "echo round trip " +
@@ -290,10 +290,10 @@ void Service::onLogin(const Address& from, const Frame& f)
     if (it == m_sessions.end() && m_sessions.size() >= m_config.maxSessions) {
         if (m_log)
             m_log(from.text() + " login refused: session limit reached");
-        return;  // unacknowledged: the player reports it cannot connect
+        return; // unacknowledged: the player reports it cannot connect
     }
     if (checksPassword && m_worker.busy())
-        return;  // unacknowledged: the player sends it again in two seconds
+        return; // unacknowledged: the player sends it again in two seconds
     if (it != m_sessions.end())
         drop(from, "the player logged in again");
 
@@ -399,12 +399,11 @@ void Service::onRegister(Session& s, std::span<const uint8_t> payload)
                       r->email.size() <= kMaxEmail && r->zip.size() <= kMaxZip &&
                       r->speed.size() <= kMaxChoice && r->age.size() <= kMaxChoice &&
                       r->music.size() <= kMaxChoice;
-    const bool clean = allowedFormText(r->userName) && allowedFormText(r->password) &&
-                       allowedFormText(r->email) && allowedFormText(r->zip) &&
-                       printableText(r->speed, false) && printableText(r->age, false) &&
-                       printableText(r->music, false) &&
-                       r->userName.find('\n') == std::string::npos &&
-                       r->password.find('\n') == std::string::npos;
+    const bool clean =
+        allowedFormText(r->userName) && allowedFormText(r->password) && allowedFormText(r->email) &&
+        allowedFormText(r->zip) && printableText(r->speed, false) && printableText(r->age, false) &&
+        printableText(r->music, false) && r->userName.find('\n') == std::string::npos &&
+        r->password.find('\n') == std::string::npos;
     if (!fits || !clean) {
         refuse(s, RegistrationReason::BadCharacters);
         return;
@@ -416,17 +415,15 @@ void Service::onRegister(Session& s, std::span<const uint8_t> payload)
     if (existing) {
         // The same name and password again is a player that forgot it registered.
         auto same = std::make_shared<bool>(false);
-        m_worker.submit(
-            [same, hash = existing->passwordHash, pw = r->password] {
-                *same = checkPassword(hash, pw);
-            },
-            [this, from, serial, same] {
-                if (Session* again = stillThere(from, serial)) {
-                    again->jobRunning = false;
-                    refuse(*again, *same ? RegistrationReason::AlreadyRegistered
-                                         : RegistrationReason::NameTaken);
-                }
-            });
+        m_worker.submit([same, hash = existing->passwordHash,
+                         pw = r->password] { *same = checkPassword(hash, pw); },
+                        [this, from, serial, same] {
+                            if (Session* again = stillThere(from, serial)) {
+                                again->jobRunning = false;
+                                refuse(*again, *same ? RegistrationReason::AlreadyRegistered
+                                                     : RegistrationReason::NameTaken);
+                            }
+                        });
         return;
     }
     auto user = std::make_shared<NewUser>();
@@ -438,30 +435,28 @@ void Service::onRegister(Session& s, std::span<const uint8_t> payload)
     user->zip = r->zip;
     user->male = r->male;
     user->mailings = r->mailings;
-    m_worker.submit(
-        [user, pw = r->password, cost = m_config.hashCost] {
-            user->passwordHash = hashPassword(pw, cost);
-        },
-        [this, from, serial, user] {
-            Session* again = stillThere(from, serial);
-            if (!again)
-                return;
-            again->jobRunning = false;
-            if (user->passwordHash.empty()) {
-                log(*again, "password hashing failed");
-                send(*again, serverText(TextKind::Notice,
-                                        "The service could not register you just now. "
-                                        "Please try again later."));
-                again->state = Session::State::Closed;
-                return;
-            }
-            std::optional<int32_t> id = m_store.createUser(*user);
-            if (!id) {
-                refuse(*again, RegistrationReason::NameTaken);
-                return;
-            }
-            accountReady(*again, true, *id, user->name);
-        });
+    m_worker.submit([user, pw = r->password,
+                     cost = m_config.hashCost] { user->passwordHash = hashPassword(pw, cost); },
+                    [this, from, serial, user] {
+                        Session* again = stillThere(from, serial);
+                        if (!again)
+                            return;
+                        again->jobRunning = false;
+                        if (user->passwordHash.empty()) {
+                            log(*again, "password hashing failed");
+                            send(*again, serverText(TextKind::Notice,
+                                                    "The service could not register you just now. "
+                                                    "Please try again later."));
+                            again->state = Session::State::Closed;
+                            return;
+                        }
+                        std::optional<int32_t> id = m_store.createUser(*user);
+                        if (!id) {
+                            refuse(*again, RegistrationReason::NameTaken);
+                            return;
+                        }
+                        accountReady(*again, true, *id, user->name);
+                    });
 }
 
 void Service::onExistingAccount(Session& s, std::span<const uint8_t> payload)
@@ -486,19 +481,18 @@ void Service::onExistingAccount(Session& s, std::span<const uint8_t> payload)
     const Address from = s.address;
     const uint64_t serial = s.serial;
     s.jobRunning = true;
-    m_worker.submit([ok, hash = user->passwordHash, pw = r->password] {
-        *ok = checkPassword(hash, pw);
-    },
-                    [this, from, serial, ok, u = *user] {
-                        Session* again = stillThere(from, serial);
-                        if (!again)
-                            return;
-                        again->jobRunning = false;
-                        if (*ok)
-                            accountReady(*again, false, u.id, u.name);
-                        else
-                            refuse(*again, RegistrationReason::NotYourPassword);
-                    });
+    m_worker.submit(
+        [ok, hash = user->passwordHash, pw = r->password] { *ok = checkPassword(hash, pw); },
+        [this, from, serial, ok, u = *user] {
+            Session* again = stillThere(from, serial);
+            if (!again)
+                return;
+            again->jobRunning = false;
+            if (*ok)
+                accountReady(*again, false, u.id, u.name);
+            else
+                refuse(*again, RegistrationReason::NotYourPassword);
+        });
 }
 
 // ---- Stations ----
@@ -570,7 +564,7 @@ void Service::sendUserStation(Session& s, const Publication& p)
     std::vector<TableTrack> table;
     for (const auto& [id, weight] : p.tracks) {
         const LibraryTrack* t = m_library->track(id);
-        if (t && table.size() < static_cast<std::size_t>(kMaxTableTracks))
+        if (t && table.size() < static_cast<std::size_t>(kMaxTrackRecords))
             table.push_back({static_cast<int16_t>(id), listenersRating(ratings, id),
                              std::clamp(weight, 0, 15), t->artistId});
     }
@@ -586,7 +580,8 @@ void Service::onTune(Session& s, std::span<const uint8_t> payload)
     std::optional<TuneStationRequest> t = parseTuneStation(payload);
     if (!t)
         return;
-    if (!sendStation(s, t->code, t->code == "plik" || t->userStationId > 0 ? t->userStationId : 0)) {
+    if (!sendStation(s, t->code,
+                     t->code == "plik" || t->userStationId > 0 ? t->userStationId : 0)) {
         send(s, stationRemoved(t->code, t->userStationId));
         log(s, "tune to unknown station " + t->code);
     }
@@ -628,7 +623,9 @@ void Service::onReady(Session& s)
     ++s.outstandingEvents;
     send(s, scheduleEvent(kind, id));
     log(s, std::string("schedule ") +
-               (kind == EventKind::Track ? "track" : kind == EventKind::Pane ? "pane" : "recall") +
+               (kind == EventKind::Track  ? "track"
+                : kind == EventKind::Pane ? "pane"
+                                          : "recall") +
                " event " + std::to_string(id));
 }
 
@@ -644,7 +641,8 @@ void Service::onTrackChosen(Session& s, int16_t trackId)
         if (!st && !lib.stations.empty())
             st = &lib.stations.front();
         if (st && !st->trackIds.empty())
-            t = lib.track(st->trackIds[static_cast<std::size_t>(s.eventsSent) % st->trackIds.size()]);
+            t = lib.track(
+                st->trackIds[static_cast<std::size_t>(s.eventsSent) % st->trackIds.size()]);
         log(s, "chose unknown track " + std::to_string(trackId) +
                    (t ? "; playing " + std::to_string(t->id) + " instead" : "; nothing to play"));
         if (!t)
@@ -698,9 +696,9 @@ void Service::onPaneStarted(Session& s, bool recall, int16_t eventId)
         return;
     }
     const LibraryBanner& b = lib.banners[s.bannerCursor++ % lib.banners.size()];
-    send(s, bannerSpot(b.id, stream, base + "banners/" + std::to_string(b.id) + ".jpg",
-                       b.link.empty() ? base + "start.html?banner=" + std::to_string(b.id)
-                                      : b.link));
+    send(s,
+         bannerSpot(b.id, stream, base + "banners/" + std::to_string(b.id) + ".jpg",
+                    b.link.empty() ? base + "start.html?banner=" + std::to_string(b.id) : b.link));
     log(s, "recall event " + std::to_string(eventId) + " spot " + std::to_string(spot.id) +
                " banner " + std::to_string(b.id));
 }

@@ -20,11 +20,11 @@ namespace velkari::server {
 
 struct ServiceConfig
 {
-    std::string mediaHost = "127.0.0.1:3168";  // host:port of the web server
-    int latestVersion = kClientVersion;         // older players are told to update
-    int minVersion = 0;                         // older players are outdated
+    std::string mediaHost = "127.0.0.1:3168"; // host:port of the web server
+    int latestVersion = kClientVersion;       // older players are told to update
+    int minVersion = 0;                       // older players are outdated
     int bannerSeconds = 30;
-    int paneEvery = 4;  // every n-th event is a pane event or a recall; 0 never
+    int paneEvery = 4; // every n-th event is a pane event or a recall; 0 never
     int echoSeconds = 120;
     int sessionTimeoutSeconds = 100;
     std::size_t maxSessions = 5000;

@@ -1,8 +1,7 @@
 #include "store.h"
 
-#include <sqlite3.h>
-
 #include <ctime>
+#include <sqlite3.h>
 #include <stdexcept>
 
 namespace velkari::server {
@@ -446,8 +445,13 @@ std::optional<Publication> Store::publicationWhere(const char* where, const std:
         s.bind(text);
     if (!s.step())
         return std::nullopt;
-    Publication p{static_cast<int32_t>(s.integer(0)), static_cast<int32_t>(s.integer(1)),
-                  s.text(2), s.text(3), s.text(4), s.text(5), {}};
+    Publication p{static_cast<int32_t>(s.integer(0)),
+                  static_cast<int32_t>(s.integer(1)),
+                  s.text(2),
+                  s.text(3),
+                  s.text(4),
+                  s.text(5),
+                  {}};
     loadPublicationTracks(p);
     return p;
 }
@@ -483,8 +487,12 @@ std::vector<Publication> Store::publications()
                  "publications p LEFT JOIN users u ON u.id = p.user_id ORDER BY p.name");
     while (s.step())
         out.push_back(Publication{static_cast<int32_t>(s.integer(0)),
-                                  static_cast<int32_t>(s.integer(1)), s.text(2), s.text(3),
-                                  s.text(4), s.text(5), {}});
+                                  static_cast<int32_t>(s.integer(1)),
+                                  s.text(2),
+                                  s.text(3),
+                                  s.text(4),
+                                  s.text(5),
+                                  {}});
     for (Publication& p : out)
         loadPublicationTracks(p);
     return out;

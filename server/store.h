@@ -54,7 +54,7 @@ struct Publication
     int32_t userId = 0;
     std::string ownerName;
     std::string name, genre, comments;
-    std::vector<std::pair<int32_t, int>> tracks;  // track id, weight
+    std::vector<std::pair<int32_t, int>> tracks; // track id, weight
 };
 
 struct StoreCounts
@@ -99,12 +99,13 @@ public:
     void addArtistVisit(int32_t userId, int32_t artistId);
     int artistVisits(int32_t artistId);
     void addBannerClick(int32_t userId, int32_t bannerId);
-    void addShopVisit(int32_t userId, int32_t artistId, int32_t trackId, const std::string& station);
+    void addShopVisit(int32_t userId, int32_t artistId, int32_t trackId,
+                      const std::string& station);
 
     // Creates or replaces the user's one publication; null when another user holds
     // the name (the caller reports who).
-    std::optional<int32_t> publish(int32_t userId, const std::string& name, const std::string& genre,
-                                   const std::string& comments,
+    std::optional<int32_t> publish(int32_t userId, const std::string& name,
+                                   const std::string& genre, const std::string& comments,
                                    const std::vector<std::pair<int32_t, int>>& tracks);
     void withdraw(int32_t userId);
     std::optional<Publication> publicationByName(const std::string& name);
@@ -122,7 +123,7 @@ private:
 
     std::mutex m_mutex;
     sqlite3* m_db;
-    std::map<int32_t, RatingSummary> m_ratings;  // kept in step with the ratings table
+    std::map<int32_t, RatingSummary> m_ratings; // kept in step with the ratings table
 };
 
 } // namespace velkari::server

@@ -2,11 +2,10 @@
 
 #include "html.h"
 
-#include <httplib.h>
-
 #include <algorithm>
 #include <ctime>
 #include <fstream>
+#include <httplib.h>
 #include <map>
 
 namespace velkari::server {
@@ -66,18 +65,18 @@ void serveFile(httplib::Response& res, const fs::path& file, const char* type)
         notFound(res, "That file is not available.");
         return;
     }
-    res.set_content_provider(
-        static_cast<std::size_t>(size), type,
-        [in](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-            std::vector<char> buffer(std::min(length, kChunk));
-            in->clear();
-            in->seekg(static_cast<std::streamoff>(offset));
-            in->read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-            const auto n = in->gcount();
-            if (n <= 0)
-                return false;
-            return sink.write(buffer.data(), static_cast<std::size_t>(n));
-        });
+    res.set_content_provider(static_cast<std::size_t>(size), type,
+                             [in](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                 std::vector<char> buffer(std::min(length, kChunk));
+                                 in->clear();
+                                 in->seekg(static_cast<std::streamoff>(offset));
+                                 in->read(buffer.data(),
+                                          static_cast<std::streamsize>(buffer.size()));
+                                 const auto n = in->gcount();
+                                 if (n <= 0)
+                                     return false;
+                                 return sink.write(buffer.data(), static_cast<std::size_t>(n));
+                             });
 }
 
 std::string stars(int rating)
@@ -146,29 +145,29 @@ void WebServer::routes()
         notFound(res, "No such stream.");
     });
 
-    http.Get(R"(/covers/(\d{1,6})\.jpg)", [this](const httplib::Request& req,
-                                                 httplib::Response& res) {
-        auto lib = m_library.get();
-        const LibraryTrack* t = lib->track(std::stoi(req.matches[1]));
-        if (t && !t->cover.empty())
-            return serveFile(res, t->cover, "image/jpeg");
-        notFound(res, "No cover for that track.");
-    });
-    http.Get(R"(/banners/(\d{1,6})\.jpg)", [this](const httplib::Request& req,
-                                                  httplib::Response& res) {
-        auto lib = m_library.get();
-        if (const LibraryBanner* b = lib->banner(std::stoi(req.matches[1])))
-            return serveFile(res, b->image, "image/jpeg");
-        notFound(res, "No such banner.");
-    });
-    http.Get(R"(/liners/(\d{1,6})\.jpg)", [this](const httplib::Request& req,
-                                                 httplib::Response& res) {
-        auto lib = m_library.get();
-        const LibrarySpot* s = lib->spot(std::stoi(req.matches[1]));
-        if (s && !s->picture.empty())
-            return serveFile(res, s->picture, "image/jpeg");
-        notFound(res, "No such picture.");
-    });
+    http.Get(R"(/covers/(\d{1,6})\.jpg)",
+             [this](const httplib::Request& req, httplib::Response& res) {
+                 auto lib = m_library.get();
+                 const LibraryTrack* t = lib->track(std::stoi(req.matches[1]));
+                 if (t && !t->cover.empty())
+                     return serveFile(res, t->cover, "image/jpeg");
+                 notFound(res, "No cover for that track.");
+             });
+    http.Get(R"(/banners/(\d{1,6})\.jpg)",
+             [this](const httplib::Request& req, httplib::Response& res) {
+                 auto lib = m_library.get();
+                 if (const LibraryBanner* b = lib->banner(std::stoi(req.matches[1])))
+                     return serveFile(res, b->image, "image/jpeg");
+                 notFound(res, "No such banner.");
+             });
+    http.Get(R"(/liners/(\d{1,6})\.jpg)",
+             [this](const httplib::Request& req, httplib::Response& res) {
+                 auto lib = m_library.get();
+                 const LibrarySpot* s = lib->spot(std::stoi(req.matches[1]));
+                 if (s && !s->picture.empty())
+                     return serveFile(res, s->picture, "image/jpeg");
+                 notFound(res, "No such picture.");
+             });
 
     http.Get("/", [this, html](const httplib::Request&, httplib::Response& res) {
         auto lib = m_library.get();
@@ -194,7 +193,8 @@ void WebServer::routes()
         StoreCounts c = m_store.counts();
         body += "<p class=\"note\">" + std::to_string(c.users) + " listeners, " +
                 std::to_string(c.played) + " tracks heard, " + std::to_string(c.ratings) +
-                " ratings, " + std::to_string(c.reviews) + " reviews.</p>"
+                " ratings, " + std::to_string(c.reviews) +
+                " reviews.</p>"
                 "<p><a href=\"/download/help.html\">Help</a> &middot; "
                 "<a href=\"/download/\">Download</a></p>";
         res.set_content(page("Velkari", body), html);
@@ -253,8 +253,7 @@ void WebServer::routes()
             }
             body += "</table><p><a href=\"/start.html?reviews=" + std::to_string(*artist) +
                     "\">Read the reviews</a></p><p class=\"note\">" +
-                    std::to_string(m_store.artistVisits(*artist)) +
-                    " visits from the player.</p>";
+                    std::to_string(m_store.artistVisits(*artist)) + " visits from the player.</p>";
             return res.set_content(page(it->second, body), html);
         }
         if (auto artist = intParam(req, "reviews")) {

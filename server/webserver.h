@@ -41,7 +41,7 @@ private:
 
 struct WebConfig
 {
-    std::string webBase;  // "http://host:port/"
+    std::string webBase; // "http://host:port/"
     int latestVersion = 800;
 };
 

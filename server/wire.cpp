@@ -114,7 +114,7 @@ Outgoing forceDisconnect()
 Outgoing stationInfo(std::string_view code, int32_t userStationId, std::string_view name,
                      int16_t noRepeatWindow, std::span<const TableTrack> tracks)
 {
-    const std::size_t count = std::min<std::size_t>(tracks.size(), kMaxTableTracks);
+    const std::size_t count = std::min<std::size_t>(tracks.size(), kMaxTrackRecords);
     ByteWriter w;
     writeCode(w, code);
     w.i32(userStationId);

@@ -6,6 +6,9 @@
 // in a datagram: a request that does not parse is dropped, never half-applied.
 
 #include "platform/bytes.h"
+#include "protocol/requests.h"
+#include "protocol/servermessage.h"
+#include "protocol/stationmessages.h"
 
 #include <array>
 #include <cstdint>
@@ -16,11 +19,12 @@
 
 namespace velkari::server {
 
-inline constexpr std::size_t kHeaderSize = 5;
-inline constexpr std::size_t kMaxPayload = 8192;  // the player's receive buffer
-inline constexpr std::size_t kMaxStationName = 32;
-inline constexpr int kMaxTableTracks = 256;
-inline constexpr int kClientVersion = 800;
+// The framing and limits are the player's own.
+using velkari::kClientVersion;
+using velkari::kHeaderSize;
+using velkari::kMaxPayload;
+using velkari::kMaxStationName;
+using velkari::kMaxTrackRecords;
 
 // Server to player.
 enum class ServerType : int8_t
@@ -104,16 +108,16 @@ std::vector<uint8_t> frameDatagram(const Outgoing& message, int32_t seq);
 struct TableTrack
 {
     int16_t trackId = 0;
-    int listenersRating = 0;  // 0 to 15
-    int producerRating = 0;   // 0 to 15
+    int listenersRating = 0; // 0 to 15
+    int producerRating = 0;  // 0 to 15
     int16_t artistId = 0;
 };
 
 enum class TextKind : uint8_t
 {
-    Notice = 1,    // a notice window
-    OneTime = 2,   // a one-time panel message
-    Standing = 3,  // standing panel information
+    Notice = 1,   // a notice window
+    OneTime = 2,  // a one-time panel message
+    Standing = 3, // standing panel information
 };
 
 enum class EventKind : int16_t
@@ -150,10 +154,10 @@ Outgoing playStream(int32_t trackId, std::string_view url);
 struct TrackDetails
 {
     int32_t trackId = 0;
-    int16_t albumId = 0;  // the secondary id
+    int16_t albumId = 0; // the secondary id
     int16_t artistId = 0;
     std::string title, album, artist;
-    std::string coverPath;  // an address without its leading "http://"
+    std::string coverPath; // an address without its leading "http://"
     std::string artistPage;
 };
 Outgoing trackInfo(const TrackDetails& track);
@@ -187,8 +191,8 @@ struct LoginRequest
 {
     int32_t userId = 0;
     int32_t connectionNumber = 0;
-    std::string password;  // at most 15 characters
-    std::string userName;  // at most 31 characters
+    std::string password; // at most 15 characters
+    std::string userName; // at most 31 characters
     std::string stationCode;
     int32_t userStationId = 0;
     int16_t clientVersion = 0;

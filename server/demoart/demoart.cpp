@@ -13,7 +13,6 @@
 #include <QtGui/QLinearGradient>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
-
 #include <cstdint>
 #include <cstdio>
 #include <iostream>

@@ -15,7 +15,8 @@ class TempDir
 public:
     TempDir()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "velkari-server-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "velkari-server-XXXXXX").string();
         std::vector<char> buf(pattern.begin(), pattern.end());
         buf.push_back('\0');
         m_path = mkdtemp(buf.data());
@@ -65,7 +66,8 @@ inline std::string id3v2(int version, const std::string& frames)
     return h + frames;
 }
 
-inline std::string id3v1(const std::string& title, const std::string& artist, const std::string& album)
+inline std::string id3v1(const std::string& title, const std::string& artist,
+                         const std::string& album)
 {
     auto field = [](std::string s) {
         s.resize(30, '\0');

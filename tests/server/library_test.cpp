@@ -21,7 +21,9 @@ TEST(Id3, ReadsVersionTwoTagsInTheirEncodings)
     std::string v24 = "TIT2" + std::string("\0\0\0", 3) + static_cast<char>(utf8Body.size()) +
                       std::string(2, '\0') + utf8Body;
     // UTF-16 with a little-endian byte order mark (encoding 1).
-    std::string utf16Body = std::string("\x01\xFF\xFE" "A\0b\0", 7);
+    std::string utf16Body = std::string("\x01\xFF\xFE"
+                                        "A\0b\0",
+                                        7);
     std::string v23 = "TPE1" + std::string("\0\0\0", 3) + static_cast<char>(utf16Body.size()) +
                       std::string(2, '\0') + utf16Body;
     // v2.2: three-letter ids, three-byte sizes.
@@ -36,7 +38,9 @@ TEST(Id3, ReadsVersionTwoTagsInTheirEncodings)
         {"v2.4 UTF-8, outside Latin-1 becomes ?", id3v2(4, v24), {"Caf\xE9 ?", "", ""}},
         {"v2.3 UTF-16", id3v2(3, v23), {"", "Ab", ""}},
         {"v2.2", id3v2(2, v22), {"", "", "Disc"}},
-        {"v2.3 Latin-1 frames", id3v2(3, frame23("TIT2", "T") + frame23("TALB", "Al")), {"T", "", "Al"}},
+        {"v2.3 Latin-1 frames",
+         id3v2(3, frame23("TIT2", "T") + frame23("TALB", "Al")),
+         {"T", "", "Al"}},
         {"frame larger than the tag", id3v2(3, frame23("TIT2", "Title").substr(0, 12)), {}},
         {"not a tag", "XYZ\x03\0\0\0\0\0\x10", {}},
     };
@@ -110,7 +114,7 @@ TEST_F(LibraryScan, FoldersBecomeStationsAndFilesTracks)
     ASSERT_TRUE(a && b);
     EXPECT_EQ(a->title, "A");
     EXPECT_EQ(a->artist, "Ann");
-    EXPECT_EQ(a->producerRating, 15);  // clamped
+    EXPECT_EQ(a->producerRating, 15); // clamped
     EXPECT_EQ(b->producerRating, 12);
     EXPECT_EQ(a->artistId, b->artistId);
     EXPECT_EQ(a->albumId, b->albumId);
@@ -127,7 +131,7 @@ TEST_F(LibraryScan, FoldersBecomeStationsAndFilesTracks)
 
     ASSERT_EQ(lib->banners.size(), 2u);
     EXPECT_EQ(lib->banners[0].link, "http://sponsor.example/");
-    EXPECT_EQ(lib->banners[1].link, "");  // not a web address: the player would open it
+    EXPECT_EQ(lib->banners[1].link, ""); // not a web address: the player would open it
     ASSERT_EQ(lib->spots.size(), 1u);
     EXPECT_EQ(lib->spots[0].picture.filename(), "s.jpg");
 

@@ -19,10 +19,9 @@ TEST(Link, HandlesOnlyTheNextNumber)
         int32_t seq;
         V verdict;
     } steps[] = {
-        {2, V::Early},      // 1 is missing: wait for it in order
-        {1, V::Handle},     {1, V::Duplicate},  // a repeat is acknowledged again, not handled
-        {2, V::Handle},     {4, V::Early},      {3, V::Handle},
-        {4, V::Handle},     {-5, V::Duplicate},
+        {2, V::Early},                     // 1 is missing: wait for it in order
+        {1, V::Handle}, {1, V::Duplicate}, // a repeat is acknowledged again, not handled
+        {2, V::Handle}, {4, V::Early},     {3, V::Handle}, {4, V::Handle}, {-5, V::Duplicate},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.seq);
@@ -36,7 +35,7 @@ TEST(Link, ResendsEveryTwoSecondsUntilAcknowledgedAndGivesUpAfterFive)
     Link link;
     std::vector<uint8_t> first = link.send(welcome(1), 0);
     link.send(welcome(2), 500);
-    EXPECT_EQ(first[1], 1);  // numbered from 1
+    EXPECT_EQ(first[1], 1); // numbered from 1
     EXPECT_EQ(link.pendingCount(), 2u);
 
     EXPECT_TRUE(link.due(1999).datagrams.empty());
@@ -46,13 +45,13 @@ TEST(Link, ResendsEveryTwoSecondsUntilAcknowledgedAndGivesUpAfterFive)
 
     // The acknowledgement of the second leaves only the first pending.
     EXPECT_EQ(link.receive(frame(0, 2), 2100), Link::Verdict::Acked);
-    EXPECT_EQ(link.receive(frame(0, 99), 2100), Link::Verdict::Acked);  // unknown: ignored
+    EXPECT_EQ(link.receive(frame(0, 99), 2100), Link::Verdict::Acked); // unknown: ignored
     EXPECT_EQ(link.pendingCount(), 1u);
 
     for (int64_t t : {4000, 6000, 8000})
         EXPECT_EQ(link.due(t).datagrams.size(), 1u) << t;
     EXPECT_FALSE(link.due(9999).lost);
-    EXPECT_TRUE(link.due(10000).lost);  // five sends, two seconds after the fifth
+    EXPECT_TRUE(link.due(10000).lost); // five sends, two seconds after the fifth
 }
 
 TEST(Link, AnAcknowledgedMessageIsNotSentAgain)

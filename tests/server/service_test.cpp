@@ -2,9 +2,8 @@
 #include "service.h"
 #include "support/fakeclock.h"
 
-#include <gtest/gtest.h>
-
 #include <deque>
+#include <gtest/gtest.h>
 
 namespace velkari::server {
 namespace {
@@ -83,9 +82,9 @@ public:
         ByteWriter w;
         w.i16(1);
         w.i16(1);
-        for (const std::string& t : {name, password, std::string("me@example.org"),
-                                     std::string("DSL"), std::string("25 - 29"),
-                                     std::string("Jazz"), std::string("12345")})
+        for (const std::string& t :
+             {name, password, std::string("me@example.org"), std::string("DSL"),
+              std::string("25 - 29"), std::string("Jazz"), std::string("12345")})
             w.text(t);
         send(ClientType::Register, w.data());
     }
@@ -163,8 +162,9 @@ protected:
         config.mediaHost = "media:80";
         config.hashCost = HashCost::Minimum;
         config.paneEvery = 0;
-        service = std::make_unique<Service>(config, *store, clock, transport, worker,
-                                            [this](const std::string& line) { logLines.push_back(line); });
+        service = std::make_unique<Service>(
+            config, *store, clock, transport, worker,
+            [this](const std::string& line) { logLines.push_back(line); });
         service->setLibrary(makeLibrary(true));
     }
 
@@ -253,9 +253,10 @@ TEST_F(ServiceTest, ANewListenerRegistersAndHearsATrack)
     EXPECT_EQ(user->passwordHash.rfind("$argon2id$", 0), 0u);
     EXPECT_EQ(accepted[1].type, t(T::StationList));
     EXPECT_EQ(accepted[2].type, t(T::StationInfo));
-    EXPECT_EQ(accepted[2].payload, stationInfo("axis", 0, "Jazz", 2,
-                                               std::vector<TableTrack>{{1, 0, 7, 1}, {2, 0, 7, 2}, {3, 0, 7, 1}})
-                                       .payload);
+    EXPECT_EQ(accepted[2].payload,
+              stationInfo("axis", 0, "Jazz", 2,
+                          std::vector<TableTrack>{{1, 0, 7, 1}, {2, 0, 7, 2}, {3, 0, 7, 1}})
+                  .payload);
 
     p.send(ClientType::Ready);
     auto event = p.messages();
@@ -267,17 +268,24 @@ TEST_F(ServiceTest, ANewListenerRegistersAndHearsATrack)
     auto track = p.messages();
     ASSERT_EQ(track.size(), 4u);
     EXPECT_EQ(track[0].payload, playStream(2, "http://media:80/raved.cgi?track=2").payload);
-    TrackDetails d{2, 3, 2, "Two", "Disc", "Bo", "media:80/covers/2.jpg",
+    TrackDetails d{2,
+                   3,
+                   2,
+                   "Two",
+                   "Disc",
+                   "Bo",
+                   "media:80/covers/2.jpg",
                    "http://media:80/start.html?artist=2"};
     EXPECT_EQ(track[1].payload, trackInfo(d).payload);
-    EXPECT_EQ(track[2].payload,
-              trackHeadlines(2, "Two by Bo\nFrom the album \"Disc\"\nNobody has rated this track yet")
-                  .payload);
+    EXPECT_EQ(
+        track[2].payload,
+        trackHeadlines(2, "Two by Bo\nFrom the album \"Disc\"\nNobody has rated this track yet")
+            .payload);
     EXPECT_EQ(track[3].payload, scheduleEvent(EventKind::Track, 2).payload);
 
     Bytes played = {2, 0, 'a', 'x', 'i', 's'};
     p.send(ClientType::TrackPlayed, played);
-    p.send(ClientType::TrackPlayed, played);  // only once per chosen track
+    p.send(ClientType::TrackPlayed, played); // only once per chosen track
     EXPECT_EQ(store->playCount(2), 1);
     EXPECT_EQ(store->counts().chosen, 1);
 
@@ -291,7 +299,7 @@ struct AccountCase
 {
     const char* name;
     std::function<void(Player&)> steps;
-    std::vector<int> expected;  // message types after the steps
+    std::vector<int> expected; // message types after the steps
 };
 
 TEST_F(ServiceTest, AccountAnswers)
@@ -300,17 +308,61 @@ TEST_F(ServiceTest, AccountAnswers)
     const int welcome = t(T::Welcome), error = t(T::RegistrationError),
               accepted = t(T::AccountAccepted), list = t(T::StationList), info = t(T::StationInfo);
     const AccountCase cases[] = {
-        {"stored account, right password", [](Player& p) { p.login("alice", "right"); }, {welcome, list, info}},
-        {"stored account, wrong password", [](Player& p) { p.login("alice", "wrong"); }, {t(T::WrongPassword)}},
+        {"stored account, right password",
+         [](Player& p) { p.login("alice", "right"); },
+         {welcome, list, info}},
+        {"stored account, wrong password",
+         [](Player& p) { p.login("alice", "wrong"); },
+         {t(T::WrongPassword)}},
         {"stored account unknown here", [](Player& p) { p.login("zed", "x"); }, {error}},
-        {"existing account", [](Player& p) { p.login(); p.existing("ALICE", "right"); }, {welcome, accepted, list, info}},
-        {"existing account, wrong password", [](Player& p) { p.login(); p.existing("alice", "nope"); }, {welcome, error}},
-        {"existing account unknown", [](Player& p) { p.login(); p.existing("zed", "x"); }, {welcome, error}},
-        {"register a taken name", [](Player& p) { p.login(); p.registerAs("Alice", "other"); }, {welcome, error}},
-        {"register again with the same password", [](Player& p) { p.login(); p.registerAs("alice", "right"); }, {welcome, error}},
-        {"register with a colon", [](Player& p) { p.login(); p.registerAs("a:b", "pw"); }, {welcome, error}},
-        {"register a name too long", [](Player& p) { p.login(); p.registerAs(std::string(32, 'n'), "pw"); }, {welcome, error}},
-        {"register after logging in", [](Player& p) { p.login("alice", "right"); p.registerAs("new", "pw"); }, {welcome, list, info, error}},
+        {"existing account",
+         [](Player& p) {
+             p.login();
+             p.existing("ALICE", "right");
+         },
+         {welcome, accepted, list, info}},
+        {"existing account, wrong password",
+         [](Player& p) {
+             p.login();
+             p.existing("alice", "nope");
+         },
+         {welcome, error}},
+        {"existing account unknown",
+         [](Player& p) {
+             p.login();
+             p.existing("zed", "x");
+         },
+         {welcome, error}},
+        {"register a taken name",
+         [](Player& p) {
+             p.login();
+             p.registerAs("Alice", "other");
+         },
+         {welcome, error}},
+        {"register again with the same password",
+         [](Player& p) {
+             p.login();
+             p.registerAs("alice", "right");
+         },
+         {welcome, error}},
+        {"register with a colon",
+         [](Player& p) {
+             p.login();
+             p.registerAs("a:b", "pw");
+         },
+         {welcome, error}},
+        {"register a name too long",
+         [](Player& p) {
+             p.login();
+             p.registerAs(std::string(32, 'n'), "pw");
+         },
+         {welcome, error}},
+        {"register after logging in",
+         [](Player& p) {
+             p.login("alice", "right");
+             p.registerAs("new", "pw");
+         },
+         {welcome, list, info, error}},
     };
     uint16_t port = 6000;
     for (const AccountCase& c : cases) {
@@ -335,7 +387,7 @@ TEST_F(ServiceTest, RequestsBeforeAnAccountAreIgnored)
     p.sendShort(ClientType::TrackChosen, 1);
     p.send(ClientType::Ready);
     EXPECT_TRUE(p.messages().empty());
-    EXPECT_EQ(p.acks, (std::vector<int32_t>{1, 2, 3}));  // acknowledged all the same
+    EXPECT_EQ(p.acks, (std::vector<int32_t>{1, 2, 3})); // acknowledged all the same
 }
 
 TEST_F(ServiceTest, OldPlayersHearOfNewVersionsAfterTheWelcome)
@@ -374,7 +426,7 @@ TEST_F(ServiceTest, UnansweredMessagesAreResentThenTheSessionIsLost)
         auto again = p.messages(false);
         ASSERT_EQ(again.size(), 1u) << send;
         EXPECT_EQ(again[0].seq, 1);
-        p.send(ClientType::KeepAlive, {0, 0, 0, 0});  // heard, but the welcome is not acknowledged
+        p.send(ClientType::KeepAlive, {0, 0, 0, 0}); // heard, but the welcome is not acknowledged
     }
     clock.advanceMs(2000);
     service->tick();
@@ -404,7 +456,7 @@ TEST_F(ServiceTest, RepeatsAreAcknowledgedAgainButHandledOnce)
     EXPECT_EQ(p.types().size(), 3u);
     p.sendNumbered(ClientType::TrackChosen, 3, shortPayload(1));
     EXPECT_TRUE(p.messages().empty());
-    p.sendNumbered(ClientType::TrackChosen, 5, shortPayload(2));  // 4 is missing
+    p.sendNumbered(ClientType::TrackChosen, 5, shortPayload(2)); // 4 is missing
     EXPECT_TRUE(p.messages().empty());
     EXPECT_EQ(p.acks, (std::vector<int32_t>{1, 2, 3, 3}));
     EXPECT_EQ(store->counts().chosen, 1);
@@ -417,7 +469,7 @@ TEST_F(ServiceTest, ALoginAgainStartsANewConversation)
     auto m = p.messages();
     ASSERT_EQ(m.size(), 3u);
     EXPECT_EQ(m[0].type, t(T::Welcome));
-    EXPECT_EQ(m[0].seq, 1);  // numbered afresh
+    EXPECT_EQ(m[0].seq, 1); // numbered afresh
     EXPECT_EQ(service->sessionCount(), 1u);
 }
 
@@ -446,7 +498,7 @@ TEST_F(ServiceTest, SlowWorkBackPressureLeavesRequestsUnanswered)
     Player p(*service, transport, 5000);
     p.login("gus", "pw");
     EXPECT_TRUE(p.messages().empty());
-    EXPECT_TRUE(p.acks.empty());  // the player sends it again
+    EXPECT_TRUE(p.acks.empty()); // the player sends it again
     worker.saturated = false;
     p.login("gus", "pw");
     EXPECT_EQ(p.types().front(), t(T::Welcome));
@@ -477,7 +529,7 @@ TEST_F(ServiceTest, PaneEventsAndRecallsBringSpotsAndBanners)
         p.send(ClientType::Ready);
         auto m = p.messages();
         kinds.push_back(m.at(0).payload[0]);
-        p.sendShort(ClientType::TrackChosen, 1);  // starts the event either way
+        p.sendShort(ClientType::TrackChosen, 1); // starts the event either way
         p.messages();
     }
     EXPECT_EQ(kinds, (std::vector<int>{0, 1, 0, 2}));
@@ -512,9 +564,12 @@ TEST_F(ServiceTest, RatingsAreStoredAsTheChangesThePlayerSends)
         int16_t track, had, value;
         std::optional<int> stored;
     } steps[] = {
-        {1, 0, 7, 7},   {1, 1, -3, 4},  {1, 1, 20, 4},  // would be 24: refused
-        {2, 1, 2, std::nullopt},                         // a change to a rating never given
-        {2, 0, 11, std::nullopt},       {99, 0, 5, std::nullopt},
+        {1, 0, 7, 7},
+        {1, 1, -3, 4},
+        {1, 1, 20, 4},           // would be 24: refused
+        {2, 1, 2, std::nullopt}, // a change to a rating never given
+        {2, 0, 11, std::nullopt},
+        {99, 0, 5, std::nullopt},
     };
     for (const Step& s : steps) {
         rate(s.track, s.had, s.value);
@@ -524,13 +579,14 @@ TEST_F(ServiceTest, RatingsAreStoredAsTheChangesThePlayerSends)
     p.send(ClientType::TuneStation, {'a', 'x', 'i', 's', 0, 0, 0, 0});
     auto info = p.messages().at(0).payload;
     const std::size_t table = 8 + 5 + 4;
-    EXPECT_EQ(info[table + 2], (6 << 4) | 7);  // 4 of 10 is 6 of 15
+    EXPECT_EQ(info[table + 2], (6 << 4) | 7); // 4 of 10 is 6 of 15
 }
 
 TEST_F(ServiceTest, ReviewsWithinTheFormsLimitsAreStored)
 {
     Player& p = newListener(5000, "kim");
-    auto review = [&](int32_t track, int16_t rating, const std::string& subject, const std::string& text) {
+    auto review = [&](int32_t track, int16_t rating, const std::string& subject,
+                      const std::string& text) {
         ByteWriter w;
         w.i32(track);
         w.i16(rating);
@@ -555,7 +611,8 @@ TEST_F(ServiceTest, MyStationPublicationsAreNamedOncePerService)
 {
     Player& leo = newListener(5000, "leo");
     Player& mia = newListener(5001, "mia");
-    auto publish = [](Player& p, const std::string& name, std::vector<std::pair<int16_t, uint8_t>> tracks) {
+    auto publish = [](Player& p, const std::string& name,
+                      std::vector<std::pair<int16_t, uint8_t>> tracks) {
         ByteWriter w;
         w.text(name);
         w.text("my comments");
@@ -569,7 +626,7 @@ TEST_F(ServiceTest, MyStationPublicationsAreNamedOncePerService)
     };
     publish(leo, "Owl Hours", {{1, 9}, {77, 5}, {3, 3}});
     EXPECT_EQ(leo.types(), std::vector<int>{t(T::ServerText)});
-    publish(leo, "Owl Hours", {{1, 9}, {3, 3}});  // an update says nothing
+    publish(leo, "Owl Hours", {{1, 9}, {3, 3}}); // an update says nothing
     EXPECT_TRUE(leo.messages().empty());
 
     publish(mia, "owl hours", {{2, 5}});

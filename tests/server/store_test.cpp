@@ -66,7 +66,7 @@ TEST_F(StoreTest, RatingSummariesFollowChangesAndSurviveRestarts)
 {
     store->setRating(1, 10, 8);
     store->setRating(2, 10, 4);
-    store->setRating(1, 10, 6);  // a change, not a second rating
+    store->setRating(1, 10, 6); // a change, not a second rating
     auto s = store->ratingSummaries();
     EXPECT_EQ(s[10].count, 2);
     EXPECT_EQ(s[10].sum, 10);
@@ -82,7 +82,7 @@ TEST_F(StoreTest, PublicationsBelongToOneUserAndNameEach)
     auto bob = *store->createUser(user("bob"));
     auto id = store->publish(alice, "Night Owl", "Jazz", "late", {{1, 5}, {2, 9}});
     ASSERT_TRUE(id);
-    EXPECT_FALSE(store->publish(bob, "night owl", "Pop", "", {{3, 5}}));  // taken
+    EXPECT_FALSE(store->publish(bob, "night owl", "Pop", "", {{3, 5}})); // taken
 
     // Publishing again replaces the user's station and keeps its id.
     EXPECT_EQ(store->publish(alice, "Early Bird", "Folk", "", {{7, 3}}), id);
@@ -123,7 +123,7 @@ TEST(Passwords, AreStoredAsArgon2idAndChecked)
     EXPECT_TRUE(checkPassword(hash, "s3cret"));
     EXPECT_FALSE(checkPassword(hash, "S3cret"));
     EXPECT_FALSE(checkPassword("", ""));
-    EXPECT_NE(hashPassword("s3cret", HashCost::Minimum), hash);  // salted
+    EXPECT_NE(hashPassword("s3cret", HashCost::Minimum), hash); // salted
 }
 
 } // namespace

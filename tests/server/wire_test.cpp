@@ -1,7 +1,6 @@
 #include "wire.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -58,8 +57,8 @@ TEST(ServerMessages, AreWrittenByteForByte)
         {"welcome", welcome(0x01020304), 3, cat({4, 3, 2, 1})},
         {"force disconnect", forceDisconnect(), 6, {}},
         {"station info", stationInfo("axis", 0, "Jazz", 3, tracks), 7,
-         cat({"axis", 0, 0, 0, 0, z("Jazz"), 2, 0, 3, 0, 7, 0, 0xC5, 3, 0, 0xFE, 0xFF, 0x0F, 0,
-              0})},
+         cat({"axis", 0, 0,    0, 0, z("Jazz"), 2,    0,    3, 0,
+              7,      0, 0xC5, 3, 0, 0xFE,      0xFF, 0x0F, 0, 0})},
         {"user station info", stationInfo("plik", 258, "Mine", 0, {}), 7,
          cat({"plik", 2, 1, 0, 0, z("Mine"), 0, 0, 0, 0})},
         {"one-time text", serverText(TextKind::OneTime, "Hi there"), 8, cat({2, "Hi there"})},
@@ -71,7 +70,8 @@ TEST(ServerMessages, AreWrittenByteForByte)
               z("h:1/covers/258.jpg"), z("")})},
         {"station removed", stationRemoved("ab", -1), 11,
          cat({'a', 'b', 0, 0, 0xFF, 0xFF, 0xFF, 0xFF})},
-        {"station list", stationList(list), 12, cat({2, 0, "axis", z("Jazz"), 'a', 'b', 0, 0, z("Two")})},
+        {"station list", stationList(list), 12,
+         cat({2, 0, "axis", z("Jazz"), 'a', 'b', 0, 0, z("Two")})},
         {"wrong password", wrongPassword(), 13, {}},
         {"account accepted, new", accountAccepted(true, 42), 14, cat({1, 0, 42, 0, 0, 0})},
         {"account accepted, back", accountAccepted(false, 42), 14, cat({0, 0, 42, 0, 0, 0})},
@@ -102,7 +102,7 @@ TEST(ServerMessages, FramingAndAcknowledgement)
     const Bytes d = cat({0x83, 1, 0, 0, 0, 'x'});
     auto f = parseFrame(d);
     ASSERT_TRUE(f);
-    EXPECT_EQ(f->type, -125);  // read signed, as the player does
+    EXPECT_EQ(f->type, -125); // read signed, as the player does
     EXPECT_EQ(f->seq, 1);
     EXPECT_EQ(f->payload.size(), 1u);
 }
@@ -116,7 +116,7 @@ TEST(ServerMessages, LongNamesAndTablesAreCutToWhatThePlayerReads)
     Outgoing info = stationInfo("abcd", 0, longName, 0, many);
     ASSERT_EQ(info.payload.size(), 8 + 33 + 4 + 256 * 5u);
     EXPECT_EQ(info.payload[8 + 32], 0);
-    EXPECT_EQ(info.payload[8 + 33], 0);  // count 256, low byte
+    EXPECT_EQ(info.payload[8 + 33], 0); // count 256, low byte
     EXPECT_EQ(info.payload[8 + 34], 1);
 
     // A zero inside a text would end it early on the player's side.
@@ -179,12 +179,14 @@ template <typename Parse> void expectParses(Parse parse, std::initializer_list<P
 TEST(ClientRequests, MalformedRequestsAreRefused)
 {
     expectParses(parseRegister,
-                 {{"complete", cat({1, 0, 1, 0, z("n"), z("p"), z("e"), z("s"), z("a"), z("m"), z("z")}), true},
-                  {"last text unterminated", cat({1, 0, 1, 0, z("n"), z("p"), z("e"), z("s"), z("a"), z("m"), "z"}), false},
+                 {{"complete",
+                   cat({1, 0, 1, 0, z("n"), z("p"), z("e"), z("s"), z("a"), z("m"), z("z")}), true},
+                  {"last text unterminated",
+                   cat({1, 0, 1, 0, z("n"), z("p"), z("e"), z("s"), z("a"), z("m"), "z"}), false},
                   {"a text missing", cat({1, 0, 1, 0, z("n"), z("p")}), false},
                   {"empty", {}, false}});
-    expectParses(parseExistingAccount, {{"both", cat({z("n"), z("p")}), true},
-                                        {"no password", cat({z("n")}), false}});
+    expectParses(parseExistingAccount,
+                 {{"both", cat({z("n"), z("p")}), true}, {"no password", cat({z("n")}), false}});
     expectParses(parseTuneStation, {{"code and id", cat({"axis", 0, 0, 0, 0}), true},
                                     {"short", cat({"axis", 0}), false}});
     expectParses(parseShort, {{"two bytes", cat({1, 0}), true}, {"one byte", cat({1}), false}});
@@ -194,18 +196,22 @@ TEST(ClientRequests, MalformedRequestsAreRefused)
                                   {"short", cat({5, 0, 0, 0}), false}});
     expectParses(parseTrackPlayed, {{"id and code", cat({5, 0, "axis"}), true},
                                     {"code cut", cat({5, 0, "ax"}), false}});
-    expectParses(parseStationUsage, {{"none", {}, true},
-                                     {"two records", cat({"axis", 3, 0, 0, 0, "nova", 1, 0, 0, 0}), true},
-                                     {"half a record", cat({"axis", 3, 0}), false},
-                                     {"six records", Bytes(48, 'a'), false}});
-    expectParses(parseReview, {{"full", cat({1, 0, 0, 0, 4, 0, z("s"), z("text")}), true},
-                               {"review unterminated", cat({1, 0, 0, 0, 4, 0, z("s"), "text"}), false}});
-    expectParses(parseMyStation, {{"no tracks", cat({z("n"), z(""), z("g"), 0, 0}), true},
-                                  {"negative count", cat({z("n"), z(""), z("g"), 0xFF, 0xFF}), false},
-                                  {"count missing", cat({z("n"), z(""), z("g")}), false}});
-    expectParses(parseOpenUserStation, {{"32 bytes", Bytes(32, 'a'), true},
-                                        {"31 bytes", Bytes(31, 'a'), false}});
-    expectParses(parseEchoReply, {{"eight bytes", Bytes(8, 1), true}, {"seven", Bytes(7, 1), false}});
+    expectParses(parseStationUsage,
+                 {{"none", {}, true},
+                  {"two records", cat({"axis", 3, 0, 0, 0, "nova", 1, 0, 0, 0}), true},
+                  {"half a record", cat({"axis", 3, 0}), false},
+                  {"six records", Bytes(48, 'a'), false}});
+    expectParses(parseReview,
+                 {{"full", cat({1, 0, 0, 0, 4, 0, z("s"), z("text")}), true},
+                  {"review unterminated", cat({1, 0, 0, 0, 4, 0, z("s"), "text"}), false}});
+    expectParses(parseMyStation,
+                 {{"no tracks", cat({z("n"), z(""), z("g"), 0, 0}), true},
+                  {"negative count", cat({z("n"), z(""), z("g"), 0xFF, 0xFF}), false},
+                  {"count missing", cat({z("n"), z(""), z("g")}), false}});
+    expectParses(parseOpenUserStation,
+                 {{"32 bytes", Bytes(32, 'a'), true}, {"31 bytes", Bytes(31, 'a'), false}});
+    expectParses(parseEchoReply,
+                 {{"eight bytes", Bytes(8, 1), true}, {"seven", Bytes(7, 1), false}});
 }
 
 TEST(ClientRequests, ValuesComeThroughAsSent)

@@ -1,0 +1,223 @@
+// The normal conversation against the real server on loopback, spoken by a
+// scripted player made of the player's own request and message classes.
+
+#include "fixtures.h"
+#include "protocol/accountmessages.h"
+#include "protocol/bannermessages.h"
+#include "protocol/connectionmessages.h"
+#include "protocol/requests.h"
+#include "protocol/stationmessages.h"
+#include "protocol/trackmessages.h"
+#include "scriptedplayer.h"
+#include "server.h"
+#include "store.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <map>
+#include <mutex>
+
+namespace velkari::server {
+namespace {
+
+using namespace test;
+
+class Loopback : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const auto lib = dir.path() / "lib";
+        writeFile(lib / "Jazz" / "station.ini", "code = axis\nname = Late Jazz\n");
+        trackBytes = taggedTrack("Night <Walk>", "Ann & Co", "Blue");
+        writeFile(lib / "Jazz" / "01.mp3", trackBytes);
+        writeFile(lib / "Jazz" / "02.mp3", taggedTrack("Second", "Bo", "Red"));
+        writeFile(lib / "Jazz" / "cover.jpg", "cover bytes");
+        writeFile(lib / "_banners" / "b.jpg", "banner bytes");
+
+        Options o;
+        o.library = lib.string();
+        o.database = (dir.path() / "store.db").string();
+        o.address = "127.0.0.1";
+        o.httpAddress = "127.0.0.1";
+        o.publicHost = "127.0.0.1";
+        o.port = 0;
+        o.httpPort = 0;
+        o.hashCost = HashCost::Minimum;
+        o.rescanSeconds = 0;
+        server = std::make_unique<VelkariServer>(o, [this](const std::string& line) {
+            std::lock_guard lock(logMutex);
+            log.push_back(line);
+        });
+        std::string error;
+        ASSERT_TRUE(server->start(error)) << error;
+        ASSERT_TRUE(player.connect(static_cast<uint16_t>(server->udpPort())));
+        http = std::make_unique<httplib::Client>("127.0.0.1", server->httpPort());
+    }
+
+    // GETs an absolute address of this server; the body, or empty on failure.
+    std::string get(const std::string& url)
+    {
+        const std::string prefix = "http://127.0.0.1:" + std::to_string(server->httpPort());
+        EXPECT_EQ(url.rfind(prefix, 0), 0u) << url;
+        auto res = http->Get(url.substr(prefix.size()));
+        if (!res || res->status != 200)
+            return {};
+        return res->body;
+    }
+
+    CLoginMsg login(const std::string& name, const std::string& password)
+    {
+        CLoginMsg::Values v;
+        v.connectionNumber = ++connection;
+        v.userName = name;
+        v.password = password;
+        v.stationCode = "axis";
+        return CLoginMsg(v);
+    }
+
+    TempDir dir;
+    std::string trackBytes;
+    std::mutex logMutex;
+    std::vector<std::string> log;  // outlives the server, which logs while it stops
+    std::unique_ptr<VelkariServer> server;
+    ScriptedPlayer player;
+    std::unique_ptr<httplib::Client> http;
+    int32_t connection = 0;
+};
+
+TEST_F(Loopback, TheNormalConversation)
+{
+    player.send(login("", ""));
+    auto welcome = player.next();
+    ASSERT_TRUE(welcome && welcome->as<CWelcomeMsg>());
+
+    CRegisterMsg::Values reg;
+    reg.userName = "zoe";
+    reg.password = "pw";
+    reg.email = "zoe@example.org";
+    reg.connectionSpeed = "DSL";
+    reg.zipCode = "12345";
+    reg.gender = "female";
+    player.send(CRegisterMsg(reg));
+    player.send(CBannerRequestMsg());
+    player.send(CSpeedClassMsg(0));
+
+    // The banner may come before or after the account's answers: the account is
+    // made off the datagram loop. The account's own come in order.
+    std::map<int, ScriptedPlayer::Message> got;
+    std::vector<int> accountOrder;
+    while (got.size() < 4) {
+        auto m = player.next();
+        ASSERT_TRUE(m) << "after " << got.size() << " messages";
+        if (m->type != 19)
+            accountOrder.push_back(m->type);
+        got[m->type] = std::move(*m);
+    }
+    EXPECT_EQ(accountOrder, (std::vector<int>{14, 12, 7}));
+    ASSERT_TRUE(got[14].as<CAccountAcceptedMsg>());
+    EXPECT_NE(got[14].as<CAccountAcceptedMsg>()->newAccount, 0);
+    ASSERT_TRUE(got[12].as<CStationListMsg>());
+    ASSERT_EQ(got[12].as<CStationListMsg>()->entries.size(), 1u);
+    ASSERT_TRUE(got[19].as<CBannerMsg>());
+    EXPECT_EQ(get(got[19].as<CBannerMsg>()->imageUrl), "banner bytes");
+    ASSERT_TRUE(got[7].as<CStationInfoMsg>());
+    auto* info = &got[7];
+    const CStationInfoMsg& station = *info->as<CStationInfoMsg>();
+    EXPECT_EQ(station.code, "axis");
+    EXPECT_EQ(station.name, "Late Jazz");
+    ASSERT_EQ(station.trackCount, 2);
+    const int trackId = station.trackTable[0] | station.trackTable[1] << 8;
+    EXPECT_EQ(station.trackTable[2] & 15, 5); // the producer's default rating
+
+    player.send(CReadyMsg());
+    auto event = player.next();
+    ASSERT_TRUE(event && event->as<CScheduleEventMsg>());
+    EXPECT_EQ(event->as<CScheduleEventMsg>()->kind, 0);
+
+    player.send(CTrackChosenMsg(trackId));
+    auto stream = player.next();
+    auto details = player.next();
+    auto headlines = player.next();
+    ASSERT_TRUE(stream && stream->as<CPlayStreamMsg>());
+    ASSERT_TRUE(details && details->as<CTrackInfoMsg>());
+    ASSERT_TRUE(headlines && headlines->as<CTrackHeadlinesMsg>());
+    const std::string url = stream->as<CPlayStreamMsg>()->streamUrl;
+    EXPECT_NE(url.find("raved.cgi?"), std::string::npos);
+    EXPECT_EQ(get(url), trackBytes);
+    const CTrackInfoMsg& track = *details->as<CTrackInfoMsg>();
+    EXPECT_EQ(track.title, "Night <Walk>");
+    EXPECT_EQ(track.artist, "Ann & Co");
+    EXPECT_EQ(get("http://" + track.coverPath), "cover bytes");
+    EXPECT_EQ(headlines->as<CTrackHeadlinesMsg>()->trackId, trackId);
+
+    // The pages show what the store holds, escaped.
+    player.send(CReviewMsg(trackId, 4, "Great <b>band</b>", "Loved it"));
+    player.send(CArtistInfoMsg(track.artistId));
+    ASSERT_TRUE(player.waitFor(8)); // the thanks for the review
+    const std::string artistPage = get(track.artistPageUrl);
+    EXPECT_NE(artistPage.find("Ann &amp; Co"), std::string::npos);
+    EXPECT_NE(artistPage.find("Night &lt;Walk&gt;"), std::string::npos);
+    const std::string base = "http://127.0.0.1:" + std::to_string(server->httpPort()) + "/";
+    const std::string reviews = get(base + "start.html?reviews=" + std::to_string(track.artistId));
+    EXPECT_NE(reviews.find("Great &lt;b&gt;band&lt;/b&gt;"), std::string::npos);
+    EXPECT_EQ(reviews.find("<b>band"), std::string::npos);
+    EXPECT_FALSE(get(base + "start.html?store=" + std::to_string(track.artistId) +
+                     "&stn=axis&track=" + std::to_string(trackId) + "&user=1")
+                     .empty());
+    EXPECT_FALSE(get(base + "download/help.html").empty());
+    EXPECT_FALSE(get(base).empty());
+
+    player.send(CTrackPlayedMsg(trackId, "axis"));
+    player.send(CStationUsageMsg({{"axis", 3}}));
+    player.send(CGoodbyeMsg());
+
+    // The second start logs in with the stored account.
+    player.restart();
+    player.send(login("zoe", "pw"));
+    auto again = player.next();
+    ASSERT_TRUE(again && again->as<CWelcomeMsg>());
+    EXPECT_EQ(again->as<CWelcomeMsg>()->userId, server->store().userByName("zoe")->id);
+    ASSERT_TRUE(player.waitFor(7));
+
+    StoreCounts c = server->store().counts();
+    EXPECT_EQ(c.users, 1);
+    EXPECT_EQ(c.chosen, 1);
+    EXPECT_EQ(c.played, 1);
+    EXPECT_EQ(c.reviews, 1);
+    std::lock_guard lock(logMutex);
+    auto logged = [&](const char* what) {
+        return std::any_of(log.begin(), log.end(),
+                           [&](const std::string& l) { return l.find(what) != std::string::npos; });
+    };
+    EXPECT_TRUE(logged("registered as user"));
+    EXPECT_TRUE(logged("played track"));
+    EXPECT_TRUE(logged("session ends: goodbye"));
+}
+
+TEST_F(Loopback, AWrongPasswordIsRefused)
+{
+    player.send(login("", " "));
+    ASSERT_TRUE(player.next());
+    player.send(CRegisterMsg({0, "male", "yan", "right", "y@example.org", "DSL", "", "", "1"}));
+    ASSERT_TRUE(player.waitFor(7));
+    player.restart();
+    player.send(login("yan", "wrong"));
+    auto m = player.next();
+    ASSERT_TRUE(m);
+    EXPECT_TRUE(m->as<CWrongPasswordMsg>());
+}
+
+TEST_F(Loopback, UnknownAddressesAndStreamsAreNotFound)
+{
+    for (const char* path :
+         {"/raved.cgi?track=999", "/raved.cgi?track=1x", "/raved.cgi?spot=-1", "/covers/999.jpg",
+          "/start.html?artist=x", "/start.html?reviews=99999999999", "/../etc/passwd"}) {
+        auto res = http->Get(path);
+        ASSERT_TRUE(res) << path;
+        EXPECT_EQ(res->status, 404) << path;
+    }
+}
+
+} // namespace
+} // namespace velkari::server
