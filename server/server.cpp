@@ -7,6 +7,7 @@
 #include "webserver.h"
 
 #include <arpa/inet.h>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <netinet/in.h>
@@ -148,6 +149,9 @@ bool VelkariServer::start(std::string& error)
     m_wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     m_parts = std::move(p);
     m_web = std::thread([this] { m_parts->web->run(); });
+    // Until the web server runs, a stop() would not reach it.
+    for (int i = 0; i < 5000 && !m_parts->web->running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     m_loop = std::thread([this] { loop(); });
     m_log("listening on udp " + m_options.address + ":" + std::to_string(m_udpPort) + ", http " +
           m_options.httpAddress + ":" + std::to_string(m_httpPort) + ", web base " +

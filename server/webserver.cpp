@@ -117,6 +117,11 @@ void WebServer::run()
     m_http->listen_after_bind();
 }
 
+bool WebServer::running() const
+{
+    return m_http->is_running();
+}
+
 void WebServer::stop()
 {
     m_http->stop();

@@ -55,6 +55,8 @@ public:
     int bind(const std::string& address, int port);
     // Serves until stop(); blocks.
     void run();
+    // True once run() is serving; stop() before that would not reach it.
+    bool running() const;
     void stop();
 
 private:
