@@ -50,6 +50,10 @@ CEqualizerDialog::CEqualizerDialog(DecoderControl* decoder, const QColor& dialog
 
     m_enable = new QCheckBox(QStringLiteral("Enable EQ"), this);
     m_enable->setGeometry(dlu(5, 2, 50, 10));
+    // The white text makes a white check mark; a dark box keeps it visible.
+    QPalette box = m_enable->palette();
+    box.setColor(QPalette::Base, m_colour.darker(190));
+    m_enable->setPalette(box);
     connect(m_enable, &QCheckBox::clicked, this, &CEqualizerDialog::apply);
 
     for (std::size_t i = 0; i < m_sliders.size(); ++i) {

@@ -70,7 +70,7 @@ TEST_F(EqualizerWindowTest, EnablingAndMovingSendTheWholeTableAndOffSendsNull)
     EXPECT_EQ(last().code, ControlCode::SetEqualizer);
     EXPECT_FALSE(last().hasTable);
 
-    dialog.grab().save(QStringLiteral(VELKARI_BINARY_DIR "/equalizer_window.png"));
+
 }
 
 TEST_F(EqualizerWindowTest, TheDecodersStateMovesTheSlidersWithoutSendingIt)
@@ -93,6 +93,11 @@ TEST_F(EqualizerWindowTest, TheDecodersStateMovesTheSlidersWithoutSendingIt)
     EXPECT_FALSE(dialog.enableBox().isChecked());
     EXPECT_EQ(dialog.positions()[0], -60);
     EXPECT_EQ(decoder.sent.size(), 1u);
+
+    dialog.onEqualizerState(table.data());
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    dialog.grab().save(QStringLiteral(VELKARI_BINARY_DIR "/equalizer_window.png"));
 }
 
 } // namespace

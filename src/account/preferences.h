@@ -1,0 +1,52 @@
+#pragma once
+// What the Options sheet edits and what accepting it changes. The sheet is handed
+// the current choices and hands back the user's; ApplyPreferences writes them into
+// the settings record in the designed order and tells the player and the service.
+//
+// User-interface thread only.
+
+#include <array>
+#include <functional>
+#include <string>
+
+namespace velkari {
+
+class MessageSender;
+class Prompts;
+struct ConnectionState;
+struct SettingsRecord;
+
+inline constexpr const char* kSpeedChangedText =
+    "Your connection speed has changed. This will be reflected in the next song you hear.";
+
+struct PreferenceChoices
+{
+    bool autoconnect = false;
+    bool alwaysOnTop = false;
+    bool autoSavePlaylist = false;
+    // One of ConnectionSpeedChoices(); empty when none is chosen.
+    std::string connectionSpeed;
+    // The three "Song Ratings" radio buttons: your ratings, the producer's, the
+    // listeners'.
+    std::array<bool, 3> ratingButtons{};
+};
+
+PreferenceChoices PreferencesFromSettings(const SettingsRecord& settings);
+
+struct PreferencePorts
+{
+    Prompts& prompts;
+    const ConnectionState& connection;
+    // Where the speed class request goes while connected; null: nowhere.
+    MessageSender* sender = nullptr;
+    // Puts the player window in the topmost band or out of it from the settings.
+    std::function<void()> applyStayOnTop;
+};
+
+// Rating mode, autoconnect, stay on top (applied to the window at once when it
+// changed), auto-save, then the connection speed with the modem flag (a notice
+// when the flag changed) and, when connected, the speed class request.
+void ApplyPreferences(const PreferenceChoices& choices, SettingsRecord& settings,
+                      PreferencePorts& ports);
+
+} // namespace velkari

@@ -1,0 +1,170 @@
+#include "account/preferences_dialog.h"
+
+#include "account/accountflow.h"
+#include "account/registration_dialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace velkari {
+
+namespace {
+
+QFont pageFont()
+{
+    // Arial 9 points at 96 dots per inch.
+    QFont f(QStringLiteral("Liberation Sans"));
+    f.setPixelSize(12);
+    return f;
+}
+
+QCheckBox* check(const char* text, bool on, int id, QWidget* parent)
+{
+    auto* box = new QCheckBox(QString::fromLatin1(text), parent);
+    box->setChecked(on);
+    box->setProperty("controlId", id);
+    return box;
+}
+
+// The white texts make white check marks; a dark box keeps them visible.
+void darkenIndicators(QWidget& root, const QColor& colour)
+{
+    for (QAbstractButton* b : root.findChildren<QAbstractButton*>()) {
+        if (qobject_cast<QCheckBox*>(b) == nullptr && qobject_cast<QRadioButton*>(b) == nullptr)
+            continue;
+        QPalette p = b->palette();
+        p.setColor(QPalette::Base, colour.darker(190));
+        b->setPalette(p);
+    }
+}
+
+} // namespace
+
+CPropGeneral::CPropGeneral(const PreferenceChoices& initial, QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("page"));
+    setFont(pageFont());
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setSpacing(10);
+    autoconnect = check("Autoconnect on startup", initial.autoconnect, PrefAutoconnect, this);
+    alwaysOnTop = check("Window always on top", initial.alwaysOnTop, PrefAlwaysOnTop, this);
+    autoSavePlaylist = check("Automatically save playlist changes", initial.autoSavePlaylist,
+                             PrefAutoSavePlaylist, this);
+    layout->addWidget(autoconnect);
+    layout->addWidget(alwaysOnTop);
+    layout->addWidget(autoSavePlaylist);
+    layout->addStretch();
+}
+
+CPropPersonal::CPropPersonal(const PreferenceChoices& initial, QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("page"));
+    setFont(pageFont());
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setSpacing(12);
+
+    auto* speedRow = new QHBoxLayout;
+    auto* speedLabel = new QLabel(QStringLiteral("Connection Speed"), this);
+    connectionSpeed = new QComboBox(this);
+    connectionSpeed->setProperty("controlId", PrefConnectionSpeed);
+    for (const std::string& choice : ConnectionSpeedChoices())
+        connectionSpeed->addItem(QString::fromStdString(choice));
+    connectionSpeed->setCurrentIndex(
+        connectionSpeed->findText(QString::fromStdString(initial.connectionSpeed)));
+    speedLabel->setBuddy(connectionSpeed);
+    speedRow->addWidget(speedLabel);
+    speedRow->addWidget(connectionSpeed, 1);
+    layout->addLayout(speedRow);
+
+    auto* group = new QGroupBox(QStringLiteral("Song Ratings"), this);
+    auto* radios = new QVBoxLayout(group);
+    const char* texts[3] = {"Follow your ratings", "Follow producer's ratings",
+                            "Follow Velkari listeners' ratings"};
+    const int ids[3] = {PrefFollowYours, PrefFollowProducer, PrefFollowListeners};
+    for (std::size_t i = 0; i < ratings.size(); ++i) {
+        ratings[i] = new QRadioButton(QString::fromLatin1(texts[i]), group);
+        ratings[i]->setProperty("controlId", ids[i]);
+        ratings[i]->setChecked(initial.ratingButtons[i]);
+        radios->addWidget(ratings[i]);
+    }
+    layout->addWidget(group);
+    layout->addStretch();
+}
+
+CPrefSheet::CPrefSheet(const PreferenceChoices& initial, const QColor& colour, QWidget* parent)
+    : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("Options"));
+    applyDialogColours(*this, colour);
+    const QString c = colour.name();
+    const QString light = colour.lighter(140).name();
+    const QString dark = colour.darker(140).name();
+    setStyleSheet(styleSheet() +
+                  QStringLiteral("QWidget#page { background-color: %1; }"
+                                 "QRadioButton, QGroupBox { color: white; }"
+                                 "QGroupBox { border: 1px solid %2; border-radius: 3px;"
+                                 " margin-top: 8px; padding: 8px 6px 4px 6px; }"
+                                 "QGroupBox::title { subcontrol-origin: margin; left: 8px;"
+                                 " padding: 0 3px; }"
+                                 "QTabWidget::pane { border: 1px solid %2; background: %1; }"
+                                 "QTabBar::tab { background: %3; color: #d8dbe2;"
+                                 " border: 1px solid %2; border-bottom: none;"
+                                 " padding: 4px 14px; margin-right: 2px; }"
+                                 "QTabBar::tab:selected { background: %1; color: white; }")
+                      .arg(c, light, dark));
+
+    auto* layout = new QVBoxLayout(this);
+    m_tabs = new QTabWidget(this);
+    m_general = new CPropGeneral(initial, m_tabs);
+    m_personal = new CPropPersonal(initial, m_tabs);
+    m_tabs->addTab(m_general, QStringLiteral("General"));
+    m_tabs->addTab(m_personal, QStringLiteral("Velkari"));
+    layout->addWidget(m_tabs);
+
+    auto* buttons = new QHBoxLayout;
+    m_ok = new QPushButton(QStringLiteral("OK"), this);
+    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_ok->setDefault(true);
+    connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    buttons->addStretch();
+    buttons->addWidget(m_ok);
+    buttons->addWidget(m_cancel);
+    layout->addLayout(buttons);
+    setMinimumWidth(340);
+    darkenIndicators(*this, colour);
+}
+
+PreferenceChoices CPrefSheet::choices() const
+{
+    PreferenceChoices c;
+    c.autoconnect = m_general->autoconnect->isChecked();
+    c.alwaysOnTop = m_general->alwaysOnTop->isChecked();
+    c.autoSavePlaylist = m_general->autoSavePlaylist->isChecked();
+    if (m_personal->connectionSpeed->currentIndex() >= 0)
+        c.connectionSpeed = m_personal->connectionSpeed->currentText().toStdString();
+    for (std::size_t i = 0; i < c.ratingButtons.size(); ++i)
+        c.ratingButtons[i] = m_personal->ratings[i]->isChecked();
+    return c;
+}
+
+bool RunOptions(SettingsRecord& settings, PreferencePorts& ports, const QColor& dialogColour,
+                QWidget* parent)
+{
+    CPrefSheet sheet(PreferencesFromSettings(settings), dialogColour, parent);
+    if (sheet.exec() != QDialog::Accepted)
+        return false;
+    ApplyPreferences(sheet.choices(), settings, ports);
+    return true;
+}
+
+} // namespace velkari
