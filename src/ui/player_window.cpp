@@ -544,14 +544,21 @@ void playerdialog::closeEvent(QCloseEvent* e)
 
 void playerdialog::timerEvent(QTimerEvent* e)
 {
-    if (e->timerId() == m_timer.timerId())
-        OnTimer();
-    else
+    if (e->timerId() != m_timer.timerId()) {
         QDialog::timerEvent(e);
+        return;
+    }
+    // Qt holds a timer back while its own event is being handled, so a notice or
+    // message box opened from a tick would stop every tick until it closed. The
+    // tick therefore runs as a posted call: the timer keeps firing inside any
+    // modal loop a tick opens, and the connection, display and lid go on.
+    QMetaObject::invokeMethod(this, &playerdialog::OnTimer, Qt::QueuedConnection);
 }
 
 void playerdialog::OnTimer()
 {
+    if (m_ending)
+        return;
     const TimerSteps& t = m_ports.timer;
     if (t.displayTick)
         t.displayTick();

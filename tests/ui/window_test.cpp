@@ -5,11 +5,14 @@
 #include "ui/notice_dialog.h"
 #include "window_fixture.h"
 
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace velkari::test {
@@ -796,6 +799,57 @@ TEST(Timer, DrivesEveryStepInOrder)
     EXPECT_EQ(order, (std::vector<std::string>{"display", "schedule", "connection", "drawer",
                                                "meter", "idle"}));
     EXPECT_EQ(window.lid().frame(), 3) << "the lid stepped on the same tick";
+}
+
+// The design's timer keeps ticking under a modal window, also under one that a
+// tick itself opened (the idle notice, a server message's notice).
+TEST(Timer, KeepsTickingInsideAModalLoopOpenedByATick)
+{
+    FakeClock clock;
+    RecordingPrompts prompts;
+    SettingsRecord settings{};
+    ConnectionState connection;
+    RecordingPorts ports;
+    int polls = 0;
+    bool nestedDone = false;
+    TimerSteps timer;
+    timer.connectionPoll = [&] {
+        ++polls;
+        if (polls != 1)
+            return;
+        QEventLoop modal;
+        QTimer guard;
+        QObject::connect(&guard, &QTimer::timeout, &modal, [&] {
+            if (polls >= 4)
+                modal.quit();
+        });
+        guard.start(10);
+        QTimer::singleShot(5000, &modal, &QEventLoop::quit);
+        modal.exec();
+        nestedDone = true;
+    };
+    playerdialog window(SyntheticSkin(), PlayerWindowPorts{ports,
+                                                           ports,
+                                                           ports,
+                                                           ports,
+                                                           ports,
+                                                           ports,
+                                                           prompts,
+                                                           clock,
+                                                           settings,
+                                                           connection,
+                                                           {},
+                                                           timer,
+                                                           {},
+                                                           "",
+                                                           ""});
+    window.OnInitDialog();
+    QElapsedTimer waited;
+    waited.start();
+    while (!nestedDone && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    EXPECT_TRUE(nestedDone);
+    EXPECT_GE(polls, 4);
 }
 
 TEST(ColourDepth, WarnsOnceOnScreensOfTwoHundredFiftySixColoursOrFewer)
