@@ -88,7 +88,9 @@ public:
 };
 
 // Opens a service page in the default browser. Returns at once; a browser that
-// cannot be started is reported by the browser side.
+// cannot be started is reported by the browser side. The artist page address
+// comes from the server, so only http and https addresses may be opened
+// (BrowserLauncher::OpenInBrowser refuses the rest).
 class WebPages
 {
 public:

@@ -190,6 +190,7 @@ TEST(EditMyStation, AcceptedEditRepublishesAndRebuilds)
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_PRED2(startsWith, calls[1],
                  "MyStationInfo keep [Night Owl] [Jazz] [late tunes] 21 101:5");
+    ASSERT_EQ(w.catalogue.FindStationByCode(kMyStationCode), &mine); // still listenable
     EXPECT_EQ(mine.trackCount(), 21);
     EXPECT_EQ(mine.tracks.front()->trackId, 101);
 }
