@@ -131,7 +131,7 @@ bool VelkariServer::start(std::string& error)
     config.hashCost = m_options.hashCost;
 
     p->transport = std::make_unique<UdpTransport>(p->udpFd);
-    p->worker = std::make_unique<ThreadWorker>(m_options.hashThreads, 64);
+    p->worker = std::make_unique<ThreadWorker>(m_options.hashThreads, 256);
     p->service =
         std::make_unique<Service>(config, *p->store, p->clock, *p->transport, *p->worker, eventLog);
     p->scanner = std::make_unique<LibraryScanner>(m_options.library, *p->store);
