@@ -549,10 +549,11 @@ void playerdialog::timerEvent(QTimerEvent* e)
         return;
     }
     // Qt holds a timer back while its own event is being handled, so a notice or
-    // message box opened from a tick would stop every tick until it closed. The
-    // tick therefore runs as a posted call: the timer keeps firing inside any
-    // modal loop a tick opens, and the connection, display and lid go on.
-    QMetaObject::invokeMethod(this, &playerdialog::OnTimer, Qt::QueuedConnection);
+    // message box opened from a tick would stop every tick until it closed. A
+    // timer started afresh is a new timer that may fire inside such a loop: the
+    // connection, the display and the lid go on under any modal window.
+    m_timer.start(kTimerMs, Qt::CoarseTimer, this);
+    OnTimer();
 }
 
 void playerdialog::OnTimer()
