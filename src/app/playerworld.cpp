@@ -36,6 +36,7 @@ PlayerWorld::PlayerWorld(CPlayerApp& app, const QImage& skin)
       m_display(app.clock(), *this, m_fetcher),
       m_tags(*this),
       m_playlist(m_settings, app.prompts()),
+      m_stationsWindow(skin, m_dialogColour),
       m_panePicture(skin::faceControlRect(skin::LinerPane).toQRect().size())
 {
     Prompts& prompts = app.prompts();
@@ -68,8 +69,16 @@ PlayerWorld::PlayerWorld(CPlayerApp& app, const QImage& skin)
     m_requests = std::make_unique<ConnectionStationRequests>(*m_connection);
     m_stations = std::make_unique<Stations>(
         m_settings, stored.catalogue, state, stored.history, clock, prompts,
-        StationPorts{*m_requests, *this, *m_window, *this, *this, m_window->linerPane(), *this});
+        StationPorts{*m_requests, *this, *m_window, m_stationsWindow, *this,
+                     m_window->linerPane(), *this});
     m_stationsLink = std::make_unique<StationsLink>(*m_stations, stored.history, m_settings);
+
+    m_listenerRequests = std::make_unique<ConnectionListenerRequests>(*m_connection);
+    m_listenerDialogs = std::make_unique<QtListenerDialogs>(m_dialogColour, stored.catalogue, prompts);
+    m_listenerDialogs->setParent(m_window.get());
+    m_listener = std::make_unique<ListenerCommands>(
+        *m_stations, stored.myStation, stored.history,
+        ListenerPorts{*m_listenerRequests, *this, *m_listenerDialogs, m_windowBrowser});
 }
 
 PlayerWorld::~PlayerWorld()
@@ -160,13 +169,7 @@ void PlayerWorld::UpdateTrackTooltip()
 void PlayerWorld::MarkRateMenu()
 {
     const ConnectionState& state = m_connection->state();
-    const int rating = state.currentTrack ? state.currentTrack->userRating : -1;
-    for (int r = 0; r <= 10; ++r) {
-        if (QAction* a = m_window->menuAction(CmdRate10 + (10 - r))) {
-            a->setCheckable(true);
-            a->setChecked(r == rating);
-        }
-    }
+    CheckRatingMenu(state.currentTrack ? state.currentTrack->userRating : -1);
 }
 
 void PlayerWorld::EndPlayer()
@@ -358,13 +361,6 @@ void PlayerWorld::StartNextEvent()
 
 // ---- Stations -----------------------------------------------------------------------
 
-bool PlayerWorld::IsStationsWindowOpen() const
-{
-    return false;
-}
-
-void PlayerWorld::RefillStationList() {}
-
 void PlayerWorld::FinishBanner()
 {
     CBannerRequestMsg().Send(*m_connection);
@@ -410,7 +406,10 @@ std::vector<StationUsage> PlayerWorld::TopStationUsage() const
     return m_stationsLink->TopStationUsage();
 }
 
-void PlayerWorld::RunStationsWindow() {}
+void PlayerWorld::RunStationsWindow()
+{
+    m_stationsWindow.RunStationsWindow(*m_stations, m_window.get());
+}
 
 void PlayerWorld::RefreshPresetButtons()
 {
@@ -427,14 +426,67 @@ void PlayerWorld::OnPresetClicked(int preset)
     m_stations->OnPresetClicked(preset);
 }
 
-void PlayerWorld::BuyCd() {}
-void PlayerWorld::ShowArtistInfo() {}
-void PlayerWorld::RateCurrentTrack(int) {}
-void PlayerWorld::ReviewArtist() {}
-void PlayerWorld::ReadReviews() {}
-void PlayerWorld::AddCurrentTrackToMyStation() {}
-void PlayerWorld::EditMyStation() {}
-void PlayerWorld::BroadcastMyStation() {}
+void PlayerWorld::BuyCd()
+{
+    m_listener->BuyCd();
+}
+
+void PlayerWorld::ShowArtistInfo()
+{
+    m_listener->ShowArtistInfo();
+}
+
+void PlayerWorld::RateCurrentTrack(int rating)
+{
+    m_listener->RateCurrentTrack(rating);
+}
+
+void PlayerWorld::ReviewArtist()
+{
+    m_listener->ReviewArtist();
+}
+
+void PlayerWorld::ReadReviews()
+{
+    m_listener->ReadReviews();
+}
+
+void PlayerWorld::AddCurrentTrackToMyStation()
+{
+    m_listener->AddCurrentTrackToMyStation();
+}
+
+void PlayerWorld::EditMyStation()
+{
+    m_listener->EditMyStation();
+}
+
+void PlayerWorld::BroadcastMyStation()
+{
+    m_listener->BroadcastMyStation();
+}
+
+void PlayerWorld::CheckRatingMenu(int rating)
+{
+    velkari::CheckRatingMenu(m_window->rateMenu(), rating);
+}
+
+void PlayerWorld::ResetRateButton()
+{
+    if (CSkinButton* b = m_window->button(skin::RateButton))
+        b->ResetState();
+}
+
+void PlayerWorld::ResetArtistButton()
+{
+    if (CSkinButton* b = m_window->button(skin::ArtistButton))
+        b->ResetState();
+}
+
+void PlayerWorld::ShowLocalTagInfo()
+{
+    m_tags.ShowId3Info(m_app.prompts());
+}
 
 // ---- Account ------------------------------------------------------------------------
 

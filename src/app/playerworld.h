@@ -19,7 +19,10 @@
 #include "protocol/serversocket.h"
 #include "protocol/stationrequests.h"
 #include "protocol/stationslink.h"
+#include "stations/listener_dialog.h"
+#include "stations/listenercommands.h"
 #include "stations/stations.h"
+#include "stations/stations_window.h"
 #include "ui/command_dialogs.h"
 #include "ui/player_window.h"
 #include "web/browser.h"
@@ -38,7 +41,7 @@ class PlayerWorld final : public PlayerWindowPort,
                           public DisplayPort,
                           public ServicePort,
                           public StationDisplay,
-                          public StationsWindow,
+                          public ListenerControls,
                           public BannerDrawer,
                           public ConnectionControl,
                           public PlaybackCommands,
@@ -114,9 +117,11 @@ public:
     void Disconnect() override;
     void StartNextEvent() override;
 
-    // StationsWindow
-    bool IsStationsWindowOpen() const override;
-    void RefillStationList() override;
+    // ListenerControls
+    void CheckRatingMenu(int rating) override;
+    void ResetRateButton() override;
+    void ResetArtistButton() override;
+    void ShowLocalTagInfo() override;
 
     // BannerDrawer
     void FinishBanner() override;
@@ -174,8 +179,9 @@ private:
     void scheduleTick();
     void copyPanePictureWhenFetched();
 
-    // The window's browser port; the account port's OpenInBrowser has a result.
-    class WindowBrowser final : public Browser
+    // The window's and the listener commands' browser port; the account port's
+    // OpenInBrowser has a result.
+    class WindowBrowser final : public Browser, public WebPages
     {
     public:
         explicit WindowBrowser(BrowserLauncher& launcher) : m_launcher(launcher) {}
@@ -198,6 +204,7 @@ private:
     DisplayPanel m_display;
     Id3TagReader m_tags;
     Playlist m_playlist;
+    StationsWindowHost m_stationsWindow;
 
     // Made in this order: the connection first (it owns the shared connection
     // state), then what reads that state, then the window, then the stations,
@@ -213,6 +220,9 @@ private:
     std::unique_ptr<ConnectionStationRequests> m_requests;
     std::unique_ptr<Stations> m_stations;
     std::unique_ptr<StationsLink> m_stationsLink;
+    std::unique_ptr<ConnectionListenerRequests> m_listenerRequests;
+    std::unique_ptr<QtListenerDialogs> m_listenerDialogs;
+    std::unique_ptr<ListenerCommands> m_listener;
 
     ImageTarget m_panePicture;
     std::atomic<int32_t> m_panePictureFetched{0};

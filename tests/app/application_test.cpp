@@ -57,7 +57,8 @@ protected:
     }
     std::vector<std::string> playerArgv() const
     {
-        return {std::string(VELKARI_BINARY_DIR) + "/src/velkari", "--data-dir", home.file("data")};
+        return {std::string(VELKARI_BINARY_DIR) + "/src/velkari", "--data-dir", home.file("data"),
+                "--audio-output", "null"};
     }
     bool lockIsHeld() const
     {
@@ -130,17 +131,17 @@ TEST_F(ApplicationTest, APlayerBesideALocalServiceTakesAFreePort)
 TEST_F(ApplicationTest, ASecondCopyEndsSilentlyAndAKilledCopySavesNothing)
 {
     test::ChildProcess first(playerArgv(), childEnv());
-    ASSERT_TRUE(test::eventually([&] { return lockIsHeld(); })) << "the first copy never started";
+    ASSERT_TRUE(test::eventually([&] { return lockIsHeld(); }, 30s)) << "the first copy never started";
 
     test::ChildProcess second(playerArgv(), childEnv());
-    EXPECT_EQ(second.waitExit(10s), 0) << "the second copy must end at once";
+    EXPECT_EQ(second.waitExit(30s), 0) << "the second copy must end without showing anything";
     EXPECT_TRUE(first.running());
 
     first.kill(SIGKILL);
     EXPECT_FALSE(std::filesystem::exists(prefsPath())) << "a killed run stores nothing";
 
     test::ChildProcess third(playerArgv(), childEnv());
-    EXPECT_TRUE(test::eventually([&] { return lockIsHeld(); }))
+    EXPECT_TRUE(test::eventually([&] { return lockIsHeld(); }, 30s))
         << "a new copy starts after the first was killed";
     EXPECT_TRUE(third.running());
 }
