@@ -82,7 +82,11 @@ CPictureButton::CPictureButton(int id, const QString& caption, const QString& la
     setText(caption);
     setAccessibleName(caption);
     setToolTip(caption);
-    setCursor(Qt::PointingHandCursor);
+    const QPixmap hand(QString::fromLatin1(skin::kHandCursorResource));
+    if (hand.isNull())
+        setCursor(Qt::PointingHandCursor);
+    else
+        setCursor(QCursor(hand, skin::kHandCursorHotSpot.x, skin::kHandCursorHotSpot.y));
     setFocusPolicy(Qt::NoFocus);
 }
 
@@ -344,9 +348,16 @@ std::string local(const QString& path)
 
 } // namespace
 
+QWidget* QtPlaylistDialogs::owner() const
+{
+    if (m_window && m_window->isVisible())
+        return m_window.data();
+    return m_fallback.data();
+}
+
 std::optional<std::string> QtPlaylistDialogs::choosePlaylistToOpen()
 {
-    QFileDialog dialog(m_parent, QStringLiteral("Open Playlist"), QString(), kPlaylistFilter);
+    QFileDialog dialog(owner(), QStringLiteral("Open Playlist"), QString(), kPlaylistFilter);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setDefaultSuffix(QStringLiteral("m3u"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -356,7 +367,7 @@ std::optional<std::string> QtPlaylistDialogs::choosePlaylistToOpen()
 
 std::vector<std::string> QtPlaylistDialogs::chooseFilesToAdd()
 {
-    QFileDialog dialog(m_parent, QStringLiteral("Add Files"), QString(), kMpegFilter);
+    QFileDialog dialog(owner(), QStringLiteral("Add Files"), QString(), kMpegFilter);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     std::vector<std::string> paths;
     if (dialog.exec() != QDialog::Accepted)
@@ -368,7 +379,7 @@ std::vector<std::string> QtPlaylistDialogs::chooseFilesToAdd()
 
 std::optional<std::string> QtPlaylistDialogs::choosePlaylistToSave(const std::string& initialName)
 {
-    QFileDialog dialog(m_parent, QStringLiteral("Save Playlist"), QString(), kPlaylistFilter);
+    QFileDialog dialog(owner(), QStringLiteral("Save Playlist"), QString(), kPlaylistFilter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(QStringLiteral("m3u"));
@@ -381,7 +392,7 @@ std::optional<std::string> QtPlaylistDialogs::choosePlaylistToSave(const std::st
 
 bool QtPlaylistDialogs::askSavePlaylist()
 {
-    CSavePromptDialog prompt(m_colour, m_parent);
+    CSavePromptDialog prompt(m_colour, owner());
     return prompt.exec() == QDialog::Accepted;
 }
 
@@ -410,10 +421,10 @@ CSavePromptDialog::CSavePromptDialog(const QColor& colour, QWidget* parent) : QD
 
 PlaylistTool::PlaylistTool(Playlist& playlist, SettingsRecord& settings, PlaylistPlayer& player,
                            const QColor& dialogColour, QWidget* parent, PlaylistDialogs* dialogs)
-    : m_settings(settings), m_colour(dialogColour), m_parent(parent), m_qtDialogs(dialogColour),
+    : m_settings(settings), m_colour(dialogColour), m_parent(parent),
+      m_qtDialogs(dialogColour, parent),
       m_editor(playlist, settings, dialogs != nullptr ? *dialogs : m_qtDialogs, player)
 {
-    m_qtDialogs.setParent(parent);
 }
 
 PlaylistTool::~PlaylistTool()
@@ -425,7 +436,7 @@ CPlaylistDialog& PlaylistTool::ensureWindow()
 {
     if (!m_window) {
         m_window = new CPlaylistDialog(m_editor, m_colour, m_parent);
-        m_qtDialogs.setParent(m_window.data());
+        m_qtDialogs.setWindow(m_window.data());
     }
     return *m_window;
 }

@@ -100,8 +100,13 @@ private:
 class QtPlaylistDialogs final : public PlaylistDialogs
 {
 public:
-    explicit QtPlaylistDialogs(const QColor& colour) : m_colour(colour) {}
-    void setParent(QWidget* parent) { m_parent = parent; }
+    // Dialogs open over the playlist window while it shows, else over `fallback`
+    // (the player window: Exit asks the question with the playlist hidden).
+    QtPlaylistDialogs(const QColor& colour, QWidget* fallback)
+        : m_colour(colour), m_fallback(fallback)
+    {
+    }
+    void setWindow(QWidget* window) { m_window = window; }
 
     std::optional<std::string> choosePlaylistToOpen() override;
     std::vector<std::string> chooseFilesToAdd() override;
@@ -109,8 +114,11 @@ public:
     bool askSavePlaylist() override;
 
 private:
+    QWidget* owner() const;
+
     QColor m_colour;
-    QPointer<QWidget> m_parent;
+    QPointer<QWidget> m_fallback;
+    QPointer<QWidget> m_window;
 };
 
 // "Save Playlist?" (dialog 180): Yes accepts, No rejects.

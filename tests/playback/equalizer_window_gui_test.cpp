@@ -1,11 +1,14 @@
 #include "playback/equalizer_window.h"
 
+#include "support/guiapp.h"
 #include "support/qtapp.h"
+#include "support/recordingprompts.h"
 #include "support/recordingdecoder.h"
 
 #include <QCheckBox>
 #include <QSlider>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace velkari {
@@ -98,6 +101,58 @@ TEST_F(EqualizerWindowTest, TheDecodersStateMovesTheSlidersWithoutSendingIt)
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     dialog.grab().save(QStringLiteral(VELKARI_BINARY_DIR "/equalizer_window.png"));
+}
+
+// Counts the decoder's equalizer answers, so the test acts only after each arrived.
+struct StateCounter final : DecoderEvents
+{
+    void onEqualizerState(const int8_t*) override { ++answers; }
+    int answers = 0;
+};
+
+TEST(EqualizerWithEngine, ReopeningShowsWhatTheDecoderKept)
+{
+    test::qtApp();
+    test::RecordingPrompts prompts;
+    EngineOptions options;
+    options.audioOutput = "null";
+    options.nullAsFastAsPossible = true;
+    CPlayerEvents player(prompts, options);
+    ASSERT_NE(player.ControlHandle(), nullptr);
+    StateCounter counter;
+    player.addListener(&counter);
+
+    // Runs `act` on the open window once the decoder has answered its request. A
+    // timer of 1 ms rather than 0: a zero timer is a posted event, and inside one
+    // the decoder's posted answers would wait for the outer loop.
+    auto whenAnswered = [&](int answers, std::function<void(CEqualizerDialog&)> act) {
+        QTimer::singleShot(1, [&, answers, act] {
+            auto* dialog = qobject_cast<CEqualizerDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_TRUE(test::processEventsUntil([&] { return counter.answers >= answers; }));
+            act(*dialog);
+            dialog->reject();
+        });
+    };
+
+    whenAnswered(1, [](CEqualizerDialog& d) {
+        EXPECT_FALSE(d.enableBox().isChecked()) << "every run starts with the equalizer off";
+        QTest::mouseClick(&d.enableBox(), Qt::LeftButton);
+        d.slider(5).setValue(-40);
+        d.slider(0).setValue(70);
+    });
+    RunEqualizerWindow(player.ControlHandle(), &player, QColor(92, 96, 105), nullptr);
+
+    SliderPositions shown{};
+    bool enabled = false;
+    whenAnswered(2, [&](CEqualizerDialog& d) {
+        shown = d.positions();
+        enabled = d.enableBox().isChecked();
+    });
+    RunEqualizerWindow(player.ControlHandle(), &player, QColor(92, 96, 105), nullptr);
+    EXPECT_TRUE(enabled);
+    EXPECT_EQ(shown, (SliderPositions{70, 0, 0, 0, 0, -40, 0, 0}));
+    player.removeListener(&counter);
 }
 
 } // namespace
