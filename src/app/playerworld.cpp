@@ -60,6 +60,11 @@ PlayerWorld::PlayerWorld(CPlayerApp& app, const QImage& skin)
                                                   clock, m_dialogColour);
 
     m_window = std::make_unique<playerdialog>(skin, windowPorts());
+    m_drawerWindow = std::make_unique<PlayerDrawerWindow>(*m_window);
+    m_drawer = std::make_unique<CBannerDrawer>(
+        *m_drawerWindow, *this,
+        [this](ImageFetchRequest request) { m_fetcher.FetchImage(std::move(request)); }, clock,
+        prompts);
     m_commandDialogs = std::make_unique<QtCommandDialogs>(m_window.get(), m_dialogColour,
                                                           fieldText(m_settings.webBaseUrl));
     app.qtPrompts().setParent(m_window.get());
@@ -91,6 +96,16 @@ PlayerWindowPorts PlayerWorld::windowPorts()
 {
     const std::string base = fieldText(m_settings.webBaseUrl);
     StartupSteps startup;
+    startup.bindMixerSliders = [this](CSkinSlider& volume, CSkinSlider& pan) {
+        m_mixerSliders = std::make_unique<MixerSliders>(volume, pan, m_mixerDevice);
+    };
+    startup.prepareDrawer = [this] { m_drawer->Prepare(); };
+    startup.initialiseLevelMeter = [this] {
+        levelfilter::Register(m_decoder->ControlHandle(), m_levelMeter);
+        m_meterThread = std::make_unique<LevelMeterThread>(m_levelMeter);
+        m_levelMeter.Seed();
+        m_meterView = std::make_unique<CLevelMeterView>(m_window->face(), m_levelMeter);
+    };
     startup.initialiseDisplayPanel = [this] { m_display.InitDisplayPanel(m_window->face()); };
     startup.runAccountStep = [this] { return AccountCheck(); };
     startup.restorePlaylist = [this] {
@@ -102,6 +117,12 @@ PlayerWindowPorts PlayerWorld::windowPorts()
     timer.displayTick = [this] { m_display.DisplayTick(); };
     timer.scheduleTick = [this] { scheduleTick(); };
     timer.connectionPoll = [this] { m_connection->Poll(); };
+    timer.drawerTick = [this] { m_drawer->DrawerTick(); };
+    timer.levelMeterTick = [this] {
+        m_levelMeter.setBitRate(bitRate());
+        if (m_meterView)
+            m_meterView->DrawLevelMeter();
+    };
     return PlayerWindowPorts{*this,
                              *this,
                              *this,
@@ -114,7 +135,10 @@ PlayerWindowPorts PlayerWorld::windowPorts()
                              m_connection->state(),
                              std::move(startup),
                              std::move(timer),
-                             {},
+                             [this] {
+                                 if (m_drawer)
+                                     m_drawer->BannerClicked();
+                             },
                              base,
                              HelpPageUrl(base)};
 }
@@ -182,13 +206,26 @@ void PlayerWorld::CloseAnimated()
     m_window->lid().CloseAnimated();
 }
 
-void PlayerWorld::OpenDrawer() {}
+void PlayerWorld::OpenDrawer()
+{
+    m_drawer->OpenDrawer();
+}
 
-void PlayerWorld::CloseDrawer() {}
+void PlayerWorld::CloseDrawer()
+{
+    m_drawer->CloseDrawer();
+}
 
-void PlayerWorld::ShowBanner(int, const std::string&, const std::string&, int) {}
+void PlayerWorld::ShowBanner(int displaySeconds, const std::string& imageUrl,
+                             const std::string& linkUrl, int bannerId)
+{
+    m_drawer->ShowBanner(displaySeconds, imageUrl, linkUrl, bannerId);
+}
 
-void PlayerWorld::HoldBanner(int, const std::string&, const std::string&) {}
+void PlayerWorld::HoldBanner(int bannerId, const std::string& imageUrl, const std::string& linkUrl)
+{
+    m_drawer->HoldBanner(bannerId, imageUrl, linkUrl);
+}
 
 std::string PlayerWorld::PanePictureUrl() const
 {
@@ -363,12 +400,22 @@ void PlayerWorld::StartNextEvent()
 
 void PlayerWorld::FinishBanner()
 {
-    CBannerRequestMsg().Send(*m_connection);
+    m_drawer->FinishBanner();
 }
 
 void PlayerWorld::ReleaseBanner()
 {
+    m_drawer->ReleaseBanner();
+}
+
+void PlayerWorld::RequestBanner()
+{
     CBannerRequestMsg().Send(*m_connection);
+}
+
+void PlayerWorld::ReportBannerClicked(int bannerId)
+{
+    CBannerClickedMsg(bannerId).Send(*m_connection);
 }
 
 void PlayerWorld::ApplyStationList(const std::vector<StationListEntry>& entries)

@@ -13,7 +13,9 @@
 #include "local/id3tag.h"
 #include "local/playlist.h"
 #include "platform/datagramsocket.h"
+#include "platform/mixerdevice.h"
 #include "playback/decoder.h"
+#include "playback/levelmeter.h"
 #include "playback/playbackcontrol.h"
 #include "protocol/ports.h"
 #include "protocol/serversocket.h"
@@ -23,7 +25,10 @@
 #include "stations/listenercommands.h"
 #include "stations/stations.h"
 #include "stations/stations_window.h"
+#include "ui/banner_drawer.h"
 #include "ui/command_dialogs.h"
+#include "ui/level_meter.h"
+#include "ui/mixer_sliders.h"
 #include "ui/player_window.h"
 #include "web/browser.h"
 
@@ -50,7 +55,8 @@ class PlayerWorld final : public PlayerWindowPort,
                           public ToolWindows,
                           public CommandDialogs,
                           public StationOpsPort,
-                          public AccountPort
+                          public AccountPort,
+                          public BannerService
 {
 public:
     PlayerWorld(CPlayerApp& app, const QImage& skin);
@@ -127,6 +133,10 @@ public:
     void FinishBanner() override;
     void ReleaseBanner() override;
 
+    // BannerService
+    void RequestBanner() override;
+    void ReportBannerClicked(int bannerId) override;
+
     // PlaybackCommands
     void PlayLocalFile(const std::string& path) override;
     void PlayUserUrl(const std::string& url) override;
@@ -198,6 +208,13 @@ private:
     BrowserLauncher m_browser;
     WindowBrowser m_windowBrowser;
 
+    // The engine's output thread feeds the meter, and the drawer's picture is a
+    // fetch target: both are declared before the decoder and the fetcher so that
+    // they outlive them.
+    LevelMeter m_levelMeter;
+    std::unique_ptr<CBannerDrawer> m_drawer;
+    PulseMixerDevice m_mixerDevice;
+
     UdpSocket m_socket;
     std::unique_ptr<CPlayerEvents> m_decoder;
     PictureFetcher m_fetcher;
@@ -216,6 +233,10 @@ private:
     std::unique_ptr<AccountFlow> m_accountFlow;
     std::unique_ptr<AccountLink> m_accountLink;
     std::unique_ptr<playerdialog> m_window;
+    std::unique_ptr<PlayerDrawerWindow> m_drawerWindow;
+    std::unique_ptr<MixerSliders> m_mixerSliders;
+    std::unique_ptr<CLevelMeterView> m_meterView;
+    std::unique_ptr<LevelMeterThread> m_meterThread;
     std::unique_ptr<QtCommandDialogs> m_commandDialogs;
     std::unique_ptr<ConnectionStationRequests> m_requests;
     std::unique_ptr<Stations> m_stations;

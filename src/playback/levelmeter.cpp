@@ -1,0 +1,191 @@
+#include "playback/levelmeter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace velkari {
+
+int LevelMeter::MeasureEvery(int bitRate)
+{
+    const int rate = std::clamp(bitRate, 16, 512);
+    return 250 / (512 / rate);
+}
+
+int LevelMeter::BarHeight(int level)
+{
+    return std::clamp(level + 3, kMinHeight, kMaxHeight);
+}
+
+void LevelMeter::Measure(const int16_t* samples, int bytes)
+{
+    if (samples == nullptr || bytes <= 0)
+        return;
+    const int every = MeasureEvery(m_bitRate.load(std::memory_order_relaxed));
+    const int values = bytes / 2;
+    int counter = m_sampleCounter.load(std::memory_order_relaxed);
+    for (int k = 0; k + 1 < values; k += 3) {
+        // >= rather than ==: the bit rate can drop while the count is above it.
+        if (++counter < every)
+            continue;
+        counter = 0;
+        // Full scale is 32767 as well as 32768: both give the top of the meter.
+        const int y = std::min(std::abs(static_cast<int>(samples[k + 1])), 32767);
+        const int r = static_cast<int>(24.0 * std::sqrt(static_cast<double>(y) / 32767.0));
+        m_delay[kNewest].store(2 * r, std::memory_order_relaxed);
+    }
+    m_sampleCounter.store(counter, std::memory_order_relaxed);
+}
+
+void LevelMeter::Decay()
+{
+    for (int i = 0; i < kNewest; ++i)
+        m_delay[size_t(i)].store(delay(i + 1), std::memory_order_relaxed);
+    m_levels[kEntryBar].store(delay(0), std::memory_order_relaxed);
+    if (const int newest = delay(kNewest); newest != 0)
+        m_delay[kNewest].store(newest - 1, std::memory_order_relaxed);
+    for (int i = 1; i < kBars; i += 2)
+        m_levels[size_t(i)].store(level(i) - 1, std::memory_order_relaxed);
+    m_levels[kEntryBar].store(std::clamp(level(kEntryBar), 0, 24), std::memory_order_relaxed);
+    for (int i = 0; i < kEntryBar; ++i)
+        m_levels[size_t(i)].store(level(i + 1), std::memory_order_relaxed);
+    for (int i = kBars - 1; i > kEntryBar; --i)
+        m_levels[size_t(i)].store(level(i - 1), std::memory_order_relaxed);
+}
+
+void LevelMeter::Seed()
+{
+    setDelay(0, 12);
+    setDelay(kNewest, 12);
+    m_levels[kEntryBar].store(12, std::memory_order_relaxed);
+    setDelay(6, 10);
+    setDelay(5, 8);
+}
+
+std::array<int, LevelMeter::kBars> LevelMeter::heights() const
+{
+    std::array<int, kBars> h{};
+    for (int i = 0; i < kBars; ++i)
+        h[size_t(i)] = BarHeight(level(i));
+    return h;
+}
+
+// --- the decay thread
+
+LevelMeterThread::LevelMeterThread(LevelMeter& meter) : m_meter(meter)
+{
+    m_thread = std::thread([this] { run(); });
+}
+
+LevelMeterThread::~LevelMeterThread()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_wake.notify_all();
+    m_thread.join();
+}
+
+void LevelMeterThread::run()
+{
+    // Below normal: the meter must never take time from decoding or the face.
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 5);
+    using namespace std::chrono;
+    auto next = steady_clock::now();
+    std::unique_lock lock(m_mutex);
+    while (!m_stopping) {
+        next += milliseconds(50);
+        if (m_wake.wait_until(lock, next, [this] { return m_stopping; }))
+            break;
+        m_meter.Decay();
+        // After a stall, carry on from now instead of catching up in a burst.
+        if (const auto now = steady_clock::now(); now - next > milliseconds(500))
+            next = now;
+    }
+}
+
+// --- the output filter
+
+namespace levelfilter {
+namespace {
+
+std::atomic<LevelMeter*> g_armed{nullptr};
+
+struct Instance
+{
+    LevelMeter* meter;
+    OutputFilterContext* context;
+};
+
+const char* name()
+{
+    return kName;
+}
+
+int create(void** instance, unsigned, OutputFilterContext* context)
+{
+    auto* made = new (std::nothrow) Instance{g_armed.load(), context};
+    if (made == nullptr)
+        return -100;
+    *instance = made;
+    return 0;
+}
+
+int destroy(void* instance)
+{
+    delete static_cast<Instance*>(instance);
+    return 0;
+}
+
+int write(OutputFilterContext* context, int16_t* samples, int bytes, int rate, int channels,
+          int reserved)
+{
+    if (const auto* self = static_cast<const Instance*>(context->instance); self && self->meter)
+        self->meter->Measure(samples, bytes);
+    OutputFilterContext* next = context->next;
+    if (next == nullptr || next->write == nullptr)
+        return bytes;
+    return next->write(next, samples, bytes, rate, channels, reserved);
+}
+
+} // namespace
+
+int Fill(OutputFilterDescriptor* descriptor)
+{
+    *descriptor = OutputFilterDescriptor{};
+    descriptor->name = &name;
+    descriptor->create = &create;
+    descriptor->destroy = &destroy;
+    descriptor->write = &write;
+    return 0;
+}
+
+void Arm(LevelMeter* meter)
+{
+    g_armed.store(meter);
+}
+
+std::string FilterName()
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "function@%lx",
+                  static_cast<unsigned long>(reinterpret_cast<uintptr_t>(&Fill)));
+    return text;
+}
+
+void Register(DecoderControl* decoder, LevelMeter& meter)
+{
+    if (decoder == nullptr)
+        return;
+    Arm(&meter);
+    SendControl(decoder, ControlMessage::AddOutputFilter(FilterName(), &Fill, 0));
+}
+
+} // namespace levelfilter
+} // namespace velkari

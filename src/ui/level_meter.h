@@ -1,0 +1,35 @@
+#pragma once
+// The level meter's bars on the face: every second 50 ms tick the bars are drawn
+// from the meter's levels into the back buffer and flushed. At rest the bars do
+// not change, and then nothing is drawn or copied at all, so an idle player costs
+// nothing here. User-interface thread only.
+
+#include "playback/levelmeter.h"
+
+#include <array>
+#include <optional>
+
+namespace velkari {
+
+class SkinFace;
+
+class CLevelMeterView
+{
+public:
+    CLevelMeterView(SkinFace& face, const LevelMeter& meter) : m_face(face), m_meter(meter) {}
+
+    // The window's timer calls this every 50 ms.
+    void DrawLevelMeter();
+
+    // How many times the bars were drawn (for the idle check in tests).
+    int drawCount() const { return m_draws; }
+
+private:
+    SkinFace& m_face;
+    const LevelMeter& m_meter;
+    int m_drawTick = 0;
+    int m_draws = 0;
+    std::optional<std::array<int, LevelMeter::kBars>> m_shown;
+};
+
+} // namespace velkari

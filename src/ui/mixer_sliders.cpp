@@ -1,0 +1,49 @@
+#include "ui/mixer_sliders.h"
+
+#include "ui/skin_controls.h"
+
+namespace velkari {
+
+void SkinFaderSlider::setEnabled(bool enabled)
+{
+    m_slider.setEnabled(enabled);
+}
+
+void SkinFaderSlider::setRange(int minimum, int maximum)
+{
+    m_slider.rangeMinimum() = minimum;
+    m_slider.rangeMaximum() = maximum;
+}
+
+int SkinFaderSlider::value() const
+{
+    return m_slider.Value();
+}
+
+void SkinFaderSlider::setValue(int value)
+{
+    // A knob the user holds stays under the pointer; the mixer follows the drag.
+    if (m_slider.dragging())
+        return;
+    m_slider.SetValue(value);
+}
+
+MixerSliders::MixerSliders(CSkinSlider& volume, CSkinSlider& pan, MixerDevice& device)
+    : m_volumeSlider(volume), m_panSlider(pan), m_volumeFace(volume), m_panFace(pan),
+      m_volume(m_volumeFace), m_balance(m_panFace)
+{
+    m_volume.Init(device, kMixerLineSpeakers, kMixerLineNoSource, kMixerControlVolume,
+                  CMixerFader::MAIN);
+    m_balance.Init(device, kMixerLineSpeakers, kMixerLineNoSource, kMixerControlVolume,
+                   CMixerFader::BALANCE);
+    m_volumeSlider.setPositionChanged([this] { m_volume.SetFaderValue(); });
+    m_panSlider.setPositionChanged([this] { m_balance.SetFaderValue(); });
+}
+
+MixerSliders::~MixerSliders()
+{
+    m_volumeSlider.setPositionChanged({});
+    m_panSlider.setPositionChanged({});
+}
+
+} // namespace velkari

@@ -1,0 +1,51 @@
+#pragma once
+// The face's volume and pan sliders bound to the system mixer: the volume fader
+// on the speakers' master volume, the balance fader on the same control seen as
+// left against right. A slider whose fader could not be bound stays disabled.
+// User-interface thread only; the sliders outlive this object.
+
+#include "playback/mixerfader.h"
+
+#include <memory>
+
+namespace velkari {
+
+class CSkinSlider;
+
+// A face slider as a fader drives it. Face sliders run reversed: their largest
+// value sits at the left end, the fader's position counts from the left.
+class SkinFaderSlider final : public FaderSlider
+{
+public:
+    explicit SkinFaderSlider(CSkinSlider& slider) : m_slider(slider) {}
+    void setEnabled(bool enabled) override;
+    void setRange(int minimum, int maximum) override;
+    int value() const override;
+    void setValue(int value) override;
+    bool reversed() const override { return true; }
+
+private:
+    CSkinSlider& m_slider;
+};
+
+class MixerSliders
+{
+public:
+    MixerSliders(CSkinSlider& volume, CSkinSlider& pan, MixerDevice& device);
+    ~MixerSliders();
+    MixerSliders(const MixerSliders&) = delete;
+    MixerSliders& operator=(const MixerSliders&) = delete;
+
+    CMixerFader& volume() { return m_volume; }
+    CMixerFader& balance() { return m_balance; }
+
+private:
+    CSkinSlider& m_volumeSlider;
+    CSkinSlider& m_panSlider;
+    SkinFaderSlider m_volumeFace;
+    SkinFaderSlider m_panFace;
+    CMixerFader m_volume;
+    CMixerFader m_balance;
+};
+
+} // namespace velkari

@@ -1,0 +1,225 @@
+// The level meter's arithmetic, its output filter and the filter in the real engine.
+
+#include "enginefixtures.h"
+#include "playback/levelmeter.h"
+#include "support/coreapp.h"
+#include "support/recordingdecoder.h"
+#include "support/recordingprompts.h"
+
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace velkari {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(LevelMeter, MeasuresEveryNthGroupByBitRate)
+{
+    const struct
+    {
+        int bitRate;
+        int every;
+    } cases[] = {{0, 7},     {8, 7},     {16, 7},    {128, 62},
+                 {256, 125}, {257, 250}, {512, 250}, {900, 250}};
+    for (const auto& c : cases)
+        EXPECT_EQ(LevelMeter::MeasureEvery(c.bitRate), c.every) << c.bitRate;
+}
+
+TEST(LevelMeter, BarHeightsAreLimitedToThreeToTwentySeven)
+{
+    EXPECT_EQ(LevelMeter::BarHeight(-5), 3);
+    EXPECT_EQ(LevelMeter::BarHeight(0), 3);
+    EXPECT_EQ(LevelMeter::BarHeight(10), 13);
+    EXPECT_EQ(LevelMeter::BarHeight(24), 27);
+    EXPECT_EQ(LevelMeter::BarHeight(48), 27);
+}
+
+// A block of `groups` groups of three values whose second value is `peak`.
+std::vector<int16_t> block(int groups, int16_t peak)
+{
+    std::vector<int16_t> v(size_t(groups) * 3, 0);
+    for (int g = 0; g < groups; ++g)
+        v[size_t(g) * 3 + 1] = peak;
+    return v;
+}
+
+TEST(LevelMeter, MeasuresTheSecondValueOfTheCountedGroup)
+{
+    const struct
+    {
+        int16_t peak;
+        int stored;
+    } cases[] = {{32767, 48}, {-32768, 48}, {8192, 24}, {-8192, 24}, {0, 0}, {60, 2}};
+    for (const auto& c : cases) {
+        LevelMeter m;
+        m.setBitRate(16); // every 7th group
+        std::vector<int16_t> v = block(6, c.peak);
+        m.Measure(v.data(), int(v.size() * 2));
+        EXPECT_EQ(m.delay(LevelMeter::kNewest), 0) << "six groups are not yet seven";
+        v = block(1, c.peak);
+        m.Measure(v.data(), int(v.size() * 2));
+        EXPECT_EQ(m.delay(LevelMeter::kNewest), c.stored) << c.peak;
+    }
+}
+
+TEST(LevelMeter, ShortBlocksAndTrailingValuesAreNotMeasured)
+{
+    LevelMeter m;
+    m.setBitRate(16);
+    const int16_t one[] = {32767};
+    for (int i = 0; i < 20; ++i)
+        m.Measure(one, 2);
+    EXPECT_EQ(m.delay(LevelMeter::kNewest), 0);
+    // A group needs both of its first two values inside the block: 7 values hold
+    // groups at 0 and 3 only (6 is alone), so 14 blocks count 28 groups, 4 measures.
+    std::vector<int16_t> v(7, 30000);
+    int measured = 0;
+    for (int i = 0; i < 14; ++i) {
+        m.setDelay(LevelMeter::kNewest, 0);
+        m.Measure(v.data(), int(v.size() * 2));
+        measured += m.delay(LevelMeter::kNewest) != 0 ? 1 : 0;
+    }
+    EXPECT_EQ(measured, 4);
+}
+
+TEST(LevelMeter, AFullScaleValueReachesTheMiddleBarAsTwentyFourAndTravelsOutwards)
+{
+    LevelMeter m;
+    m.setDelay(LevelMeter::kNewest, 48);
+    for (int i = 0; i < 6; ++i)
+        m.Decay();
+    EXPECT_EQ(m.level(9), 0) << "six ticks: still in the delay line";
+    m.Decay();
+    EXPECT_EQ(m.delay(LevelMeter::kNewest), 41) << "the newest slot falls by one a tick";
+    EXPECT_EQ(m.level(9), 24) << "entry 9 is limited to 24";
+    EXPECT_EQ(m.level(8), 24);
+    EXPECT_EQ(m.level(10), 24);
+    EXPECT_EQ(m.level(7), 0);
+    m.Decay();
+    m.Decay();
+    // Two ticks on the front has moved two bars out; passing an odd bar cost one.
+    EXPECT_EQ(m.level(6), 23);
+    EXPECT_EQ(m.level(12), 23);
+    EXPECT_EQ(m.level(5), -1) << "beyond the front the bars fall below zero";
+    EXPECT_EQ(LevelMeter::BarHeight(m.level(5)), 3);
+}
+
+TEST(LevelMeter, WithNothingPlayingTheWaveDiesAwayToTheMinimumBars)
+{
+    LevelMeter m;
+    m.Seed();
+    EXPECT_EQ(m.level(9), 12);
+    int previous = m.delay(LevelMeter::kNewest);
+    for (int i = 0; i < 200; ++i) {
+        m.Decay();
+        const int newest = m.delay(LevelMeter::kNewest);
+        EXPECT_EQ(newest, std::max(previous - 1, 0));
+        previous = newest;
+    }
+    for (int h : m.heights())
+        EXPECT_EQ(h, 3);
+}
+
+// A last stage that records what reached it.
+struct Sink
+{
+    static inline std::vector<int16_t> seen;
+    static inline int calls = 0;
+    static int write(OutputFilterContext*, int16_t* samples, int bytes, int, int, int)
+    {
+        ++calls;
+        seen.assign(samples, samples + bytes / 2);
+        return bytes - 1;
+    }
+};
+
+TEST(LevelMeterFilter, CreatesAnInstanceMeasuresAndPassesTheBlockOnUnchanged)
+{
+    LevelMeter meter;
+    meter.setBitRate(16);
+    levelfilter::Arm(&meter);
+    OutputFilterDescriptor d;
+    ASSERT_EQ(levelfilter::Fill(&d), 0);
+    EXPECT_STREQ(d.name(), "sample-output-filter");
+
+    OutputFilterContext device{nullptr, &Sink::write, nullptr};
+    OutputFilterContext own{nullptr, d.write, &device};
+    ASSERT_EQ(d.create(&own.instance, 0, &own), 0);
+    ASSERT_NE(own.instance, nullptr);
+
+    std::vector<int16_t> v = block(7, -32768);
+    const std::vector<int16_t> sent = v;
+    EXPECT_EQ(own.write(&own, v.data(), int(v.size() * 2), 44100, 2, 0), int(v.size() * 2) - 1);
+    EXPECT_EQ(Sink::seen, sent);
+    EXPECT_EQ(meter.delay(LevelMeter::kNewest), 48);
+    EXPECT_EQ(d.destroy(own.instance), 0);
+    EXPECT_EQ(d.destroy(nullptr), 0);
+    levelfilter::Arm(nullptr);
+}
+
+TEST(LevelMeterFilter, RegistersUnderItsFunctionAddressAtTheFrontOfTheChain)
+{
+    LevelMeter meter;
+    test::RecordingDecoder decoder;
+    levelfilter::Register(&decoder, meter);
+    ASSERT_EQ(decoder.sent.size(), 1u);
+    const ControlMessage& m = decoder.sent[0];
+    EXPECT_EQ(m.code, ControlCode::AddOutputFilter);
+    EXPECT_EQ(m.first, 0);
+    EXPECT_EQ(m.fill, &levelfilter::Fill);
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "function@%lx",
+                  static_cast<unsigned long>(reinterpret_cast<uintptr_t>(&levelfilter::Fill)));
+    EXPECT_EQ(m.text, expected);
+    levelfilter::Register(nullptr, meter); // no decoder: nothing to send, no crash
+    levelfilter::Arm(nullptr);
+}
+
+TEST(LevelMeterFilter, InTheEngineItSeesTheTrackAndTheTrackStillPlays)
+{
+    test::coreApp();
+    test::TempDir dir;
+    const std::string mp3 = dir.file("tone.mp3");
+    ASSERT_TRUE(test::makeToneMp3(mp3, 1.0, 1000, 128, 2));
+    const std::string wavPath = dir.file("out.wav");
+    LevelMeter meter;
+    test::RecordingPrompts prompts;
+    test::RecordingEvents events;
+    {
+        EngineOptions o;
+        o.audioOutput = "wav:" + wavPath;
+        CPlayerEvents player(prompts, o);
+        player.addListener(&events);
+        levelfilter::Register(player.ControlHandle(), meter);
+        meter.setBitRate(128);
+        SendControl(player.ControlHandle(), ControlMessage::OpenInput(mp3));
+        SendControl(player.ControlHandle(), ControlCode::Play);
+        ASSERT_TRUE(test::pumpUntil([&] { return events.has("state 3"); }, 10s));
+        EXPECT_FALSE(events.has("failed 23"));
+    }
+    levelfilter::Arm(nullptr);
+    EXPECT_GT(meter.delay(LevelMeter::kNewest), 0) << "the filter measured nothing";
+    test::WavData w;
+    ASSERT_TRUE(test::readWav(wavPath, w));
+    EXPECT_GT(test::tonePower(w, 0, 1000), 0.04);
+}
+
+TEST(LevelMeterThread, DecaysOnItsOwnAndStopsWhenDestroyed)
+{
+    LevelMeter meter;
+    meter.setDelay(LevelMeter::kNewest, 40);
+    {
+        LevelMeterThread thread(meter);
+        const auto end = std::chrono::steady_clock::now() + 5s;
+        while (meter.delay(LevelMeter::kNewest) == 40 && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(10ms);
+    }
+    const int after = meter.delay(LevelMeter::kNewest);
+    EXPECT_LT(after, 40);
+    std::this_thread::sleep_for(120ms);
+    EXPECT_EQ(meter.delay(LevelMeter::kNewest), after) << "the thread went on after it ended";
+}
+
+} // namespace
+} // namespace velkari

@@ -1,0 +1,133 @@
+// The mixer on the test script's PulseAudio server: the faders set the null
+// sink's volume, and a change made with pactl reaches the sliders.
+
+#include "platform/mixerdevice.h"
+#include "playback/mixerfader.h"
+#include "support/coreapp.h"
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+
+namespace velkari {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string run(const std::string& command)
+{
+    std::string out;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+        std::array<char, 256> buf{};
+        while (std::fgets(buf.data(), int(buf.size()), p) != nullptr)
+            out += buf.data();
+        ::pclose(p);
+    }
+    return out;
+}
+
+// "Volume: front-left: 32768 /  50% / ..., front-right: ..." -> the raw numbers.
+std::vector<long> sinkVolume()
+{
+    const std::string text = run("pactl get-sink-volume null 2>/dev/null");
+    std::vector<long> v;
+    for (size_t at = text.find(": "); at != std::string::npos; at = text.find(": ", at + 1)) {
+        char* end = nullptr;
+        const long n = std::strtol(text.c_str() + at + 2, &end, 10);
+        if (end != text.c_str() + at + 2)
+            v.push_back(n);
+    }
+    return v;
+}
+
+struct Slider final : FaderSlider
+{
+    bool enabled = false;
+    int maximum = 0, current = 0;
+    void setEnabled(bool e) override { enabled = e; }
+    void setRange(int, int hi) override { maximum = hi; }
+    int value() const override { return current; }
+    void setValue(int v) override { current = v; }
+    bool reversed() const override { return true; }
+    int position() const { return maximum - current; }
+    void moveTo(int position) { current = maximum - position; }
+};
+
+TEST(PulseMixer, TheFadersSetTheNullSinksVolumeAndFollowPactl)
+{
+    if (!std::getenv("VELKARI_TEST_PULSE"))
+        GTEST_SKIP() << "needs the test script's PulseAudio server (VELKARI_TEST_PULSE)";
+    test::coreApp();
+    ASSERT_EQ(run("pactl set-sink-volume null 65536 65536; echo $?"), "0\n");
+
+    PulseMixerDevice device;
+    ASSERT_EQ(device.deviceCount(), 1);
+    Slider volumeSlider, panSlider;
+    CMixerFader volume(volumeSlider), pan(panSlider);
+    ASSERT_TRUE(volume.Init(device, kMixerLineSpeakers, kMixerLineNoSource, kMixerControlVolume,
+                            CMixerFader::MAIN));
+    ASSERT_TRUE(pan.Init(device, kMixerLineSpeakers, kMixerLineNoSource, kMixerControlVolume,
+                         CMixerFader::BALANCE));
+    EXPECT_TRUE(volumeSlider.enabled);
+    EXPECT_TRUE(panSlider.enabled);
+    EXPECT_EQ(volumeSlider.position(), 65536);
+    EXPECT_EQ(panSlider.position(), 32768);
+
+    volumeSlider.moveTo(16384);
+    volume.SetFaderValue();
+    EXPECT_TRUE(test::pumpUntil(
+        [] {
+            return sinkVolume() == std::vector<long>{16384, 16384};
+        },
+        5s))
+        << run("pactl get-sink-volume null");
+
+    // The pan fader hears of the volume change before the user can touch it.
+    EXPECT_TRUE(test::pumpUntil([&] { return pan.mixer().values()[0] == 16384; }, 5s));
+
+    // Pan to the left quarter: the left keeps the level, the right drops to half.
+    panSlider.moveTo(16384);
+    pan.SetFaderValue();
+    EXPECT_TRUE(test::pumpUntil(
+        [] {
+            return sinkVolume() == std::vector<long>{16384, 8192};
+        },
+        5s))
+        << run("pactl get-sink-volume null");
+
+    // Changed elsewhere: the notification moves both sliders.
+    run("pactl set-sink-volume null 49152 24576");
+    EXPECT_TRUE(test::pumpUntil(
+        [&] { return volumeSlider.position() == 49152 && panSlider.position() == 16384; }, 5s))
+        << volumeSlider.position() << " " << panSlider.position();
+    run("pactl set-sink-volume null 65536 65536");
+}
+
+TEST(PulseMixer, NoServerIsNoMixerDevice)
+{
+    test::coreApp();
+    const char* saved = std::getenv("PULSE_SERVER");
+    const std::string keep = saved != nullptr ? saved : "";
+    ::setenv("PULSE_SERVER", "unix:/nonexistent/velkari-no-server", 1);
+    {
+        PulseMixerDevice device(500);
+        EXPECT_EQ(device.deviceCount(), 0);
+        EXPECT_EQ(device.open(0, {}), nullptr);
+        Slider slider;
+        slider.enabled = true;
+        CMixerFader volume(slider);
+        EXPECT_FALSE(volume.Init(device, kMixerLineSpeakers, kMixerLineNoSource,
+                                 kMixerControlVolume, CMixerFader::MAIN));
+        EXPECT_FALSE(slider.enabled);
+    }
+    if (saved != nullptr)
+        ::setenv("PULSE_SERVER", keep.c_str(), 1);
+    else
+        ::unsetenv("PULSE_SERVER");
+}
+
+} // namespace
+} // namespace velkari
