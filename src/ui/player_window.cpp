@@ -344,8 +344,7 @@ bool playerdialog::OnInitDialog()
 {
     std::srand(static_cast<unsigned>(m_ports.clock.seconds()));
 
-    QAction* about = m_systemMenu->addSeparator();
-    Q_UNUSED(about);
+    m_systemMenu->addSeparator();
     QAction* aboutPlayer = m_systemMenu->addAction(QStringLiteral("&About player..."));
     aboutPlayer->setData(static_cast<int>(CmdSystemAbout));
     connect(aboutPlayer, &QAction::triggered, this, [this] { OnCommand(CmdSystemAbout); });
@@ -387,8 +386,11 @@ bool playerdialog::OnInitDialog()
 
     m_cursors = loadCursors();
 
-    if (m_ports.startup.runAccountStep && !m_ports.startup.runAccountStep())
+    if (m_ports.startup.runAccountStep && !m_ports.startup.runAccountStep()) {
+        m_ending = true;
+        m_timer.stop();
         return false;
+    }
 
     if (m_ports.settings.autoconnect != 0) {
         m_lid->CloseNow();
@@ -582,9 +584,11 @@ void playerdialog::IdleCheck()
         m_idleStarted = true;
         m_lastActivity = now;
     }
-    // Reading the pointer is a round trip to the display server; once per clock
-    // second is plenty for a two-hour rule and keeps the idle window cheap.
-    if (now != m_cursorReadAt) {
+    // Reading the pointer is a round trip to the display server. Every few
+    // seconds is plenty for a two-hour rule, and it is read again just before
+    // the notice would be shown, so a movement is never missed for it.
+    const bool due = listening() && now - m_lastActivity > kIdleSeconds;
+    if (due || m_cursorReadAt < 0 || now - m_cursorReadAt >= kCursorSampleSeconds) {
         m_cursorReadAt = now;
         const std::optional<QPoint> at = m_cursorReader();
         if (!at)

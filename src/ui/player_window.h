@@ -78,6 +78,8 @@ void CheckColourDepth(int bitsPerPixel, Prompts& prompts);
 inline constexpr const char* kIdleNoticeText =
     "The forces of evil command you to click the OK button.";
 inline constexpr int kIdleSeconds = 7200;
+// How often the idle check reads the pointer, in clock seconds.
+inline constexpr int kCursorSampleSeconds = 5;
 // The master timer's period.
 inline constexpr int kTimerMs = 50;
 

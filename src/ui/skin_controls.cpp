@@ -221,6 +221,10 @@ void CSkinMenuButton::leftButtonDown(QMouseEvent* e)
     if (m_aboutToDrop)
         m_aboutToDrop();
     QAction* chosen = m_runner(*m_menu, dropPoint());
+    // Choosing a checkable item toggles it; the owner sets the marks itself (the
+    // rate menu marks the track's rating, which the choice may not change).
+    if (chosen != nullptr && chosen->isCheckable())
+        chosen->setChecked(!chosen->isChecked());
 
     // The menu took the release: finish the press here, without a click.
     if (m_pressed && m_tracking && latching() && m_hot != 0)

@@ -149,7 +149,9 @@ TEST(MenuButton, DropsItsMenuBelowTheDrawnButtonAndSendsTheChoice)
     w.window->setMenuRunner([&](QMenu& m, const QPoint& p) {
         dropped = &m;
         droppedAt = p;
-        return w.window->menuAction(CmdOpenUrl);
+        QAction* chosen = w.window->menuAction(CmdOpenUrl);
+        chosen->trigger();  // as the real menu does
+        return chosen;
     });
     w.settings.lastUrl[0] = 0;
     setField(w.settings.lastUrl, "http://last.test/a.mp3");
@@ -163,6 +165,23 @@ TEST(MenuButton, DropsItsMenuBelowTheDrawnButtonAndSendsTheChoice)
     EXPECT_FALSE(menu->pressed());
     QTest::mouseRelease(menu, Qt::LeftButton, {}, {2, 2});
     EXPECT_EQ(w.ports.calls.size(), 1u) << "the release after the menu is no click";
+}
+
+TEST(MenuButton, ChoosingARatingLeavesTheCheckMarksToTheOwner)
+{
+    WindowWorld w;
+    w.window->EnterConnectedState();
+    w.window->CheckRatingMenu(5);
+    w.window->setMenuRunner([&](QMenu& m, const QPoint&) {
+        EXPECT_EQ(&m, &w.window->rateMenu());
+        QAction* seven = w.window->menuAction(32788);
+        seven->trigger();
+        return seven;
+    });
+    QTest::mousePress(w.window->control(RateButton), Qt::LeftButton, {}, {2, 2});
+    EXPECT_EQ(w.ports.calls, std::vector<std::string>{"RateCurrentTrack 7"});
+    EXPECT_FALSE(w.window->menuAction(32788)->isChecked());
+    EXPECT_TRUE(w.window->menuAction(32790)->isChecked());
 }
 
 TEST(MenuButton, MyStationItemNamesTheTrackWhileListening)

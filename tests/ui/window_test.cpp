@@ -467,6 +467,19 @@ TEST(IdleCheck, MouseMovementRestartsTheTwoHours)
     EXPECT_TRUE(local.prompts.notices.empty());
 }
 
+TEST(IdleCheck, AMoveJustBeforeTheDeadlineStillCounts)
+{
+    WindowWorld w;
+    w.listen();
+    w.window->OnTimer();
+    w.clock.advanceSeconds(kIdleSeconds - 1);
+    w.window->OnTimer();  // reads the pointer: unmoved
+    w.cursor += QPoint(0, 1);
+    w.clock.advanceSeconds(2);  // past the deadline before the next regular read
+    w.window->OnTimer();
+    EXPECT_TRUE(w.prompts.notices.empty());
+}
+
 TEST(IdleCheck, AnUnreadableCursorChangesNothing)
 {
     WindowWorld w;
