@@ -1,7 +1,7 @@
 #pragma once
 // What the Options sheet edits and what accepting it changes. The sheet is handed
 // the current choices and hands back the user's; ApplyPreferences writes them into
-// the settings record in the designed order and tells the player and the service.
+// the settings record, in the order below, and tells the player and the service.
 //
 // User-interface thread only.
 

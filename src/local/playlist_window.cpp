@@ -334,6 +334,15 @@ void CPlaylistDialog::mousePressEvent(QMouseEvent* e)
     QDialog::mousePressEvent(e);
 }
 
+void CPlaylistDialog::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Delete && e->modifiers() == Qt::NoModifier) {
+        m_editor.DeleteSelected();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
 // ---------------------------------------------------------------- dialogs
 
 namespace {

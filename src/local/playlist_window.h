@@ -83,6 +83,8 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent* e) override;
+    // The Delete key does what the Delete button does.
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     CPictureButton* addButton(int id, const char* caption, const char* label,

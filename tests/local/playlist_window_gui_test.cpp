@@ -134,7 +134,7 @@ TEST_F(PlaylistWindowTest, ShowsTheListAndEnablesButtonsByTheSelection)
     EXPECT_EQ(dir.read(dir.file("list.m3u")), "C:\\Music\\Blue Train.mp3\r\n");
 }
 
-TEST_F(PlaylistWindowTest, UpAndDownMoveTheSelectedLine)
+TEST_F(PlaylistWindowTest, UpDownAndTheDeleteKeyWorkOnTheSelectedLine)
 {
     load("/a.mp3\n/b.mp3\n/c.mp3\n");
     CPlaylistDialog& w = shown();
@@ -147,6 +147,10 @@ TEST_F(PlaylistWindowTest, UpAndDownMoveTheSelectedLine)
     EXPECT_TRUE(w.list().item(0)->isSelected());
     QTest::mouseClick(w.button(PlaylistDownButton), Qt::LeftButton);
     EXPECT_EQ(rows(w), (Lines{"1. a.mp3", "2. c.mp3", "3. b.mp3"}));
+
+    // The Delete key in the list removes the selected line like the button.
+    QTest::keyClick(&w.list(), Qt::Key_Delete);
+    EXPECT_EQ(rows(w), (Lines{"1. a.mp3", "2. b.mp3"}));
 }
 
 TEST_F(PlaylistWindowTest, DoubleClickPlaysTheEntryAndOpensTheLid)
