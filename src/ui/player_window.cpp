@@ -756,9 +756,16 @@ void playerdialog::exitWindow()
 
 void playerdialog::EndPlayer()
 {
+    done(QDialog::Accepted);
+}
+
+void playerdialog::done(int result)
+{
+    // Once the loop ends nothing may tick any more: shutdown closes the
+    // connection the timer would poll.
     m_ending = true;
     m_timer.stop();
-    done(QDialog::Accepted);
+    QDialog::done(result);
 }
 
 void playerdialog::CheckRatingMenu(int rating)

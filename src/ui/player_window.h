@@ -177,6 +177,8 @@ public slots:
     // Enter and Escape do nothing; only close, Exit and Control+Q end the window.
     void accept() override {}
     void reject() override {}
+    // Ends the modal loop and the ticks with it.
+    void done(int result) override;
 
 protected:
     void paintEvent(QPaintEvent* e) override;

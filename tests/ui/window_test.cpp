@@ -348,6 +348,18 @@ TEST(Closing, OnlyCloseExitAndControlQEndTheWindow)
         EXPECT_EQ(world.window->result(), QDialog::Accepted) << way.name;
         EXPECT_EQ(world.ports.calls, std::vector<std::string>{"PlaylistSavePrompt"}) << way.name;
     }
+
+    // However the loop ends, the timer stops with it.
+    WindowWorld ended;
+    int ticks = 0;
+    ended.window->setCursorReader([&]() -> std::optional<QPoint> {
+        ++ticks;
+        return QPoint();
+    });
+    ended.window->done(0);
+    ended.clock.advanceSeconds(60);
+    ended.window->OnTimer();
+    EXPECT_EQ(ticks, 0);
 }
 
 TEST(Slider, ValueAndSetValueFollowTheDesignedArithmetic)
@@ -473,9 +485,9 @@ TEST(IdleCheck, AMoveJustBeforeTheDeadlineStillCounts)
     w.listen();
     w.window->OnTimer();
     w.clock.advanceSeconds(kIdleSeconds - 1);
-    w.window->OnTimer();  // reads the pointer: unmoved
+    w.window->OnTimer(); // reads the pointer: unmoved
     w.cursor += QPoint(0, 1);
-    w.clock.advanceSeconds(2);  // past the deadline before the next regular read
+    w.clock.advanceSeconds(2); // past the deadline before the next regular read
     w.window->OnTimer();
     EXPECT_TRUE(w.prompts.notices.empty());
 }
