@@ -218,12 +218,6 @@ std::shared_ptr<const Library> LibraryScanner::scan(std::vector<std::string>& wa
                 warnings.push_back(st.code + ": more than 256 tracks; the rest are left out");
                 break;
             }
-            const std::string rel = fs::relative(file, m_root, ec).generic_string();
-            auto id = m_store.trackId(rel);
-            if (!id) {
-                warnings.push_back("no track id left for " + rel);
-                continue;
-            }
             Cached c;
             c.size = fs::file_size(file, ec);
             c.mtime = fs::last_write_time(file, ec);
@@ -231,22 +225,31 @@ std::shared_ptr<const Library> LibraryScanner::scan(std::vector<std::string>& wa
             if (old != m_tags.end() && old->second.size == c.size && old->second.mtime == c.mtime) {
                 c = old->second;
             } else {
-                Tags t = readTags(file);
-                c.title = t.title;
-                c.artist = t.artist;
-                c.album = t.album;
+                Tags tags = readTags(file);
+                c.title = printable(tags.title.empty() ? file.stem().string() : tags.title, 120);
+                c.artist = printable(tags.artist.empty() ? "Unknown artist" : tags.artist, 120);
+                c.album = printable(tags.album, 120);
+                const std::string rel = fs::relative(file, m_root, ec).generic_string();
+                auto id = m_store.trackId(rel);
+                if (!id) {
+                    warnings.push_back("no track id left for " + rel);
+                    continue;
+                }
+                c.trackId = *id;
+                c.artistId = static_cast<int16_t>(m_store.artistId(c.artist).value_or(0));
+                if (!c.album.empty())
+                    c.albumId = static_cast<int16_t>(
+                        m_store.albumId(c.artist + "\n" + c.album).value_or(0));
             }
             seen[file] = c;
 
             LibraryTrack t;
-            t.id = *id;
-            t.title = printable(c.title.empty() ? file.stem().string() : c.title, 120);
-            t.artist = printable(c.artist.empty() ? "Unknown artist" : c.artist, 120);
-            t.album = printable(c.album, 120);
-            t.artistId = static_cast<int16_t>(m_store.artistId(t.artist).value_or(0));
-            if (!t.album.empty())
-                t.albumId =
-                    static_cast<int16_t>(m_store.albumId(t.artist + "\n" + t.album).value_or(0));
+            t.id = c.trackId;
+            t.title = c.title;
+            t.artist = c.artist;
+            t.album = c.album;
+            t.artistId = c.artistId;
+            t.albumId = c.albumId;
             t.file = file;
             t.cover = findCover(file, dir);
             if (!t.cover.empty())

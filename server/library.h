@@ -93,6 +93,8 @@ private:
         std::uintmax_t size = 0;
         std::filesystem::file_time_type mtime;
         std::string title, artist, album;
+        int32_t trackId = 0; // ids from the store, so an unchanged file asks it nothing
+        int16_t artistId = 0, albumId = 0;
     };
 
     std::filesystem::path m_root;

@@ -7,9 +7,10 @@
 #include "webserver.h"
 
 #include <arpa/inet.h>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -48,8 +49,9 @@ struct VelkariServer::Parts
     int udpFd = -1;
     std::unique_ptr<UdpTransport> transport;
     std::unique_ptr<ThreadWorker> worker;
-    std::unique_ptr<LibraryScanner> scanner;
+    std::unique_ptr<LibraryScanner> scanner; // used by the rescan thread only, after start
     SharedLibrary shared;
+    std::shared_ptr<const Library> scanned; // read but not yet handed to the service
     std::unique_ptr<Service> service;
     std::unique_ptr<WebServer> web;
 
@@ -136,6 +138,10 @@ bool VelkariServer::start(std::string& error)
         std::make_unique<Service>(config, *p->store, p->clock, *p->transport, *p->worker, eventLog);
     p->scanner = std::make_unique<LibraryScanner>(m_options.library, *p->store);
     std::vector<std::string> warnings;
+    if (!std::filesystem::is_directory(m_options.library)) {
+        error = "the library folder " + m_options.library + " does not exist";
+        return false;
+    }
     auto lib = p->scanner->scan(warnings);
     for (const std::string& w : warnings)
         m_log("library: " + w);
@@ -153,6 +159,7 @@ bool VelkariServer::start(std::string& error)
     for (int i = 0; i < 5000 && !m_parts->web->running(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     m_loop = std::thread([this] { loop(); });
+    m_scan = std::thread([this] { rescans(); });
     m_log("listening on udp " + m_options.address + ":" + std::to_string(m_udpPort) + ", http " +
           m_options.httpAddress + ":" + std::to_string(m_httpPort) + ", web base " +
           config.webBase());
@@ -161,15 +168,54 @@ bool VelkariServer::start(std::string& error)
 
 void VelkariServer::requestRescan()
 {
-    m_rescan = true;
-    uint64_t one = 1;
-    [[maybe_unused]] ssize_t n = write(m_wakeFd, &one, sizeof one);
+    {
+        std::lock_guard lock(m_scanMutex);
+        m_scanRequested = true;
+    }
+    m_scanWake.notify_one();
+}
+
+void VelkariServer::rescans()
+{
+    Parts& p = *m_parts;
+    std::vector<std::string> lastWarnings;
+    for (;;) {
+        {
+            std::unique_lock lock(m_scanMutex);
+            auto due = [&] { return m_stopping || m_scanRequested; };
+            if (m_options.rescanSeconds > 0)
+                m_scanWake.wait_for(lock, std::chrono::seconds(m_options.rescanSeconds), due);
+            else
+                m_scanWake.wait(lock, due);
+            if (m_stopping)
+                return;
+            m_scanRequested = false;
+        }
+        std::vector<std::string> warnings;
+        auto lib = p.scanner->scan(warnings);
+        if (warnings != lastWarnings)
+            for (const std::string& w : warnings)
+                m_log("library: " + w);
+        lastWarnings = std::move(warnings);
+        {
+            std::lock_guard lock(m_scanMutex);
+            p.scanned = std::move(lib);
+        }
+        uint64_t one = 1;
+        [[maybe_unused]] ssize_t n = write(m_wakeFd, &one, sizeof one);
+    }
 }
 
 void VelkariServer::stop()
 {
     if (!m_parts || m_stopping.exchange(true))
         return;
+    {
+        std::lock_guard lock(m_scanMutex); // the rescan thread tests it under the lock
+    }
+    m_scanWake.notify_one();
+    if (m_scan.joinable())
+        m_scan.join();
     uint64_t one = 1;
     [[maybe_unused]] ssize_t n = write(m_wakeFd, &one, sizeof one);
     if (m_loop.joinable())
@@ -183,9 +229,7 @@ void VelkariServer::stop()
 void VelkariServer::loop()
 {
     Parts& p = *m_parts;
-    const int64_t rescanMs = int64_t{m_options.rescanSeconds} * 1000;
     int64_t lastTick = p.clock.monotonicMs();
-    int64_t lastScan = lastTick;
     uint8_t buffer[kHeaderSize + kMaxPayload + 1];
     while (!m_stopping) {
         pollfd fds[3] = {
@@ -216,17 +260,14 @@ void VelkariServer::loop()
             lastTick = now;
             p.service->tick();
         }
-        if (m_rescan.exchange(false) || (rescanMs > 0 && now - lastScan >= rescanMs)) {
-            lastScan = now;
-            std::vector<std::string> warnings;
-            auto lib = p.scanner->scan(warnings);
-            auto old = p.service->library();
-            if (lib->tracks.size() != old->tracks.size() ||
-                lib->stations.size() != old->stations.size())
-                for (const std::string& w : warnings)
-                    m_log("library: " + w);
-            p.shared.set(lib);
-            p.service->setLibrary(lib);
+        std::shared_ptr<const Library> scanned;
+        {
+            std::lock_guard lock(m_scanMutex);
+            scanned = std::move(p.scanned);
+        }
+        if (scanned) {
+            p.shared.set(scanned);
+            p.service->setLibrary(std::move(scanned));
         }
     }
     p.service->shutdown();

@@ -1,13 +1,16 @@
 #pragma once
 // velkari-server put together: the datagram loop on its own thread (socket, slow
-// work, ticks, library rescans), the web server on its threads, one store.
+// work, ticks), library rescans on another (a new library is handed to the loop
+// when it is read), the web server on its threads, one store.
 // start() binds both ports and returns; stop() tells the players and joins.
 
 #include "options.h"
 #include "ports.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -24,8 +27,7 @@ public:
     // False with a message when a port cannot be bound or the store not opened.
     bool start(std::string& error);
     void stop();
-    // Reads the library again at the next turn of the loop (safe from any thread,
-    // and from a signal handler).
+    // Reads the library again now (safe from any thread).
     void requestRescan();
 
     int udpPort() const { return m_udpPort; }
@@ -35,13 +37,16 @@ public:
 private:
     struct Parts;
     void loop();
+    void rescans();
 
     Options m_options;
     LogSink m_log;
     std::unique_ptr<Parts> m_parts;
-    std::thread m_loop, m_web;
+    std::thread m_loop, m_web, m_scan;
     std::atomic<bool> m_stopping{false};
-    std::atomic<bool> m_rescan{false};
+    std::mutex m_scanMutex;
+    std::condition_variable m_scanWake;
+    bool m_scanRequested = false;
     int m_wakeFd = -1;
     int m_udpPort = 0, m_httpPort = 0;
 };

@@ -197,8 +197,9 @@ void WebServer::routes()
         }
         StoreCounts c = m_store.counts();
         body += "<p class=\"note\">" + std::to_string(c.users) + " listeners, " +
-                std::to_string(c.played) + " tracks heard, " + std::to_string(c.ratings) +
-                " ratings, " + std::to_string(c.reviews) +
+                std::to_string(c.chosen) + " tracks chosen, " + std::to_string(c.played) +
+                " tracks heard, " + std::to_string(c.ratings) + " ratings, " +
+                std::to_string(c.reviews) +
                 " reviews.</p>"
                 "<p><a href=\"/download/help.html\">Help</a> &middot; "
                 "<a href=\"/download/\">Download</a></p>";

@@ -79,7 +79,7 @@ protected:
     TempDir dir;
     std::string trackBytes;
     std::mutex logMutex;
-    std::vector<std::string> log;  // outlives the server, which logs while it stops
+    std::vector<std::string> log; // outlives the server, which logs while it stops
     std::unique_ptr<VelkariServer> server;
     ScriptedPlayer player;
     std::unique_ptr<httplib::Client> http;
@@ -206,6 +206,44 @@ TEST_F(Loopback, AWrongPasswordIsRefused)
     auto m = player.next();
     ASSERT_TRUE(m);
     EXPECT_TRUE(m->as<CWrongPasswordMsg>());
+}
+
+TEST_F(Loopback, ARescanTellsListeningPlayersWhatChanged)
+{
+    player.send(login("", ""));
+    ASSERT_TRUE(player.next());
+    player.send(CRegisterMsg({0, "", "xia", "pw", "x@example.org", "DSL", "", "", "1"}));
+    ASSERT_TRUE(player.waitFor(7));
+
+    const auto lib = dir.path() / "lib";
+    writeFile(lib / "Ambient" / "a.mp3", taggedTrack("Drift", "Cy", "Fog"));
+    server->requestRescan();
+    auto list = player.waitFor(12);
+    ASSERT_TRUE(list && list->as<CStationListMsg>());
+    EXPECT_EQ(list->as<CStationListMsg>()->entries.size(), 2u);
+
+    std::filesystem::remove_all(lib / "Jazz");
+    server->requestRescan();
+    auto removed = player.waitFor(11);
+    ASSERT_TRUE(removed && removed->as<CStationRemovedMsg>());
+    EXPECT_EQ(removed->as<CStationRemovedMsg>()->code, "axis");
+    auto info = player.next(); // the player is moved to a station that exists
+    ASSERT_TRUE(info && info->as<CStationInfoMsg>());
+    EXPECT_EQ(info->as<CStationInfoMsg>()->name, "Ambient");
+}
+
+TEST(LoopbackStart, AMissingLibraryIsAClearError)
+{
+    TempDir dir;
+    Options o;
+    o.library = (dir.path() / "no such folder").string();
+    o.database = (dir.path() / "db").string();
+    o.address = o.httpAddress = "127.0.0.1";
+    o.port = o.httpPort = 0;
+    VelkariServer server(o, [](const std::string&) {});
+    std::string error;
+    EXPECT_FALSE(server.start(error));
+    EXPECT_NE(error.find("no such folder does not exist"), std::string::npos) << error;
 }
 
 TEST_F(Loopback, UnknownAddressesAndStreamsAreNotFound)
