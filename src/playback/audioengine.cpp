@@ -748,6 +748,13 @@ void AudioEngine::Impl::stepNetwork()
         return;
     }
     if (r == MPG123_OK) {
+        // A reopened feed decoder does not announce a format it had before, so the
+        // first frame of a later stream may come without MPG123_NEW_FORMAT.
+        if (rate <= 0) {
+            newFormat();
+            if (state != State::Playing)
+                return;
+        }
         writeBlock(audio, bytes);
         return;
     }

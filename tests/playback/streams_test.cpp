@@ -190,3 +190,38 @@ TEST_F(Streams, StopAndANewInputLeaveAStalledServerAtOnce)
 
 } // namespace
 } // namespace velkari
+
+namespace velkari {
+namespace {
+
+// The service plays stream after stream on one player: the decoder must start
+// afresh for each, tags and all.
+TEST_F(Streams, OnePlayerPlaysOneStreamAfterAnother)
+{
+    // The service's tracks: tagged, at another rate than the suite's tone.
+    const std::string wav = dir->file("tagged.wav");
+    const std::string tagged = dir->file("tagged.mp3");
+    ASSERT_EQ(std::system(("sox -q -n -r 32000 -c 2 -b 16 '" + wav +
+                           "' synth 1.0 sine 440 vol 0.5 && lame --quiet -b 96 --tt Title "
+                           "--ta Artist --add-id3v2 '" +
+                           wav + "' '" + tagged + "'")
+                              .c_str()),
+              0);
+    const std::string bytes = test::readFile(tagged);
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: audio/mpeg\r\nContent-Length: " +
+                             std::to_string(bytes.size()) + "\r\n\r\n";
+    test::StreamServer first({head, bytes, 0, ""});
+    test::StreamServer second({head, bytes, 0, ""});
+    makePlayer();
+    for (test::StreamServer* server : {&first, &second}) {
+        events.events.clear();
+        send(ControlMessage::OpenInput(server->url("http")));
+        send(ControlMessage::Play());
+        ASSERT_TRUE(waitFor("state 3")) << ::testing::PrintToString(events.events);
+        EXPECT_EQ(events.count("failed"), 0u) << ::testing::PrintToString(events.events);
+        EXPECT_TRUE(events.has("info 96 1"));
+    }
+}
+
+} // namespace
+} // namespace velkari
