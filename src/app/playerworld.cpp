@@ -67,6 +67,10 @@ PlayerWorld::PlayerWorld(CPlayerApp& app, const QImage& skin)
         prompts);
     m_commandDialogs = std::make_unique<QtCommandDialogs>(m_window.get(), m_dialogColour,
                                                           fieldText(m_settings.webBaseUrl));
+    m_playlistPlayer = std::make_unique<ControlPlaylistPlayer>(*m_playback,
+                                                               [this] { m_window->lid().Open(); });
+    m_playlistTool = std::make_unique<PlaylistTool>(m_playlist, m_settings, *m_playlistPlayer,
+                                                    m_dialogColour, m_window.get());
     app.qtPrompts().setParent(m_window.get());
     m_accountDialogs->setParent(m_window.get());
     m_accountLink->setParent(m_window.get());
@@ -108,11 +112,7 @@ PlayerWindowPorts PlayerWorld::windowPorts()
     };
     startup.initialiseDisplayPanel = [this] { m_display.InitDisplayPanel(m_window->face()); };
     startup.runAccountStep = [this] { return AccountCheck(); };
-    startup.restorePlaylist = [this] {
-        const std::string file = fieldText(m_settings.playlistFile);
-        if (m_settings.playlistActive && !file.empty() && m_playlist.LoadPlaylist(file, false))
-            m_playback->PlayPlaylistEntry(0, false);
-    };
+    startup.restorePlaylist = [this] { m_playlistTool->Restore(); };
     TimerSteps timer;
     timer.displayTick = [this] { m_display.DisplayTick(); };
     timer.scheduleTick = [this] { scheduleTick(); };
@@ -584,10 +584,32 @@ void PlayerWorld::PreviousEntry()
     m_playback->PreviousEntry();
 }
 
-void PlayerWorld::ShowPlaylistWindow() {}
-void PlayerWorld::RunEqualizerWindow() {}
-void PlayerWorld::RunOptions() {}
-void PlayerWorld::PlaylistSavePrompt() {}
+void PlayerWorld::ShowPlaylistWindow()
+{
+    m_playlistTool->ShowWindow();
+}
+
+void PlayerWorld::RunEqualizerWindow()
+{
+    velkari::RunEqualizerWindow(m_decoder->ControlHandle(), m_decoder.get(), m_dialogColour,
+                                m_window.get());
+}
+
+void PlayerWorld::RunOptions()
+{
+    PreferencePorts ports{m_app.prompts(), m_connection->state(), m_connection.get(), [this] {
+                              CSkinButton* b = m_window->button(skin::StayOnTopButton);
+                              b->latched() = m_settings.alwaysOnTop != 0;
+                              b->Redraw();
+                              m_window->ApplyStayOnTop();
+                          }};
+    velkari::RunOptions(m_settings, ports, m_dialogColour, m_window.get());
+}
+
+void PlayerWorld::PlaylistSavePrompt()
+{
+    m_playlistTool->SavePrompt();
+}
 
 std::optional<std::string> PlayerWorld::ChooseMpegFile()
 {

@@ -5,6 +5,7 @@
 // real objects. Everything here runs on the user-interface thread.
 
 #include "account/accountflow.h"
+#include "account/preferences_dialog.h"
 #include "account/registration_dialog.h"
 #include "app/accountlink.h"
 #include "display/displaypanel.h"
@@ -12,9 +13,11 @@
 #include "display/picturefetch.h"
 #include "local/id3tag.h"
 #include "local/playlist.h"
+#include "local/playlist_window.h"
 #include "platform/datagramsocket.h"
 #include "platform/mixerdevice.h"
 #include "playback/decoder.h"
+#include "playback/equalizer_window.h"
 #include "playback/levelmeter.h"
 #include "playback/playbackcontrol.h"
 #include "protocol/ports.h"
@@ -238,6 +241,8 @@ private:
     std::unique_ptr<CLevelMeterView> m_meterView;
     std::unique_ptr<LevelMeterThread> m_meterThread;
     std::unique_ptr<QtCommandDialogs> m_commandDialogs;
+    std::unique_ptr<ControlPlaylistPlayer> m_playlistPlayer;
+    std::unique_ptr<PlaylistTool> m_playlistTool;
     std::unique_ptr<ConnectionStationRequests> m_requests;
     std::unique_ptr<Stations> m_stations;
     std::unique_ptr<StationsLink> m_stationsLink;
