@@ -1,6 +1,7 @@
 // The volume and balance faders over a fake mixer and a fake slider.
 
 #include "playback/mixerfader.h"
+#include "support/fakemixer.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -8,70 +9,7 @@
 namespace velkari {
 namespace {
 
-struct FakeMixer final : MixerDevice
-{
-    bool present = true;
-    int channels = 2;
-    uint32_t controlType = kMixerControlVolume;
-    int64_t maximum = kMixerVolumeMaximum;
-    int steps = int(kMixerVolumeMaximum);
-    std::vector<uint32_t> values{0, 0};
-    int writes = 0;
-    std::vector<ChangeCallback> listeners;
-    void changed(uint32_t id)
-    {
-        for (const ChangeCallback& c : listeners)
-            c(id);
-    }
-
-    struct Handle final : MixerHandle
-    {
-        FakeMixer& m;
-        explicit Handle(FakeMixer& mixer) : m(mixer) {}
-        int destinationCount() const override { return 2; }
-        std::optional<MixerLineInfo> destination(int index) const override
-        {
-            // A headphone line first, so the search has to go on to the speakers.
-            MixerLineInfo line;
-            line.lineId = uint32_t(index);
-            line.componentType = index == 0 ? 5 : kMixerLineSpeakers;
-            line.name = index == 0 ? "Headphones" : "Speakers";
-            line.channels = m.channels;
-            line.controls = 1;
-            return line;
-        }
-        std::optional<MixerLineInfo> source(int, int) const override { return std::nullopt; }
-        std::optional<MixerControlInfo> control(uint32_t lineId, uint32_t type) const override
-        {
-            if (lineId != 1 || type != m.controlType)
-                return std::nullopt;
-            MixerControlInfo c;
-            c.controlId = 7;
-            c.type = type;
-            c.maximum = m.maximum;
-            c.steps = m.steps;
-            return c;
-        }
-        bool getValues(uint32_t id, std::vector<uint32_t>& v) override
-        {
-            v = m.values;
-            return id == 7;
-        }
-        bool setValues(uint32_t id, const std::vector<uint32_t>& v) override
-        {
-            ++m.writes;
-            m.values = v;
-            return id == 7;
-        }
-    };
-
-    int deviceCount() override { return present ? 1 : 0; }
-    std::unique_ptr<MixerHandle> open(int, ChangeCallback onChange) override
-    {
-        listeners.push_back(std::move(onChange));
-        return std::make_unique<Handle>(*this);
-    }
-};
+using test::FakeMixer;
 
 // A face slider: reversed, its value the range maximum at the left end.
 struct FakeSlider final : FaderSlider

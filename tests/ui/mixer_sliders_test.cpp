@@ -1,0 +1,64 @@
+// The face's volume and pan sliders bound to a mixer: where the knobs sit, what a
+// drag writes, and that a player without a mixer leaves both sliders dead.
+
+#include "support/fakemixer.h"
+#include "ui/mixer_sliders.h"
+#include "window_fixture.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace velkari::test {
+namespace {
+
+using namespace velkari::skin;
+
+constexpr uint32_t kFull = kMixerVolumeMaximum;
+
+TEST(MixerSliders, KnobsShowTheMixerAndADragOnTheFaceSetsIt)
+{
+    WindowWorld w;
+    FakeMixer mixer;
+    mixer.values = {kFull / 2, kFull / 4};
+    MixerSliders sliders(w.window->volumeSlider(), w.window->balanceSlider(), mixer);
+    CSkinSlider& volume = w.window->volumeSlider();
+    CSkinSlider& pan = w.window->balanceSlider();
+    EXPECT_TRUE(volume.isEnabled());
+    EXPECT_TRUE(pan.isEnabled());
+    // Half volume sits halfway along the volume track, the pan a quarter along.
+    EXPECT_NEAR(volume.position(), volume.travel() / 2, 1);
+    EXPECT_NEAR(pan.position(), pan.travel() / 4, 1);
+    EXPECT_TRUE(shows(w.screen(), volume.track().topLeft() + QPoint(volume.position(), 0),
+                      kVolumeKnob.toQRect()));
+
+    // Dragging the volume knob to the right end: the louder channel goes to full,
+    // the other keeps its share.
+    QTest::mousePress(&volume, Qt::LeftButton, {}, {volume.width() / 2, 3});
+    QTest::mouseMove(&volume, {volume.width() - 1, 3});
+    QTest::mouseRelease(&volume, Qt::LeftButton, {}, {volume.width() - 1, 3});
+    EXPECT_EQ(mixer.values[0], kFull);
+    EXPECT_EQ(mixer.values[1], kFull / 2);
+
+    // A click at the left end of the pan leaves only the left channel.
+    mixer.changed(7);
+    QTest::mouseClick(&pan, Qt::LeftButton, {}, {1, 3});
+    EXPECT_EQ(mixer.values, (std::vector<uint32_t>{kFull, 0}));
+}
+
+TEST(MixerSliders, WithoutAMixerBothSlidersIgnoreTheMouse)
+{
+    WindowWorld w;
+    FakeMixer mixer;
+    mixer.present = false;
+    MixerSliders sliders(w.window->volumeSlider(), w.window->balanceSlider(), mixer);
+    EXPECT_FALSE(w.window->volumeSlider().isEnabled());
+    EXPECT_FALSE(w.window->balanceSlider().isEnabled());
+    CSkinSlider& volume = w.window->volumeSlider();
+    const int before = volume.position();
+    QTest::mouseClick(&volume, Qt::LeftButton, {}, {volume.width() - 1, 3});
+    EXPECT_EQ(volume.position(), before);
+    EXPECT_EQ(mixer.writes, 0);
+}
+
+} // namespace
+} // namespace velkari::test
