@@ -173,7 +173,9 @@ void Service::receive(const Address& from, std::span<const uint8_t> datagram)
         m_transport.sendTo(from, ackDatagram(frame->seq));
         break;
     }
-    if (s.state == Session::State::Closed)
+    // A refused player disconnects: its goodbye still ends the session.
+    if (s.state == Session::State::Closed &&
+        frame->type != static_cast<int8_t>(ClientType::Goodbye))
         return;
     handle(s, *frame);
 }

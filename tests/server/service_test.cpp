@@ -379,6 +379,18 @@ TEST_F(ServiceTest, AccountAnswers)
     EXPECT_EQ(reasons, (std::vector<int>{4, 3, 4, 0, 2, 1, 1, 2}));
 }
 
+TEST_F(ServiceTest, ARefusedPlayersGoodbyeEndsItsSession)
+{
+    Player p(*service, transport, 5000);
+    p.login();
+    p.registerAs("bad:name", "pw");
+    EXPECT_EQ(p.types(), (std::vector<int>{t(T::Welcome), t(T::RegistrationError)}));
+    p.sendShort(ClientType::TrackChosen, 1); // refused: nothing more is served
+    EXPECT_TRUE(p.messages().empty());
+    p.send(ClientType::Goodbye);
+    EXPECT_EQ(service->sessionCount(), 0u);
+}
+
 TEST_F(ServiceTest, RequestsBeforeAnAccountAreIgnored)
 {
     Player p(*service, transport, 5000);
