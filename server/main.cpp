@@ -20,8 +20,14 @@ void logLine(const std::string& text)
     std::tm tm{};
     gmtime_r(&now, &tm);
     std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    // Names and addresses in a line come from players: no control character may
+    // start a forged line of its own.
+    std::string clean = text;
+    for (char& c : clean)
+        if (static_cast<unsigned char>(c) < 32 || c == 127)
+            c = '?';
     std::lock_guard lock(mutex);
-    std::fprintf(stderr, "%s %s\n", stamp, text.c_str());
+    std::fprintf(stderr, "%s %s\n", stamp, clean.c_str());
 }
 
 } // namespace
