@@ -4,6 +4,7 @@
 #include "platform/mixerdevice.h"
 #include "playback/mixerfader.h"
 #include "support/coreapp.h"
+#include "support/nullsinklock.h"
 
 #include <array>
 #include <cstdio>
@@ -61,6 +62,12 @@ TEST(PulseMixer, TheFadersSetTheNullSinksVolumeAndFollowPactl)
     if (!std::getenv("VELKARI_TEST_PULSE"))
         GTEST_SKIP() << "needs the test script's PulseAudio server (VELKARI_TEST_PULSE)";
     test::coreApp();
+    test::NullSinkLock lock;
+    // Full volume again however the test ends: the playing tests expect it.
+    struct Restore
+    {
+        ~Restore() { run("pactl set-sink-volume null 65536 65536"); }
+    } restore;
     ASSERT_EQ(run("pactl set-sink-volume null 65536 65536; echo $?"), "0\n");
 
     PulseMixerDevice device;
@@ -103,7 +110,6 @@ TEST(PulseMixer, TheFadersSetTheNullSinksVolumeAndFollowPactl)
     EXPECT_TRUE(test::pumpUntil(
         [&] { return volumeSlider.position() == 49152 && panSlider.position() == 16384; }, 5s))
         << volumeSlider.position() << " " << panSlider.position();
-    run("pactl set-sink-volume null 65536 65536");
 }
 
 TEST(PulseMixer, NoServerIsNoMixerDevice)

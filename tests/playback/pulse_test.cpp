@@ -4,6 +4,7 @@
 #include "enginefixtures.h"
 #include "playback/decoder.h"
 #include "support/coreapp.h"
+#include "support/nullsinklock.h"
 #include "support/recordingprompts.h"
 
 #include <cstdlib>
@@ -38,6 +39,7 @@ TEST(PulseOutput, SoundReachesTheServersNullSink)
     if (!std::getenv("VELKARI_TEST_PULSE"))
         GTEST_SKIP() << "needs the test script's PulseAudio server (VELKARI_TEST_PULSE)";
     test::coreApp();
+    test::NullSinkLock lock; // the mixer test must not turn the sink down meanwhile
     test::TempDir dir;
     const std::string mp3 = dir.file("tone.mp3");
     ASSERT_TRUE(test::makeToneMp3(mp3, 2.0, 1000, 128, 2));
