@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "ui/skin_layout.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <algorithm>
 
@@ -184,8 +185,14 @@ void DisplayPanel::drawBitRate()
             text = rate == 24 ? QStringLiteral("low band") : QStringLiteral("high band");
         else
             text = QString::asprintf("%d KBPS", rate);
+        // The region is as narrow as the text at the design's font; where this
+        // font runs wider, a smaller size keeps the whole text readable.
+        QFont font = m_bitRateFont;
+        while (font.pixelSize() > 8 &&
+               QFontMetrics(font).horizontalAdvance(text) > region.width() - 2)
+            font.setPixelSize(font.pixelSize() - 1);
         QPainter painter(&m_face->backBuffer());
-        painter.setFont(m_bitRateFont);
+        painter.setFont(font);
         painter.setPen(QColor::fromRgb(kBitRateColour));
         painter.drawText(region, Qt::AlignRight | Qt::AlignTop | Qt::TextSingleLine, text);
     }

@@ -7,6 +7,7 @@
 #include "support/jpegwriter.h"
 #include "support/recordingprompts.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -158,6 +159,16 @@ TEST_F(PanelTest, BitRateText)
         source.rate = row.rate;
         panel->RefreshDisplayPanel();
         QImage expected = face.skinImage().copy(region);
+        const QString text = row.text ? QString::fromLatin1(row.text) : QString();
+        if (row.text && QFontMetrics(DisplayPanel::bitRateFont()).horizontalAdvance(text) >
+                            region.width() - 2) {
+            // Too wide at the full size: drawn smaller, and never cut at the left.
+            const QImage drawn = face.backBuffer().copy(region);
+            EXPECT_NE(drawn, expected) << row.text;
+            for (int y = 0; y < region.height(); ++y)
+                EXPECT_EQ(drawn.pixel(0, y), expected.pixel(0, y)) << row.text << " row " << y;
+            continue;
+        }
         if (row.text) {
             QPainter p(&expected);
             p.setFont(DisplayPanel::bitRateFont());
