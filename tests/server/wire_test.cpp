@@ -1,3 +1,10 @@
+#include "protocol/accountmessages.h"
+#include "protocol/bannermessages.h"
+#include "protocol/connectionmessages.h"
+#include "protocol/messagefactory.h"
+#include "protocol/requests.h"
+#include "protocol/stationmessages.h"
+#include "protocol/trackmessages.h"
 #include "wire.h"
 
 #include <gtest/gtest.h>
@@ -245,6 +252,149 @@ TEST(ClientRequests, ValuesComeThroughAsSent)
     auto open = parseOpenUserStation(name);
     ASSERT_TRUE(open);
     EXPECT_EQ(*open, "Jo");
+}
+
+} // namespace
+} // namespace velkari::server
+
+namespace velkari::server {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// What the server writes, read back by the player's own parsers: no parse notice
+// ("Bad length in track info", "name length too long") and the values intact.
+TEST(ServerMessages, ThePlayersParsersReadThemBack)
+{
+    auto parse = [](const Outgoing& m) {
+        auto parsed = ParseServerMessage(static_cast<int>(m.type), m.payload);
+        EXPECT_TRUE(parsed) << static_cast<int>(m.type);
+        if (parsed) {
+            EXPECT_TRUE(parsed->parseNotices().empty()) << static_cast<int>(m.type);
+        }
+        return parsed;
+    };
+
+    TrackDetails d{7, 2, 3, "Title", "Album", "Artist", "h:1/covers/7.jpg", "http://h:1/a"};
+    auto info = parse(trackInfo(d));
+    auto* t = dynamic_cast<CTrackInfoMsg*>(info.get());
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->secondaryId, 2);
+    EXPECT_EQ(t->artistId, 3);
+    EXPECT_EQ(t->coverPath, "h:1/covers/7.jpg");
+    EXPECT_EQ(t->artistPageUrl, "http://h:1/a");
+
+    const TableTrack tracks[] = {{9, 15, 0, -1}};
+    auto station = parse(stationInfo("nova", 5, std::string(40, 'x'), 7, tracks));
+    auto* s = dynamic_cast<CStationInfoMsg*>(station.get());
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->name, std::string(32, 'x'));
+    EXPECT_EQ(s->userStationId, 5);
+    EXPECT_EQ(s->noRepeatWindow, 7);
+    ASSERT_EQ(s->trackCount, 1);
+    EXPECT_EQ(s->trackTable, (Bytes{9, 0, 0xF0, 0xFF, 0xFF}));
+
+    const StationEntry entries[] = {{"axis", std::string(33, 'y')}, {"nova", "N"}};
+    auto list = parse(stationList(entries));
+    auto* l = dynamic_cast<CStationListMsg*>(list.get());
+    ASSERT_TRUE(l);
+    ASSERT_EQ(l->entries.size(), 2u);
+
+    auto echo = parse(echoRequest(-5, 6));
+    auto* e = dynamic_cast<CEchoRequestMsg*>(echo.get());
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->first, -5);
+    EXPECT_EQ(e->second, 6);
+
+    auto text = parse(serverText(TextKind::Standing, "Hello there"));
+    auto* x = dynamic_cast<CServerTextMsg*>(text.get());
+    ASSERT_TRUE(x);
+    EXPECT_EQ(x->kind, 3);
+    EXPECT_EQ(x->text, "Hello there");
+
+    auto pane = parse(paneSpot("http://s", "http://p"));
+    ASSERT_TRUE(dynamic_cast<CPaneSpotMsg*>(pane.get()));
+    EXPECT_EQ(dynamic_cast<CPaneSpotMsg*>(pane.get())->pictureUrl, "http://p");
+    auto spot = parse(bannerSpot(4, "http://s", "http://i", "http://l"));
+    ASSERT_TRUE(dynamic_cast<CBannerSpotMsg*>(spot.get()));
+    EXPECT_EQ(dynamic_cast<CBannerSpotMsg*>(spot.get())->linkUrl, "http://l");
+    auto version = parse(newVersion(true, "http://d/"));
+    ASSERT_TRUE(dynamic_cast<CNewVersionMsg*>(version.get()));
+    EXPECT_EQ(dynamic_cast<CNewVersionMsg*>(version.get())->downloadUrl, "http://d/");
+    auto taken = parse(stationTaken("bob"));
+    ASSERT_TRUE(dynamic_cast<CStationTakenMsg*>(taken.get()));
+    EXPECT_EQ(dynamic_cast<CStationTakenMsg*>(taken.get())->owner, "bob");
+    auto error = parse(registrationError(RegistrationReason::NameTaken));
+    ASSERT_TRUE(dynamic_cast<CRegistrationErrorMsg*>(error.get()));
+    auto headlines = parse(trackHeadlines(7, "a\nb"));
+    ASSERT_TRUE(dynamic_cast<CTrackHeadlinesMsg*>(headlines.get()));
+    EXPECT_EQ(dynamic_cast<CTrackHeadlinesMsg*>(headlines.get())->text, "a\nb");
+    for (const Outgoing& bare : {forceDisconnect(), wrongPassword()})
+        EXPECT_TRUE(parse(bare));
+}
+
+} // namespace
+} // namespace velkari::server
+
+namespace velkari::server {
+namespace {
+
+std::vector<uint8_t> payloadOf(const CServerMessage& request)
+{
+    std::vector<uint8_t> d = request.Frame(1);
+    return std::vector<uint8_t>(d.begin() + kHeaderSize, d.end());
+}
+
+// The player's own requests, as its classes write them, read by the server.
+TEST(ClientRequests, ThePlayersRequestsParse)
+{
+    CLoginMsg::Values v{42, 7, "pw", "alice", "abc", 3};
+    auto login = parseLogin(payloadOf(CLoginMsg(v)));
+    ASSERT_TRUE(login);
+    EXPECT_EQ(login->userId, 42);
+    EXPECT_EQ(login->password, "pw");
+    EXPECT_EQ(login->userName, "alice");
+    EXPECT_EQ(login->stationCode, "abc");
+    EXPECT_EQ(login->userStationId, 3);
+    EXPECT_EQ(login->clientVersion, kClientVersion);
+
+    auto reg = parseRegister(payloadOf(CRegisterMsg(
+        {1, "male", "bob", "pw", "b@example.org", "DSL", "18 - 24", "Jazz", "12345"})));
+    ASSERT_TRUE(reg);
+    EXPECT_TRUE(reg->male);
+    EXPECT_TRUE(reg->mailings);
+    EXPECT_EQ(reg->email, "b@example.org");
+    EXPECT_EQ(reg->zip, "12345");
+
+    auto rate = parseRateTrack(payloadOf(CRateTrackMsg(5, 7, 4)));
+    ASSERT_TRUE(rate);
+    EXPECT_TRUE(rate->hadRating);
+    EXPECT_EQ(rate->value, -3);
+
+    auto review = parseReview(payloadOf(CReviewMsg(5, 4, "Subject", "one\r\ntwo")));
+    ASSERT_TRUE(review);
+    EXPECT_EQ(review->text, "one\ntwo");
+
+    std::vector<MyStationTrackWeight> weights;
+    for (int16_t i = 1; i <= 20; ++i)
+        weights.push_back({i, 5});
+    auto my = parseMyStation(payloadOf(CMyStationInfoMsg("Mine", "c", "Jazz", weights, false)));
+    ASSERT_TRUE(my);
+    EXPECT_EQ(my->tracks.size(), 20u);
+    auto withdrawn =
+        parseMyStation(payloadOf(CMyStationInfoMsg("Mine", "c", "Jazz", weights, true)));
+    ASSERT_TRUE(withdrawn);
+    EXPECT_TRUE(withdrawn->tracks.empty());
+
+    auto usage = parseStationUsage(payloadOf(CStationUsageMsg({{"axis", 9}, {"nova", 1}})));
+    ASSERT_TRUE(usage);
+    EXPECT_EQ(usage->size(), 2u);
+    auto open = parseOpenUserStation(payloadOf(COpenUserStationMsg("Owl Hours")));
+    ASSERT_TRUE(open);
+    EXPECT_EQ(*open, "Owl Hours");
+    auto played = parseTrackPlayed(payloadOf(CTrackPlayedMsg(5, "axis")));
+    ASSERT_TRUE(played);
+    EXPECT_EQ(played->stationCode, "axis");
 }
 
 } // namespace
