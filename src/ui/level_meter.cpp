@@ -9,7 +9,7 @@ using namespace skin;
 
 void CLevelMeterView::DrawLevelMeter()
 {
-    if (++m_drawTick % 2 != 0)
+    if (++m_drawTick % 2u != 0)
         return;
     const std::array<int, LevelMeter::kBars> heights = m_meter.heights();
     // Nothing else draws into the meter area of the back buffer, so bars that are

@@ -27,7 +27,7 @@ public:
 private:
     SkinFace& m_face;
     const LevelMeter& m_meter;
-    int m_drawTick = 0;
+    unsigned m_drawTick = 0;
     int m_draws = 0;
     std::optional<std::array<int, LevelMeter::kBars>> m_shown;
 };
