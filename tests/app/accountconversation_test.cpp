@@ -111,7 +111,9 @@ TEST_F(AccountConversation, TheFormsFieldsReachTheServerAndTheAccountIsConfirmed
     socket.inbound.push_back(test::serverDatagram(14, 2, "0100" "07000000"));
     client.Poll();
     EXPECT_EQ(settings.accountConfirmed, 1);
-    EXPECT_FALSE(others.calls.empty());
+    EXPECT_NE(std::find(others.calls.begin(), others.calls.end(),
+                        "AddPanelMessage(Thank you for registering with Velkari, jane!,1,0)"),
+              others.calls.end());
 }
 
 TEST_F(AccountConversation, AWrongPasswordAsksAgainAndReconnectsWithTheTypedOne)
