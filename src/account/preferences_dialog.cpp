@@ -33,18 +33,6 @@ QCheckBox* check(const char* text, bool on, int id, QWidget* parent)
     return box;
 }
 
-// The white texts make white check marks; a dark box keeps them visible.
-void darkenIndicators(QWidget& root, const QColor& colour)
-{
-    for (QAbstractButton* b : root.findChildren<QAbstractButton*>()) {
-        if (qobject_cast<QCheckBox*>(b) == nullptr && qobject_cast<QRadioButton*>(b) == nullptr)
-            continue;
-        QPalette p = b->palette();
-        p.setColor(QPalette::Base, colour.darker(190));
-        b->setPalette(p);
-    }
-}
-
 } // namespace
 
 CPropGeneral::CPropGeneral(const PreferenceChoices& initial, QWidget* parent) : QWidget(parent)
@@ -141,7 +129,7 @@ CPrefSheet::CPrefSheet(const PreferenceChoices& initial, const QColor& colour, Q
     buttons->addWidget(m_cancel);
     layout->addLayout(buttons);
     setMinimumWidth(340);
-    darkenIndicators(*this, colour);
+    darkenCheckIndicators(*this, colour);
 }
 
 PreferenceChoices CPrefSheet::choices() const

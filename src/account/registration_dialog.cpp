@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -94,6 +95,17 @@ void applyDialogColours(QWidget& dialog, const QColor& colour)
                              .arg(colour.name()));
 }
 
+void darkenCheckIndicators(QWidget& root, const QColor& colour)
+{
+    for (QAbstractButton* b : root.findChildren<QAbstractButton*>()) {
+        if (qobject_cast<QCheckBox*>(b) == nullptr && qobject_cast<QRadioButton*>(b) == nullptr)
+            continue;
+        QPalette p = b->palette();
+        p.setColor(QPalette::Base, colour.darker(190));
+        b->setPalette(p);
+    }
+}
+
 RegistrationDialog::RegistrationDialog(const RegistrationFields& f, const QColor& colour,
                                        Prompts& prompts, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_prompts(prompts)
@@ -157,6 +169,7 @@ RegistrationDialog::RegistrationDialog(const RegistrationFields& f, const QColor
     buttons->addWidget(cancel);
     buttons->addWidget(already);
     layout->addLayout(buttons);
+    darkenCheckIndicators(*this, colour);
 }
 
 RegistrationFields RegistrationDialog::fields() const

@@ -18,6 +18,9 @@ class Prompts;
 
 // Paints a dialog in the program's dialog colour with white static texts.
 void applyDialogColours(QWidget& dialog, const QColor& colour);
+// White texts make white check marks: gives the check and radio boxes under root a
+// dark box so the marks stay visible. Call once the boxes exist.
+void darkenCheckIndicators(QWidget& root, const QColor& colour);
 
 class RegistrationDialog : public QDialog
 {
