@@ -5,8 +5,9 @@
 //   velkari-bench-server [players] [seconds] [track-seconds]
 // Prints the datagrams per second the server handled, the time from a chosen
 // track to its stream address (median, 99th percentile) and the server's memory
-// per session. track-seconds is how long each simulated track "plays" before the
-// player starts the next; 0 runs flat out.
+// per session. track-seconds is the mean time each simulated track "plays" before
+// the player starts the next (lengths vary from half to one and a half times it);
+// 0 runs flat out.
 
 #include "protocol/requests.h"
 #include "protocol/servermessage.h"
@@ -276,8 +277,11 @@ private:
                 p.playing = false;
                 ++tracksPlayed;
                 send(p, CTrackPlayedMsg(p.chosen, "stat"));
+                // Tracks differ in length: players drift apart as real ones do
+                // instead of choosing in lockstep.
+                const double length = m_trackMs * (0.5 + m_jitter(m_random));
                 p.nextTrackAt = SteadyClock::now() +
-                                std::chrono::microseconds(static_cast<long>(m_trackMs * 1000));
+                                std::chrono::microseconds(static_cast<long>(length * 1000));
             }
             break;
         default:
@@ -290,6 +294,7 @@ private:
     std::vector<Player> m_players;
     int m_epoll = -1;
     std::mt19937 m_random{12345};
+    std::uniform_real_distribution<double> m_jitter{0.0, 1.0};
 };
 
 double percentile(std::vector<double> v, double q)
