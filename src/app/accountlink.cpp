@@ -35,7 +35,9 @@ bool AccountLink::NewPlayerAvailable(const std::string& text)
 
 bool AccountLink::OpenInBrowser(const std::string& url)
 {
-    return m_browser.OpenInBrowser(url);
+    // The new-version page: the player ends right after, so the launch must have
+    // happened, and its result is the answer.
+    return m_browser.openNow(url);
 }
 
 } // namespace velkari

@@ -60,6 +60,7 @@ int CPlayerApp::InitInstance()
     std::filesystem::create_directories(m_options.dataDir, ec);
 
     m_store.LoadSettings(m_state);
+    const std::string storedWebBase = fieldText(m_state.settings.webBaseUrl);
     if (m_options.webBase)
         setField(m_state.settings.webBaseUrl, *m_options.webBase);
     m_state.settings.runCounter += 1;
@@ -69,6 +70,9 @@ int CPlayerApp::InitInstance()
     else
         runPlayerWindow();
 
+    // The command line's web address was for this run; the stored one stays.
+    if (m_options.webBase)
+        setField(m_state.settings.webBaseUrl, storedWebBase);
     m_store.SaveSettings(m_state);
     return 0;
 }

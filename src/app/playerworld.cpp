@@ -92,6 +92,8 @@ PlayerWorld::PlayerWorld(CPlayerApp& app, const QImage& skin)
 
 PlayerWorld::~PlayerWorld()
 {
+    // Downloads draw into the cover, pane and banner targets of the objects below.
+    m_fetcher.stop();
     m_app.qtPrompts().setParent(nullptr);
     m_decoder->removeListener(m_playback.get());
 }
@@ -316,6 +318,11 @@ void PlayerWorld::DrawTimeReadout()
 
 void PlayerWorld::OpenInput(const std::string& name)
 {
+    // Only the connection calls this, with addresses from the server.
+    if (!IsServiceStreamAddress(name)) {
+        AddPanelMessage(kNotAStreamText, 1, kPanelCategoryNotice);
+        return;
+    }
     SendControl(m_decoder->ControlHandle(), ControlMessage::OpenInput(name));
 }
 

@@ -137,9 +137,14 @@ PictureFetcher::PictureFetcher(Prompts& prompts, std::string dataDirectory)
 
 PictureFetcher::~PictureFetcher()
 {
+    stop();
+    curl_global_cleanup();
+}
+
+void PictureFetcher::stop()
+{
     m_stopping = true;
     waitForAll();
-    curl_global_cleanup();
 }
 
 void PictureFetcher::FetchImage(ImageFetchRequest request)

@@ -59,6 +59,9 @@ public:
     // Blocks until every fetch started so far has ended (transfers are bounded by
     // time-outs). For shutdown and tests.
     void waitForAll();
+    // Cuts the running transfers short and waits for their threads; no target is
+    // touched afterwards. Owners call it before their targets go.
+    void stop();
 
     // Decode-and-draw: runs on a fetch thread, takes the process-wide picture lock.
     // Writes the data to the temporary file, decodes it and draws it into target.

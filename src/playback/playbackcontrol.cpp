@@ -1,5 +1,6 @@
 #include "playback/playbackcontrol.h"
 
+#include "playback/networkinput.h"
 #include "platform/prompts.h"
 #include "protocol/connectionstate.h"
 #include "settings/settingsrecord.h"
@@ -43,8 +44,19 @@ bool PlaybackControl::listening() const
     return m_connection.playerMode == PlayerMode::ServiceListening;
 }
 
+bool IsServiceStreamAddress(const std::string& url)
+{
+    // An empty name opens nothing; the decoder reports it like any failed open.
+    NetworkInput::Kind kind;
+    return url.empty() || NetworkInput::classify(url, kind);
+}
+
 void PlaybackControl::PlayServiceStream(const std::string& url)
 {
+    if (!IsServiceStreamAddress(url)) {
+        m_ports.display.AddPanelMessage(kNotAStreamText, 1, kPanelCategoryNotice);
+        return;
+    }
     // The decoder replaces its input, so nothing is stopped first.
     m_connection.currentStreamUrl = url;
     openInput(url);

@@ -30,6 +30,11 @@ inline constexpr std::string_view kServiceStreamMarker = "raved.cgi?";
 // The readout title for an input: the part after the last backslash or slash, the
 // whole name when it ends in one, the empty string for a service stream.
 std::string SongTitleFromInputName(const std::string& name);
+// Addresses the service may hand us to play: network streams (or nothing), never
+// a path on this machine.
+bool IsServiceStreamAddress(const std::string& url);
+inline constexpr const char* kNotAStreamText =
+    "The service sent an address that is not a stream; the track is skipped.";
 
 struct PlaybackPorts
 {

@@ -26,16 +26,19 @@ bool openAndRead(const std::string& path, std::vector<uint8_t>& bytes)
     if (fd < 0)
         return false;
     uint8_t buffer[65536];
+    bool ok = true;
     for (;;) {
         ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
+        if (n < 0)
+            ok = false;  // unreadable is not empty: such a file must not be rewritten
         if (n <= 0)
             break;
         bytes.insert(bytes.end(), buffer, buffer + n);
     }
     ::close(fd);
-    return true;
+    return ok;
 }
 
 } // namespace
@@ -102,6 +105,9 @@ void MyStationFile::ReadMyStationFile(StationCatalogue& catalogue, PlayHistory& 
         return;
 
     if (!decodeMyStationFile(bytes, catalogue, history, myStation, settings)) {
+        // The rewrite at exit keeps only what could be read; the file as it was
+        // stays beside it for whoever wants to look at it.
+        writeFileAtomically(m_path + ".bad", bytes.data(), bytes.size());
         m_prompts.messageBox(kTStatReadError);
         return;
     }

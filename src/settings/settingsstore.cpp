@@ -83,6 +83,7 @@ void SettingsStore::LoadSettings(StoredState& state)
     // A record from an older installation may still carry the password; it is used
     // and moves to the secret store at the next save.
     std::string user = fieldText(r.userName);
+    m_loadedUser = user;
     if (r.password[0] == 0 && !user.empty()) {
         if (auto secret = m_secrets.lookup(user))
             setField(r.password, *secret);
@@ -112,6 +113,9 @@ void SettingsStore::SaveSettings(StoredState& state)
     std::string password = fieldText(r.password);
     if (!user.empty() && !password.empty())
         m_secrets.store(user, password);
+    // Another account was entered during the run: its predecessor's password goes.
+    if (!m_loadedUser.empty() && m_loadedUser != user)
+        m_secrets.remove(m_loadedUser);
 
     m_file.WriteMyStationFile(state.catalogue, state.history, state.myStation, r.playCounter);
 }

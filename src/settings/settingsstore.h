@@ -66,6 +66,7 @@ private:
     MyStationFile& m_file;
     Prompts& m_prompts;
     bool m_keyOpen = false;
+    std::string m_loadedUser;  // whose password the secret store held at start
 };
 
 } // namespace velkari

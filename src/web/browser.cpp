@@ -271,11 +271,19 @@ bool BrowserLauncher::openNow(const std::string& url)
     return !argv.empty() && m_runner.spawn(argv);
 }
 
+BrowserLauncher::~BrowserLauncher()
+{
+    std::lock_guard lock(m_launchesMutex);
+    for (auto& t : m_launches)
+        t.join();
+}
+
 bool BrowserLauncher::OpenInBrowser(const std::string& url)
 {
     if (!isWebAddress(url))
         return false;
-    std::thread([this, url] { openNow(url); }).detach();
+    std::lock_guard lock(m_launchesMutex);
+    m_launches.emplace_back([this, url] { openNow(url); });
     return true;
 }
 

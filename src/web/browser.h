@@ -4,8 +4,10 @@
 // desktop entry is started directly. The URL is always one argument of its own and
 // never passes through a shell; only http and https addresses are opened.
 
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace velkari {
@@ -47,6 +49,10 @@ public:
     // dataDirs: where applications/NAME.desktop is looked up; empty means
     // $XDG_DATA_HOME and $XDG_DATA_DIRS.
     explicit BrowserLauncher(ProcessRunner& runner, std::vector<std::string> dataDirs = {});
+    // Waits for the launches still under way.
+    ~BrowserLauncher();
+    BrowserLauncher(const BrowserLauncher&) = delete;
+    BrowserLauncher& operator=(const BrowserLauncher&) = delete;
 
     // Hands the URL to the browser on a worker thread; false when the address is
     // not http or https and nothing was tried. Callers do not wait.
@@ -59,6 +65,8 @@ private:
 
     ProcessRunner& m_runner;
     std::vector<std::string> m_dataDirs;
+    std::mutex m_launchesMutex;
+    std::vector<std::thread> m_launches;
 };
 
 } // namespace velkari

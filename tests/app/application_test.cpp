@@ -103,6 +103,20 @@ TEST_F(ApplicationTest, CommandLineAddressesApplyToThisRunOnly)
     later.InitInstance();
 }
 
+TEST_F(ApplicationTest, TheWebAddressOfTheCommandLineIsNotStored)
+{
+    Options o = options();
+    o.webBase = "http://elsewhere.example/";
+    CPlayerApp app(o, [](CPlayerApp& a) {
+        EXPECT_EQ(fieldText(a.state().settings.webBaseUrl), "http://elsewhere.example/");
+    });
+    app.InitInstance();
+    CPlayerApp later(options(), [](CPlayerApp& a) {
+        EXPECT_EQ(fieldText(a.state().settings.webBaseUrl), kDefaultWebBaseUrl);
+    });
+    later.InitInstance();
+}
+
 TEST_F(ApplicationTest, APlayerBesideALocalServiceTakesAFreePort)
 {
     const struct

@@ -172,6 +172,23 @@ TEST_F(PlaybackControlTest, ServiceStreamOpensAndPlaysWithoutStoppingFirst)
     }
 }
 
+TEST_F(PlaybackControlTest, TheServiceCannotMakeThePlayerOpenLocalFiles)
+{
+    inMode(PlayerMode::ServiceListening);
+    for (const std::string url : {"/etc/passwd", "file:///etc/passwd", "../MyStation.dat"}) {
+        SCOPED_TRACE(url);
+        journal.clear();
+        control.PlayServiceStream(url);
+        EXPECT_EQ(std::count_if(journal.begin(), journal.end(),
+                                [](const std::string& e) { return e.rfind("OpenInput", 0) == 0; }),
+                  0);
+        EXPECT_EQ(std::count(journal.begin(), journal.end(), kPlay), 0);
+        EXPECT_EQ(std::count(journal.begin(), journal.end(),
+                             std::string("AddPanelMessage(") + kNotAStreamText + ",1,0)"),
+                  1);
+    }
+}
+
 TEST_F(PlaybackControlTest, LocalFileLeavesTheServiceAndPlaysOnlyWhatCanBeOpened)
 {
     struct Case

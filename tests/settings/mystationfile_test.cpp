@@ -141,6 +141,7 @@ TEST_F(MyStationFileTest, AShortFileKeepsWhatWasReadAndIsRewrittenWhole)
     EXPECT_EQ(world.catalogue.stations()[1]->name, "Nova");
     EXPECT_TRUE(world.history.entries().empty());
     EXPECT_TRUE(world.list.empty());
+    EXPECT_EQ(readFile(path() + ".bad"), w.data()) << "the damaged file is kept aside";
 
     f.WriteMyStationFile(world.catalogue, world.history, world.list, 0);
     std::vector<uint8_t> rewritten = readFile(path());

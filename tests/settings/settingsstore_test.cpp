@@ -221,6 +221,24 @@ TEST_F(SettingsStoreTest, PasswordGoesToTheSecretStoreAndComesBack)
     EXPECT_EQ(fieldText(again.settings.password), "pw1");
 }
 
+TEST_F(SettingsStoreTest, AnotherAccountTakesThePreviousPasswordOutOfTheSecretStore)
+{
+    StoredState state;
+    auto s = store();
+    s.LoadSettings(state);
+    setField(state.settings.userName, "alice");
+    setField(state.settings.password, "pw1");
+    s.SaveSettings(state);
+
+    StoredState next;
+    auto s2 = store();
+    s2.LoadSettings(next);
+    setField(next.settings.userName, "bob");
+    setField(next.settings.password, "pw2");
+    s2.SaveSettings(next);
+    EXPECT_EQ(secrets.secrets, (std::map<std::string, std::string>{{"bob", "pw2"}}));
+}
+
 TEST_F(SettingsStoreTest, AnOlderRecordWithItsPasswordIsStillRead)
 {
     SettingsRecord old;
