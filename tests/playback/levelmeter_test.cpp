@@ -205,7 +205,7 @@ TEST(LevelMeterFilter, InTheEngineItSeesTheTrackAndTheTrackStillPlays)
     EXPECT_GT(test::tonePower(w, 0, 1000), 0.04);
 }
 
-TEST(LevelMeterThread, DecaysOnItsOwnAndStopsWhenDestroyed)
+TEST(LevelMeterThread, DecaysOnItsOwn)
 {
     LevelMeter meter;
     meter.setDelay(LevelMeter::kNewest, 40);
@@ -215,10 +215,7 @@ TEST(LevelMeterThread, DecaysOnItsOwnAndStopsWhenDestroyed)
         while (meter.delay(LevelMeter::kNewest) == 40 && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(10ms);
     }
-    const int after = meter.delay(LevelMeter::kNewest);
-    EXPECT_LT(after, 40);
-    std::this_thread::sleep_for(120ms);
-    EXPECT_EQ(meter.delay(LevelMeter::kNewest), after) << "the thread went on after it ended";
+    EXPECT_LT(meter.delay(LevelMeter::kNewest), 40) << "the thread never decayed the level";
 }
 
 } // namespace

@@ -78,6 +78,18 @@ protected:
         deliver(d);
     }
 
+    // After any amount of garbage the connection still logs in and handles a
+    // well-formed station information.
+    void expectStillWorking()
+    {
+        listen();
+        sendNext(7, hex("'test' 00000000 'Test' 00 0100 0a00 0500 55 0100"));
+        const CStation* station = catalogue.FindStationByCode("test");
+        ASSERT_NE(station, nullptr);
+        EXPECT_EQ(station->trackCount(), 1);
+        EXPECT_EQ(station->tracks[0]->trackId, 5);
+    }
+
     void deliver(const std::vector<uint8_t>& d)
     {
         // An exact-size copy: reading one byte past it is caught by the sanitizer.
@@ -149,6 +161,7 @@ TEST_F(BadInput, RandomPayloadsOfEveryType)
             sendNext(type, payload);
         }
     }
+    expectStillWorking();
 }
 
 TEST_F(BadInput, EveryTruncationAndByteFlipOfValidMessages)
@@ -183,6 +196,7 @@ TEST_F(BadInput, EveryTruncationAndByteFlipOfValidMessages)
             sendNext(type, q);
         }
     }
+    expectStillWorking();
 }
 
 TEST_F(BadInput, ServersThatLieAboutCounts)
