@@ -670,10 +670,9 @@ void Service::onTrackChosen(Session& s, int16_t trackId)
     std::string lines = t->title + " by " + t->artist;
     if (!t->album.empty())
         lines += "\nFrom the album \"" + t->album + "\"";
-    const auto ratings = m_store.ratingSummaries();
-    auto r = ratings.find(t->id);
-    if (r != ratings.end() && r->second.count > 0) {
-        const int tenths = r->second.sum * 10 / r->second.count;
+    const RatingSummary r = m_store.ratingSummary(t->id);
+    if (r.count > 0) {
+        const int tenths = r.sum * 10 / r.count;
         lines += "\nListeners rate it " + std::to_string(tenths / 10) + "." +
                  std::to_string(tenths % 10) + " of 10";
     } else {

@@ -286,6 +286,13 @@ std::map<int32_t, RatingSummary> Store::ratingSummaries()
     return m_ratings;
 }
 
+RatingSummary Store::ratingSummary(int32_t trackId)
+{
+    std::lock_guard lock(m_mutex);
+    auto it = m_ratings.find(trackId);
+    return it == m_ratings.end() ? RatingSummary{} : it->second;
+}
+
 void Store::addReview(int32_t userId, int32_t trackId, int32_t artistId, int rating,
                       const std::string& subject, const std::string& text)
 {

@@ -88,6 +88,7 @@ public:
     std::optional<int> rating(int32_t userId, int32_t trackId);
     void setRating(int32_t userId, int32_t trackId, int rating);
     std::map<int32_t, RatingSummary> ratingSummaries();
+    RatingSummary ratingSummary(int32_t trackId);
 
     void addReview(int32_t userId, int32_t trackId, int32_t artistId, int rating,
                    const std::string& subject, const std::string& text);

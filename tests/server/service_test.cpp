@@ -592,6 +592,13 @@ TEST_F(ServiceTest, RatingsAreStoredAsTheChangesThePlayerSends)
     auto info = p.messages().at(0).payload;
     const std::size_t table = 8 + 5 + 4;
     EXPECT_EQ(info[table + 2], (6 << 4) | 7); // 4 of 10 is 6 of 15
+
+    store->setRating(999, 1, 9); // another listener
+    p.sendShort(ClientType::TrackChosen, 1);
+    auto chosen = p.messages();
+    ASSERT_EQ(chosen.size(), 3u);
+    const std::string headlines(chosen[2].payload.begin() + 4, chosen[2].payload.end());
+    EXPECT_NE(headlines.find("\nListeners rate it 6.5 of 10"), std::string::npos) << headlines;
 }
 
 TEST_F(ServiceTest, ReviewsWithinTheFormsLimitsAreStored)
