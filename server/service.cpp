@@ -195,7 +195,8 @@ void Service::handle(Session& s, const Frame& f)
         drop(s.address, "goodbye");
         return;
     case ClientType::KeepAlive:
-        return; // being heard is all it is for
+        log(s, "keep-alive"); // being heard is all it is for
+        return;
     case ClientType::EchoReply:
         if (auto e = parseEchoReply(f.payload); e && e->second == s.echoCounter)
             log(s, "echo round trip " +
