@@ -289,7 +289,9 @@ void WebServer::routes()
             if (!t || t->artistId != *artist)
                 return notFound(res, "That record is not in the shop.");
             const std::string station = req.get_param_value("stn").substr(0, 4);
-            m_store.addShopVisit(intParam(req, "user").value_or(0), *artist, t->id, station);
+            // The browser's request proves no account, so the visit is not put
+            // down to the user the address names.
+            m_store.addShopVisit(0, *artist, t->id, station);
             std::string body = "<p><img src=\"/covers/" + std::to_string(t->id) +
                                ".jpg\" width=\"94\" height=\"94\" alt=\"\"> " + e(t->album) +
                                " by " + e(t->artist) + "</p><h2>On this record</h2><ul>";
