@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "protocol/connectionstate.h"
 #include "settings/settingsrecord.h"
+#include "stations/listenercommands.h"
 #include "ui/skin_layout.h"
 
 #include <QAction>
@@ -854,15 +855,10 @@ void playerdialog::UpdateTrackTooltip()
 
 void playerdialog::updateMyStationMenuText()
 {
-    const TrackInfo* t = m_ports.connection.currentTrack.get();
-    QAction* add = menuAction(CmdAddToMyStation);
-    if (listening() && t != nullptr && !t->title.empty()) {
-        QString title = local(t->title);
-        title.replace(QLatin1Char('&'), QStringLiteral("&&"));
-        add->setText(QStringLiteral("Add \"") + title + QStringLiteral("\" to MyStation"));
-    } else {
-        add->setText(QStringLiteral("Add track to MyStation"));
-    }
+    // A menu shows "&" as a mnemonic; a title's own ampersands stay visible.
+    QString text = local(MyStationMenuText(m_ports.connection));
+    text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    menuAction(CmdAddToMyStation)->setText(text);
 }
 
 // --- presets
