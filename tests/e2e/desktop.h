@@ -1,0 +1,115 @@
+#pragma once
+// What the whole-program tests need around the real binaries: child processes with
+// their output in files, a private home directory, the X display seen through
+// xdotool and ImageMagick's import, and a tone meter for what the sound server
+// recorded. Every wait here is bounded.
+
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velkari::e2e {
+
+using namespace std::chrono_literals;
+
+// The result of a short command.
+struct CommandResult
+{
+    int exitCode = -1; // -1 when it could not start or did not end in time
+    std::string output;
+};
+CommandResult runCommand(const QString& program, const QStringList& args,
+                         std::chrono::milliseconds limit = 10s,
+                         const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment());
+
+// Polls until the condition holds or the time is up; the last answer.
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit,
+               std::chrono::milliseconds step = 100ms);
+
+// A long-running child with stdout and stderr together in a log file. The
+// destructor kills what is still running.
+class Child
+{
+public:
+    Child(const QString& program, const QStringList& args, const QProcessEnvironment& env,
+          const std::string& logPath, const std::string& workingDirectory = {});
+    ~Child();
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    bool started() const { return m_started; }
+    bool running() const;
+    // The exit code, or nothing when it has not ended within the time.
+    std::optional<int> waitExit(std::chrono::milliseconds limit);
+    // SIGTERM, then SIGKILL when it does not end within the time.
+    void stop(std::chrono::milliseconds grace = 3s);
+    std::string log() const;
+    const std::string& logPath() const { return m_logPath; }
+
+private:
+    QProcess m_process;
+    std::string m_logPath;
+    bool m_started = false;
+};
+
+// A private home: HOME, XDG_CONFIG_HOME, XDG_DATA_HOME and XDG_RUNTIME_DIR all
+// below one directory, so the player never sees the user's files.
+struct PrivateHome
+{
+    explicit PrivateHome(const std::string& root);
+    std::string root;
+    std::string home, config, data, runtime;
+    std::string settingsDir() const { return config + "/Velkari/Player"; }
+    std::string dataDir() const { return data + "/Velkari"; }
+    // The player's environment: this home, the test display, the test sound server
+    // (whose socket lies in the test's own runtime directory), no offscreen platform.
+    QProcessEnvironment playerEnvironment(const QString& display) const;
+};
+
+// A UDP port on loopback that nothing held a moment ago.
+int freeUdpPort();
+
+// Top-level windows as the X server has them mapped.
+struct XWindow
+{
+    QString id;
+    QRect geometry;
+};
+std::vector<XWindow> visibleTopLevels();
+// The first mapped top-level window of exactly this size.
+std::optional<XWindow> windowOfSize(int width, int height);
+// Gives the window the keyboard focus (there is no window manager to do it).
+bool focusWindow(const XWindow& window);
+// Types text into the focused window the way a keyboard would.
+bool typeText(const std::string& text);
+// Presses a key or combination ("Tab", "Return", "ctrl+q").
+bool pressKey(const std::string& key);
+// The whole screen, saved as a PNG at path and loaded; null on failure.
+QImage takeScreenshot(const std::string& path);
+
+// How far two pictures of the same size are apart: the mean absolute difference
+// of their colour channels (0 to 255).
+double meanDifference(const QImage& a, const QImage& b);
+
+// Mono signed 16-bit samples as recorded by parec.
+struct Recording
+{
+    int rate = 0;
+    std::vector<int16_t> samples;
+    // The amplitude of a sine at hz (0 to 1) in each window of windowSeconds.
+    std::vector<double> toneAmplitudes(double hz, double windowSeconds) const;
+    // Seconds of windows in which the tone is at least minAmplitude.
+    double secondsWithTone(double hz, double minAmplitude) const;
+};
+Recording readRecording(const std::string& path, int rate);
+
+} // namespace velkari::e2e

@@ -1,0 +1,113 @@
+// The real player on a real X display: its window shows the skin's face where the
+// sprite table says, and Control+Q ends it. The screenshot stays in the build folder
+// (build/e2e/player-window.png) for a person to look at.
+
+#include "desktop.h"
+#include "platform/keystore.h"
+#include "settings/settingsrecord.h"
+#include "settings/settingsstore.h"
+#include "support/coreapp.h"
+#include "support/tempdir.h"
+#include "ui/skin_layout.h"
+
+#include <QStandardPaths>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace velkari {
+namespace {
+
+using namespace e2e;
+
+TEST(WindowScreenshot, TheFaceIsOnTheScreen)
+{
+    const char* display = std::getenv("VELKARI_TEST_DISPLAY");
+    if (!display || !*display)
+        GTEST_SKIP() << "needs the test display (scripts/test-services)";
+    qputenv("DISPLAY", display);
+    test::coreApp();
+    for (const char* tool : {"xdotool", "import"})
+        ASSERT_FALSE(QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            << tool << " is missing (scripts/setup installs it)";
+
+    // A confirmed account that does not connect at start: the window comes up in
+    // the local player's state with no dialog in front of it.
+    test::TempDir dir;
+    PrivateHome home(dir.file("player"));
+    SettingsRecord record{};
+    SetDefaults(record);
+    record.autoconnect = 0;
+    record.accountConfirmed = 1;
+    setField(record.userName, "viewer");
+    DirectoryKeyStore keys(home.settingsDir());
+    ASSERT_TRUE(keys.open());
+    ASSERT_TRUE(keys.writeBinary(kPrefsValue, SettingsStore::encodeRecord(record)));
+
+    const QImage skinImage = QImage(QStringLiteral(VELKARI_SOURCE_DIR "/resources/skin/skin.bmp"))
+                                 .convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(skinImage.size(), QSize(skin::kSkinWidth, skin::kSkinHeight));
+
+    Child player(QStringLiteral(VELKARI_BINARY_DIR "/src/velkari"),
+                 {"--server", QStringLiteral("127.0.0.1:%1").arg(freeUdpPort()), "--local-port",
+                  QString::number(freeUdpPort()), "--audio-output", "null"},
+                 home.playerEnvironment(QString::fromLatin1(display)), dir.file("player.log"),
+                 home.home);
+    ASSERT_TRUE(player.started());
+
+    const std::string shots = VELKARI_BINARY_DIR "/e2e";
+    std::filesystem::create_directories(shots);
+    const std::string shotPath = shots + "/player-window.png";
+    std::optional<XWindow> window;
+    QImage face;
+    // The window may be mapped before its first paint: wait until the face is drawn.
+    const auto faceCloseness = [&] {
+        const QImage screen = takeScreenshot(shotPath);
+        face = screen.copy(window->geometry.left(), window->geometry.top(), skin::kSkinWidth,
+                           skin::kFaceHeight);
+        int same = 0;
+        for (int y = 0; y < face.height(); ++y)
+            for (int x = 0; x < face.width(); ++x)
+                same += face.pixel(x, y) == skinImage.pixel(x, y) ? 1 : 0;
+        return double(same) / (face.width() * face.height());
+    };
+    double closeness = 0;
+    const bool shown = waitUntil(
+        [&] {
+            for (const XWindow& w : visibleTopLevels())
+                if (w.geometry.width() == skin::kSkinWidth)
+                    window = w;
+            if (!window)
+                return false;
+            closeness = faceCloseness();
+            return closeness > 0.8;
+        },
+        20s, 250ms);
+    ASSERT_TRUE(window) << "no player window; player output:\n" << player.log();
+    EXPECT_TRUE(shown) << "only " << closeness * 100 << "% of the face is the skin's; see "
+                       << shotPath;
+    EXPECT_GE(window->geometry.height(), skin::kFaceHeight);
+    EXPECT_EQ(visibleTopLevels().size(), 1u) << "a dialog came up; see " << shotPath;
+    face.save(QString::fromStdString(shots + "/player-window-face.png"));
+
+    // Every button in its resting look: its normal sprite at its control's place.
+    for (const skin::ButtonSprites& b : skin::kButtonSprites) {
+        const skin::FaceControl* control = skin::findFaceControl(b.id);
+        ASSERT_TRUE(control);
+        SCOPED_TRACE(std::string(control->name));
+        const QRect sprite = b.normal.toQRect();
+        const QRect place(control->rect().toQRect().topLeft(), sprite.size());
+        EXPECT_LT(meanDifference(face.copy(place), skinImage.copy(sprite)), 1.0)
+            << "see " << shotPath;
+    }
+
+    // The cover area holds the default cover, not the face beneath it.
+    const QRect cover = skin::kCoverRegion.toQRect();
+    EXPECT_LT(meanDifference(face.copy(cover), skinImage.copy(skin::kDefaultCover.toQRect())), 1.0);
+
+    ASSERT_TRUE(focusWindow(*window));
+    ASSERT_TRUE(pressKey("ctrl+q"));
+    EXPECT_EQ(player.waitExit(15s), std::optional<int>(0)) << player.log();
+}
+
+} // namespace
+} // namespace velkari
