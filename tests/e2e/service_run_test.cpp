@@ -146,12 +146,17 @@ protected:
     {
         if (!HasFailure())
             return;
+        // What was on the screen when it went wrong: a message box, say.
+        screenshot("e2e-failure.png");
         std::fprintf(stderr, "---- service log\n%s\n", m_server ? m_server->log().c_str() : "");
         for (const auto& [name, child] :
              {std::pair{"first", m_player.get()}, std::pair{"second", m_secondPlayer.get()}})
-            if (child)
-                std::fprintf(stderr, "---- player stderr (%s start)\n%s\n", name,
+            if (child) {
+                const std::optional<int> exit = child->waitExit(0ms);
+                std::fprintf(stderr, "---- player stderr (%s start, %s)\n%s\n", name,
+                             exit ? ("exit status " + std::to_string(*exit)).c_str() : "running",
                              child->log().c_str());
+            }
         for (const std::string& shot : m_saved)
             std::fprintf(stderr, "---- screenshot: %s\n", shot.c_str());
     }
@@ -317,6 +322,8 @@ TEST_F(ServiceRun, RegisterListenQuitAndLogInAgain)
         ASSERT_TRUE(typeText(typed[i]));
     }
     screenshot("e2e-registration-filled.png");
+    ASSERT_TRUE(m_player->running()) << "the player ended while the form was typed in";
+    ASSERT_TRUE(focusWindow(*form)) << "the form went away while it was typed in";
     ASSERT_TRUE(pressKey("Return"));
 
     // The service records the registration as typed.
