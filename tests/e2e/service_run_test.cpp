@@ -10,6 +10,7 @@
 #include "stations/playhistory.h"
 #include "stations/station.h"
 #include "support/coreapp.h"
+#include "support/nullsinklock.h"
 #include "support/tempdir.h"
 #include "ui/skin_layout.h"
 
@@ -234,14 +235,14 @@ protected:
         ASSERT_EQ(std::sscanf(line.c_str(), "udp=%d http=%d", &m_udpPort, &m_httpPort), 2) << line;
     }
 
-    std::unique_ptr<Child> startPlayer(const std::string& logName)
+    std::unique_ptr<Child> startPlayer(const std::string& logName, const QString& audioOutput)
     {
         const int localPort = freeUdpPort();
         QStringList args = {
             "--server",       QStringLiteral("127.0.0.1:%1").arg(m_udpPort),
             "--local-port",   QString::number(localPort),
             "--web-base",     QStringLiteral("http://127.0.0.1:%1/").arg(m_httpPort),
-            "--audio-output", "pulse"};
+            "--audio-output", audioOutput};
         auto player = std::make_unique<Child>(kBinaryDir + "/src/velkari", args,
                                               m_home->playerEnvironment(m_display),
                                               m_dir.file(logName), m_home->home);
@@ -289,6 +290,8 @@ TEST_F(ServiceRun, RegisterListenQuitAndLogInAgain)
     ASSERT_FALSE(skinImage.isNull());
     const QImage defaultCover = skinImage.copy(skin::kDefaultCover.toQRect());
 
+    // No other test turns the sink down or plays to it while this one listens.
+    auto sinkLock = std::make_unique<test::NullSinkLock>();
     const std::string recordingPath = m_dir.file("sink.raw");
     Child recorder("parec",
                    {"-d", "null.monitor", "--format=s16le", "--channels=1",
@@ -298,7 +301,7 @@ TEST_F(ServiceRun, RegisterListenQuitAndLogInAgain)
     ASSERT_TRUE(recorder.started());
 
     // First start: the registration form comes before anything else.
-    m_player = startPlayer("player1.log");
+    m_player = startPlayer("player1.log", "pulse");
     std::optional<XWindow> form;
     ASSERT_TRUE(waitUntil(
         [&] {
@@ -403,6 +406,7 @@ TEST_F(ServiceRun, RegisterListenQuitAndLogInAgain)
     ASSERT_TRUE(focusWindow(*window));
     ASSERT_TRUE(pressKey("ctrl+q"));
     EXPECT_EQ(m_player->waitExit(15s), std::optional<int>(0)) << "the player did not end";
+    sinkLock.reset();
     EXPECT_TRUE(
         waitUntil([&] { return occurrences(m_server->log(), "session ends: goodbye") == 1; }, 5s))
         << "no goodbye at exit";
@@ -435,7 +439,8 @@ TEST_F(ServiceRun, RegisterListenQuitAndLogInAgain)
         GTEST_SKIP() << "the second start needs the test keyring for the stored password";
 
     // Second start: straight to the player window, logged in with the stored account.
-    m_secondPlayer = startPlayer("player2.log");
+    // Silent: other tests may be recording the sink by now.
+    m_secondPlayer = startPlayer("player2.log", "null");
     const std::string login = "login version 800 as " + m_user;
     ASSERT_TRUE(waitUntil(
         [&] {
