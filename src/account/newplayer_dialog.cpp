@@ -3,9 +3,7 @@
 #include "account/registration_dialog.h"
 #include "platform/clock.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -22,16 +20,7 @@ NewPlayerDialog::NewPlayerDialog(const QString& text, const Clock& clock, const 
     label->setWordWrap(true);
     label->setMinimumWidth(300);
     layout->addWidget(label);
-    auto* buttons = new QHBoxLayout;
-    auto* download = new QPushButton(QStringLiteral("Download Now!"), this);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    download->setDefault(true);
-    connect(download, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    buttons->addStretch();
-    buttons->addWidget(download);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
+    addAcceptRejectButtons(*this, layout, QStringLiteral("Download Now!"));
     connect(m_timer, &QTimer::timeout, this, &NewPlayerDialog::checkTimeout);
     m_timer->start(50);
 }

@@ -201,23 +201,20 @@ void RegistrationDialog::mousePressEvent(QMouseEvent* event)
     QDialog::mousePressEvent(event);
 }
 
-namespace {
-
-void addOkCancel(QDialog& dialog, QVBoxLayout* layout)
+void addAcceptRejectButtons(QDialog& dialog, QBoxLayout* layout, const QString& acceptText,
+                            const QString& rejectText)
 {
     auto* buttons = new QHBoxLayout;
-    auto* ok = new QPushButton(QStringLiteral("OK"), &dialog);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), &dialog);
-    ok->setDefault(true);
-    QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
-    QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    auto* accept = new QPushButton(acceptText, &dialog);
+    auto* reject = new QPushButton(rejectText, &dialog);
+    accept->setDefault(true);
+    QObject::connect(accept, &QPushButton::clicked, &dialog, &QDialog::accept);
+    QObject::connect(reject, &QPushButton::clicked, &dialog, &QDialog::reject);
     buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    buttons->addWidget(accept);
+    buttons->addWidget(reject);
     layout->addLayout(buttons);
 }
-
-} // namespace
 
 ExistingUserDialog::ExistingUserDialog(const QColor& colour, QWidget* parent) : QDialog(parent)
 {
@@ -235,7 +232,7 @@ ExistingUserDialog::ExistingUserDialog(const QColor& colour, QWidget* parent) : 
     grid->addWidget(new QLabel(QStringLiteral("Password"), this), 1, 0);
     grid->addWidget(m_password, 1, 1);
     layout->addLayout(grid);
-    addOkCancel(*this, layout);
+    addAcceptRejectButtons(*this, layout);
 }
 
 QString ExistingUserDialog::userName() const
@@ -256,7 +253,7 @@ PasswordDialog::PasswordDialog(const QColor& colour, QWidget* parent) : QDialog(
     layout->addWidget(label(QStringLiteral("Please enter your password"), this));
     m_password = edit(this, 8, true);
     layout->addWidget(m_password);
-    addOkCancel(*this, layout);
+    addAcceptRejectButtons(*this, layout);
 }
 
 QString PasswordDialog::password() const

@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QDialog>
 
+class QBoxLayout;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
@@ -21,6 +22,11 @@ void applyDialogColours(QWidget& dialog, const QColor& colour);
 // White texts make white check marks: gives the check and radio boxes under root a
 // dark box so the marks stay visible. Call once the boxes exist.
 void darkenCheckIndicators(QWidget& root, const QColor& colour);
+// The row of a dialog's two buttons at the right: the first is the default and
+// accepts, the second rejects.
+void addAcceptRejectButtons(QDialog& dialog, QBoxLayout* layout,
+                            const QString& acceptText = QStringLiteral("OK"),
+                            const QString& rejectText = QStringLiteral("Cancel"));
 
 class RegistrationDialog : public QDialog
 {

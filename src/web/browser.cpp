@@ -27,15 +27,22 @@ std::vector<char*> cArgv(const std::vector<std::string>& argv)
     return out;
 }
 
-pid_t start(const std::vector<std::string>& argv, posix_spawn_file_actions_t* actions)
+// Starts argv with its standard input on /dev/null and, when stdoutFd is not -1,
+// its standard output on that descriptor; -1 when it could not start.
+pid_t start(const std::vector<std::string>& argv, int stdoutFd = -1)
 {
     if (argv.empty())
         return -1;
     auto args = cArgv(argv);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (stdoutFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, stdoutFd, 1);
     pid_t pid = -1;
-    if (posix_spawnp(&pid, args[0], actions, nullptr, args.data(), environ) != 0)
-        return -1;
-    return pid;
+    const int r = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return r == 0 ? pid : -1;
 }
 
 int waitFor(pid_t pid)
@@ -61,11 +68,7 @@ std::string trim(const std::string& s)
 
 int PosixProcessRunner::run(const std::vector<std::string>& argv)
 {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    pid_t pid = start(argv, &actions);
-    posix_spawn_file_actions_destroy(&actions);
+    pid_t pid = start(argv);
     return pid < 0 ? -1 : waitFor(pid);
 }
 
@@ -74,12 +77,7 @@ std::optional<std::string> PosixProcessRunner::capture(const std::vector<std::st
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
         return std::nullopt;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    pid_t pid = start(argv, &actions);
-    posix_spawn_file_actions_destroy(&actions);
+    pid_t pid = start(argv, fds[1]);
     ::close(fds[1]);
     if (pid < 0) {
         ::close(fds[0]);
@@ -103,11 +101,7 @@ std::optional<std::string> PosixProcessRunner::capture(const std::vector<std::st
 
 bool PosixProcessRunner::spawn(const std::vector<std::string>& argv)
 {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    pid_t pid = start(argv, &actions);
-    posix_spawn_file_actions_destroy(&actions);
+    pid_t pid = start(argv);
     if (pid < 0)
         return false;
     std::thread([pid] { waitFor(pid); }).detach();  // reap it whenever it ends

@@ -2,8 +2,8 @@
 
 #include "protocol/connectionstate.h"
 #include "settings/settingsstore.h"
+#include "support/scriptedaccountdialogs.h"
 
-#include <deque>
 #include <gtest/gtest.h>
 
 namespace velkari {
@@ -11,44 +11,13 @@ namespace {
 
 using FormResult = AccountDialogs::FormResult;
 
-// Answers each dialog from a script and records what the form was filled with.
-class ScriptedDialogs final : public AccountDialogs
-{
-public:
-    FormResult runRegistrationForm(RegistrationFields& fields) override
-    {
-        shown.push_back("registration");
-        formWasFilledWith = fields;
-        if (typed)
-            fields = *typed;
-        return formAnswer;
-    }
-    std::optional<std::pair<std::string, std::string>> runExistingUserDialog() override
-    {
-        shown.push_back("existing");
-        return existingAnswer;
-    }
-    std::optional<std::string> runPasswordDialog() override
-    {
-        shown.push_back("password");
-        return passwordAnswer;
-    }
-
-    FormResult formAnswer = FormResult::Cancel;
-    std::optional<RegistrationFields> typed;
-    std::optional<std::pair<std::string, std::string>> existingAnswer;
-    std::optional<std::string> passwordAnswer;
-    std::vector<std::string> shown;
-    RegistrationFields formWasFilledWith;
-};
-
 class AccountFlowTest : public ::testing::Test
 {
 protected:
     void SetUp() override { SetDefaults(settings); }
     SettingsRecord settings;
     ConnectionState connection;
-    ScriptedDialogs dialogs;
+    test::ScriptedAccountDialogs dialogs;
     AccountFlow flow{settings, connection, dialogs};
 };
 
@@ -119,12 +88,12 @@ TEST_F(AccountFlowTest, AlreadyRegisteredThenCancelEndsTheProgram)
 
 TEST_F(AccountFlowTest, WrongPasswordRetriesWithTheTypedOneOrFallsBackToTheForm)
 {
-    dialogs.passwordAnswer = "new";
+    dialogs.passwords = {"new"};
     EXPECT_TRUE(flow.RetryAfterWrongPassword());
     EXPECT_EQ(fieldText(settings.password), "new");
     EXPECT_TRUE(connection.existingAccountLogin);
 
-    dialogs.passwordAnswer.reset();
+    dialogs.passwords.clear();
     dialogs.shown.clear();
     EXPECT_FALSE(flow.RetryAfterWrongPassword()) << "cancel, then cancel the form";
     EXPECT_EQ(dialogs.shown, (std::vector<std::string>{"password", "registration"}));

@@ -5,45 +5,15 @@
 #include "../protocol/connectionfixture.h"
 #include "protocol/requests.h"
 #include "settings/settingsstore.h"
+#include "support/scriptedaccountdialogs.h"
 #include "web/browser.h"
 
-#include <deque>
 #include <gtest/gtest.h>
 
 namespace velkari {
 namespace {
 
 using FormResult = AccountDialogs::FormResult;
-
-class ScriptedDialogs final : public AccountDialogs
-{
-public:
-    FormResult runRegistrationForm(RegistrationFields& fields) override
-    {
-        shown.push_back("registration");
-        fields = typed;
-        return formAnswer;
-    }
-    std::optional<std::pair<std::string, std::string>> runExistingUserDialog() override
-    {
-        shown.push_back("existing");
-        return std::nullopt;
-    }
-    std::optional<std::string> runPasswordDialog() override
-    {
-        shown.push_back("password");
-        if (passwords.empty())
-            return std::nullopt;
-        std::string p = passwords.front();
-        passwords.pop_front();
-        return p;
-    }
-
-    RegistrationFields typed;
-    FormResult formAnswer = FormResult::Register;
-    std::deque<std::string> passwords;
-    std::vector<std::string> shown;
-};
 
 class NoProcesses final : public ProcessRunner
 {
@@ -60,6 +30,7 @@ protected:
     {
         SetDefaults(settings);
         conn.state().playerMode = PlayerMode::Idle;
+        dialogs.formAnswer = FormResult::Register;
     }
     // Sends what the connection has queued and returns the first reliable request
     // of the given type, or nothing.
@@ -71,7 +42,7 @@ protected:
         return std::nullopt;
     }
 
-    ScriptedDialogs dialogs;
+    test::ScriptedAccountDialogs dialogs;
     AccountFlow flow{settings, conn.state(), dialogs};
     NoProcesses processes;
     BrowserLauncher browser{processes};
@@ -83,14 +54,15 @@ protected:
 
 TEST_F(AccountConversation, TheFormsFieldsReachTheServerAndTheAccountIsConfirmed)
 {
-    dialogs.typed.userName = "jane";
-    dialogs.typed.email = "jane@example.org";
-    dialogs.typed.zipCode = "12345";
-    dialogs.typed.connectionSpeed = "DSL";
-    dialogs.typed.gender = "female";
-    dialogs.typed.ageRange = "25 - 29";
-    dialogs.typed.favouriteMusic = "Jazz";
-    dialogs.typed.password = dialogs.typed.retypedPassword = "pw1";
+    RegistrationFields& typed = dialogs.typed.emplace();
+    typed.userName = "jane";
+    typed.email = "jane@example.org";
+    typed.zipCode = "12345";
+    typed.connectionSpeed = "DSL";
+    typed.gender = "female";
+    typed.ageRange = "25 - 29";
+    typed.favouriteMusic = "Jazz";
+    typed.password = typed.retypedPassword = "pw1";
 
     client.Connect();
     EXPECT_EQ(dialogs.shown, std::vector<std::string>{"registration"});

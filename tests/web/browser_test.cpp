@@ -114,6 +114,19 @@ TEST(BrowserLauncher, RefusesOtherSchemesAndHandlerPaths)
     EXPECT_TRUE(runner.spawns.empty());
 }
 
+TEST(PosixProcessRunner, RunsCapturesAndSpawnsRealPrograms)
+{
+    PosixProcessRunner runner;
+    EXPECT_EQ(runner.run({"true"}), 0);
+    EXPECT_EQ(runner.run({"false"}), 1);
+    EXPECT_EQ(runner.run({"velkari-no-such-program"}), -1);
+    EXPECT_EQ(runner.capture({"echo", "one argument, with spaces"}),
+              std::optional<std::string>("one argument, with spaces\n"));
+    EXPECT_EQ(runner.capture({"false"}), std::nullopt);
+    EXPECT_TRUE(runner.spawn({"true"}));
+    EXPECT_FALSE(runner.spawn({}));
+}
+
 TEST(ServiceUrls, PageAddressesOnTheWebBase)
 {
     const std::string base = "http://web.example:8080/radio/";
