@@ -3,6 +3,7 @@
 #include "app/playerworld.h"
 #include "platform/instancelock.h"
 #include "protocol/serversocket.h"
+#include "ui/face_scale.h"
 
 #include <QImage>
 
@@ -60,6 +61,9 @@ int CPlayerApp::InitInstance()
     std::filesystem::create_directories(m_options.dataDir, ec);
 
     m_store.LoadSettings(m_state);
+    if (m_options.scaleGiven)
+        WriteFaceScale(m_keys, m_options.scale);
+    m_faceScale = m_options.scaleGiven ? m_options.scale : ReadFaceScale(m_keys);
     const std::string storedWebBase = fieldText(m_state.settings.webBaseUrl);
     if (m_options.webBase)
         setField(m_state.settings.webBaseUrl, *m_options.webBase);

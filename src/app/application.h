@@ -37,6 +37,9 @@ public:
     // The server address and local port in force for this run.
     std::string serverAddress() const;
     int localPort() const;
+    // The face's scale: chosen on this or an earlier command line, or nothing to
+    // follow the screen.
+    std::optional<int> faceScale() const { return m_faceScale; }
 
 private:
     void runPlayerWindow();
@@ -50,6 +53,7 @@ private:
     MyStationFile m_file;
     SettingsStore m_store;
     StoredState m_state;
+    std::optional<int> m_faceScale;
 };
 
 } // namespace velkari

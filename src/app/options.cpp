@@ -1,5 +1,7 @@
 #include "app/options.h"
 
+#include "ui/face_scale.h"
+
 #include <charconv>
 #include <cstdlib>
 
@@ -25,6 +27,8 @@ const char* usageText()
            "  --web-base URL          the service's web address for this run\n"
            "  --audio-output DRIVER[:DEVICE]\n"
            "                          sound output module (pulse, alsa, ...; default: automatic)\n"
+           "  --scale N|auto          show each face pixel as N x N screen pixels (1-8),\n"
+           "                          or follow the screen; kept for later runs\n"
            "  --help                  this text\n";
 }
 
@@ -71,6 +75,17 @@ Options parseOptions(const std::vector<std::string>& args)
             if (!takeValue())
                 return o;
             o.audioOutput = value;
+        } else if (name == "--scale") {
+            if (!takeValue())
+                return o;
+            const FaceScaleChoice choice = ParseFaceScale(value);
+            if (!choice.ok) {
+                o.error = "--scale needs a whole number from 1 to " +
+                          std::to_string(kMaxFaceScale) + " or \"auto\"";
+                return o;
+            }
+            o.scaleGiven = true;
+            o.scale = choice.scale;
         } else if (name == "--local-port") {
             if (!takeValue())
                 return o;

@@ -60,6 +60,7 @@ PlayerWorld::PlayerWorld(CPlayerApp& app, const QImage& skin)
                                                   clock, m_dialogColour);
 
     m_window = std::make_unique<playerdialog>(skin, windowPorts());
+    m_window->SetFaceScale(app.faceScale());
     m_drawerWindow = std::make_unique<PlayerDrawerWindow>(*m_window);
     m_drawer = std::make_unique<CBannerDrawer>(
         *m_drawerWindow, *this,

@@ -233,13 +233,13 @@ void CBannerDrawer::BannerClicked()
 bool PlayerDrawerWindow::ResizeWindow(int height)
 {
     m_window.ResizeWindow(height);
-    return m_window.height() == height;
+    return m_window.height() == m_window.face().scale().toWindow(height);
 }
 
 bool PlayerDrawerWindow::SetWindowRegion(const QRegion& region)
 {
     m_window.SetWindowRegion(region);
-    return m_window.mask() == region;
+    return m_window.mask() == m_window.face().scale().toWindow(region);
 }
 
 void PlayerDrawerWindow::DrawOnWindow(const QPoint& to, const QImage& image, const QRect& source)

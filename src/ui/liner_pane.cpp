@@ -33,7 +33,7 @@ void CLinerPane::ClosePane()
     setVisible(false);
     m_pictureReady = 0;
     m_showing = false;
-    m_face.FlushRect(geometry(), true);
+    m_face.FlushRect(PlacedFaceRect(*this), true);
 }
 
 void CLinerPane::PresentPictureWhenReady()
@@ -51,7 +51,7 @@ void CLinerPane::Redraw()
     if (!m_showing)
         return;
     std::lock_guard lock(m_pictureMutex);
-    m_face.DrawOnWindow(geometry().topLeft(), m_picture, m_picture.rect());
+    m_face.DrawOnWindow(PlacedFaceRect(*this).topLeft(), m_picture, m_picture.rect());
 }
 
 void CLinerPane::mousePressEvent(QMouseEvent* e)

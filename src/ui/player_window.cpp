@@ -186,8 +186,10 @@ playerdialog::playerdialog(const QImage& skin, PlayerWindowPorts ports, QWidget*
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
-    setFixedSize(m_face.faceRect().size());
-    m_face.setUpdateSink([this](const QRect& r) { update(r); });
+    m_faceHeight = m_face.faceRect().height();
+    m_face.setScale(FaceScale(AutomaticFaceScale(devicePixelRatioF()), devicePixelRatioF()));
+    setFixedSize(m_face.scale().toWindow(m_face.faceRect().size()));
+    m_face.setUpdateSink([this](const QRect& r) { update(m_face.scale().toWindow(r)); });
     m_face.setOverlayTest([this](const QRect& r) { return overlayCovers(r); });
     m_dialogColour = m_face.dialogColour();
     createControls();
@@ -207,7 +209,7 @@ playerdialog::~playerdialog()
 
 void playerdialog::place(QWidget* w, int id)
 {
-    w->setGeometry(faceControlRect(id).toQRect());
+    PlaceOnFace(*w, faceControlRect(id).toQRect(), m_face.scale());
 }
 
 void playerdialog::createControls()
@@ -404,7 +406,7 @@ bool playerdialog::OnInitDialog()
     setWindowTitle(QStringLiteral("Velkari"));
     ApplyStayOnTop();
 
-    m_controls.at(BannerLink)->setGeometry(kBannerRect.toQRect());
+    PlaceOnFace(*m_controls.at(BannerLink), kBannerRect.toQRect(), m_face.scale());
 
     if (m_ports.startup.prepareDrawer)
         m_ports.startup.prepareDrawer();
@@ -454,18 +456,58 @@ bool playerdialog::overlayCovers(const QRect& r) const
 {
     const ConnectionState& c = m_ports.connection;
     if (listening() && c.runningEvent && c.runningEvent->UsesPane() == 1 &&
-        r.intersects(m_liner->geometry().adjusted(2, 2, -2, -2)))
+        r.intersects(PlacedFaceRect(*m_liner).adjusted(2, 2, -2, -2)))
         return true;
-    return m_lid->covering() && r.intersects(m_lid->geometry().adjusted(2, 2, -2, -2));
+    return m_lid->covering() && r.intersects(PlacedFaceRect(*m_lid).adjusted(2, 2, -2, -2));
 }
 
 // --- painting and input
 
 void playerdialog::paintEvent(QPaintEvent* e)
 {
+    // Whole face pixels are copied, each as a block of device pixels: no
+    // smoothing, so nothing blurs and no seam shows between repainted parts.
+    const FaceScale& scale = m_face.scale();
+    const QRect face = scale.faceCovering(e->rect());
     QPainter p(this);
     p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.drawImage(e->rect(), m_face.windowImage(), e->rect());
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    p.scale(scale.logical(), scale.logical());
+    p.drawImage(face, m_face.windowImage(), face);
+}
+
+void playerdialog::SetFaceScale(std::optional<int> scale)
+{
+    m_requestedScale = scale;
+    applyFaceScale();
+}
+
+void playerdialog::applyFaceScale()
+{
+    const double ratio =
+        windowHandle() != nullptr ? windowHandle()->devicePixelRatio() : devicePixelRatioF();
+    const FaceScale scale(m_requestedScale.value_or(AutomaticFaceScale(ratio)), ratio);
+    if (scale == m_face.scale())
+        return;
+    m_face.setScale(scale);
+    for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (std::optional<QRect> at = FacePlacement(*w))
+            PlaceOnFace(*w, *at, scale);
+    setFixedSize(scale.toWindow(QSize(m_face.faceRect().width(), m_faceHeight)));
+    if (!m_faceRegion.isEmpty())
+        setMask(scale.toWindow(m_faceRegion));
+    update();
+}
+
+void playerdialog::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    // Moved to a screen of another density, the face follows it.
+    if (!m_screenWatched && windowHandle() != nullptr) {
+        m_screenWatched = true;
+        connect(windowHandle(), &QWindow::screenChanged, this, [this] { applyFaceScale(); });
+    }
+    applyFaceScale();
 }
 
 void playerdialog::keyPressEvent(QKeyEvent* e)
@@ -805,12 +847,14 @@ void playerdialog::ApplyStayOnTop()
 
 void playerdialog::ResizeWindow(int height)
 {
-    setFixedSize(m_face.faceRect().width(), height);
+    m_faceHeight = height;
+    setFixedSize(m_face.scale().toWindow(QSize(m_face.faceRect().width(), height)));
 }
 
 void playerdialog::SetWindowRegion(const QRegion& region)
 {
-    setMask(region);
+    m_faceRegion = region;
+    setMask(m_face.scale().toWindow(region));
 }
 
 // --- states

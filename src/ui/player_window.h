@@ -141,9 +141,14 @@ public:
     void ApplyStayOnTop();
     bool staysOnTop() const { return m_onTop; }
     // The window's height: the face, or the face with the drawer out. The region
-    // decides what of it is visible.
+    // decides what of it is visible. Both are in face pixels.
     void ResizeWindow(int height);
     void SetWindowRegion(const QRegion& region);
+    int faceHeight() const { return m_faceHeight; }
+    const QRegion& faceRegion() const { return m_faceRegion; }
+    // Each face pixel shown as scale x scale device pixels; nothing follows the
+    // screen's density.
+    void SetFaceScale(std::optional<int> scale);
 
     // PresetButtons
     void RefreshPresetButtons(const std::array<std::string, kPresetCount>& names) override;
@@ -185,6 +190,7 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
     void timerEvent(QTimerEvent* e) override;
 
 private:
@@ -202,6 +208,7 @@ private:
     void toggleStayOnTop();
     void updateMyStationMenuText();
     void place(QWidget* w, int id);
+    void applyFaceScale();
 
     PlayerWindowPorts m_ports;
     SkinFace m_face;
@@ -221,6 +228,10 @@ private:
     QMenu* m_systemMenu = nullptr;
     QBasicTimer m_timer;
     bool m_onTop = false;
+    std::optional<int> m_requestedScale;
+    bool m_screenWatched = false;
+    int m_faceHeight = 0;
+    QRegion m_faceRegion;
     bool m_ending = false;
 
     bool m_idleStarted = false;

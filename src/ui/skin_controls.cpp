@@ -19,6 +19,11 @@ CHotControl::CHotControl(int id, SkinFace& face, const FaceCursors& cursors, QWi
     setFocusPolicy(Qt::NoFocus);
 }
 
+QRect CHotControl::faceRect() const
+{
+    return PlacedFaceRect(*this);
+}
+
 void CHotControl::Deactivate()
 {
     m_active = false;
@@ -210,7 +215,7 @@ CSkinMenuButton::CSkinMenuButton(int id, SkinFace& face, const FaceCursors& curs
 
 QPoint CSkinMenuButton::dropPoint() const
 {
-    return mapToGlobal(QPoint(0, normalSprite().height()));
+    return mapToGlobal(QPoint(0, face().scale().toWindow(normalSprite().height())));
 }
 
 void CSkinMenuButton::leftButtonDown(QMouseEvent* e)
@@ -271,6 +276,11 @@ CSkinSlider::CSkinSlider(int id, SkinFace& face, QWidget* parent)
     setFocusPolicy(Qt::NoFocus);
 }
 
+void CSkinSlider::Locate()
+{
+    m_track = PlacedFaceRect(*this);
+}
+
 int CSkinSlider::Value() const
 {
     if (m_travel <= 0)
@@ -303,11 +313,12 @@ void CSkinSlider::PositionChanged()
         m_changed();
 }
 
-void CSkinSlider::moveTo(const QPoint& p)
+void CSkinSlider::moveTo(const QPointF& at)
 {
     // Points off the control are ignored: a fast drag past an end leaves the knob
     // where the last point inside put it.
-    if (!rect().contains(p))
+    const QPoint p = m_face.scale().toFace(at);
+    if (!QRect(QPoint(0, 0), m_track.size()).contains(p))
         return;
     m_position = p.x() - m_knob.width() / 2;
     Redraw();
@@ -318,7 +329,7 @@ void CSkinSlider::mousePressEvent(QMouseEvent* e)
 {
     if (e->button() == Qt::LeftButton) {
         m_dragging = true;
-        moveTo(e->position().toPoint());
+        moveTo(e->position());
     }
     e->accept();
 }
@@ -326,7 +337,7 @@ void CSkinSlider::mousePressEvent(QMouseEvent* e)
 void CSkinSlider::mouseMoveEvent(QMouseEvent* e)
 {
     if (m_dragging)
-        moveTo(e->position().toPoint());
+        moveTo(e->position());
     e->accept();
 }
 

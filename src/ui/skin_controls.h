@@ -2,7 +2,7 @@
 // The face's controls. Each is a transparent child widget of the player window
 // that takes the mouse; what the user sees is drawn into the face's back buffer
 // from the skin and published with FlushRect. A control's position on the face
-// is its geometry in the player window.
+// is the face rectangle it was placed at (see face_scale.h).
 //
 // Mouse handling keeps the designed state flags (pressed, tracking, hot, active)
 // because other code and the drawing read them: hot is 0 away from the pointer,
@@ -47,7 +47,7 @@ public:
     bool active() const { return m_active; }
 
     // Where the control sits on the face.
-    QRect faceRect() const { return geometry(); }
+    QRect faceRect() const;
 
 signals:
     void command(int id);
@@ -70,6 +70,7 @@ protected:
 
     void releaseTracking();
     SkinFace& face() { return m_face; }
+    const SkinFace& face() const { return m_face; }
     const FaceCursors& cursors() const { return m_cursors; }
 
     int m_hot = 0;
@@ -192,7 +193,7 @@ public:
 
     int id() const { return m_id; }
     // Track rectangle := the control's place on the face.
-    void Locate() { m_track = geometry(); }
+    void Locate();
     QRect track() const { return m_track; }
     QRect& knobSprite() { return m_knob; }
     int& position() { return m_position; }
@@ -216,7 +217,7 @@ protected:
     void paintEvent(QPaintEvent*) override {}
 
 private:
-    void moveTo(const QPoint& p);
+    void moveTo(const QPointF& at);
 
     int m_id;
     SkinFace& m_face;

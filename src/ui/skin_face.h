@@ -10,6 +10,7 @@
 // keeps an idle face from costing anything.
 
 #include "display/ports.h"
+#include "ui/face_scale.h"
 
 #include <QColor>
 #include <functional>
@@ -47,6 +48,10 @@ public:
     void setUpdateSink(std::function<void(const QRect&)> sink) { m_update = std::move(sink); }
 
     const QImage& windowImage() const { return m_window; }
+    // How the window shows these pixels; the controls read it to place themselves
+    // and to turn pointer positions into face pixels.
+    const FaceScale& scale() const { return m_scale; }
+    void setScale(const FaceScale& scale) { m_scale = scale; }
     // The colour every dialog of the program paints its background in.
     QColor dialogColour() const;
 
@@ -56,6 +61,7 @@ private:
     QImage m_skin;
     QImage m_back;
     QImage m_window;
+    FaceScale m_scale;
     std::function<bool(const QRect&)> m_overlayTest;
     std::function<void(const QRect&)> m_update;
 };

@@ -26,11 +26,20 @@ TEST(Options, CommandLine)
 
     for (auto bad : std::vector<std::vector<std::string>>{
              {"--local-port", "0"}, {"--local-port", "70000"}, {"--local-port", "12x"},
-             {"--server"}, {"--bogus"}}) {
+             {"--server"}, {"--bogus"}, {"--scale", "0"}, {"--scale", "big"}, {"--scale"}}) {
         SCOPED_TRACE(bad[0]);
         EXPECT_FALSE(parseOptions(bad).error.empty());
     }
     EXPECT_TRUE(parseOptions({"--help"}).help);
+
+    Options files = parseOptions({"--scale", "2"});
+    EXPECT_TRUE(files.error.empty()) << files.error;
+    EXPECT_TRUE(files.scaleGiven);
+    EXPECT_EQ(files.scale, std::optional<int>(2));
+    Options automatic = parseOptions({"--scale=auto"});
+    EXPECT_TRUE(automatic.scaleGiven);
+    EXPECT_EQ(automatic.scale, std::nullopt);
+    EXPECT_FALSE(parseOptions({}).scaleGiven);
 }
 
 // Each test runs in its own process (ctest), so the environment is ours to set.
@@ -115,6 +124,29 @@ TEST_F(ApplicationTest, TheWebAddressOfTheCommandLineIsNotStored)
         EXPECT_EQ(fieldText(a.state().settings.webBaseUrl), kDefaultWebBaseUrl);
     });
     later.InitInstance();
+}
+
+TEST_F(ApplicationTest, AChosenScaleIsKeptUntilAutoIsChosen)
+{
+    const struct
+    {
+        bool given;
+        std::optional<int> scale;
+        std::optional<int> inForce;
+    } runs[] = {{false, std::nullopt, std::nullopt},
+                {true, 3, 3},
+                {false, std::nullopt, 3},
+                {true, std::nullopt, std::nullopt},
+                {false, std::nullopt, std::nullopt}};
+    for (const auto& r : runs) {
+        Options o = options();
+        o.scaleGiven = r.given;
+        o.scale = r.scale;
+        std::optional<int> seen = -1;
+        CPlayerApp app(o, [&](CPlayerApp& a) { seen = a.faceScale(); });
+        app.InitInstance();
+        EXPECT_EQ(seen, r.inForce);
+    }
 }
 
 TEST_F(ApplicationTest, APlayerBesideALocalServiceTakesAFreePort)

@@ -1,0 +1,196 @@
+// The face shown at whole-number scales: pixel-exact replication of the 1x face,
+// controls placed, hit and dragged in face pixels, the drawer's size and shape.
+
+#include "support/memorystores.h"
+#include "ui/banner_drawer.h"
+#include "ui/face_scale.h"
+#include "window_fixture.h"
+
+#include <QPixmap>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace velkari::test {
+namespace {
+
+using namespace skin;
+
+TEST(FaceScaleChoice, AutomaticScaleRoundsTheScreensRatio)
+{
+    const struct
+    {
+        double ratio;
+        int scale;
+    } cases[] = {{0.0, 1}, {0.5, 1}, {1.0, 1}, {1.25, 1}, {1.5, 2},
+                 {2.0, 2}, {2.75, 3}, {3.0, 3}, {40.0, kMaxFaceScale}};
+    for (const auto& c : cases)
+        EXPECT_EQ(AutomaticFaceScale(c.ratio), c.scale) << c.ratio;
+}
+
+TEST(FaceScaleChoice, TextIsAutoOrAWholeNumberInRange)
+{
+    const struct
+    {
+        const char* text;
+        bool ok;
+        std::optional<int> scale;
+    } cases[] = {{"auto", true, std::nullopt}, {"1", true, 1},       {"3", true, 3},
+                 {"8", true, 8},               {"0", false, {}},     {"9", false, {}},
+                 {"-2", false, {}},            {"2x", false, {}},    {"", false, {}},
+                 {" 2", false, {}},            {"2.0", false, {}}};
+    for (const auto& c : cases) {
+        const FaceScaleChoice got = ParseFaceScale(c.text);
+        EXPECT_EQ(got.ok, c.ok) << '"' << c.text << '"';
+        EXPECT_EQ(got.scale, c.scale) << '"' << c.text << '"';
+    }
+}
+
+TEST(FaceScaleChoice, KeptInTheKeyStoreAndADamagedValueFollowsTheScreen)
+{
+    MemoryKeyStore keys;
+    EXPECT_EQ(ReadFaceScale(keys), std::nullopt);
+    ASSERT_TRUE(WriteFaceScale(keys, 3));
+    EXPECT_EQ(keys.texts[kFaceScaleValue], "3");
+    EXPECT_EQ(ReadFaceScale(keys), 3);
+    ASSERT_TRUE(WriteFaceScale(keys, std::nullopt));
+    EXPECT_EQ(ReadFaceScale(keys), std::nullopt);
+    keys.texts[kFaceScaleValue] = "huge";
+    EXPECT_EQ(ReadFaceScale(keys), std::nullopt);
+}
+
+TEST(FaceScaleMapping, EdgesRoundSoNeighboursStayEdgeToEdge)
+{
+    // A 3x face on a 2x screen: a face pixel is 1.5 logical pixels.
+    const FaceScale s(3, 2.0);
+    EXPECT_DOUBLE_EQ(s.logical(), 1.5);
+    const QRect a = s.toWindow(QRect(1, 1, 3, 3));
+    const QRect b = s.toWindow(QRect(4, 1, 3, 3));
+    EXPECT_EQ(a.right() + 1, b.left());
+    EXPECT_EQ(s.toFace(QPointF(5.9, 0.0)), QPoint(3, 0));
+    EXPECT_EQ(s.faceCovering(QRect(1, 1, 2, 2)), QRect(0, 0, 2, 2));
+}
+
+// The window's painting, read back in device pixels.
+QImage grabbed(playerdialog& window)
+{
+    return window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// Pixel replication of the 1x window image: what a sharp scaled face must be.
+QImage replicated(const QImage& face, int scale, const QSize& size)
+{
+    QImage out(size, QImage::Format_RGB32);
+    for (int y = 0; y < out.height(); ++y)
+        for (int x = 0; x < out.width(); ++x)
+            out.setPixel(x, y, face.pixel(x / scale, y / scale));
+    return out;
+}
+
+// The first device pixel that differs, for the failure message.
+std::string firstDifference(const QImage& got, const QImage& want)
+{
+    if (got.size() != want.size())
+        return "size " + std::to_string(got.width()) + "x" + std::to_string(got.height()) +
+               " instead of " + std::to_string(want.width()) + "x" + std::to_string(want.height());
+    for (int y = 0; y < got.height(); ++y)
+        for (int x = 0; x < got.width(); ++x)
+            if (got.pixel(x, y) != want.pixel(x, y))
+                return "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+    return {};
+}
+
+class ScaledFace : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P(ScaledFace, ShowsTheOneTimesFaceWithEveryPixelReplicated)
+{
+    const int scale = GetParam();
+    WindowWorld w;
+    // Something on the face besides the skin: the knobs at their places.
+    CSkinSlider& volume = w.window->volumeSlider();
+    volume.rangeMinimum() = 0;
+    volume.rangeMaximum() = 100;
+    volume.SetValue(0);
+    w.window->SetFaceScale(scale);
+    const qreal ratio = w.window->devicePixelRatioF();
+    EXPECT_EQ(w.window->size(), QSize(qRound(432 * scale / ratio), qRound(116 * scale / ratio)));
+
+    const QImage face = w.screen().copy(0, 0, 432, 116);
+    const QImage got = grabbed(*w.window);
+    const QImage want = replicated(face, scale, QSize(432 * scale, 116 * scale));
+    EXPECT_EQ(firstDifference(got, want), "");
+
+    // A later partial repaint lands on the same grid: no seams around it.
+    volume.SetValue(100);
+    const QImage after = grabbed(*w.window);
+    EXPECT_EQ(firstDifference(after, replicated(w.screen().copy(0, 0, 432, 116), scale,
+                                                QSize(432 * scale, 116 * scale))),
+              "");
+    EXPECT_NE(after, got) << "the knob's move shows";
+}
+
+TEST_P(ScaledFace, ControlsSitHitAndDragInFacePixels)
+{
+    const int scale = GetParam();
+    WindowWorld w;
+    w.window->SetFaceScale(scale);
+    const FaceScale& s = w.window->face().scale();
+    for (int id : {MenuButton, HelpButton, StationsButton, CoverArea}) {
+        const QRect face = w.rectOf(id);
+        EXPECT_EQ(w.window->control(id)->geometry(), s.toWindow(face)) << id;
+        EXPECT_EQ(w.window->control(id)->faceRect(), face) << id;
+        const QPoint centre = s.toWindow(face).center();
+        EXPECT_EQ(w.window->childAt(centre), w.window->control(id)) << id;
+    }
+
+    w.window->control(HelpButton)->Activate();
+    QTest::mouseClick(w.window->control(HelpButton), Qt::LeftButton, {},
+                      s.toWindow(QRect(2, 2, 1, 1)).center());
+    EXPECT_EQ(w.ports.calls, std::vector<std::string>{"OpenInBrowser http://home.test/download/help.html"});
+
+    CSkinSlider& slider = w.window->volumeSlider();
+    EXPECT_EQ(slider.track(), w.rectOf(VolumeSlider));
+    const int half = kVolumeKnob.width() / 2;
+    QTest::mousePress(&slider, Qt::LeftButton, {}, s.toWindow(QRect(20, 3, 1, 1)).topLeft());
+    EXPECT_EQ(slider.position(), 20 - half) << "the knob follows the pointer in face pixels";
+    QTest::mouseRelease(&slider, Qt::LeftButton, {}, s.toWindow(QRect(20, 3, 1, 1)).topLeft());
+}
+
+TEST_P(ScaledFace, TheDrawersSizeAndShapeScaleWithTheFace)
+{
+    const int scale = GetParam();
+    WindowWorld w;
+    w.window->SetFaceScale(scale);
+    PlayerDrawerWindow drawer(*w.window);
+    const QRegion shape = QRegion(0, 0, 432, 116) + QRegion(10, 116, 400, 82);
+    ASSERT_TRUE(drawer.ResizeWindow(198));
+    ASSERT_TRUE(drawer.SetWindowRegion(shape));
+    const FaceScale& s = w.window->face().scale();
+    EXPECT_EQ(w.window->height(), s.toWindow(198));
+    EXPECT_EQ(w.window->mask(), s.toWindow(shape));
+    // A scale chosen afterwards keeps the drawer's shape, scaled anew.
+    w.window->SetFaceScale(scale + 1);
+    EXPECT_EQ(w.window->mask(), w.window->face().scale().toWindow(shape));
+    EXPECT_EQ(w.window->height(), w.window->face().scale().toWindow(198));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, ScaledFace, ::testing::Values(1, 2, 3));
+
+// Run once more under QT_SCALE_FACTOR=2 by the build: a face that follows the
+// screen takes its rounded ratio and still replicates pixels exactly.
+TEST(ScaledFace, FollowsTheScreensRatioUnlessAScaleIsChosen)
+{
+    WindowWorld w;
+    const qreal ratio = w.window->devicePixelRatioF();
+    const int automatic = AutomaticFaceScale(ratio);
+    w.window->SetFaceScale(std::nullopt);
+    EXPECT_EQ(w.window->face().scale().scale(), automatic);
+    const QImage got = grabbed(*w.window);
+    EXPECT_EQ(firstDifference(got, replicated(w.screen().copy(0, 0, 432, 116), automatic,
+                                              QSize(432 * automatic, 116 * automatic))),
+              "");
+}
+
+} // namespace
+} // namespace velkari::test
