@@ -8,6 +8,7 @@
 
 #include <QtCore/QFile>
 #include <QtGui/QFont>
+#include <QtGui/QFontMetrics>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 #include <QtGui/QLinearGradient>
@@ -36,6 +37,19 @@ QColor hue(uint32_t seed, int shift, int saturation, int value)
                            saturation, value);
 }
 
+// Draws a line of text that fits its box: the font shrinks down to a smallest size,
+// and only a text still too wide there is shortened, with an ellipsis, never cut
+// mid-letter at the picture's edge.
+void drawFitted(QPainter& p, QFont font, int smallest, const QRect& box, const QString& text)
+{
+    while (font.pixelSize() > smallest &&
+           QFontMetrics(font).horizontalAdvance(text) > box.width())
+        font.setPixelSize(font.pixelSize() - 1);
+    p.setFont(font);
+    const QString shown = QFontMetrics(font).elidedText(text, Qt::ElideRight, box.width());
+    p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+}
+
 QImage cover(const QString& title, const QString& artist, uint32_t seed)
 {
     QImage img(47, 47, QImage::Format_RGB32);
@@ -57,13 +71,11 @@ QImage cover(const QString& title, const QString& artist, uint32_t seed)
     QFont f("DejaVu Sans");
     f.setPixelSize(8);
     f.setBold(true);
-    p.setFont(f);
     p.setPen(Qt::white);
-    p.drawText(QRect(2, 33, 45, 8), Qt::AlignLeft | Qt::AlignVCenter, title.left(12));
+    drawFitted(p, f, 6, QRect(2, 33, 43, 8), title);
     f.setBold(false);
     f.setPixelSize(6);
-    p.setFont(f);
-    p.drawText(QRect(2, 40, 45, 7), Qt::AlignLeft | Qt::AlignVCenter, artist.left(14));
+    drawFitted(p, f, 5, QRect(2, 40, 43, 7), artist);
     return img;
 }
 
@@ -92,15 +104,14 @@ QImage wide(const QString& text, const QString& subtext, uint32_t seed, bool ban
     QFont f("DejaVu Sans");
     f.setPixelSize(banner ? 22 : 20);
     f.setBold(true);
-    p.setFont(f);
+    // Inside the banner's rounded frame, with a margin on the right too.
     p.setPen(QColor(0, 0, 0, 120));
-    p.drawText(QRect(13, 5, 384, 30), Qt::AlignLeft | Qt::AlignVCenter, text);
+    drawFitted(p, f, 12, QRect(13, 5, 378, 30), text);
     p.setPen(Qt::white);
-    p.drawText(QRect(12, 4, 384, 30), Qt::AlignLeft | Qt::AlignVCenter, text);
+    drawFitted(p, f, 12, QRect(12, 4, 378, 30), text);
     f.setPixelSize(12);
     f.setBold(false);
-    p.setFont(f);
-    p.drawText(QRect(12, 34, 384, 20), Qt::AlignLeft | Qt::AlignVCenter, subtext);
+    drawFitted(p, f, 9, QRect(12, 34, 378, 20), subtext);
     return img;
 }
 

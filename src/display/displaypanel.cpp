@@ -13,15 +13,19 @@ namespace velkari {
 
 namespace {
 
-constexpr QRgb kBitRateColour = 0xff444444;
-constexpr QRgb kColonColour = 0xff000000;
+// The ticker's ink: on the mint glass a mid grey reads as a smudge, not as a lit
+// segment.
+constexpr QRgb kBitRateColour = 0xff111111;
 
+// LCD text is drawn pixel-sharp, like the skin's own figures and labels: grey
+// antialiasing edges on the green glass blur small text.
 QFont pixelFont(const char* family, int pixels, bool bold)
 {
     QFont font(QString::fromLatin1(family));
     font.setPixelSize(pixels);
     font.setBold(bold);
     font.setHintingPreference(QFont::PreferFullHinting);
+    font.setStyleStrategy(QFont::NoAntialias);
     return font;
 }
 
@@ -52,8 +56,6 @@ QFont DisplayPanel::messageFont()
 DisplayPanel::DisplayPanel(const Clock& clock, const PanelSource& source, PictureFetcher& fetcher)
     : m_clock(clock), m_source(source), m_fetcher(fetcher), m_ticker(clock, source),
       m_messages(clock, messageFont()), m_cover(clock, source), m_bitRateFont(bitRateFont()),
-      // The face's own text settings: the dialog font, black.
-      m_colonFont(pixelFont("DejaVu Sans", 11, false)),
       m_stationStrip(skin::kStationNameRegion.width(), skin::kStationNameRegion.height(),
                      QImage::Format_RGB32)
 {
@@ -68,6 +70,9 @@ void DisplayPanel::InitDisplayPanel(FaceSurface& face)
     m_ticker.attach(face, tickerFont());
     m_messages.attach(face, background);
     m_cover.attach(face);
+    // The colon takes the lit colour of the time figures themselves.
+    const skin::SkinRect eight = skin::timeDigit(8);
+    m_colonColour = skinImage.pixel(eight.left, eight.top);
 }
 
 void DisplayPanel::FetchCover(const std::string& url)
@@ -164,12 +169,13 @@ void DisplayPanel::DrawTimeReadout()
             copyPixels(m_face->backBuffer(),
                        QPoint(skin::kTimeDigitX[size_t(i)], skin::kTimeDigitTop),
                        m_face->skinImage(), r(skin::timeDigit(digits[i])));
-        QPainter painter(&m_face->backBuffer());
-        painter.setFont(m_colonFont);
-        painter.setPen(QColor::fromRgb(kColonColour));
-        const QRect cell = r(skin::kTimeColonCell);
-        painter.drawText(QRect(cell.left(), cell.top(), cell.width(), region.height()),
-                         Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, QStringLiteral(":"));
+        // Two square dots that sit inside the figures' own rows, either side of
+        // their middle stroke.
+        QImage& face = m_face->backBuffer();
+        for (const skin::SkinRect& dot : skin::kTimeColonDots)
+            for (int y = dot.top; y < dot.bottom; ++y)
+                for (int x = dot.left; x < dot.right; ++x)
+                    face.setPixel(x, y, m_colonColour);
     }
     m_face->FlushRect(region, false);
 }
@@ -191,10 +197,15 @@ void DisplayPanel::drawBitRate()
         while (font.pixelSize() > 8 &&
                QFontMetrics(font).horizontalAdvance(text) > region.width() - 2)
             font.setPixelSize(font.pixelSize() - 1);
+        // Sit the text on the region's floor so its capitals stay clear of the time
+        // figures above; descenders keep the bottom rows.
+        const QFontMetrics metrics(font);
+        const int baseline = region.bottom() - metrics.descent() + 1;
         QPainter painter(&m_face->backBuffer());
+        painter.setClipRect(region);
         painter.setFont(font);
         painter.setPen(QColor::fromRgb(kBitRateColour));
-        painter.drawText(region, Qt::AlignRight | Qt::AlignTop | Qt::TextSingleLine, text);
+        painter.drawText(region.right() + 1 - metrics.horizontalAdvance(text), baseline, text);
     }
     m_face->FlushRect(region, false);
 }

@@ -82,7 +82,7 @@ private:
     PanelMessageQueue m_messages;
     CoverArea m_cover;
     QFont m_bitRateFont;
-    QFont m_colonFont;
+    QRgb m_colonColour = 0xff000000;
     QImage m_stationStrip;
 
     bool m_ticked = false;

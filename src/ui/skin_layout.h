@@ -409,8 +409,11 @@ constexpr SkinRect timeDigit(int digit)
 
 // Face x of each digit, left to right: minutes tens, minutes units, seconds tens, units.
 inline constexpr std::array<int, 4> kTimeDigitX = {378, 387, 400, 409};
-// The colon is drawn as text in this cell.
+// The colon is drawn in this cell: two dots within the figures' rows, either side of
+// their middle stroke (row 3 of 7).
 inline constexpr SkinRect kTimeColonCell{396, kTimeDigitTop, 403, kTimeDigitTop + 8};
+inline constexpr std::array<SkinRect, 2> kTimeColonDots = {
+    rectAt(396, kTimeDigitTop + 1, 2, 2), rectAt(396, kTimeDigitTop + 4, 2, 2)};
 
 // ---- Station name letters ------------------------------------------------------------
 

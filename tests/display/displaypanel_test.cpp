@@ -6,11 +6,14 @@
 #include "support/httpfixture.h"
 #include "support/jpegwriter.h"
 #include "support/recordingprompts.h"
+#include "ui/skin_layout.h"
 
 #include <QFontMetrics>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <set>
+#include <vector>
 
 namespace velkari {
 namespace {
@@ -98,6 +101,32 @@ TEST_F(PanelTest, TimeReadoutCopiesSkinDigits)
     EXPECT_TRUE(face.regionIsClean(kTimeRegion));
 }
 
+TEST_F(PanelTest, TimeColonIsTwoDotsInsideTheFiguresRows)
+{
+    source.time = TimeReadout{3, 7};
+    panel->DrawTimeReadout();
+    const QRgb lit = face.skinImage().pixel(294 + 7 * 8, 170);
+    // Every pixel the colon changed, between the minutes and the seconds.
+    std::vector<QPoint> ink;
+    for (int y = 28; y < 38; ++y)
+        for (int x = 394; x < 400; ++x)
+            if (face.backBuffer().pixel(x, y) != face.skinImage().pixel(x, y))
+                ink.push_back({x, y});
+    ASSERT_FALSE(ink.empty());
+    std::set<int> rows;
+    for (const QPoint& p : ink) {
+        EXPECT_EQ(face.backBuffer().pixel(p), lit) << "colon in the figures' lit colour";
+        EXPECT_LT(p.y(), 28 + 7) << "within the figures' seven rows";
+        rows.insert(p.y());
+    }
+    // Two dots: two runs of rows with a gap between them.
+    int runs = 0;
+    for (int y = 28; y < 38; ++y)
+        if (rows.count(y) && !rows.count(y - 1))
+            ++runs;
+    EXPECT_EQ(runs, 2);
+}
+
 TEST_F(PanelTest, StereoLampLightsFromTheSkin)
 {
     const QRect lamp(353, 37, 10, 11);
@@ -169,14 +198,32 @@ TEST_F(PanelTest, BitRateText)
                 EXPECT_EQ(drawn.pixel(0, y), expected.pixel(0, y)) << row.text << " row " << y;
             continue;
         }
-        if (row.text) {
-            QPainter p(&expected);
-            p.setFont(DisplayPanel::bitRateFont());
-            p.setPen(QColor(0x44, 0x44, 0x44));
-            p.drawText(expected.rect(), Qt::AlignRight | Qt::AlignTop | Qt::TextSingleLine,
-                       QString::fromLatin1(row.text));
+        const QImage drawn = face.backBuffer().copy(region);
+        if (!row.text) {
+            EXPECT_EQ(drawn, expected) << "(none)";
+            continue;
         }
-        EXPECT_EQ(face.backBuffer().copy(region), expected) << (row.text ? row.text : "(none)");
+        // Pixel-sharp ink, clear of the time figures: the two rows the region shares
+        // with the time readout (and the one under the figures) keep the skin.
+        int inked = 0;
+        for (int y = 0; y < region.height(); ++y)
+            for (int x = 0; x < region.width(); ++x) {
+                if (drawn.pixel(x, y) == expected.pixel(x, y))
+                    continue;
+                ++inked;
+                EXPECT_GE(region.top() + y, skin::kTimeDigitTop + skin::kTimeDigitHeight + 2)
+                    << row.text << " reaches into the time figures' rows at x " << x;
+                EXPECT_EQ(drawn.pixel(x, y), 0xff111111u)
+                    << row.text << ": (" << x << "," << y << ") is not the LCD ink";
+            }
+        EXPECT_GT(inked, 20) << row.text;
+        // Right-aligned: the last column of ink is at the region's right edge.
+        int rightmost = -1;
+        for (int y = 0; y < region.height(); ++y)
+            for (int x = 0; x < region.width(); ++x)
+                if (drawn.pixel(x, y) != expected.pixel(x, y))
+                    rightmost = std::max(rightmost, x);
+        EXPECT_GE(rightmost, region.width() - 3) << row.text;
     }
 }
 

@@ -6,6 +6,8 @@
 #include "library.h"
 #include "store.h"
 
+#include <QColor>
+#include <QImage>
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -71,6 +73,44 @@ TEST(DemoLibrary, HasTaggedStationsWithPicturesThePlayerCanShow)
     ASSERT_GE(library->spots.size(), 1u);
     for (const LibrarySpot& s : library->spots)
         EXPECT_EQ(jpegSize(s.picture), std::make_pair(404, 60)) << s.picture;
+}
+
+// Long texts are fitted to the picture: shrunk, then shortened, never cut off by
+// its edge. White text pixels in the last columns would be a cut letter.
+TEST(DemoLibrary, PictureTextsStayInsideTheirPictures)
+{
+    TempDir dir;
+    const auto cover = dir.path() / "cover.jpg";
+    const auto banner = dir.path() / "banner.jpg";
+    {
+        std::ofstream jobs(dir.path() / "jobs");
+        jobs << "cover\t" << cover.string()
+             << "\tSmoke Rings Over The Harbour\tMira Solenne and the Late Hour Orchestra\n";
+        jobs << "banner\t" << banner.string()
+             << "\tHandshakes, Headlines and Everything In Between Tonight\tA subtitle that "
+                "runs on and on past the right edge of any banner the player can show\n";
+    }
+    const std::string command = std::string("'" DEMOART_PATH "' < '") +
+                                (dir.path() / "jobs").string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+
+    const auto whiteIn = [](const QImage& img, QRect area) {
+        int n = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor c = img.pixelColor(x, y);
+                n += std::min({c.red(), c.green(), c.blue()}) > 200;
+            }
+        return n;
+    };
+    const QImage c(QString::fromStdString(cover.string()));
+    ASSERT_EQ(c.size(), QSize(47, 47));
+    EXPECT_GT(whiteIn(c, QRect(2, 34, 30, 12)), 10) << "the texts are drawn";
+    EXPECT_EQ(whiteIn(c, QRect(45, 33, 2, 14)), 0) << "a letter cut by the cover's edge";
+    const QImage b(QString::fromStdString(banner.string()));
+    ASSERT_EQ(b.size(), QSize(404, 60));
+    EXPECT_GT(whiteIn(b, QRect(12, 8, 200, 40)), 100) << "the texts are drawn";
+    EXPECT_EQ(whiteIn(b, QRect(392, 8, 6, 44)), 0) << "a letter cut by the banner's frame";
 }
 
 } // namespace

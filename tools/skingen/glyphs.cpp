@@ -107,10 +107,11 @@ const BitmapFont& stationFont()
     return font;
 }
 
-const BitmapFont& labelFont()
+namespace {
+
+std::vector<BitmapGlyph> labelGlyphs()
 {
-    static const BitmapFont font(
-        {
+    return {
             {'A', {".#.", "#.#", "###", "#.#", "#.#"}},
             {'B', {"##.", "#.#", "##.", "#.#", "##."}},
             {'C', {".##", "#..", "#..", "#..", ".##"}},
@@ -151,7 +152,28 @@ const BitmapFont& labelFont()
             {'.', {".", ".", ".", ".", "#"}},
             {'*', {".", ".", "#", ".", "."}}, // a centred dot
             {'\'', {"#", "#", ".", ".", "."}},
-        },
+    };
+}
+
+} // namespace
+
+const BitmapFont& labelFont()
+{
+    static const BitmapFont font(labelGlyphs(), 1, 2);
+    return font;
+}
+
+const BitmapFont& labelFontTight()
+{
+    // A serif-less I saves two columns where a word must fit a small outline.
+    static const BitmapFont font(
+        [] {
+            std::vector<BitmapGlyph> glyphs = labelGlyphs();
+            for (BitmapGlyph& g : glyphs)
+                if (g.ch == 'I')
+                    g.rows = {"#", "#", "#", "#", "#"};
+            return glyphs;
+        }(),
         1, 2);
     return font;
 }

@@ -46,6 +46,8 @@ private:
 const BitmapFont& stationFont();
 // A condensed 3 x 5 face for engraved labels.
 const BitmapFont& labelFont();
+// The same with a narrow I, for words that must fit a small outline.
+const BitmapFont& labelFontTight();
 // The 9-row wordmark letters.
 const BitmapFont& wordmarkFont();
 // Seven-segment figures, 6 x 7: '#' a lit segment, 'o' an unlit one, '.' background.

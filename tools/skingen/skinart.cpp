@@ -240,7 +240,9 @@ void drawPillButton(Canvas& c, const SkinRect& r, std::string_view text, State s
 void drawGlassLabel(Canvas& c, const SkinRect& r, std::string_view text, State state)
 {
     c.fill(r, kGlass);
-    const BitmapFont& font = labelFont();
+    // A word that would fill its outline edge to edge is set tighter, so every
+    // label keeps air on both sides.
+    const BitmapFont& font = labelFont().textWidth(text) + 6 > r.width() ? labelFontTight() : labelFont();
     const int w = font.textWidth(text);
     const int x = r.left + (r.width() - w + 1) / 2;
     const int y = r.top + 2;
@@ -370,11 +372,24 @@ void drawMeterGhosts(Canvas& c)
     for (int i = 0; i < kMeterBarCount; ++i) {
         const int x = meterBarLeft(i);
         for (int y = kMeterArea.top; y < kMeterArea.bottom; ++y) {
-            // Segments of two rows and a gap, counted from the bottom.
-            if ((kMeterArea.bottom - 1 - y) % 3 != 2) {
-                c.hline(x, x + kMeterBarWidth, y, mix(kGlass, kGhost, 2, 3));
+            // Segments of two rows and a gap, counted from the bottom; the lowest
+            // segment is printed in ink, so a meter at rest is the scale's own base.
+            const int fromBottom = kMeterArea.bottom - 1 - y;
+            if (fromBottom % 3 == 2) {
+                continue;
             }
+            const Rgb ink = fromBottom < kMeterBarMinHeight ? kInk : mix(kGlass, kGhost, 2, 3);
+            c.hline(x, x + kMeterBarWidth, y, ink);
         }
+    }
+    // Tick marks under the scale, every third bar, and a hairline joining them.
+    const int base = kMeterArea.bottom;
+    const int right = meterBarLeft(kMeterBarCount - 1) + kMeterBarWidth;
+    for (int x = kMeterArea.left; x < right; ++x) {
+        c.put(x, base, kGhost);
+    }
+    for (int i = 0; i < kMeterBarCount; i += 3) {
+        c.put(meterBarLeft(i) + 1, base, kInkSoft);
     }
 }
 
@@ -397,11 +412,18 @@ void drawFaceDisplay(Canvas& c)
     for (int x = kMessageRegion.left; x < kTickerRegion.right; x += 2) {
         c.put(x, kTickerRegion.bottom + 1, kGhost);
     }
-    // Station name strip.
+    // Station name strip: a black window set into the glass, its lower and right
+    // edges catching the light like the bezel's, so it does not read as a smudge
+    // over the panel's frame.
     c.fill(kStationNameRegion, Rgb{0, 0, 0});
-    // Unlit time figures.
+    c.hline(kStationNameRegion.left, kStationNameRegion.right + 1, kStationNameRegion.bottom,
+            lighter(kGlass, 24));
+    c.vline(kStationNameRegion.right, kStationNameRegion.top, kStationNameRegion.bottom,
+            lighter(kGlass, 24));
+    // Unlit time figures: barely there, as the segments of an unlit display are.
+    const Rgb unlitSegment = mix(kGlass, kGhost, 1, 3);
     for (int x : kTimeDigitX) {
-        drawSegmentFigure(c, x, kTimeDigitTop, 8, kGhost, nullptr);
+        drawSegmentFigure(c, x, kTimeDigitTop, 8, unlitSegment, nullptr);
     }
     drawStereoIcon(c, kStereoLampRegion.left, kStereoLampRegion.top, kGhost);
     drawMeterGhosts(c);
@@ -480,9 +502,11 @@ void drawFaceArt(Canvas& c)
             c.put(x + 1, y + 1, lighter(kMetal, 30));
         }
     }
-    drawEngravedCentred(c, 10, 17, "MENU");
-    labelFont().draw(c, 374 - labelFont().textWidth("TOP") / 2, 2, "TOP", kLegend);
-    labelFont().draw(c, 389 - labelFont().textWidth("MIN") / 2, 2, "MIN", kLegend);
+    // MENU keeps two columns from the case's bevel; TOP and MIN sit a row below the
+    // top edge, set tight so both keep air to each other and to the "?" well.
+    drawEngraved(c, 3, 18, "MENU");
+    labelFontTight().draw(c, 374 - labelFontTight().textWidth("TOP") / 2, 2, "TOP", kLegend);
+    labelFontTight().draw(c, 389 - (labelFontTight().textWidth("MIN") + 1) / 2, 2, "MIN", kLegend);
 
     // Small buttons, each drawn where its image is cut; minimise and stay on top show
     // the menu button's image, so the face carries that same image under them.
@@ -537,8 +561,18 @@ void stampFrom(Canvas& c, const QImage& from, const SkinRect& source, const Skin
         target.left, target.top);
 }
 
-void drawKnob(Canvas& c, const SkinRect& r)
+void drawKnob(Canvas& c, const SkinRect& knob)
 {
+    // The outer columns carry the track under the knob, so two knobs at the ends of
+    // neighbouring tracks keep a gap between them and read as two controls.
+    for (int x : {knob.left, knob.right - 1}) {
+        c.vline(x, knob.top, knob.bottom, kMetal);
+        c.put(x, knob.top + 2, Rgb{16, 17, 19});
+        c.put(x, knob.top + 3, Rgb{34, 36, 40});
+        c.put(x, knob.top + 4, Rgb{30, 32, 36});
+        c.put(x, knob.top + 5, lighter(kMetal, 32));
+    }
+    const SkinRect r{knob.left + 1, knob.top, knob.right - 1, knob.bottom};
     c.fill(r, kOutline);
     const SkinRect body = r.shrunk(1);
     c.verticalGradient(body, Rgb{206, 210, 218}, Rgb{112, 117, 128});
