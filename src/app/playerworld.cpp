@@ -384,6 +384,8 @@ bool PlayerWorld::stereo() const
 
 std::string PlayerWorld::currentStationName() const
 {
+    if (playerMode() == PlayerMode::UserStream)
+        return m_playback->streamName();
     return fieldText(m_settings.currentStation.name);
 }
 

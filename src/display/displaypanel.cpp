@@ -227,7 +227,9 @@ void DisplayPanel::DrawStationName()
         return;
     const QRect region = r(skin::kStationNameRegion);
     const std::string name = m_source.currentStationName();
-    if (m_source.playerMode() == PlayerMode::ServiceListening && !name.empty()) {
+    const PlayerMode mode = m_source.playerMode();
+    if ((mode == PlayerMode::ServiceListening || mode == PlayerMode::UserStream) &&
+        !name.empty()) {
         m_stationStrip.fill(Qt::black);
         int x = skin::kStationNameStart.x;
         for (QChar ch : QString::fromStdString(name).toUpper()) {

@@ -51,7 +51,8 @@ public:
     // kbit/s of the current stream; 0 = none reported.
     virtual int bitRate() const = 0;
     virtual bool stereo() const = 0;
-    // The current station's name; empty when there is none.
+    // The current station's name (while a typed stream plays, the name the stream
+    // gives itself); empty when there is none.
     virtual std::string currentStationName() const = 0;
 };
 

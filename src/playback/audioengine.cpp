@@ -2,6 +2,7 @@
 
 #include "playback/audiooutput.h"
 #include "playback/networkinput.h"
+#include "playback/pulseoutput.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -162,6 +163,8 @@ struct AudioEngine::Impl
     void postState(PlayerStateCode s) { post(NotificationCode::PlayerState, {uint8_t(s)}); }
     void postFailed(ControlCode code, DecoderError error);
     void postInputName();
+    void postText(NotificationCode code, std::string text);
+    void postStreamTexts();
     void postElapsed(bool force);
     void postStreamInfo(bool force);
     void postDuration();
@@ -179,6 +182,8 @@ struct AudioEngine::Impl
     off_t lengthSamples = -1;
     NetworkInput::Kind netKind = NetworkInput::Kind::Http;
     std::unique_ptr<NetworkInput> net;
+    std::string streamTitle; // as last posted
+    std::string streamName;
     std::vector<unsigned char> feedBuffer = std::vector<unsigned char>(FeedChunk);
 
     long rate = 0;
@@ -222,6 +227,30 @@ void AudioEngine::Impl::postInputName()
     n.message.code = static_cast<uint32_t>(NotificationCode::InputName);
     n.text = name;
     sink.post(std::move(n));
+}
+
+void AudioEngine::Impl::postText(NotificationCode code, std::string text)
+{
+    EngineNotification n;
+    n.message.code = static_cast<uint32_t>(code);
+    n.text = std::move(text);
+    sink.post(std::move(n));
+}
+
+// What the stream says about itself, each time that changes. A new connection
+// (Play again, or another stream) starts with nothing said.
+void AudioEngine::Impl::postStreamTexts()
+{
+    std::string title = net->streamTitle();
+    if (title != streamTitle) {
+        streamTitle = title;
+        postText(NotificationCode::StreamTitle, std::move(title));
+    }
+    std::string stream = net->streamName();
+    if (stream != streamName) {
+        streamName = stream;
+        postText(NotificationCode::StreamName, std::move(stream));
+    }
 }
 
 void AudioEngine::Impl::postDuration()
@@ -430,6 +459,7 @@ bool AudioEngine::Impl::startNetwork()
     decoderOpen = true;
     net = std::make_unique<NetworkInput>(name, netKind, options.connectTimeoutMs,
                                          options.readTimeoutMs);
+    postStreamTexts(); // forgets what the last connection said
     rate = 0;
     channels = 0;
     position = 0;
@@ -613,10 +643,29 @@ void AudioEngine::Impl::applyEqualizer()
 
 // ---------------------------------------------------------------- decoding and output
 
+namespace {
+
+// "" tries the sound server first (our own client, so the desktop's mixer sees a
+// named stream), then ALSA; "pulse[:SINK]" is the sound server alone; any other
+// name is a libout123 module.
+std::unique_ptr<AudioOutput> openSoundDevice(const std::string& spec)
+{
+    if (spec.empty()) {
+        if (auto pulse = PulseOutput::open({}))
+            return pulse;
+        return Out123Output::open("alsa");
+    }
+    if (spec == "pulse" || spec.starts_with("pulse:"))
+        return PulseOutput::open(spec.size() > 6 ? spec.substr(6) : std::string());
+    return Out123Output::open(spec);
+}
+
+} // namespace
+
 void AudioEngine::Impl::openOutput()
 {
     if (options.audioOutput != "null") {
-        output = Out123Output::open(options.audioOutput);
+        output = openSoundDevice(options.audioOutput);
         if (output)
             return;
         nullFallback = true;
@@ -763,6 +812,7 @@ void AudioEngine::Impl::stepNetwork()
         switch (net->read(feedBuffer.data(), feedBuffer.size(), got, NetworkWaitMs)) {
         case NetworkInput::Status::Data:
             mpg123_feed(mh, feedBuffer.data(), got);
+            postStreamTexts();
             return;
         case NetworkInput::Status::Waiting:
             return;

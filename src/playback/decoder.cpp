@@ -194,13 +194,13 @@ void CDecoderPlayer::DispatchNotification(const DecoderMessage& message)
         OnCode4C(u32At(p), u32At(p + 4));
         break;
     case 0x4D:
-        OnCode4D(wordAt(p));
+        StreamTitle(reinterpret_cast<const char*>(wordAt(p)));
         break;
     case 0x4E:
         ElapsedTime(p);
         break;
     case 0x4F:
-        OnCode4F(wordAt(p));
+        StreamName(reinterpret_cast<const char*>(wordAt(p)));
         break;
     case 0x50:
         TrackDuration(u32At(p));
@@ -324,6 +324,18 @@ void CPlayerEvents::InputName(const char* name)
 {
     const std::string text = name ? name : "";
     forEachListener(m_listeners, [&](DecoderEvents* l) { l->onInputName(text); });
+}
+
+void CPlayerEvents::StreamTitle(const char* title)
+{
+    const std::string text = title ? title : "";
+    forEachListener(m_listeners, [&](DecoderEvents* l) { l->onStreamTitle(text); });
+}
+
+void CPlayerEvents::StreamName(const char* name)
+{
+    const std::string text = name ? name : "";
+    forEachListener(m_listeners, [&](DecoderEvents* l) { l->onStreamName(text); });
 }
 
 void CPlayerEvents::ElapsedTime(const uint8_t* payload)

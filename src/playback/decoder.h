@@ -140,7 +140,9 @@ enum class NotificationCode : uint32_t
     CommandFailed = 0x42,
     PlayerState = 0x45,
     InputName = 0x4A,
+    StreamTitle = 0x4D,
     ElapsedTime = 0x4E,
+    StreamName = 0x4F,
     TrackDuration = 0x50,
     StreamInfo = 0x51,
     EqualizerState = 0x65,
@@ -170,6 +172,11 @@ enum class ChannelMode : uint8_t
 //   CommandFailed  P[0] failed control code, P[2..3] signed 16-bit DecoderError
 //   PlayerState    P[0] PlayerStateCode
 //   InputName      P[0..7] pointer to the zero-terminated input name
+//   StreamTitle    P[0..7] pointer to the zero-terminated UTF-8 title a network stream
+//                  says is playing now (its ICY StreamTitle), posted when it changes;
+//                  "" when a stream that had one says nothing any more
+//   StreamName     P[0..7] pointer to the zero-terminated UTF-8 name a network stream
+//                  gives itself (its icy-name), posted once when it is known
 //   ElapsedTime    P[0] hours, P[1] whole minutes (up to 255, not wrapped at the
 //                  hour, to match TrackDuration), P[2] seconds, P[3] hundredths
 //   TrackDuration  P[0..3] whole seconds (files only, never for endless streams)
@@ -221,9 +228,9 @@ uint32_t DecoderApiVersion(int which);
 // How the engine plays; set once when the player is made.
 struct EngineOptions
 {
-    // "" = libout123's automatic choice (PulseAudio, PipeWire, ALSA ...);
-    // "DRIVER" or "DRIVER:DEVICE" names a libout123 module, e.g. "wav:/tmp/out.wav";
-    // "null" is the silent null output.
+    // "" = the sound server (PulseAudio or PipeWire), else ALSA; "pulse" or
+    // "pulse:SINK" is the sound server alone; any other "DRIVER" or "DRIVER:DEVICE"
+    // names a libout123 module, e.g. "wav:/tmp/out.wav"; "null" is the silent output.
     std::string audioOutput;
     // The silent null output (chosen, or used when no sound device opens) keeps real
     // time unless this is set; tests and the benchmark that check no timing set it.
@@ -277,9 +284,9 @@ public:
     virtual void InputName(const char* /*name*/) {} // 0x4A
     virtual void OnCode4B(uintptr_t) {}
     virtual void OnCode4C(uint32_t, uint32_t) {}
-    virtual void OnCode4D(uintptr_t) {}
+    virtual void StreamTitle(const char* /*title*/) {}      // 0x4D
     virtual void ElapsedTime(const uint8_t* /*payload*/) {} // 0x4E
-    virtual void OnCode4F(uintptr_t) {}
+    virtual void StreamName(const char* /*name*/) {}        // 0x4F
     virtual void TrackDuration(uint32_t /*seconds*/) {}    // 0x50
     virtual void StreamInfo(const uint8_t* /*payload*/) {} // 0x51
     virtual void OnCode52(int32_t) {}
@@ -328,6 +335,8 @@ public:
     virtual void onCommandFailed(int /*failedCode*/, int /*errorCode*/) {}
     virtual void onPlayerState(int /*state*/) {}
     virtual void onInputName(const std::string& /*name*/) {}
+    virtual void onStreamTitle(const std::string& /*title*/) {}
+    virtual void onStreamName(const std::string& /*name*/) {}
     virtual void onElapsedTime(int /*minutes*/, int /*seconds*/) {}
     virtual void onTrackDuration(uint32_t /*seconds*/) {}
     virtual void onStreamInfo(int16_t /*bitRate*/, int /*channelMode*/) {}
@@ -335,8 +344,8 @@ public:
     virtual void onEqualizerState(const int8_t* /*table*/) {}
 };
 
-// The program's decoder player: overrides the handlers of 0x42, 0x45, 0x4A, 0x4E,
-// 0x50, 0x51 and 0x65 and hands their decoded arguments to its listeners, in the order
+// The program's decoder player: overrides the handlers of 0x42, 0x45, 0x4A, 0x4D,
+// 0x4E, 0x4F, 0x50, 0x51 and 0x65 and hands their decoded arguments to its listeners, in the order
 // they were added. Listeners are not owned; remove one before destroying it.
 class CPlayerEvents final : public CDecoderPlayer
 {
@@ -349,6 +358,8 @@ public:
     void CommandFailed(const uint8_t* payload) override;
     void PlayerState(uint8_t state) override;
     void InputName(const char* name) override;
+    void StreamTitle(const char* title) override;
+    void StreamName(const char* name) override;
     void ElapsedTime(const uint8_t* payload) override;
     void TrackDuration(uint32_t seconds) override;
     void StreamInfo(const uint8_t* payload) override;

@@ -68,7 +68,9 @@ protected:
         if (e->type() == notificationEventType()) {
             const EngineNotification& n = static_cast<NotificationEvent*>(e)->notification;
             DecoderMessage m = n.message;
-            if (m.code == uint32_t(NotificationCode::InputName))
+            if (m.code == uint32_t(NotificationCode::InputName) ||
+                m.code == uint32_t(NotificationCode::StreamTitle) ||
+                m.code == uint32_t(NotificationCode::StreamName))
                 putPointer(m, n.text.c_str());
             else if (m.code == uint32_t(NotificationCode::EqualizerState))
                 putPointer(m, n.hasTable ? n.table.data() : nullptr);

@@ -33,12 +33,18 @@ std::string_view trim(std::string_view s)
 
 } // namespace
 
-void IcyMetadataStripper::feed(std::string_view in, std::string& audio)
+std::vector<IcyTitleMark> IcyMetadataStripper::feed(std::string_view in, std::string& audio)
 {
+    std::vector<IcyTitleMark> marks;
     if (m_metaint == 0) {
         audio.append(in);
-        return;
+        return marks;
     }
+    const size_t start = audio.size();
+    auto finish = [&] {
+        if (finishBlock())
+            marks.push_back({audio.size() - start, m_title});
+    };
     while (!in.empty()) {
         if (m_untilMeta > 0) {
             const size_t n = std::min(m_untilMeta, in.size());
@@ -53,7 +59,7 @@ void IcyMetadataStripper::feed(std::string_view in, std::string& audio)
             m_inMeta = true;
             m_block.clear();
             if (m_metaLeft == 0)
-                finishBlock();
+                finish();
             continue;
         }
         const size_t n = std::min(m_metaLeft, in.size());
@@ -61,11 +67,12 @@ void IcyMetadataStripper::feed(std::string_view in, std::string& audio)
         in.remove_prefix(n);
         m_metaLeft -= n;
         if (m_metaLeft == 0)
-            finishBlock();
+            finish();
     }
+    return marks;
 }
 
-void IcyMetadataStripper::finishBlock()
+bool IcyMetadataStripper::finishBlock()
 {
     m_inMeta = false;
     m_untilMeta = m_metaint;
@@ -75,12 +82,17 @@ void IcyMetadataStripper::finishBlock()
     constexpr std::string_view key = "StreamTitle='";
     const size_t at = block.find(key);
     if (at == std::string_view::npos)
-        return;
+        return false;
     const std::string_view value = block.substr(at + key.size());
     size_t end = value.find("';");
     if (end == std::string_view::npos)
         end = value.rfind('\'');
-    m_title = std::string(value.substr(0, end));
+    std::string title = IcyTextToUtf8(value.substr(0, end));
+    if (m_hasTitle && title == m_title)
+        return false;
+    m_hasTitle = true;
+    m_title = std::move(title);
+    return true;
 }
 
 bool IcyReplyHead::looksLikeHead(std::string_view start)
@@ -133,6 +145,8 @@ IcyReplyHead::State IcyReplyHead::feed(std::string_view in)
         }
         if (auto v = ParseMetaintHeader(line))
             m_metaint = v;
+        else if (auto n = ParseNameHeader(line))
+            m_name = *n;
     }
     m_state = m_status == 200 ? State::Complete : State::Failed;
     return m_state;
@@ -149,6 +163,88 @@ std::optional<size_t> ParseMetaintHeader(std::string_view line)
     if (ec != std::errc{} || ptr != value.data() + value.size() || v == 0 || v > (1u << 24))
         return std::nullopt;
     return v;
+}
+
+std::optional<std::string> ParseNameHeader(std::string_view line)
+{
+    constexpr std::string_view name = "icy-name:";
+    if (!startsWithNoCase(line, name))
+        return std::nullopt;
+    return IcyTextToUtf8(line.substr(name.size()));
+}
+
+namespace {
+
+// The length of the UTF-8 sequence at the start of `s`, or 0 when it is not one
+// (overlong forms, surrogates and code points past U+10FFFF included).
+size_t utf8SequenceLength(std::string_view s)
+{
+    const auto b0 = static_cast<unsigned char>(s[0]);
+    if (b0 < 0x80)
+        return 1;
+    size_t n;
+    uint32_t cp;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        n = 2;
+        cp = b0 & 0x1F;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        n = 3;
+        cp = b0 & 0x0F;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        n = 4;
+        cp = b0 & 0x07;
+    } else {
+        return 0;
+    }
+    if (s.size() < n)
+        return 0;
+    for (size_t i = 1; i < n; ++i) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        if ((b & 0xC0) != 0x80)
+            return 0;
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    if ((n == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+        (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
+        return 0;
+    return n;
+}
+
+bool isValidUtf8(std::string_view s)
+{
+    while (!s.empty()) {
+        const size_t n = utf8SequenceLength(s);
+        if (n == 0)
+            return false;
+        s.remove_prefix(n);
+    }
+    return true;
+}
+
+} // namespace
+
+std::string IcyTextToUtf8(std::string_view text)
+{
+    std::string out;
+    if (isValidUtf8(text)) {
+        out.assign(text);
+    } else {
+        for (const char c : text) {
+            const auto b = static_cast<unsigned char>(c);
+            if (b < 0x80) {
+                out += c;
+            } else {
+                out += char(0xC0 | (b >> 6));
+                out += char(0x80 | (b & 0x3F));
+            }
+        }
+    }
+    for (char& c : out) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b == 0x7F)
+            c = ' ';
+    }
+    return std::string(trim(out));
 }
 
 } // namespace velkari

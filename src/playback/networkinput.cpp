@@ -118,6 +118,11 @@ NetworkInput::Status NetworkInput::read(uint8_t* out, size_t capacity, size_t& g
         got = std::min(capacity, available());
         std::memcpy(out, m_buffer.data() + m_readPos, got);
         m_readPos += got;
+        m_audioOut += got;
+        while (!m_pendingTitles.empty() && m_pendingTitles.front().offset <= m_audioOut) {
+            m_title = std::move(m_pendingTitles.front().title);
+            m_pendingTitles.pop_front();
+        }
         if (m_readPos > Capacity / 4 && m_readPos * 2 > m_buffer.size()) {
             m_buffer.erase(0, m_readPos);
             m_readPos = 0;
@@ -143,6 +148,12 @@ std::string NetworkInput::streamTitle() const
     return m_title;
 }
 
+std::string NetworkInput::streamName() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_name;
+}
+
 void NetworkInput::finish(DecoderError error)
 {
     std::lock_guard lock(m_mutex);
@@ -163,8 +174,12 @@ void NetworkInput::onHeader(std::string_view line)
     }
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
         line.remove_suffix(1);
-    if (auto metaint = ParseMetaintHeader(line))
+    if (auto metaint = ParseMetaintHeader(line)) {
         m_stripper = IcyMetadataStripper(*metaint);
+    } else if (auto name = ParseNameHeader(line)) {
+        std::lock_guard lock(m_mutex);
+        m_name = std::move(*name);
+    }
 }
 
 size_t NetworkInput::onBody(const char* data, size_t size)
@@ -205,15 +220,26 @@ size_t NetworkInput::onBody(const char* data, size_t size)
         m_inHead = false;
         if (m_head.metaint())
             m_stripper = IcyMetadataStripper(*m_head.metaint());
+        if (!m_head.name().empty()) {
+            std::lock_guard lock(m_mutex);
+            m_name = m_head.name();
+        }
         afterHead = m_head.rest();
         in = afterHead;
     }
 
     m_audio.clear();
-    m_stripper.feed(in, m_audio);
+    std::vector<IcyTitleMark> titles = m_stripper.feed(in, m_audio);
     std::lock_guard lock(m_mutex);
+    for (IcyTitleMark& t : titles) {
+        t.offset += m_audioIn;
+        if (t.offset <= m_audioOut)
+            m_title = std::move(t.title);
+        else
+            m_pendingTitles.push_back(std::move(t));
+    }
     m_buffer.append(m_audio);
-    m_title = m_stripper.streamTitle();
+    m_audioIn += m_audio.size();
     m_dataCv.notify_all();
     return size;
 }

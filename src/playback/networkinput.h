@@ -14,6 +14,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -50,8 +51,12 @@ public:
     Status read(uint8_t* out, size_t capacity, size_t& got, int waitMs);
 
     DecoderError error() const;
-    // The last StreamTitle the server sent in the stream's metadata.
+    // The StreamTitle in force at the last audio byte read(): a title the server
+    // sent ahead of audio still in the buffer waits until that audio is read.
+    // Empty until the stream names one.
     std::string streamTitle() const;
+    // What the server calls the stream (its icy-name header); empty when it says not.
+    std::string streamName() const;
 
     // Which kind of network input a name is, if any: http:// and https:// are Http,
     // tcp:// is IcyServer. Other names are not network inputs.
@@ -75,6 +80,11 @@ private:
     bool m_ended = false;
     DecoderError m_error = DecoderError::None;
     std::string m_title;
+    std::string m_name;
+    // Titles waiting for their audio, at absolute audio byte offsets.
+    std::deque<IcyTitleMark> m_pendingTitles;
+    uint64_t m_audioIn = 0;  // audio bytes appended to m_buffer so far
+    uint64_t m_audioOut = 0; // audio bytes read() so far
     bool m_abort = false;
     void* m_multi = nullptr; // CURLM*, for waking the transfer thread
 

@@ -5,6 +5,8 @@
 #include "protocol/connectionstate.h"
 #include "settings/settingsrecord.h"
 
+#include <algorithm>
+
 namespace velkari {
 
 std::string SongTitleFromInputName(const std::string& name)
@@ -32,6 +34,7 @@ void PlaybackControl::send(const ControlMessage& message)
 
 void PlaybackControl::openInput(const std::string& name)
 {
+    setStreamTexts({}, {});
     m_durationMinutes = 0;
     m_durationSeconds = -1;
     m_elapsedMinutes = 0;
@@ -246,9 +249,57 @@ void PlaybackControl::onInputName(const std::string& name)
     }
     if (name.empty())
         return;
+    m_inputTitle = SongTitleFromInputName(name);
     m_ports.display.ClearTicker();
-    m_ports.display.SetSong(SongTitleFromInputName(name));
+    m_ports.display.SetSong(m_streamTitle.empty() ? m_inputTitle : m_streamTitle);
     m_ports.display.RefreshDisplayPanel();
+}
+
+void PlaybackControl::onStreamTitle(const std::string& title)
+{
+    if (listening() || title == m_streamTitle)
+        return;
+    // The ticker starts over with the new title; a stream that stops naming its
+    // songs shows the address's title again.
+    m_ports.display.ClearTicker();
+    m_ports.display.SetSong(title.empty() ? m_inputTitle : title);
+    setStreamTexts(title, m_streamName);
+}
+
+void PlaybackControl::onStreamName(const std::string& name)
+{
+    if (listening() || name == m_streamName)
+        return;
+    setStreamTexts(m_streamTitle, name);
+}
+
+void PlaybackControl::setStreamTexts(std::string title, std::string name)
+{
+    if (title == m_streamTitle && name == m_streamName)
+        return;
+    const bool nameChanged = name != m_streamName;
+    m_streamTitle = std::move(title);
+    m_streamName = std::move(name);
+    if (nameChanged)
+        m_ports.display.RefreshDisplayPanel(); // the station strip names the stream
+    const std::vector<StreamTextListener*> listeners = m_streamTextListeners;
+    for (StreamTextListener* l : listeners) {
+        if (std::find(m_streamTextListeners.begin(), m_streamTextListeners.end(), l) !=
+            m_streamTextListeners.end())
+            l->streamTextsChanged();
+    }
+}
+
+void PlaybackControl::addStreamTextListener(StreamTextListener* listener)
+{
+    if (listener && std::find(m_streamTextListeners.begin(), m_streamTextListeners.end(),
+                              listener) == m_streamTextListeners.end())
+        m_streamTextListeners.push_back(listener);
+}
+
+void PlaybackControl::removeStreamTextListener(StreamTextListener* listener)
+{
+    std::erase(m_streamTextListeners, listener);
 }
 
 void PlaybackControl::onElapsedTime(int minutes, int seconds)

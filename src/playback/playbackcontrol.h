@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace velkari {
 
@@ -35,6 +36,17 @@ std::string SongTitleFromInputName(const std::string& name);
 bool IsServiceStreamAddress(const std::string& url);
 inline constexpr const char* kNotAStreamText =
     "The service sent an address that is not a stream; the track is skipped.";
+
+// Told whenever what a typed internet radio stream says about itself changes: the
+// title it plays now (its ICY StreamTitle) or its name (icy-name). Read the new
+// values from PlaybackControl::streamTitle() and streamName(). Called on the
+// user-interface thread, after the face shows the change.
+class StreamTextListener
+{
+public:
+    virtual ~StreamTextListener() = default;
+    virtual void streamTextsChanged() = 0;
+};
 
 struct PlaybackPorts
 {
@@ -87,10 +99,21 @@ public:
     int bitRate() const { return m_bitRate.load(std::memory_order_relaxed); }
     bool stereo() const { return m_stereo; }
 
+    // What the playing typed stream says: the title it plays now and its own name,
+    // UTF-8; empty when it says nothing, for any other input and while listening to
+    // the service (whose tracks carry their own titles).
+    const std::string& streamTitle() const { return m_streamTitle; }
+    const std::string& streamName() const { return m_streamName; }
+    // Listeners are not owned; remove one before destroying it.
+    void addStreamTextListener(StreamTextListener* listener);
+    void removeStreamTextListener(StreamTextListener* listener);
+
     // DecoderEvents.
     void onCommandFailed(int failedCode, int errorCode) override;
     void onPlayerState(int state) override;
     void onInputName(const std::string& name) override;
+    void onStreamTitle(const std::string& title) override;
+    void onStreamName(const std::string& name) override;
     void onElapsedTime(int minutes, int seconds) override;
     void onTrackDuration(uint32_t seconds) override;
     void onStreamInfo(int16_t bitRate, int channelMode) override;
@@ -100,6 +123,7 @@ private:
     // A new input has no position and no duration until the decoder says so.
     void openInput(const std::string& name);
     bool listening() const;
+    void setStreamTexts(std::string title, std::string name);
 
     ConnectionState& m_connection;
     SettingsRecord& m_settings;
@@ -111,6 +135,10 @@ private:
     int32_t m_elapsedSeconds = 0;
     std::atomic<int16_t> m_bitRate{0};
     bool m_stereo = false;
+    std::string m_inputTitle; // the song title the input's name gave
+    std::string m_streamTitle;
+    std::string m_streamName;
+    std::vector<StreamTextListener*> m_streamTextListeners;
 };
 
 } // namespace velkari

@@ -58,9 +58,15 @@ public:
     }
     VK_ARG(OnCode4B, uintptr_t)
     VK_TWO(OnCode4C)
-    VK_ARG(OnCode4D, uintptr_t)
+    void StreamTitle(const char* title) override
+    {
+        calls.push_back(std::string("StreamTitle ") + (title ? title : "null"));
+    }
     VK_PTR(ElapsedTime, uint8_t)
-    VK_ARG(OnCode4F, uintptr_t)
+    void StreamName(const char* name) override
+    {
+        calls.push_back(std::string("StreamName ") + (name ? name : "null"));
+    }
     VK_ARG(TrackDuration, uint32_t)
     VK_PTR(StreamInfo, uint8_t)
     VK_ARG(OnCode52, int32_t)
@@ -173,9 +179,18 @@ TEST(DecoderDispatch, PointerWordsReachTheNameAndTableHandlers)
     player.DispatchNotification(m);
     m.payload.fill(0);
     player.DispatchNotification(m);
+    const char* title = "Artist - Song";
+    m.code = 0x4D;
+    std::memcpy(m.payload.data(), &title, sizeof title);
+    player.DispatchNotification(m);
+    const char* stream = "Night Radio";
+    m.code = 0x4F;
+    std::memcpy(m.payload.data(), &stream, sizeof stream);
+    player.DispatchNotification(m);
     EXPECT_EQ(player.calls,
               (std::vector<std::string>{"InputName /music/a.mp3", "EqualizerState -42",
-                                        "EqualizerState null"}));
+                                        "EqualizerState null", "StreamTitle Artist - Song",
+                                        "StreamName Night Radio"}));
 }
 
 uint32_t version31(int)

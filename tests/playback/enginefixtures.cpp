@@ -118,6 +118,16 @@ void RecordingEvents::onInputName(const std::string& name)
     events.push_back("name " + name);
 }
 
+void RecordingEvents::onStreamTitle(const std::string& title)
+{
+    events.push_back("title " + title);
+}
+
+void RecordingEvents::onStreamName(const std::string& name)
+{
+    events.push_back("stream " + name);
+}
+
 void RecordingEvents::onElapsedTime(int minutes, int seconds)
 {
     events.push_back("elapsed " + std::to_string(minutes) + ":" + std::to_string(seconds));

@@ -47,6 +47,8 @@ public:
     void onCommandFailed(int failedCode, int errorCode) override;
     void onPlayerState(int state) override;
     void onInputName(const std::string& name) override;
+    void onStreamTitle(const std::string& title) override;
+    void onStreamName(const std::string& name) override;
     void onElapsedTime(int minutes, int seconds) override;
     void onTrackDuration(uint32_t seconds) override;
     void onStreamInfo(int16_t bitRate, int channelMode) override;

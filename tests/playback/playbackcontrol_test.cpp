@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace velkari {
@@ -556,6 +557,71 @@ TEST_F(PlaybackControlTest, SongTitleFromTheInputName)
     inMode(PlayerMode::ServiceListening);
     control.onInputName("http://srv/raved.cgi?track=5");
     EXPECT_EQ(journal, Journal{"RefreshDisplayPanel"});
+}
+
+class StreamTextJournal final : public StreamTextListener
+{
+public:
+    StreamTextJournal(Journal& j, const PlaybackControl& c) : m_j(j), m_c(c) {}
+    void streamTextsChanged() override
+    {
+        m_j.push_back("StreamTexts(" + m_c.streamTitle() + "|" + m_c.streamName() + ")");
+    }
+
+private:
+    Journal& m_j;
+    const PlaybackControl& m_c;
+};
+
+TEST_F(PlaybackControlTest, ATypedStreamsTitlesBecomeTheSongAndItsNameTheStation)
+{
+    StreamTextJournal texts(journal, control);
+    control.addStreamTextListener(&texts);
+    control.PlayUserUrl("http://radio.example/live");
+    control.onInputName("http://radio.example/live");
+    journal.clear();
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> notify;
+        Journal calls;
+    } steps[] = {
+        {"the stream's name", [&] { control.onStreamName("Night FM"); },
+         {"RefreshDisplayPanel", "StreamTexts(|Night FM)"}},
+        {"a title", [&] { control.onStreamTitle("Artist - One"); },
+         {"ClearTicker", "SetSong(Artist - One)", "StreamTexts(Artist - One|Night FM)"}},
+        {"the same title again", [&] { control.onStreamTitle("Artist - One"); }, {}},
+        {"the next title", [&] { control.onStreamTitle("Artist - Two"); },
+         {"ClearTicker", "SetSong(Artist - Two)", "StreamTexts(Artist - Two|Night FM)"}},
+        {"no title any more: the address's title again", [&] { control.onStreamTitle(""); },
+         {"ClearTicker", "SetSong(live)", "StreamTexts(|Night FM)"}},
+        {"a new input forgets what the stream said",
+         [&] { control.PlayUserUrl("tcp://other.example:8000"); },
+         {"RemovePanelMessages(16)", "RefreshDisplayPanel", "StreamTexts(|)",
+          "OpenInput(tcp://other.example:8000)", kPlay, "RefreshDisplayPanel"}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        journal.clear();
+        step.notify();
+        EXPECT_EQ(journal, step.calls);
+    }
+
+    // While listening to the service its own track texts rule.
+    inMode(PlayerMode::ServiceListening);
+    journal.clear();
+    control.onStreamName("Night FM");
+    control.onStreamTitle("Artist - One");
+    EXPECT_TRUE(journal.empty());
+    EXPECT_EQ(control.streamTitle(), "");
+    EXPECT_EQ(control.streamName(), "");
+
+    control.removeStreamTextListener(&texts);
+    inMode(PlayerMode::UserStream);
+    control.onStreamTitle("Artist - Three");
+    EXPECT_EQ(journal, (Journal{"ClearTicker", "SetSong(Artist - Three)"}));
+    EXPECT_EQ(control.streamTitle(), "Artist - Three");
 }
 
 TEST_F(PlaybackControlTest, TransportCommandsGoStraightToTheDecoder)

@@ -1,0 +1,60 @@
+#pragma once
+// Playing to a PulseAudio server (PipeWire serves the same protocol) through libpulse
+// itself rather than libout123: its pulse module names every stream "via out123" and
+// sets no properties, so the desktop's volume mixer could not tell the player apart.
+// Here the client and its stream are "Velkari", with the music role and the player's
+// icon, and pause corks the stream instead of letting it run dry.
+//
+// Threading: used only on the engine thread, like every AudioOutput; libpulse's own
+// mainloop thread runs the callbacks, which only wake the engine thread.
+
+#include "playback/audiooutput.h"
+
+#include <memory>
+#include <string>
+
+struct pa_context;
+struct pa_stream;
+struct pa_threaded_mainloop;
+
+namespace velkari {
+
+// What the desktop sees of our stream.
+inline constexpr const char* kPulseClientName = "Velkari";
+inline constexpr const char* kPulseStreamName = "Velkari";
+inline constexpr const char* kPulseMediaRole = "music";
+inline constexpr const char* kPulseIconName = "velkari"; // the installed icon theme name
+
+class PulseOutput final : public AudioOutput
+{
+public:
+    // Connects to the default server (or $PULSE_SERVER); `device` is a sink name, or ""
+    // for the server's default sink. Null when no server answers within a few seconds.
+    static std::unique_ptr<PulseOutput> open(const std::string& device);
+    ~PulseOutput() override;
+    PulseOutput(const PulseOutput&) = delete;
+    PulseOutput& operator=(const PulseOutput&) = delete;
+
+    bool start(long rate, int channels) override;
+    size_t play(const void* data, size_t bytes) override;
+    void pause() override;
+    void resume() override;
+    void drop() override;
+    void drain() override;
+    void stop() override;
+    double buffered() const override;
+
+private:
+    PulseOutput() = default;
+    bool streamGood() const;
+
+    pa_threaded_mainloop* m_loop = nullptr;
+    pa_context* m_context = nullptr;
+    pa_stream* m_stream = nullptr;
+    std::string m_device;
+    long m_rate = 0;
+    int m_frameBytes = 4;
+    bool m_corked = false;
+};
+
+} // namespace velkari
