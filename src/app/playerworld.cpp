@@ -72,7 +72,7 @@ PlayerWorld::PlayerWorld(CPlayerApp& app, const QImage& skin)
                                                                [this] { m_window->lid().Open(); });
     m_playlistTool = std::make_unique<PlaylistTool>(m_playlist, m_settings, *m_playlistPlayer,
                                                     m_dialogColour, m_window.get());
-    app.qtPrompts().setParent(m_window.get());
+    app.qtPrompts().setParent(m_window.get(), m_dialogColour);
     m_accountDialogs->setParent(m_window.get());
     m_accountLink->setParent(m_window.get());
 

@@ -10,12 +10,16 @@ void QtPrompts::messageBox(const std::string& text)
 {
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Velkari"), QString::fromStdString(text),
                     QMessageBox::Ok, m_parent);
+    if (m_dialogColour.isValid())
+        ApplyDialogColours(box, m_dialogColour);
     box.exec();
 }
 
 NoticeResult QtPrompts::notice(const std::string& text)
 {
     CNoticeDialog dialog(text, m_clock, m_parent);
+    if (m_dialogColour.isValid())
+        ApplyDialogColours(dialog, m_dialogColour);
     return dialog.exec() == QDialog::Accepted ? NoticeResult::Ok : NoticeResult::Cancel;
 }
 

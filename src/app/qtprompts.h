@@ -4,6 +4,8 @@
 
 #include "platform/prompts.h"
 
+#include <QColor>
+
 class QWidget;
 
 namespace velkari {
@@ -14,7 +16,13 @@ class QtPrompts final : public Prompts
 {
 public:
     explicit QtPrompts(const Clock& clock) : m_clock(clock) {}
-    void setParent(QWidget* parent) { m_parent = parent; }
+    // Boxes open over `parent`, painted like every other dialog in `dialogColour`
+    // (an invalid colour keeps the toolkit's, before the skin is known).
+    void setParent(QWidget* parent, QColor dialogColour = {})
+    {
+        m_parent = parent;
+        m_dialogColour = dialogColour;
+    }
 
     void messageBox(const std::string& text) override;
     NoticeResult notice(const std::string& text) override;
@@ -22,6 +30,7 @@ public:
 private:
     const Clock& m_clock;
     QWidget* m_parent = nullptr;
+    QColor m_dialogColour;
 };
 
 } // namespace velkari

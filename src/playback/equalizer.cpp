@@ -1,6 +1,7 @@
 #include "playback/equalizer.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace velkari {
 
@@ -26,6 +27,20 @@ SliderPositions SlidersFromBandTable(const int8_t* table)
         positions[i] = std::clamp(-value, -kEqualizerRange, kEqualizerRange);
     }
     return positions;
+}
+
+std::string EqualizerBandLabel(const EqualizerSlider& slider)
+{
+    constexpr double kBandKHz = 44.1 / 2 / 32;
+    const auto kHz = [](double v) {
+        // One decimal below 10 kHz, whole kHz above; a leading zero only for 0 itself.
+        char text[16];
+        if (v == 0)
+            return std::string("0");
+        std::snprintf(text, sizeof text, v < 9.95 ? "%.1f" : "%.0f", v);
+        return std::string(text);
+    };
+    return kHz(slider.firstBand * kBandKHz) + "-" + kHz((slider.lastBand + 1) * kBandKHz);
 }
 
 void ApplyEqualizer(DecoderControl* decoder, bool enabled, const SliderPositions& positions)

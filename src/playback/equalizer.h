@@ -10,6 +10,7 @@
 #include "playback/decoder.h"
 
 #include <array>
+#include <string>
 
 namespace velkari {
 
@@ -52,6 +53,10 @@ using SliderPositions = std::array<int, kEqualizerSliderCount>;
 // The 64-byte table for the sliders: each band of a group gets the negated
 // position of its slider (clamped to the range), copied to the second channel.
 EqualizerTable BandTableFromSliders(const SliderPositions& positions);
+
+// The frequencies a slider's bands cover at the common 44.1 kHz rate, in kHz
+// ("1.4-2.8"): the decoder's 32 bands split the spectrum evenly.
+std::string EqualizerBandLabel(const EqualizerSlider& slider);
 
 // Where the sliders stand for a table: each shows its group's first band.
 SliderPositions SlidersFromBandTable(const int8_t* table);

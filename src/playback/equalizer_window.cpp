@@ -4,6 +4,7 @@
 #include "ui/skin_layout.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QPainter>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -22,6 +23,7 @@ constexpr std::array<int, kEqualizerSliderCount> kSliderX = {8, 30, 52, 74, 96, 
 constexpr int kSliderY = 14;
 constexpr int kSliderWidth = 15;
 constexpr int kSliderHeight = 75;
+constexpr int kLabelRowHeight = 7;
 
 } // namespace
 
@@ -44,7 +46,8 @@ CEqualizerDialog::CEqualizerDialog(DecoderControl* decoder, const QColor& dialog
                                  " stop:0 #f4f6fa, stop:1 #a9b0bf); }"
                                  "QSlider::handle:vertical:hover { background: #ffffff; }")
                       .arg(m_colour.darker(200).name(), m_colour.darker(300).name()));
-    setFixedSize(dlu(0, 0, 186, 95).size());
+    // A row under the sliders for their band labels.
+    setFixedSize(dlu(0, 0, 186, 95 + kLabelRowHeight).size());
 
     SendControl(m_decoder, ControlMessage::RequestEqualizer());
 
@@ -56,6 +59,9 @@ CEqualizerDialog::CEqualizerDialog(DecoderControl* decoder, const QColor& dialog
     m_enable->setPalette(box);
     connect(m_enable, &QCheckBox::clicked, this, &CEqualizerDialog::apply);
 
+    QFont labelFont(QStringLiteral("Liberation Sans"));
+    labelFont.setPixelSize(9);
+    constexpr int kLabelWidth = 34;
     for (std::size_t i = 0; i < m_sliders.size(); ++i) {
         auto* s = new QSlider(Qt::Vertical, this);
         s->setObjectName(QStringLiteral("band%1").arg(kEqualizerSliders[i].id));
@@ -71,7 +77,21 @@ CEqualizerDialog::CEqualizerDialog(DecoderControl* decoder, const QColor& dialog
         s->setValue(0);
         connect(s, &QSlider::valueChanged, this, &CEqualizerDialog::apply);
         m_sliders[i] = s;
+
+        // Each slider's frequencies, centred under it in the dialog's white text.
+        auto* label = new QLabel(QString::fromStdString(EqualizerBandLabel(kEqualizerSliders[i])), this);
+        label->setObjectName(QStringLiteral("bandLabel%1").arg(i + 1));
+        label->setFont(labelFont);
+        label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        const QRect slider = s->geometry();
+        label->setGeometry(slider.center().x() - kLabelWidth / 2, slider.bottom() + 3, kLabelWidth,
+                           labelFont.pixelSize() + 3);
     }
+    auto* unit = new QLabel(QStringLiteral("kHz"), this);
+    unit->setObjectName(QStringLiteral("bandUnit"));
+    unit->setFont(labelFont);
+    unit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    unit->setGeometry(dlu(130, 2, 50, 10));
 }
 
 SliderPositions CEqualizerDialog::positions() const

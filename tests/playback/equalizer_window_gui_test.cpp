@@ -6,6 +6,7 @@
 #include "support/recordingdecoder.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
@@ -109,6 +110,36 @@ struct StateCounter final : DecoderEvents
     void onEqualizerState(const int8_t*) override { ++answers; }
     int answers = 0;
 };
+
+TEST_F(EqualizerWindowTest, EachSliderIsLabelledWithItsBandsUnderIt)
+{
+    CEqualizerDialog dialog(&decoder, QColor(92, 96, 105));
+    const char* const expected[] = {"0-0.7",   "0.7-1.4", "1.4-2.8", "2.8-4.1",
+                                    "4.1-5.5", "5.5-9.6", "9.6-14",  "14-22"};
+    int previousRight = -1;
+    for (int i = 0; i < kEqualizerSliderCount; ++i) {
+        auto* label = dialog.findChild<QLabel*>(QStringLiteral("bandLabel%1").arg(i + 1));
+        ASSERT_NE(label, nullptr) << i;
+        EXPECT_EQ(label->text(), QString::fromLatin1(expected[i]));
+        // Drawn in the dialogs' white: its brightest pixel is white.
+        const QImage shot = label->grab().toImage();
+        int brightest = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                brightest = std::max(brightest, std::min({c.red(), c.green(), c.blue()}));
+            }
+        EXPECT_GE(brightest, 240) << expected[i];
+        const QRect slider = dialog.slider(i).geometry();
+        EXPECT_GT(label->y(), slider.bottom()) << "under its slider";
+        EXPECT_LE(label->geometry().bottom(), dialog.height() - 1) << "inside the window";
+        // The text itself, centred under the slider, clears its neighbours' texts.
+        const int width = label->fontMetrics().horizontalAdvance(label->text());
+        const int left = slider.center().x() - width / 2;
+        EXPECT_GT(left, previousRight) << expected[i] << " runs into its neighbour";
+        previousRight = left + width;
+    }
+}
 
 TEST(EqualizerWithEngine, ReopeningShowsWhatTheDecoderKept)
 {
