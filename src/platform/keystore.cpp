@@ -1,5 +1,7 @@
 #include "platform/keystore.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -42,6 +44,27 @@ bool writeFileAtomically(const std::string& path, const void* data, std::size_t 
     return ok;
 }
 
+void removeInterruptedSaves(const std::string& directory, const std::string& prefix)
+{
+    static constexpr std::string_view marker = ".tmp-";
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator(directory, ec)) {
+        const std::string name = e.path().filename().string();
+        // mkstemp's six letters or digits after the marker, nothing else.
+        const std::size_t at = name.size() >= marker.size() + 6 ? name.size() - 6 - marker.size()
+                                                               : std::string::npos;
+        if (at == std::string::npos || at == 0 || name.compare(at, marker.size(), marker) != 0 ||
+            name.compare(0, prefix.size(), prefix) != 0 || at < prefix.size())
+            continue;
+        const bool random = std::all_of(name.end() - 6, name.end(), [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c));
+        });
+        std::error_code fileError;
+        if (random && e.is_regular_file(fileError) && !e.is_symlink(fileError))
+            fs::remove(e.path(), fileError);
+    }
+}
+
 DirectoryKeyStore::DirectoryKeyStore(std::string directory) : m_directory(std::move(directory)) {}
 
 std::string DirectoryKeyStore::defaultDirectory()
@@ -62,6 +85,8 @@ bool DirectoryKeyStore::open()
     std::error_code ec;
     fs::create_directories(m_directory, ec);
     m_open = fs::is_directory(m_directory, ec) && ::access(m_directory.c_str(), R_OK | W_OK | X_OK) == 0;
+    if (m_open)
+        removeInterruptedSaves(m_directory);
     return m_open;
 }
 

@@ -50,4 +50,9 @@ private:
 // rename, so readers see either the old or the new content, never a part.
 bool writeFileAtomically(const std::string& path, const void* data, std::size_t size);
 
+// Removes the temporary files ("<name>.tmp-XXXXXX") that a save killed before its
+// rename leaves in directory, for names starting with prefix (every name when
+// empty). Only for a folder this program alone writes, at start-up.
+void removeInterruptedSaves(const std::string& directory, const std::string& prefix = {});
+
 } // namespace velkari

@@ -8,6 +8,7 @@
 #include "stations/station.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -95,6 +96,10 @@ MyStationFile::MyStationFile(std::string path, Prompts& prompts)
 void MyStationFile::ReadMyStationFile(StationCatalogue& catalogue, PlayHistory& history,
                                       MyStationList& myStation, SettingsRecord& settings)
 {
+    const std::filesystem::path path(m_path);
+    // The data folder may hold other files: only this file's own litter goes.
+    removeInterruptedSaves(path.parent_path().empty() ? "." : path.parent_path().string(),
+                           path.filename().string());
     std::vector<uint8_t> bytes;
     m_open = openAndRead(m_path, bytes);
     if (!m_open) {

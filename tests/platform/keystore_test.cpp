@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -29,6 +30,30 @@ TEST(DirectoryKeyStore, ValuesSurviveAndReplaceWhole)
     for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(dir.file("Velkari/Player")))
         ++files;
     EXPECT_EQ(files, 2) << "no temporary files left behind";
+}
+
+TEST(DirectoryKeyStore, OpeningRemovesTheTemporaryFilesOfKilledSaves)
+{
+    test::TempDir dir;
+    const std::string key = dir.file("Velkari/Player");
+    std::filesystem::create_directories(key);
+    struct Case
+    {
+        const char* name;
+        bool removed;
+    } cases[] = {
+        {"prefs.tmp-Ab12Cd", true},  {"server.tmp-000000", true}, {"prefs", false},
+        {"prefs.tmp-abc", false},    {"prefs.tmp-ab!cd1", false}, {".tmp-abcdef", false},
+        {"prefs.tmp-abcdefg", false},
+    };
+    for (const Case& c : cases)
+        std::ofstream(key + "/" + c.name) << "partial";
+    std::filesystem::create_directory(key + "/dir.tmp-abcdef");
+    DirectoryKeyStore keys(key);
+    ASSERT_TRUE(keys.open());
+    for (const Case& c : cases)
+        EXPECT_EQ(std::filesystem::exists(key + "/" + c.name), !c.removed) << c.name;
+    EXPECT_TRUE(std::filesystem::is_directory(key + "/dir.tmp-abcdef"));
 }
 
 TEST(DirectoryKeyStore, AKeyThatCannotBeCreatedFailsToOpen)

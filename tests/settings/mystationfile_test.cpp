@@ -8,6 +8,7 @@
 #include "support/recordingprompts.h"
 #include "support/tempdir.h"
 
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
@@ -75,6 +76,20 @@ protected:
     TempDir dir;
     RecordingPrompts prompts;
 };
+
+TEST_F(MyStationFileTest, AStartRemovesWhatAKilledSaveLeftOfThisFileOnly)
+{
+    const std::vector<uint8_t> old(500, 7);
+    for (const char* name : {"MyStation.dat.tmp-q1W2e3", "MyStation.dat.bad.tmp-ZZZZZZ",
+                             "Other.dat.tmp-a1b2c3", "MyStation.dat.tmp-short", "cover.jpg"})
+        writeFile(dir.file(name), old);
+    World w;
+    read(w);
+    for (const char* gone : {"MyStation.dat.tmp-q1W2e3", "MyStation.dat.bad.tmp-ZZZZZZ"})
+        EXPECT_FALSE(std::filesystem::exists(dir.file(gone))) << gone;
+    for (const char* kept : {"Other.dat.tmp-a1b2c3", "MyStation.dat.tmp-short", "cover.jpg"})
+        EXPECT_EQ(readFile(dir.file(kept)), old) << kept;
+}
 
 TEST_F(MyStationFileTest, GoldenBytesLeaveTheMyStationStationOut)
 {
