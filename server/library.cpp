@@ -78,16 +78,33 @@ std::optional<int> parseInt(const std::string& s)
     }
 }
 
-fs::path findCover(const fs::path& track, const fs::path& stationDir)
+// True when p, every symlink on the way followed, lies inside root (resolved):
+// a link out of the library is neither read nor served.
+bool inside(const fs::path& root, const fs::path& p)
 {
     std::error_code ec;
+    const fs::path real = fs::canonical(p, ec);
+    if (ec)
+        return false;
+    auto [r, f] = std::mismatch(root.begin(), root.end(), real.begin(), real.end());
+    return r == root.end();
+}
+
+bool regularInside(const fs::path& root, const fs::path& p)
+{
+    std::error_code ec;
+    return fs::is_regular_file(p, ec) && inside(root, p);
+}
+
+fs::path findCover(const fs::path& root, const fs::path& track, const fs::path& stationDir)
+{
     fs::path same = track;
     same.replace_extension(".jpg");
-    if (fs::is_regular_file(same, ec))
+    if (regularInside(root, same))
         return same;
     for (const fs::path& dir : {track.parent_path(), stationDir})
         for (const char* name : {"cover.jpg", "folder.jpg"})
-            if (fs::is_regular_file(dir / name, ec))
+            if (regularInside(root, dir / name))
                 return dir / name;
     return {};
 }
@@ -173,6 +190,15 @@ LibraryScanner::LibraryScanner(fs::path root, Store& store)
 std::shared_ptr<const Library> LibraryScanner::scan(std::vector<std::string>& warnings)
 {
     auto lib = std::make_shared<Library>();
+    {
+        std::error_code ec;
+        lib->root = fs::canonical(m_root, ec);
+        if (ec) {
+            warnings.push_back("cannot read " + m_root.string() + ": " + ec.message());
+            return lib;
+        }
+    }
+    const fs::path& root = lib->root;
     std::set<std::string> codes = {"mysn", "plik"};
     std::map<fs::path, Cached> seen;
 
@@ -181,7 +207,12 @@ std::shared_ptr<const Library> LibraryScanner::scan(std::vector<std::string>& wa
         const std::string folder = dir.filename().string();
         if (!fs::is_directory(dir, ec) || folder.empty() || folder[0] == '_' || folder[0] == '.')
             continue;
-        auto ini = readIni(dir / "station.ini");
+        if (!inside(root, dir)) {
+            warnings.push_back(dir.string() + " leads out of the library; left out");
+            continue;
+        }
+        auto ini = regularInside(root, dir / "station.ini") ? readIni(dir / "station.ini")
+                                                             : std::map<std::string, std::string>{};
 
         LibraryStation st;
         std::string code = ini.count("code") ? lower(ini["code"]) : codeFromFolderName(folder);
@@ -209,7 +240,7 @@ std::shared_ptr<const Library> LibraryScanner::scan(std::vector<std::string>& wa
         for (auto it = fs::recursive_directory_iterator(
                  dir, fs::directory_options::skip_permission_denied, ec);
              !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
-            if (it->is_regular_file(ec) && isMp3(it->path()))
+            if (it->is_regular_file(ec) && isMp3(it->path()) && inside(root, it->path()))
                 files.push_back(it->path());
         std::sort(files.begin(), files.end());
 
@@ -251,7 +282,7 @@ std::shared_ptr<const Library> LibraryScanner::scan(std::vector<std::string>& wa
             t.artistId = c.artistId;
             t.albumId = c.albumId;
             t.file = file;
-            t.cover = findCover(file, dir);
+            t.cover = findCover(root, file, dir);
             if (!t.cover.empty())
                 checkPictureSize(t.cover, warnings);
             const std::string inStation = fs::relative(file, dir, ec).generic_string();
@@ -271,7 +302,7 @@ std::shared_ptr<const Library> LibraryScanner::scan(std::vector<std::string>& wa
     const bool haveBanners = fs::is_directory(m_root / "_banners", ec);
     for (const fs::path& file :
          haveBanners ? sortedEntries(m_root / "_banners", warnings) : std::vector<fs::path>{}) {
-        if (lower(file.extension().string()) != ".jpg")
+        if (lower(file.extension().string()) != ".jpg" || !regularInside(root, file))
             continue;
         const std::string rel = fs::relative(file, m_root).generic_string();
         auto id = m_store.bannerId(rel);
@@ -280,7 +311,8 @@ std::shared_ptr<const Library> LibraryScanner::scan(std::vector<std::string>& wa
         checkPictureSize(file, warnings);
         fs::path iniPath = file;
         iniPath.replace_extension(".ini");
-        auto ini = readIni(iniPath);
+        auto ini = regularInside(root, iniPath) ? readIni(iniPath)
+                                                : std::map<std::string, std::string>{};
         std::string link = ini.count("link") ? ini["link"] : "";
         // Only web addresses go to the player's browser.
         if (!link.empty() && link.rfind("http://", 0) != 0 && link.rfind("https://", 0) != 0) {
@@ -293,14 +325,14 @@ std::shared_ptr<const Library> LibraryScanner::scan(std::vector<std::string>& wa
 
     if (fs::is_directory(m_root / "_spots", ec)) {
         for (const fs::path& file : sortedEntries(m_root / "_spots", warnings)) {
-            if (!isMp3(file))
+            if (!isMp3(file) || !regularInside(root, file))
                 continue;
             auto id = m_store.spotId(fs::relative(file, m_root).generic_string());
             if (!id)
                 continue;
             fs::path picture = file;
             picture.replace_extension(".jpg");
-            if (!fs::is_regular_file(picture, ec))
+            if (!regularInside(root, picture))
                 picture.clear();
             else
                 checkPictureSize(picture, warnings);

@@ -112,8 +112,11 @@ bool VelkariServer::start(std::string& error)
     LogSink eventLog = m_options.quiet ? LogSink() : m_log;
     WebConfig webConfig;
     webConfig.latestVersion = m_options.latestVersion;
+    WebServer::RequestLog webLog;
+    if (eventLog)
+        webLog = [eventLog](uint32_t, const std::string& line) { eventLog(line); };
     // The web server is bound first: its port goes into every address the service sends.
-    p->web = std::make_unique<WebServer>(*p->store, p->shared, webConfig, eventLog);
+    p->web = std::make_unique<WebServer>(*p->store, p->shared, webConfig, webLog);
     m_httpPort = p->web->bind(m_options.httpAddress, m_options.httpPort);
     if (m_httpPort <= 0) {
         error =
@@ -155,9 +158,6 @@ bool VelkariServer::start(std::string& error)
     m_wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     m_parts = std::move(p);
     m_web = std::thread([this] { m_parts->web->run(); });
-    // Until the web server runs, a stop() would not reach it.
-    for (int i = 0; i < 5000 && !m_parts->web->running(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     m_loop = std::thread([this] { loop(); });
     m_scan = std::thread([this] { rescans(); });
     m_log("listening on udp " + m_options.address + ":" + std::to_string(m_udpPort) + ", http " +

@@ -2,6 +2,7 @@
 #include "id3.h"
 #include "library.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace velkari::server {
@@ -166,6 +167,40 @@ TEST_F(LibraryScan, IdsStayWithTheirFilesAcrossRescans)
 
     std::filesystem::remove_all(root / "plik");
     EXPECT_EQ(scanner.scan(warnings)->stations.size(), 1u);
+}
+
+TEST_F(LibraryScan, LinksOutOfTheLibraryAreLeftOut)
+{
+    namespace fs = std::filesystem;
+    const auto outside = dir.path() / "outside";
+    writeFile(outside / "secret.mp3", taggedTrack("Secret", "Eve", "Out"));
+    writeFile(outside / "secret.jpg", "secret picture");
+    writeFile(outside / "station.ini", "code = evil\n");
+    writeFile(outside / "Away" / "far.mp3", taggedTrack("Far", "Eve", "Out"));
+    const auto jazz = root / "Late Jazz" / "album";
+    fs::create_symlink(outside / "secret.mp3", jazz / "03 out.mp3");
+    fs::remove(jazz / "cover.jpg");
+    fs::create_symlink(outside / "secret.jpg", jazz / "cover.jpg");
+    fs::create_symlink(outside / "Away", root / "Away");
+    fs::create_symlink(outside / "station.ini", root / "plik" / "station.ini");
+    fs::create_symlink(outside / "secret.jpg", root / "_banners" / "b3.jpg");
+    fs::create_symlink(outside / "secret.mp3", root / "_spots" / "t.mp3");
+
+    LibraryScanner scanner(root, *store);
+    std::vector<std::string> warnings;
+    auto lib = scanner.scan(warnings);
+    ASSERT_EQ(lib->stations.size(), 2u) << "the linked folder is no station";
+    EXPECT_EQ(lib->stations[1].code, "pli0") << "the linked station.ini is not read";
+    std::vector<std::string> titles;
+    for (const auto& [id, t] : lib->tracks) {
+        titles.push_back(t.title);
+        EXPECT_NE(t.cover.filename(), "cover.jpg") << t.title;
+    }
+    std::sort(titles.begin(), titles.end());
+    EXPECT_EQ(titles, (std::vector<std::string>{"A", "B", "untagged"}));
+    EXPECT_EQ(lib->banners.size(), 2u);
+    EXPECT_EQ(lib->spots.size(), 1u);
+    EXPECT_EQ(lib->root, fs::canonical(root));
 }
 
 TEST(StationCodes, AreMadeFromFolderNames)

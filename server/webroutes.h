@@ -1,0 +1,134 @@
+#pragma once
+// What the web side answers, without a socket: a request target is parsed into a
+// path and parameters, a route turns it into a reply (a page, or an open library
+// file with the part of it a Range header asks for). webserver.cpp carries these
+// over HTTP; tests and fuzz targets call them directly.
+
+#include "library.h"
+#include "store.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace velkari::server {
+
+// The current library, handed between the datagram loop and the web side.
+class SharedLibrary
+{
+public:
+    std::shared_ptr<const Library> get() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_library;
+    }
+    void set(std::shared_ptr<const Library> library)
+    {
+        std::lock_guard lock(m_mutex);
+        m_library = std::move(library);
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::shared_ptr<const Library> m_library = std::make_shared<Library>();
+};
+
+struct WebConfig
+{
+    int latestVersion = 800;
+    int headerSeconds = 10;  // to send a request's headers, and to start the next one
+    int stallSeconds = 120;  // a connection that takes or gives nothing for this long goes
+    std::size_t maxHeaders = 64;
+    std::size_t maxConnections = 4000;
+};
+
+// A request target split into its path and query parameters, percent-decoded.
+// The first of repeated parameters counts. Null when it is not a usable target
+// (not starting with '/', or a decoded NUL).
+struct WebTarget
+{
+    std::string path;
+    std::map<std::string, std::string> params;
+};
+std::optional<WebTarget> parseTarget(std::string_view target);
+
+// The bytes of a file of `size` bytes that a Range header asks for: the whole
+// file when there is no header, one we do not take (several ranges, other
+// units) or a malformed one; null when no byte of it exists (416).
+struct ByteSpan
+{
+    uint64_t first = 0;
+    uint64_t length = 0;
+    bool partial = false;
+};
+std::optional<ByteSpan> parseRange(std::string_view header, uint64_t size);
+
+// The content type of a file the web side may serve: MPEG audio and pictures.
+// Null for anything else.
+std::optional<std::string_view> servedType(const std::filesystem::path& file);
+
+// A file descriptor that closes itself.
+class FileHandle
+{
+public:
+    FileHandle() = default;
+    explicit FileHandle(int fd) : m_fd(fd) {}
+    FileHandle(FileHandle&& other) noexcept : m_fd(other.release()) {}
+    FileHandle& operator=(FileHandle&& other) noexcept;
+    ~FileHandle();
+    int get() const { return m_fd; }
+    int release()
+    {
+        int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+
+private:
+    int m_fd = -1;
+};
+
+// Opens a library file for serving: a regular file whose real location, symlinks
+// followed, is inside root. Invalid otherwise.
+FileHandle openInside(const std::filesystem::path& root, const std::filesystem::path& file,
+                      uint64_t& size);
+
+struct WebReply
+{
+    int status = 200;
+    std::string type;
+    std::string body; // when no file is sent
+    // A file: `span` of it is sent, with `size` its whole length.
+    FileHandle file;
+    uint64_t size = 0;
+    ByteSpan span;
+};
+
+class WebRoutes
+{
+public:
+    WebRoutes(Store& store, const SharedLibrary& library, WebConfig config);
+
+    // method "GET" or "HEAD" (others are refused with 405); range is the Range
+    // header, empty when absent.
+    WebReply answer(std::string_view method, const WebTarget& target,
+                    std::string_view range) const;
+
+private:
+    WebReply file(const Library& lib, const std::filesystem::path& path,
+                  std::string_view range, const char* missing) const;
+    WebReply home(const Library& lib) const;
+    WebReply download() const;
+    WebReply start(const Library& lib, const WebTarget& target) const;
+
+    Store& m_store;
+    const SharedLibrary& m_library;
+    WebConfig m_config;
+};
+
+} // namespace velkari::server

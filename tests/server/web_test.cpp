@@ -1,0 +1,425 @@
+// The web side: targets and ranges parsed without a socket, what a route may
+// serve, and the real server on loopback with listeners that read slowly,
+// clients that send their headers a byte at a time and oversized headers.
+
+#include "fixtures.h"
+#include "library.h"
+#include "store.h"
+#include "webroutes.h"
+#include "webserver.h"
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace velkari::server {
+namespace {
+
+using namespace test;
+namespace fs = std::filesystem;
+
+TEST(WebTarget, SplitsAndDecodes)
+{
+    struct Case
+    {
+        const char* target;
+        bool usable;
+        std::string path;
+        std::map<std::string, std::string> params;
+    } cases[] = {
+        {"/raved.cgi?track=12", true, "/raved.cgi", {{"track", "12"}}},
+        {"/a%20b+c?x=1+2&y=%41&x=3", true, "/a b+c", {{"x", "1 2"}, {"y", "A"}}},
+        {"/%zz%4?k&&=v", true, "/%zz%4", {{"k", ""}, {"", "v"}}},
+        {"/", true, "/", {}},
+        {"raved.cgi?track=1", false, "", {}},
+        {"", false, "", {}},
+        {"/a%00b", false, "", {}},
+        {"/a?x=%00", false, "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        auto t = parseTarget(c.target);
+        ASSERT_EQ(t.has_value(), c.usable);
+        if (!t)
+            continue;
+        EXPECT_EQ(t->path, c.path);
+        EXPECT_EQ(t->params, c.params);
+    }
+}
+
+TEST(WebRange, TakesOneByteRangeAndIgnoresTheRest)
+{
+    struct Case
+    {
+        const char* header;
+        uint64_t size;
+        std::optional<ByteSpan> expected;
+    } cases[] = {
+        {"", 100, ByteSpan{0, 100, false}},
+        {"bytes=0-9", 100, ByteSpan{0, 10, true}},
+        {"bytes=90-", 100, ByteSpan{90, 10, true}},
+        {"bytes=-5", 100, ByteSpan{95, 5, true}},
+        {"bytes=-500", 100, ByteSpan{0, 100, true}},
+        {"bytes=50-5000", 100, ByteSpan{50, 50, true}},
+        {" bytes= 1 - 2 ", 100, ByteSpan{1, 2, true}},
+        {"bytes=100-", 100, std::nullopt},
+        {"bytes=-0", 100, std::nullopt},
+        {"bytes=0-", 0, std::nullopt},
+        {"bytes=5-2", 100, ByteSpan{0, 100, false}},
+        {"bytes=0-1,5-6", 100, ByteSpan{0, 100, false}},
+        {"items=0-1", 100, ByteSpan{0, 100, false}},
+        {"bytes=x-1", 100, ByteSpan{0, 100, false}},
+        {"bytes=99999999999999999999-", 100, ByteSpan{0, 100, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.header);
+        auto got = parseRange(c.header, c.size);
+        ASSERT_EQ(got.has_value(), c.expected.has_value());
+        if (!got)
+            continue;
+        EXPECT_EQ(got->first, c.expected->first);
+        EXPECT_EQ(got->length, c.expected->length);
+        EXPECT_EQ(got->partial, c.expected->partial);
+    }
+}
+
+// A library built by hand, as a scan could have left it before the folder changed.
+TEST(WebRoutesFiles, OnlyMediaInsideTheLibraryIsServedWithItsType)
+{
+    TempDir dir;
+    const fs::path lib = dir.path() / "lib";
+    writeFile(lib / "a.mp3", "mpeg audio");
+    writeFile(lib / "notes.txt", "text");
+    writeFile(lib / "c.jpg", "jpeg");
+    writeFile(lib / "b.png", "png");
+    writeFile(dir.path() / "outside" / "x.mp3", "secret");
+    fs::create_symlink(dir.path() / "outside" / "x.mp3", lib / "link.mp3");
+    fs::create_symlink("a.mp3", lib / "alias.mp3");
+
+    auto library = std::make_shared<Library>();
+    library->root = fs::canonical(lib);
+    auto track = [&](int32_t id, const fs::path& file, const fs::path& cover = {}) {
+        LibraryTrack t;
+        t.id = id;
+        t.file = file;
+        t.cover = cover;
+        library->tracks[id] = t;
+    };
+    track(1, lib / "a.mp3", lib / "c.jpg");
+    track(2, lib / "notes.txt", lib / "notes.txt");
+    track(3, dir.path() / "outside" / "x.mp3");
+    track(4, lib / "link.mp3");
+    track(5, lib / "alias.mp3");
+    track(6, lib / "gone.mp3");
+    library->banners.push_back({1, lib / "b.png", ""});
+    SharedLibrary shared;
+    shared.set(library);
+    std::string error;
+    auto store = Store::open((dir.path() / "db").string(), error);
+    ASSERT_TRUE(store) << error;
+    WebRoutes routes(*store, shared, WebConfig{});
+
+    struct Case
+    {
+        const char* target;
+        int status;
+        const char* type;
+        const char* body;
+    } cases[] = {
+        {"/raved.cgi?track=1", 200, "audio/mpeg", "mpeg audio"},
+        {"/covers/1.jpg", 200, "image/jpeg", "jpeg"},
+        {"/banners/1.jpg", 200, "image/png", "png"},
+        {"/raved.cgi?track=5", 200, "audio/mpeg", "mpeg audio"},
+        {"/raved.cgi?track=2", 404, "text/html; charset=utf-8", nullptr},
+        {"/covers/2.jpg", 404, "text/html; charset=utf-8", nullptr},
+        {"/raved.cgi?track=3", 404, "text/html; charset=utf-8", nullptr},
+        {"/raved.cgi?track=4", 404, "text/html; charset=utf-8", nullptr},
+        {"/raved.cgi?track=6", 404, "text/html; charset=utf-8", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        WebReply r = routes.answer("GET", *parseTarget(c.target), "");
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.type, c.type);
+        if (!c.body) {
+            EXPECT_LT(r.file.get(), 0);
+            continue;
+        }
+        ASSERT_GE(r.file.get(), 0);
+        std::string got(r.span.length, '\0');
+        ASSERT_EQ(::pread(r.file.get(), got.data(), got.size(),
+                          static_cast<off_t>(r.span.first)),
+                  static_cast<ssize_t>(got.size()));
+        EXPECT_EQ(got, c.body);
+    }
+    EXPECT_EQ(routes.answer("POST", *parseTarget("/"), "").status, 405);
+}
+
+// ---- On loopback ----
+
+int connectTo(int port, int receiveBuffer = 0)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (receiveBuffer > 0)
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    timeval wait{10, 0}; // a hang fails the test instead of stopping it
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(static_cast<uint16_t>(port));
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool sendAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// Reads until at least `atLeast` bytes have come or the peer ends; all of them.
+std::string readUntil(int fd, std::string& got, std::size_t atLeast)
+{
+    char buffer[65536];
+    while (got.size() < atLeast) {
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            break;
+        got.append(buffer, static_cast<std::size_t>(n));
+    }
+    return got;
+}
+
+int statusOf(const std::string& response)
+{
+    if (response.rfind("HTTP/1.", 0) != 0 || response.size() < 12)
+        return 0;
+    return std::atoi(response.c_str() + 9);
+}
+
+std::string bodyOf(const std::string& response)
+{
+    const std::size_t end = response.find("\r\n\r\n");
+    return end == std::string::npos ? std::string() : response.substr(end + 4);
+}
+
+class WebLoopback : public ::testing::Test
+{
+protected:
+    void start(WebConfig config = {})
+    {
+        std::string error;
+        store = Store::open((dir.path() / "db").string(), error);
+        ASSERT_TRUE(store) << error;
+        const fs::path lib = dir.path() / "lib";
+        // Large enough that a reader who stops fills every socket buffer.
+        stream.resize(6 << 20);
+        for (std::size_t i = 0; i < stream.size(); ++i)
+            stream[i] = static_cast<char>((i * 7 + i / 4093) & 255);
+        writeFile(lib / "Jazz" / "long.mp3", stream);
+        LibraryScanner scanner(lib, *store);
+        std::vector<std::string> warnings;
+        auto scanned = scanner.scan(warnings);
+        ASSERT_EQ(scanned->tracks.size(), 1u);
+        trackId = scanned->tracks.begin()->first;
+        shared.set(scanned);
+        web = std::make_unique<WebServer>(*store, shared, config, nullptr);
+        port = web->bind("127.0.0.1", 0);
+        ASSERT_GT(port, 0);
+        thread = std::thread([this] { web->run(); });
+    }
+    void TearDown() override
+    {
+        if (web) {
+            web->stop();
+            thread.join();
+        }
+    }
+    std::string streamRequest(const std::string& extra = {}) const
+    {
+        return "GET /raved.cgi?track=" + std::to_string(trackId) +
+               " HTTP/1.1\r\nHost: t\r\nConnection: close\r\n" + extra + "\r\n";
+    }
+
+    TempDir dir;
+    std::unique_ptr<Store> store;
+    SharedLibrary shared;
+    std::string stream;
+    int32_t trackId = 0;
+    std::unique_ptr<WebServer> web;
+    int port = 0;
+    std::thread thread;
+};
+
+TEST_F(WebLoopback, ListenersThatStopReadingStillGetTheWholeStream)
+{
+    start();
+    // More listeners than a pool of threads would have, each taking a little
+    // and then nothing while the others start and a page is asked for.
+    constexpr int kListeners = 24;
+    std::vector<int> fds;
+    std::vector<std::string> got(kListeners);
+    for (int i = 0; i < kListeners; ++i) {
+        fds.push_back(connectTo(port, 8192));
+        ASSERT_GE(fds.back(), 0);
+        ASSERT_TRUE(sendAll(fds.back(), streamRequest()));
+    }
+    for (int i = 0; i < kListeners; ++i) {
+        readUntil(fds[i], got[i], 1024);
+        ASSERT_EQ(statusOf(got[i]), 200) << "listener " << i;
+    }
+    httplib::Client client("127.0.0.1", port);
+    client.set_read_timeout(10, 0);
+    auto page = client.Get("/");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    for (int i = 0; i < kListeners; ++i) {
+        readUntil(fds[i], got[i], SIZE_MAX);
+        ::close(fds[i]);
+        EXPECT_EQ(bodyOf(got[i]).size(), stream.size()) << "listener " << i;
+        EXPECT_TRUE(bodyOf(got[i]) == stream) << "listener " << i;
+    }
+}
+
+TEST_F(WebLoopback, RangeRequestsGetTheirPart)
+{
+    start();
+    const std::string size = std::to_string(stream.size());
+    struct Case
+    {
+        std::string range;
+        int status;
+        std::string contentRange;
+        std::size_t first, length;
+    } cases[] = {
+        {"", 200, "", 0, stream.size()},
+        {"bytes=0-9", 206, "bytes 0-9/" + size, 0, 10},
+        {"bytes=-5", 206, "bytes " + std::to_string(stream.size() - 5) + "-" +
+                              std::to_string(stream.size() - 1) + "/" + size,
+         stream.size() - 5, 5},
+        {"bytes=1000000-", 206,
+         "bytes 1000000-" + std::to_string(stream.size() - 1) + "/" + size, 1000000,
+         stream.size() - 1000000},
+        {"bytes=" + size + "-", 416, "bytes */" + size, 0, 0},
+    };
+    httplib::Client client("127.0.0.1", port);
+    client.set_read_timeout(10, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.range);
+        httplib::Headers headers;
+        if (!c.range.empty())
+            headers.emplace("Range", c.range);
+        auto res = client.Get(("/raved.cgi?track=" + std::to_string(trackId)).c_str(), headers);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, c.status);
+        EXPECT_EQ(res->get_header_value("Accept-Ranges"), "bytes");
+        EXPECT_EQ(res->get_header_value("Content-Range"), c.contentRange);
+        if (c.status != 416) {
+            EXPECT_EQ(res->get_header_value("Content-Type"), "audio/mpeg");
+            EXPECT_TRUE(res->body == stream.substr(c.first, c.length));
+        }
+    }
+}
+
+TEST_F(WebLoopback, SlowHeadersAndIdleConnectionsAreCutWhileOthersAreServed)
+{
+    WebConfig config;
+    config.headerSeconds = 1;
+    start(config);
+    constexpr int kTricklers = 30;
+    std::vector<int> slow;
+    for (int i = 0; i < kTricklers; ++i) {
+        slow.push_back(connectTo(port));
+        ASSERT_GE(slow.back(), 0);
+        ASSERT_TRUE(sendAll(slow.back(), "GET / HTTP/1.1\r\nX-Slow: "));
+    }
+    // A kept connection that asked once and then says nothing.
+    const int idle = connectTo(port);
+    ASSERT_TRUE(sendAll(idle, "GET /download/ HTTP/1.1\r\nHost: t\r\n\r\n"));
+    std::string first;
+    while (first.find("</html>\n") == std::string::npos && readUntil(idle, first, first.size() + 1).size())
+        ;
+    EXPECT_EQ(statusOf(first), 200);
+
+    // One header byte every 100 ms from each, until the server ends them.
+    std::vector<bool> cut(kTricklers, false);
+    std::atomic<bool> done{false};
+    std::thread trickle([&] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(6);
+        while (std::chrono::steady_clock::now() < until &&
+               std::count(cut.begin(), cut.end(), false) > 0) {
+            for (int i = 0; i < kTricklers; ++i) {
+                char c;
+                if (!cut[i] && (!sendAll(slow[i], "x") ||
+                                ::recv(slow[i], &c, 1, MSG_DONTWAIT) == 0))
+                    cut[i] = true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        done = true;
+    });
+    httplib::Client client("127.0.0.1", port);
+    client.set_read_timeout(3, 0);
+    auto res = client.Get("/");
+    const bool servedWhileTrickling = !done;
+    trickle.join();
+    ASSERT_TRUE(res) << "a normal request waited behind the slow ones";
+    EXPECT_EQ(res->status, 200);
+    EXPECT_TRUE(servedWhileTrickling);
+    EXPECT_EQ(std::count(cut.begin(), cut.end(), true), kTricklers);
+    std::string rest;
+    readUntil(idle, rest, SIZE_MAX);
+    EXPECT_EQ(rest, "") << "the idle connection ends without another answer";
+    for (int fd : slow)
+        ::close(fd);
+    ::close(idle);
+}
+
+TEST_F(WebLoopback, OversizedHeadersAreRefusedAndTheServerGoesOn)
+{
+    start();
+    std::string manyLines;
+    for (int i = 0; i < 200; ++i)
+        manyLines += "X-Line-" + std::to_string(i) + ": b\r\n";
+    struct Case
+    {
+        const char* name;
+        std::string headers;
+    } cases[] = {
+        {"200 header lines", manyLines},
+        {"one header of 100 KB", "X-Big: " + std::string(100000, 'a') + "\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int fd = connectTo(port);
+        sendAll(fd, "GET / HTTP/1.1\r\nHost: t\r\n" + c.headers + "\r\n"); // may be cut short
+        std::string response;
+        readUntil(fd, response, 12);
+        ::close(fd);
+        const int status = statusOf(response);
+        EXPECT_TRUE(status == 431 || status == 413 || (status == 0 && response.empty()))
+            << response.substr(0, 80);
+    }
+    httplib::Client client("127.0.0.1", port);
+    auto res = client.Get("/");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+}
+
+} // namespace
+} // namespace velkari::server
