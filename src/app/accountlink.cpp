@@ -3,6 +3,8 @@
 #include "account/newplayer_dialog.h"
 #include "web/browser.h"
 
+#include <QCoreApplication>
+
 namespace velkari {
 
 AccountLink::AccountLink(AccountFlow& flow, AccountDialogs& dialogs, BrowserLauncher& browser,
@@ -33,11 +35,20 @@ bool AccountLink::NewPlayerAvailable(const std::string& text)
     return dialog.exec() == QDialog::Accepted;
 }
 
-bool AccountLink::OpenInBrowser(const std::string& url)
+void AccountLink::OpenInBrowser(const std::string& url, std::function<void()> onOpened)
 {
-    // The new-version page: the player ends right after, so the launch must have
-    // happened, and its result is the answer.
-    return m_browser.openNow(url);
+    std::weak_ptr<bool> alive = m_alive;
+    m_browser.OpenInBrowser(url, [alive, onOpened = std::move(onOpened)](bool started) {
+        if (!started)
+            return;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [alive, onOpened] {
+                if (alive.lock() && onOpened)
+                    onOpened();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 } // namespace velkari

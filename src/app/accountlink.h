@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <functional>
+#include <memory>
 
 class QWidget;
 
@@ -27,7 +28,7 @@ public:
     std::optional<std::string> PasswordPrompt() override;
     void BroadcastMyStation() override;
     bool NewPlayerAvailable(const std::string& text) override;
-    bool OpenInBrowser(const std::string& url) override;
+    void OpenInBrowser(const std::string& url, std::function<void()> onOpened) override;
 
 private:
     AccountFlow& m_flow;
@@ -37,6 +38,8 @@ private:
     QColor m_colour;
     QWidget* m_parent = nullptr;
     std::function<void()> m_broadcast;
+    // Answers from launch threads are dropped once this object is gone.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace velkari

@@ -562,9 +562,9 @@ bool PlayerWorld::NewPlayerAvailable(const std::string& text)
     return m_accountLink->NewPlayerAvailable(text);
 }
 
-bool PlayerWorld::OpenInBrowser(const std::string& url)
+void PlayerWorld::OpenInBrowser(const std::string& url, std::function<void()> onOpened)
 {
-    return m_accountLink->OpenInBrowser(url);
+    m_accountLink->OpenInBrowser(url, std::move(onOpened));
 }
 
 // ---- Local playback and tool windows ------------------------------------------------

@@ -180,7 +180,7 @@ public:
     bool AccountCheck() override;
     std::optional<std::string> PasswordPrompt() override;
     bool NewPlayerAvailable(const std::string& text) override;
-    bool OpenInBrowser(const std::string& url) override;
+    void OpenInBrowser(const std::string& url, std::function<void()> onOpened) override;
 
     // CommandDialogs
     std::optional<std::string> ChooseMpegFile() override;

@@ -21,14 +21,18 @@ void retryAccountOrClose(CServerSocket& socket)
 void CWrongPasswordMsg::Handle(CServerSocket& socket)
 {
     socket.Disconnect();
+    // The refused password is never sent again: without a new one the next
+    // Connect asks first.
+    setField(socket.settings().password, "");
     socket.prompts().messageBox("Error: wrong password.");
-    if (std::optional<std::string> typed = socket.ports().account.PasswordPrompt()) {
-        setField(socket.settings().password, *typed);
-        socket.state().existingAccountLogin = true;
-        socket.Connect();
+    std::optional<std::string> typed = socket.ports().account.PasswordPrompt();
+    if (!typed || typed->empty()) {
+        socket.ports().display.SetHeadline(CServerSocket::kNoPasswordHeadline, false);
         return;
     }
-    retryAccountOrClose(socket);
+    setField(socket.settings().password, *typed);
+    socket.state().existingAccountLogin = true;
+    socket.Connect();
 }
 
 CAccountAcceptedMsg::CAccountAcceptedMsg(std::span<const uint8_t> payload)

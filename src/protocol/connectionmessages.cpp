@@ -98,8 +98,8 @@ void CNewVersionMsg::Handle(CServerSocket& socket)
     if (!account.NewPlayerAvailable(dialogText()))
         return;
     // Closing the player only makes sense once the download page is showing.
-    if (account.OpenInBrowser(downloadUrl))
-        socket.ports().window.EndPlayer();
+    PlayerWindowPort& window = socket.ports().window;
+    account.OpenInBrowser(downloadUrl, [&window] { window.EndPlayer(); });
 }
 
 } // namespace velkari

@@ -10,6 +10,7 @@
 #include "stations/stations.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -136,9 +137,10 @@ public:
     // "New Player Available" with its text; true for "Download Now!" (pressed, or
     // its 30-second time-out), false for Cancel.
     virtual bool NewPlayerAvailable(const std::string& text) = 0;
-    // Opens a web page in the default browser, shown normally. False when it
-    // could not be opened (the browser side tells the user why).
-    virtual bool OpenInBrowser(const std::string& url) = 0;
+    // Opens a web page in the default browser, shown normally, without waiting
+    // for it; `onOpened` runs on this thread once a browser has started, never when
+    // none could be.
+    virtual void OpenInBrowser(const std::string& url, std::function<void()> onOpened) = 0;
 };
 
 struct ProtocolPorts

@@ -61,6 +61,17 @@ void CServerSocket::Connect()
         !fieldText(m_settings.userName).empty() && !fieldText(m_settings.password).empty();
     if (!m_state.existingAccountLogin && !haveAccount && !m_ports.account.AccountCheck())
         return;
+    // A login names the account with its password (without a keyring none was
+    // kept): ask for it rather than send one the server can only refuse.
+    const bool loginNamesAccount = m_settings.accountConfirmed != 0 || m_state.existingAccountLogin;
+    if (loginNamesAccount && fieldText(m_settings.password).empty()) {
+        std::optional<std::string> typed = m_ports.account.PasswordPrompt();
+        if (!typed || typed->empty()) {
+            m_ports.display.SetHeadline(kNoPasswordHeadline, false);
+            return;
+        }
+        setField(m_settings.password, *typed);
+    }
 
     if (!m_created) {
         if (int err = m_socket.open(m_localPort)) {

@@ -52,6 +52,10 @@ public:
         std::vector<uint8_t> data;
     };
 
+    // The headline when connecting stopped for want of a password.
+    static constexpr const char* kNoPasswordHeadline =
+        "Not connected: no password given. Control+C connects.";
+
     // Everything handed in must outlive the connection; the destructor closes
     // the socket.
     CServerSocket(DatagramSocket& socket, const Clock& clock, SettingsRecord& settings,

@@ -66,10 +66,26 @@ std::string trim(const std::string& s)
 
 } // namespace
 
-int PosixProcessRunner::run(const std::vector<std::string>& argv)
+int PosixProcessRunner::watch(const std::vector<std::string>& argv,
+                              std::chrono::milliseconds grace, std::stop_token stop)
 {
-    pid_t pid = start(argv);
-    return pid < 0 ? -1 : waitFor(pid);
+    const pid_t pid = start(argv);
+    if (pid < 0)
+        return -1;
+    const auto end = std::chrono::steady_clock::now() + grace;
+    for (;;) {
+        int status = 0;
+        const pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (r < 0 && errno != EINTR)
+            return -1;
+        if (stop.stop_requested() || std::chrono::steady_clock::now() >= end)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::thread([pid] { waitFor(pid); }).detach();  // reap it whenever it ends
+    return kStillRunning;
 }
 
 std::optional<std::string> PosixProcessRunner::capture(const std::vector<std::string>& argv)
@@ -211,8 +227,9 @@ std::optional<std::string> desktopEntryExec(const std::string& text)
     return std::nullopt;
 }
 
-BrowserLauncher::BrowserLauncher(ProcessRunner& runner, std::vector<std::string> dataDirs)
-    : m_runner(runner), m_dataDirs(std::move(dataDirs))
+BrowserLauncher::BrowserLauncher(ProcessRunner& runner, std::vector<std::string> dataDirs,
+                                 std::chrono::milliseconds grace)
+    : m_runner(runner), m_dataDirs(std::move(dataDirs)), m_grace(grace)
 {
     if (m_dataDirs.empty()) {
         const char* home = std::getenv("XDG_DATA_HOME");
@@ -246,11 +263,13 @@ std::optional<std::string> BrowserLauncher::findDesktopFile(const std::string& n
     return std::nullopt;
 }
 
-bool BrowserLauncher::openNow(const std::string& url)
+bool BrowserLauncher::openNow(const std::string& url, std::stop_token stop)
 {
     if (!isWebAddress(url))
         return false;
-    if (m_runner.run({"xdg-open", url}) == 0)
+    // Still running after the grace is a browser in xdg-open's foreground: started.
+    const int status = m_runner.watch({"xdg-open", url}, m_grace, stop);
+    if (status == 0 || status == ProcessRunner::kStillRunning)
         return true;
     auto handler = m_runner.capture({"xdg-mime", "query", "default", "text/html"});
     if (!handler)
@@ -268,16 +287,36 @@ bool BrowserLauncher::openNow(const std::string& url)
 BrowserLauncher::~BrowserLauncher()
 {
     std::lock_guard lock(m_launchesMutex);
-    for (auto& t : m_launches)
-        t.join();
+    for (auto& l : m_launches)
+        l.thread.request_stop();
+    m_launches.clear();  // joins
 }
 
-bool BrowserLauncher::OpenInBrowser(const std::string& url)
+void BrowserLauncher::joinFinished()
+{
+    m_launches.remove_if([](const Launch& l) { return l.finished.load(); });
+}
+
+std::size_t BrowserLauncher::launchesKept()
+{
+    std::lock_guard lock(m_launchesMutex);
+    joinFinished();
+    return m_launches.size();
+}
+
+bool BrowserLauncher::OpenInBrowser(const std::string& url, Done done)
 {
     if (!isWebAddress(url))
         return false;
     std::lock_guard lock(m_launchesMutex);
-    m_launches.emplace_back([this, url] { openNow(url); });
+    joinFinished();
+    Launch& launch = m_launches.emplace_back();
+    launch.thread = std::jthread([this, url, done = std::move(done), &launch](std::stop_token stop) {
+        const bool started = openNow(url, stop);
+        if (done)
+            done(started);
+        launch.finished = true;
+    });
     return true;
 }
 

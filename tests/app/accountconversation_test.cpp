@@ -8,7 +8,13 @@
 #include "support/scriptedaccountdialogs.h"
 #include "web/browser.h"
 
+#include "support/coreapp.h"
+#include "support/fakeclock.h"
+
+#include <atomic>
+#include <deque>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace velkari {
 namespace {
@@ -18,10 +24,54 @@ using FormResult = AccountDialogs::FormResult;
 class NoProcesses final : public ProcessRunner
 {
 public:
-    int run(const std::vector<std::string>&) override { return -1; }
+    int watch(const std::vector<std::string>&, std::chrono::milliseconds,
+              std::stop_token) override
+    {
+        return -1;
+    }
     std::optional<std::string> capture(const std::vector<std::string>&) override { return {}; }
     bool spawn(const std::vector<std::string>&) override { return false; }
 };
+
+// xdg-open that keeps going (a browser in its foreground) until the test lets it end.
+class ForegroundBrowser final : public ProcessRunner
+{
+public:
+    int watch(const std::vector<std::string>&, std::chrono::milliseconds,
+              std::stop_token stop) override
+    {
+        started = true;
+        while (!released && !stop.stop_requested())
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return 0;
+    }
+    std::optional<std::string> capture(const std::vector<std::string>&) override { return {}; }
+    bool spawn(const std::vector<std::string>&) override { return false; }
+    std::atomic<bool> started{false}, released{false};
+};
+
+// "Download Now!": the page opens off the interface thread, and the player ends
+// once the browser has started, on the interface thread.
+TEST(AccountLinkBrowser, TheNewVersionPageOpensWithoutHoldingTheWindow)
+{
+    test::coreApp();
+    SettingsRecord settings{};
+    ConnectionState state;
+    test::ScriptedAccountDialogs dialogs;
+    AccountFlow flow{settings, state, dialogs};
+    ForegroundBrowser processes;
+    BrowserLauncher browser{processes};
+    test::FakeClock clock;
+    AccountLink link{flow, dialogs, browser, clock, QColor(60, 60, 80)};
+
+    bool ended = false;
+    link.OpenInBrowser("http://get/new", [&] { ended = true; });
+    ASSERT_TRUE(test::pumpUntil([&] { return processes.started.load(); }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(ended) << "not before the browser has started";
+    processes.released = true;
+    EXPECT_TRUE(test::pumpUntil([&] { return ended; }));
+}
 
 class AccountConversation : public test::ConnectionTest
 {
@@ -112,19 +162,71 @@ TEST_F(AccountConversation, AWrongPasswordAsksAgainAndReconnectsWithTheTypedOne)
     EXPECT_NE(bytes.find("right"), std::string::npos) << "with the typed password";
 }
 
-TEST_F(AccountConversation, CancellingThePasswordAndTheFormEndsThePlayer)
+TEST_F(AccountConversation, CancellingTheWrongPasswordPromptStaysLocalAndNeverResendsIt)
 {
     setField(settings.userName, "jane");
     setField(settings.password, "wrong");
+    settings.accountConfirmed = 1;
     client.Connect();
     socket.inbound.push_back(test::serverDatagram(3, 1, "4d000000"));
     client.Poll();
-    dialogs.formAnswer = FormResult::Cancel;
+    socket.takeSent();
     others.calls.clear();
     socket.inbound.push_back(test::serverDatagram(13, 2));
     client.Poll();
-    EXPECT_EQ(dialogs.shown, (std::vector<std::string>{"password", "registration"}));
-    EXPECT_NE(std::find(others.calls.begin(), others.calls.end(), "EndPlayer()"), others.calls.end());
+
+    EXPECT_EQ(dialogs.shown, std::vector<std::string>{"password"});
+    EXPECT_FALSE(others.called("EndPlayer()"));
+    EXPECT_EQ(others.callsOf("SetHeadline").back(),
+              std::string("SetHeadline(") + CServerSocket::kNoPasswordHeadline + ")");
+    EXPECT_EQ(client.state().playerMode, PlayerMode::Idle);
+    EXPECT_FALSE(sentOfType(3)) << "no login after Cancel";
+
+    // Control+C later: the refused password is asked for again, not sent.
+    dialogs.passwords = {"right"};
+    client.Connect();
+    EXPECT_EQ(dialogs.shown, (std::vector<std::string>{"password", "password"}));
+    auto login = sentOfType(3);
+    ASSERT_TRUE(login);
+    const std::string bytes(login->begin(), login->end());
+    EXPECT_EQ(bytes.find("wrong"), std::string::npos);
+    EXPECT_NE(bytes.find("right"), std::string::npos);
+}
+
+// No keyring answered at start, so the confirmed account has no password.
+TEST_F(AccountConversation, WithoutAStoredPasswordConnectAsksBeforeAnyLogin)
+{
+    const struct
+    {
+        std::deque<std::string> typed;
+        bool logsIn;
+    } cases[] = {{{"secret"}, true}, {{}, false}, {{""}, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.empty() ? "cancelled" : "typed '" + c.typed.front() + "'");
+        socket.takeSent();
+        others.calls.clear();
+        dialogs.shown.clear();
+        setField(settings.userName, "jane");
+        setField(settings.password, "");
+        settings.accountConfirmed = 1;
+        dialogs.passwords = c.typed;
+
+        client.Connect();
+        EXPECT_EQ(dialogs.shown, std::vector<std::string>{"password"});
+        auto login = sentOfType(3);
+        EXPECT_EQ(login.has_value(), c.logsIn);
+        EXPECT_EQ(others.called("EnterConnectedState()"), c.logsIn);
+        if (c.logsIn) {
+            const std::string bytes(login->begin(), login->end());
+            EXPECT_NE(bytes.find("secret"), std::string::npos);
+            client.Disconnect();
+        } else {
+            EXPECT_TRUE(socket.sent.empty());
+            EXPECT_EQ(others.callsOf("SetHeadline"),
+                      std::vector<std::string>{std::string("SetHeadline(") +
+                                               CServerSocket::kNoPasswordHeadline + ")"});
+        }
+    }
 }
 
 } // namespace

@@ -194,19 +194,16 @@ TEST_F(HandlerTest, WrongPasswordAsksForItAndLogsInAgain)
     EXPECT_FALSE(fake.called("EndPlayer()"));
 }
 
-TEST_F(HandlerTest, WrongPasswordCancelledFallsBackToTheAccountCheck)
+TEST_F(HandlerTest, WrongPasswordCancelledStopsConnectingAndForgetsThePassword)
 {
-    for (bool checkPasses : {true, false}) {
-        listen();
-        fake.accountCheckResult = checkPasses;
-        deliver(13);
-        EXPECT_EQ(fake.called("EndPlayer()"), !checkPasses);
-        EXPECT_EQ(conn.state().playerMode,
-                  checkPasses ? PlayerMode::ServiceConnecting : PlayerMode::Idle);
-        EXPECT_EQ(fieldText(settings.password), "pw");
-        conn.Disconnect();
-        serverSeq = 0;
-    }
+    listen();
+    deliver(13);
+    EXPECT_FALSE(fake.called("EndPlayer()"));
+    EXPECT_FALSE(fake.called("AccountCheck()"));
+    EXPECT_EQ(conn.state().playerMode, PlayerMode::Idle);
+    EXPECT_EQ(fieldText(settings.password), "");
+    EXPECT_EQ(fake.callsOf("SetHeadline").back(),
+              std::string("SetHeadline(") + CServerSocket::kNoPasswordHeadline + ")");
 }
 
 TEST_F(HandlerTest, AccountAccepted)

@@ -96,7 +96,9 @@ TEST_F(ConnectionTest, ConnectNeedsAnAccountOrTheAccountCheck)
     EXPECT_EQ(socket.openCalls, 0);
     EXPECT_EQ(conn.state().playerMode, PlayerMode::Idle);
 
+    // The existing-user dialog gave the name and password: no account check.
     conn.state().existingAccountLogin = true;
+    setField(settings.password, "typed");
     conn.Connect();
     EXPECT_EQ(conn.state().playerMode, PlayerMode::ServiceConnecting);
     EXPECT_EQ(fake.callsOf("AccountCheck").size(), 1u);

@@ -148,10 +148,11 @@ public:
         log("NewPlayerAvailable(" + text + ")");
         return downloadNow;
     }
-    bool OpenInBrowser(const std::string& url) override
+    void OpenInBrowser(const std::string& url, std::function<void()> onOpened) override
     {
         log("OpenInBrowser(" + url + ")");
-        return browserOpens;
+        if (browserOpens)
+            onOpened();
     }
 
     std::vector<std::string> calls;

@@ -3,9 +3,14 @@
 
 #include "support/tempdir.h"
 
+#include <atomic>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <thread>
 
 namespace velkari {
 namespace {
@@ -57,8 +62,9 @@ TEST(DesktopEntry, ExecIsReadFromTheMainGroupOnly)
 class RecordingRunner final : public ProcessRunner
 {
 public:
-    int run(const Argv& argv) override
+    int watch(const Argv& argv, std::chrono::milliseconds, std::stop_token) override
     {
+        std::lock_guard lock(mutex);
         runs.push_back(argv);
         return runStatus;
     }
@@ -72,6 +78,7 @@ public:
         spawns.push_back(argv);
         return true;
     }
+    std::mutex mutex;
     int runStatus = 0;
     std::optional<std::string> captureOutput;
     std::vector<Argv> runs, captures, spawns;
@@ -114,12 +121,113 @@ TEST(BrowserLauncher, RefusesOtherSchemesAndHandlerPaths)
     EXPECT_TRUE(runner.spawns.empty());
 }
 
+TEST(BrowserLauncher, FinishedLaunchThreadsAreJoinedAtTheNextLaunch)
+{
+    RecordingRunner runner;
+    BrowserLauncher launcher(runner, {"/nonexistent"});
+    std::atomic<int> done{0};
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(launcher.OpenInBrowser("http://example.org/", [&](bool started) {
+            EXPECT_TRUE(started);
+            ++done;
+        }));
+    while (done < 3)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // The last thread may still be between its answer and its end.
+    while (launcher.launchesKept() != 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::lock_guard lock(runner.mutex);
+    EXPECT_EQ(runner.runs.size(), 3u);
+}
+
+// Real programs named xdg-open, xdg-mime and a browser, first on PATH. Each writes
+// what it did to the log; the foreground one stays until the test ends.
+class FakeDesktop : public ::testing::Test
+{
+protected:
+    FakeDesktop()
+    {
+        std::filesystem::create_directories(dir.file("bin"));
+        std::filesystem::create_directories(dir.file("applications"));
+        std::ofstream(dir.file("applications/web.desktop"))
+            << "[Desktop Entry]\nExec=" << dir.file("bin/browser") << " %u\n";
+        script("xdg-mime", "echo web.desktop >&3", "3>&1");
+        script("browser", "echo \"browser $1\" >>" + dir.file("log"));
+        m_path = std::getenv("PATH");
+        ::setenv("PATH", (dir.file("bin") + ":" + m_path).c_str(), 1);
+    }
+    ~FakeDesktop() override
+    {
+        ::setenv("PATH", m_path.c_str(), 1);
+        std::istringstream pids(test::TempDir::read(dir.file("pids")));
+        for (int pid = 0; pids >> pid;)
+            ::kill(pid, SIGKILL);
+    }
+    // Quiet: nothing a script leaves running holds the test's output open.
+    void script(const std::string& name, const std::string& body, const std::string& keep = "")
+    {
+        const std::string path = dir.file("bin/" + name);
+        std::ofstream(path) << "#!/bin/sh\nexec " << keep << " >/dev/null 2>&1 </dev/null\n"
+                            << body << "\n";
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    }
+    // xdg-open in its generic mode: the browser runs in its foreground.
+    void foregroundOpen()
+    {
+        script("xdg-open", "echo \"open $1\" >>" + dir.file("log") + "; sleep 30 & echo $! >>" +
+                               dir.file("pids") + "; wait $!; echo ended >>" + dir.file("log"));
+    }
+    std::string log() const { return test::TempDir::read(dir.file("log")); }
+
+    test::TempDir dir;
+    PosixProcessRunner runner;
+
+private:
+    std::string m_path;
+};
+
+TEST_F(FakeDesktop, ABrowserInTheForegroundIsStartedNotWaitedFor)
+{
+    foregroundOpen();
+    {
+        BrowserLauncher launcher(runner, {dir.path()}, std::chrono::milliseconds(300));
+        EXPECT_TRUE(launcher.openNow("http://example.org/a"));
+        EXPECT_EQ(log(), "open http://example.org/a\n");
+
+        // A launch under way when the player goes: the launcher does not stay for it.
+        EXPECT_TRUE(launcher.OpenInBrowser("http://example.org/b"));
+        while (log().find("/b") == std::string::npos)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    // Neither browser has ended, and the fallback never ran.
+    EXPECT_EQ(log(), "open http://example.org/a\nopen http://example.org/b\n");
+}
+
+TEST_F(FakeDesktop, TheDefaultHandlerRunsOnlyWhenTheOpenActionStartedNothing)
+{
+    script("xdg-open", "exit 3");
+    BrowserLauncher launcher(runner, {dir.path()}, std::chrono::milliseconds(300));
+    EXPECT_TRUE(launcher.openNow("http://example.org/c"));
+    // The fallback is started, not waited for either: wait for what it writes.
+    for (int i = 0; i < 1000 && log().empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(log(), "browser http://example.org/c\n");
+}
+
 TEST(PosixProcessRunner, RunsCapturesAndSpawnsRealPrograms)
 {
     PosixProcessRunner runner;
-    EXPECT_EQ(runner.run({"true"}), 0);
-    EXPECT_EQ(runner.run({"false"}), 1);
-    EXPECT_EQ(runner.run({"velkari-no-such-program"}), -1);
+    const std::chrono::milliseconds grace(2000);
+    EXPECT_EQ(runner.watch({"true"}, grace, {}), 0);
+    EXPECT_EQ(runner.watch({"false"}, grace, {}), 1);
+    EXPECT_EQ(runner.watch({"velkari-no-such-program"}, grace, {}), -1);
+    // Still running at the end of the watch (quiet, so the test's output ends with it).
+    const std::vector<std::string> lingering = {"sh", "-c", "exec >/dev/null 2>&1; sleep 3"};
+    EXPECT_EQ(runner.watch(lingering, std::chrono::milliseconds(50), {}),
+              ProcessRunner::kStillRunning);
+    std::stop_source stopped;
+    stopped.request_stop();
+    EXPECT_EQ(runner.watch(lingering, grace, stopped.get_token()), ProcessRunner::kStillRunning);
     EXPECT_EQ(runner.capture({"echo", "one argument, with spaces"}),
               std::optional<std::string>("one argument, with spaces\n"));
     EXPECT_EQ(runner.capture({"false"}), std::nullopt);
