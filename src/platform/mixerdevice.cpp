@@ -50,44 +50,30 @@ public:
     {
         if (m_loop != nullptr)
             pa_threaded_mainloop_stop(m_loop);
-        if (m_context != nullptr) {
-            pa_context_disconnect(m_context);
-            pa_context_unref(m_context);
-        }
+        dropContext();
         if (m_loop != nullptr)
-            pa_threaded_mainloop_free(m_loop);
+            pa_threaded_mainloop_free(m_loop);  // frees the retry timer too
     }
 
-    bool start(int timeoutMs)
+    // False when there is no main loop at all. Otherwise waits at most
+    // `timeoutMs` for the server's first answer; without one the connection keeps
+    // trying every `retryMs` and tells the devices listener when a sink appears.
+    bool start(int timeoutMs, int retryMs)
     {
+        m_retryMs = retryMs;
         m_loop = pa_threaded_mainloop_new();
         if (m_loop == nullptr)
             return false;
-        m_context = pa_context_new(pa_threaded_mainloop_get_api(m_loop), "Velkari");
-        if (m_context == nullptr)
+        if (pa_threaded_mainloop_start(m_loop) < 0) {
+            pa_threaded_mainloop_free(m_loop);
+            m_loop = nullptr;
             return false;
-        pa_context_set_state_callback(m_context, &Connection::onState, this);
-        pa_context_set_subscribe_callback(m_context, &Connection::onEvent, this);
-        if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
-            return false;
+        }
         Lock lock(m_loop);
-        if (pa_threaded_mainloop_start(m_loop) < 0)
-            return false;
-        const auto ready = [this] {
-            const pa_context_state_t s = pa_context_get_state(m_context);
-            return s == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(s);
-        };
-        if (!waitFor(ready, timeoutMs) || pa_context_get_state(m_context) != PA_CONTEXT_READY)
-            return false;
-        pa_operation_unref(
-            pa_context_subscribe(m_context,
-                                 static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SINK |
-                                                                     PA_SUBSCRIPTION_MASK_SERVER),
-                                 nullptr, nullptr));
         m_answered = false;
-        askServer();
+        connectContext();
         waitFor([this] { return m_answered; }, timeoutMs);
-        return m_hasSink;
+        return true;
     }
 
     bool hasSink()
@@ -175,6 +161,12 @@ public:
         return true;
     }
 
+    void setDevicesListener(QObject* context, DevicesCallback callback)
+    {
+        Lock lock(m_loop);
+        m_devices = {context, std::move(callback)};
+    }
+
     void addListener(QObject* context, ChangeCallback callback)
     {
         Lock lock(m_loop);
@@ -195,6 +187,64 @@ private:
         ~Lock() { pa_threaded_mainloop_unlock(loop); }
         pa_threaded_mainloop* loop;
     };
+    struct DevicesListener
+    {
+        QObject* context = nullptr;
+        DevicesCallback callback;
+    };
+
+    // With the lock held (or on the loop's thread): a fresh context on its way to
+    // the server; a failure brings the next try.
+    void connectContext()
+    {
+        dropContext();
+        m_context = pa_context_new(pa_threaded_mainloop_get_api(m_loop), "Velkari");
+        if (m_context == nullptr) {
+            scheduleRetry();
+            return;
+        }
+        pa_context_set_state_callback(m_context, &Connection::onState, this);
+        pa_context_set_subscribe_callback(m_context, &Connection::onEvent, this);
+        if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+            serverGone();
+    }
+
+    void dropContext()
+    {
+        if (m_context == nullptr)
+            return;
+        pa_context_set_state_callback(m_context, nullptr, nullptr);
+        pa_context_set_subscribe_callback(m_context, nullptr, nullptr);
+        pa_context_disconnect(m_context);
+        pa_context_unref(m_context);
+        m_context = nullptr;
+    }
+
+    // The context failed or could not connect: no sink until a later try finds
+    // the server again.
+    void serverGone()
+    {
+        lostSink();
+        scheduleRetry();
+    }
+
+    void scheduleRetry()
+    {
+        pa_mainloop_api* api = pa_threaded_mainloop_get_api(m_loop);
+        timeval tv;
+        pa_timeval_add(pa_gettimeofday(&tv), static_cast<pa_usec_t>(m_retryMs) * PA_USEC_PER_MSEC);
+        if (m_retry == nullptr) {
+            m_retry = api->time_new(
+                api, &tv,
+                [](pa_mainloop_api* a, pa_time_event* e, const timeval*, void* data) {
+                    a->time_restart(e, nullptr);  // disarmed until the next failure
+                    static_cast<Connection*>(data)->connectContext();
+                },
+                this);
+        } else {
+            api->time_restart(m_retry, &tv);
+        }
+    }
 
     // Waits with the lock held until pred holds or the time is up.
     template <class Pred> bool waitFor(Pred pred, int timeoutMs)
@@ -229,9 +279,22 @@ private:
             pa_operation_unref(op);
     }
 
-    static void onState(pa_context*, void* data)
+    static void onState(pa_context* c, void* data)
     {
         auto* self = static_cast<Connection*>(data);
+        const pa_context_state_t s = pa_context_get_state(c);
+        if (s == PA_CONTEXT_READY) {
+            pa_operation* op = pa_context_subscribe(
+                c,
+                static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SINK |
+                                                    PA_SUBSCRIPTION_MASK_SERVER),
+                nullptr, nullptr);
+            if (op != nullptr)
+                pa_operation_unref(op);
+            self->askServer();
+        } else if (!PA_CONTEXT_IS_GOOD(s)) {
+            self->serverGone();
+        }
         pa_threaded_mainloop_signal(self->m_loop, 0);
     }
 
@@ -279,26 +342,44 @@ private:
             }
             return;
         }
-        const bool changed = !self->m_hasSink || self->m_sinkIndex != info->index ||
-                             !pa_cvolume_equal(&self->m_volume, &info->volume);
+        const bool otherLine = !self->m_hasSink || self->m_sinkIndex != info->index;
+        const bool changed = otherLine || !pa_cvolume_equal(&self->m_volume, &info->volume);
         self->m_hasSink = true;
         self->m_sinkIndex = info->index;
         self->m_sinkName = info->name != nullptr ? info->name : "";
         self->m_description = info->description != nullptr ? info->description : "";
         self->m_volume = info->volume;
         self->m_map = info->channel_map;
+        if (!self->m_answered) {
+            self->m_answered = true;
+            pa_threaded_mainloop_signal(self->m_loop, 0);
+        }
+        if (otherLine)
+            self->notifyDevices();
         if (changed)
             self->notify();
     }
 
     void lostSink()
     {
+        const bool had = m_hasSink;
         m_hasSink = false;
         m_sinkIndex = PA_INVALID_INDEX;
         if (!m_answered) {
             m_answered = true;
             pa_threaded_mainloop_signal(m_loop, 0);
         }
+        if (had)
+            notifyDevices();
+    }
+
+    void notifyDevices()
+    {
+        if (m_devices.context == nullptr || !m_devices.callback)
+            return;
+        DevicesCallback callback = m_devices.callback;
+        QMetaObject::invokeMethod(m_devices.context, [callback] { callback(); },
+                                  Qt::QueuedConnection);
     }
 
     void notify()
@@ -312,6 +393,9 @@ private:
 
     pa_threaded_mainloop* m_loop = nullptr;
     pa_context* m_context = nullptr;
+    pa_time_event* m_retry = nullptr;
+    int m_retryMs = 1000;
+    DevicesListener m_devices;
     bool m_answered = false;
     bool m_hasSink = false;
     uint32_t m_sinkIndex = PA_INVALID_INDEX;
@@ -374,19 +458,36 @@ private:
 
 } // namespace
 
-PulseMixerDevice::PulseMixerDevice(int connectTimeoutMs) : m_timeoutMs(connectTimeoutMs) {}
+PulseMixerDevice::PulseMixerDevice(int connectTimeoutMs, int retryMs)
+    : m_timeoutMs(connectTimeoutMs), m_retryMs(retryMs), m_devicesContext(std::make_unique<QObject>())
+{
+}
 
-PulseMixerDevice::~PulseMixerDevice() = default;
+PulseMixerDevice::~PulseMixerDevice()
+{
+    if (m_connection)
+        m_connection->setDevicesListener(nullptr, {});
+}
 
 bool PulseMixerDevice::connect()
 {
     if (!m_tried) {
         m_tried = true;
         auto connection = std::make_shared<Connection>();
-        if (connection->start(m_timeoutMs))
+        if (connection->start(m_timeoutMs, m_retryMs))
             m_connection = std::move(connection);
     }
     return m_connection != nullptr;
+}
+
+void PulseMixerDevice::setDevicesChanged(DevicesCallback onChange)
+{
+    if (!connect())
+        return;
+    if (onChange)
+        m_connection->setDevicesListener(m_devicesContext.get(), std::move(onChange));
+    else
+        m_connection->setDevicesListener(nullptr, {});
 }
 
 int PulseMixerDevice::deviceCount()

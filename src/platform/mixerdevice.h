@@ -8,7 +8,8 @@
 // channels (left and right) or one (a mono sink); it has no source lines. Its one
 // control is the volume, unsigned 0 ... kMixerVolumeMaximum per channel, mapped
 // linearly onto 0 ... PA_VOLUME_NORM (the same numbers). No server, or a server
-// without a default sink, is no mixer device.
+// without a default sink, is no mixer device. A server that goes away is looked
+// for again every second, so the device comes back when the server does.
 //
 // Threads: every call is made on the user-interface thread. Reads come from a copy
 // the device keeps current and never wait; writes are sent and not waited for.
@@ -21,6 +22,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+class QObject;
 
 namespace velkari {
 
@@ -83,25 +86,32 @@ class MixerDevice
 public:
     // Called with the id of a control whose value changed (by anyone).
     using ChangeCallback = std::function<void(uint32_t controlId)>;
+    // Called when a device came or went, or its lines changed: what was opened
+    // before is opened anew to see what is there now.
+    using DevicesCallback = std::function<void()>;
 
     virtual ~MixerDevice() = default;
     virtual int deviceCount() = 0;
     // Null when the device cannot be opened.
     virtual std::unique_ptr<MixerHandle> open(int device, ChangeCallback onChange) = 0;
+    // One listener; an empty function ends the notifications.
+    virtual void setDevicesChanged(DevicesCallback onChange) = 0;
 };
 
-// The sound server through libpulse. It connects on first use, at most once a
-// run, waiting at most `connectTimeoutMs` for the server; it never starts one.
+// The sound server through libpulse. It connects on first use, waiting at most
+// `connectTimeoutMs` for the server; it never starts one. Without a server it
+// keeps trying in the background, every `retryMs`.
 class PulseMixerDevice final : public MixerDevice
 {
 public:
-    explicit PulseMixerDevice(int connectTimeoutMs = 2000);
+    explicit PulseMixerDevice(int connectTimeoutMs = 2000, int retryMs = 1000);
     ~PulseMixerDevice() override;
     PulseMixerDevice(const PulseMixerDevice&) = delete;
     PulseMixerDevice& operator=(const PulseMixerDevice&) = delete;
 
     int deviceCount() override;
     std::unique_ptr<MixerHandle> open(int device, ChangeCallback onChange) override;
+    void setDevicesChanged(DevicesCallback onChange) override;
 
     class Connection;
 
@@ -109,8 +119,10 @@ private:
     bool connect();
 
     int m_timeoutMs;
+    int m_retryMs;
     bool m_tried = false;
     std::shared_ptr<Connection> m_connection;
+    std::unique_ptr<QObject> m_devicesContext;  // notifications are queued to its thread
 };
 
 } // namespace velkari

@@ -29,21 +29,34 @@ void SkinFaderSlider::setValue(int value)
 }
 
 MixerSliders::MixerSliders(CSkinSlider& volume, CSkinSlider& pan, MixerDevice& device)
-    : m_volumeSlider(volume), m_panSlider(pan), m_volumeFace(volume), m_panFace(pan),
-      m_volume(m_volumeFace), m_balance(m_panFace)
+    : m_device(device), m_volumeSlider(volume), m_panSlider(pan), m_volumeFace(volume),
+      m_panFace(pan), m_volume(m_volumeFace), m_balance(m_panFace)
 {
-    m_volume.Init(device, kMixerLineSpeakers, kMixerLineNoSource, kMixerControlVolume,
-                  CMixerFader::MAIN);
-    m_balance.Init(device, kMixerLineSpeakers, kMixerLineNoSource, kMixerControlVolume,
-                   CMixerFader::BALANCE);
-    m_volumeSlider.setPositionChanged([this] { m_volume.SetFaderValue(); });
-    m_panSlider.setPositionChanged([this] { m_balance.SetFaderValue(); });
+    bind();
+    m_volumeSlider.setPositionChanged([this] {
+        if (m_volume.bound())
+            m_volume.SetFaderValue();
+    });
+    m_panSlider.setPositionChanged([this] {
+        if (m_balance.bound())
+            m_balance.SetFaderValue();
+    });
+    m_device.setDevicesChanged([this] { bind(); });
 }
 
 MixerSliders::~MixerSliders()
 {
+    m_device.setDevicesChanged({});
     m_volumeSlider.setPositionChanged({});
     m_panSlider.setPositionChanged({});
+}
+
+void MixerSliders::bind()
+{
+    m_volume.Init(m_device, kMixerLineSpeakers, kMixerLineNoSource, kMixerControlVolume,
+                  CMixerFader::MAIN);
+    m_balance.Init(m_device, kMixerLineSpeakers, kMixerLineNoSource, kMixerControlVolume,
+                   CMixerFader::BALANCE);
 }
 
 } // namespace velkari

@@ -1,8 +1,9 @@
 #pragma once
 // The face's volume and pan sliders bound to the system mixer: the volume fader
 // on the speakers' master volume, the balance fader on the same control seen as
-// left against right. A slider whose fader could not be bound stays disabled.
-// User-interface thread only; the sliders outlive this object.
+// left against right. A slider whose fader could not be bound is disabled, and
+// both are bound anew whenever the mixer comes or goes (a sound server restart).
+// User-interface thread only; the sliders and the device outlive this object.
 
 #include "playback/mixerfader.h"
 
@@ -40,6 +41,9 @@ public:
     CMixerFader& balance() { return m_balance; }
 
 private:
+    void bind();
+
+    MixerDevice& m_device;
     CSkinSlider& m_volumeSlider;
     CSkinSlider& m_panSlider;
     SkinFaderSlider m_volumeFace;

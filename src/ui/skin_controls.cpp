@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 
 namespace velkari {
 
@@ -303,8 +304,22 @@ void CSkinSlider::Redraw()
     if (m_position > m_travel)
         m_position = std::max(m_travel, 0);
     m_face.RestoreFromSkin(m_track);
-    m_face.CopyFromSkin(QPoint(m_track.left() + m_position, m_track.top()), m_knob);
+    const QPoint at(m_track.left() + m_position, m_track.top());
+    m_face.CopyFromSkin(at, m_knob);
+    if (!isEnabled()) {
+        // Nothing to control: the knob fades into its track.
+        QPainter p(&m_face.backBuffer());
+        p.setOpacity(0.65);
+        p.drawImage(QRect(at, m_knob.size()), m_face.skinImage(), QRect(at, m_knob.size()));
+    }
     m_face.FlushRect(m_track, false);
+}
+
+void CSkinSlider::changeEvent(QEvent* e)
+{
+    QWidget::changeEvent(e);
+    if (e->type() == QEvent::EnabledChange && !m_knob.isEmpty())
+        Redraw();
 }
 
 void CSkinSlider::PositionChanged()

@@ -215,6 +215,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void paintEvent(QPaintEvent*) override {}
+    void changeEvent(QEvent* e) override;
 
 private:
     void moveTo(const QPointF& at);

@@ -1,12 +1,17 @@
 // The mixer on the test script's PulseAudio server: the faders set the null
-// sink's volume, and a change made with pactl reaches the sliders.
+// sink's volume, and a change made with pactl reaches the sliders. And on a
+// server of the test's own, stopped and started again.
 
 #include "platform/mixerdevice.h"
 #include "playback/mixerfader.h"
 #include "support/coreapp.h"
 #include "support/nullsinklock.h"
+#include "support/process.h"
+#include "support/tempdir.h"
 
 #include <array>
+#include <csignal>
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -110,6 +115,95 @@ TEST(PulseMixer, TheFadersSetTheNullSinksVolumeAndFollowPactl)
     EXPECT_TRUE(test::pumpUntil(
         [&] { return volumeSlider.position() == 49152 && panSlider.position() == 16384; }, 5s))
         << volumeSlider.position() << " " << panSlider.position();
+}
+
+// PULSE_SERVER for the rest of a test.
+class PulseServerVariable
+{
+public:
+    explicit PulseServerVariable(const std::string& value)
+    {
+        if (const char* saved = std::getenv("PULSE_SERVER"))
+            m_saved = saved;
+        ::setenv("PULSE_SERVER", value.c_str(), 1);
+    }
+    ~PulseServerVariable()
+    {
+        if (m_saved)
+            ::setenv("PULSE_SERVER", m_saved->c_str(), 1);
+        else
+            ::unsetenv("PULSE_SERVER");
+    }
+
+private:
+    std::optional<std::string> m_saved;
+};
+
+// A PulseAudio server with a null sink on a socket in the test's folder, nobody
+// else's to stop.
+class OwnPulseServer
+{
+public:
+    static constexpr const char* kProgram = "/usr/bin/pulseaudio";
+    explicit OwnPulseServer(const std::string& dir) : m_dir(dir) {}
+    std::string address() const { return "unix:" + m_dir + "/native"; }
+    bool start()
+    {
+        m_process = std::make_unique<test::ChildProcess>(
+            std::vector<std::string>{kProgram, "-n", "--daemonize=no", "--exit-idle-time=-1",
+                                     "--use-pid-file=no", "--log-target=stderr",
+                                     "--load=module-null-sink sink_name=null",
+                                     "--load=module-native-protocol-unix socket=" + m_dir +
+                                         "/native"},
+            std::vector<std::string>{"PULSE_RUNTIME_PATH=" + m_dir, "PULSE_STATE_PATH=" + m_dir});
+        return test::eventually([&] {
+            return m_process->running() && run("pactl info >/dev/null 2>&1; echo $?") == "0\n";
+        });
+    }
+    void stop() { m_process->kill(SIGTERM); }
+
+private:
+    std::string m_dir;
+    std::unique_ptr<test::ChildProcess> m_process;
+};
+
+TEST(PulseMixer, TheMixerGoesWithTheServerAndComesBackWithIt)
+{
+    if (!std::filesystem::exists(OwnPulseServer::kProgram))
+        GTEST_SKIP() << "needs " << OwnPulseServer::kProgram;
+    test::coreApp();
+    test::TempDir dir;
+    OwnPulseServer server(dir.path());
+    PulseServerVariable variable(server.address());
+    ASSERT_TRUE(server.start());
+
+    PulseMixerDevice device(2000, 100);
+    ASSERT_EQ(device.deviceCount(), 1);
+    int changes = 0;
+    device.setDevicesChanged([&] { ++changes; });
+    Slider slider;
+    CMixerFader volume(slider);
+    const auto bind = [&] {
+        return volume.Init(device, kMixerLineSpeakers, kMixerLineNoSource, kMixerControlVolume,
+                           CMixerFader::MAIN);
+    };
+    ASSERT_TRUE(bind());
+
+    server.stop();
+    EXPECT_TRUE(test::pumpUntil([&] { return changes == 1; }, 10s));
+    EXPECT_EQ(device.deviceCount(), 0);
+    EXPECT_FALSE(bind());
+    EXPECT_FALSE(slider.enabled);
+
+    ASSERT_TRUE(server.start());
+    EXPECT_TRUE(test::pumpUntil([&] { return changes == 2; }, 10s));
+    EXPECT_EQ(device.deviceCount(), 1);
+    ASSERT_TRUE(bind());
+    EXPECT_TRUE(slider.enabled);
+    slider.moveTo(16384);
+    volume.SetFaderValue();
+    EXPECT_TRUE(test::pumpUntil([] { return sinkVolume() == std::vector<long>{16384, 16384}; }, 5s))
+        << run("pactl get-sink-volume null");
 }
 
 TEST(PulseMixer, NoServerIsNoMixerDevice)

@@ -66,7 +66,20 @@ struct FakeMixer final : MixerDevice
         }
     };
 
+    DevicesCallback devicesChanged;
+    // The device goes or comes back, as the sound server does.
+    void setPresent(bool on)
+    {
+        present = on;
+        if (devicesChanged)
+            devicesChanged();
+    }
+
     int deviceCount() override { return present ? 1 : 0; }
+    void setDevicesChanged(DevicesCallback onChange) override
+    {
+        devicesChanged = std::move(onChange);
+    }
     std::unique_ptr<MixerHandle> open(int, ChangeCallback onChange) override
     {
         listeners.push_back(std::move(onChange));

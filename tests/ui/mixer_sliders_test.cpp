@@ -60,5 +60,39 @@ TEST(MixerSliders, WithoutAMixerBothSlidersIgnoreTheMouse)
     EXPECT_EQ(mixer.writes, 0);
 }
 
+TEST(MixerSliders, TheSlidersGoDeadWithTheMixerAndComeBackWithIt)
+{
+    WindowWorld w;
+    FakeMixer mixer;
+    mixer.values = {kFull, kFull};
+    MixerSliders sliders(w.window->volumeSlider(), w.window->balanceSlider(), mixer);
+    CSkinSlider& volume = w.window->volumeSlider();
+    CSkinSlider& pan = w.window->balanceSlider();
+    const auto knobShows = [&](CSkinSlider& s, const SkinRect& knob) {
+        return shows(w.screen(), s.track().topLeft() + QPoint(s.position(), 0), knob.toQRect());
+    };
+    ASSERT_TRUE(knobShows(volume, kVolumeKnob));
+    ASSERT_TRUE(knobShows(pan, kBalanceKnob));
+
+    // The sound server went away: both sliders are dead and look it.
+    mixer.setPresent(false);
+    EXPECT_FALSE(volume.isEnabled());
+    EXPECT_FALSE(pan.isEnabled());
+    EXPECT_FALSE(knobShows(volume, kVolumeKnob));
+    EXPECT_FALSE(knobShows(pan, kBalanceKnob));
+
+    // It is back with another volume: the sliders show it and drive it again.
+    mixer.values = {kFull / 2, kFull / 2};
+    mixer.setPresent(true);
+    EXPECT_TRUE(volume.isEnabled());
+    EXPECT_TRUE(pan.isEnabled());
+    EXPECT_TRUE(knobShows(volume, kVolumeKnob));
+    EXPECT_NEAR(volume.position(), volume.travel() / 2, 1);
+    const int writes = mixer.writes;
+    QTest::mouseClick(&volume, Qt::LeftButton, {}, {volume.width() - 1, 3});
+    EXPECT_GT(mixer.writes, writes);
+    EXPECT_EQ(mixer.values[0], kFull);
+}
+
 } // namespace
 } // namespace velkari::test
