@@ -131,12 +131,14 @@ struct WindowWorld
     QPoint cursor{100, 100};
     std::unique_ptr<playerdialog> window;
 
-    // `prepare` may change the settings before the window initialises.
-    template <class Prepare> explicit WindowWorld(Prepare prepare)
+    // `prepare` may change the settings before the window initialises; `skin` is the
+    // synthetic skin unless a test wants the real artwork.
+    template <class Prepare>
+    explicit WindowWorld(Prepare prepare, const QImage& skin = SyntheticSkin())
     {
         prepare(*this);
         window = std::make_unique<playerdialog>(
-            SyntheticSkin(), PlayerWindowPorts{ports,
+            skin, PlayerWindowPorts{ports,
                                                ports,
                                                ports,
                                                ports,
