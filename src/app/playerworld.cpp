@@ -35,7 +35,7 @@ PlayerWorld::PlayerWorld(CPlayerApp& app, const QImage& skin)
       m_fetcher(app.prompts(), app.options().dataDir),
       m_display(app.clock(), *this, m_fetcher),
       m_tags(*this),
-      m_playlist(m_settings, app.prompts()),
+      m_playlist(m_settings, app.state().playlistFile, app.prompts()),
       m_stationsWindow(skin, m_dialogColour),
       m_panePicture(skin::faceControlRect(skin::LinerPane).toQRect().size())
 {

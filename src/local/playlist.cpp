@@ -4,9 +4,17 @@
 #include "settings/settingsrecord.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <string_view>
+#include <utility>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace velkari {
 namespace {
@@ -43,25 +51,161 @@ bool readLine(std::FILE* f, std::string& line)
     return !line.empty();
 }
 
-} // namespace
-
-std::vector<std::string> ReadPlaylistEntries(std::FILE* file)
+struct PlaylistText
 {
+    std::vector<std::string> header;
     std::vector<std::string> entries;
+    std::vector<std::vector<std::string>> comments; // before each entry
+    std::vector<std::string> trailer;
+};
+
+bool startsWithNoCase(const std::string& s, std::string_view prefix)
+{
+    return s.size() >= prefix.size() &&
+           std::equal(prefix.begin(), prefix.end(), s.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) ==
+                      std::tolower(static_cast<unsigned char>(b));
+           });
+}
+
+PlaylistText readPlaylist(std::FILE* f)
+{
+    PlaylistText text;
+    std::vector<std::string> pending;
     std::string line;
-    while (readLine(file, line)) {
+    bool first = true;
+    while (readLine(f, line)) {
+        const bool firstLine = std::exchange(first, false);
+        // Lists written as UTF-8 by other programs often start with a byte-order mark.
+        if (firstLine && line.starts_with("\xEF\xBB\xBF"))
+            line.erase(0, 3);
         // An empty line, or a last line of a single character, is no entry.
         if (line.size() <= 1)
             continue;
         if (line.back() == '\n')
             line.pop_back();
-        entries.push_back(line);
+        if (line.front() == '#') {
+            if (firstLine && startsWithNoCase(line, "#EXTM3U"))
+                text.header.push_back(line);
+            else
+                pending.push_back(line);
+            continue;
+        }
+        text.entries.push_back(line);
+        text.comments.push_back(std::move(pending));
+        pending.clear();
     }
-    return entries;
+    text.trailer = std::move(pending);
+    return text;
 }
 
-Playlist::Playlist(SettingsRecord& settings, Prompts& prompts)
-    : m_settings(settings), m_prompts(prompts)
+// Length of the scheme of "scheme://rest", or 0 when the entry is no address.
+std::size_t schemeLength(const std::string& e)
+{
+    const std::size_t sep = e.find("://");
+    if (sep == std::string::npos || sep == 0 || !std::isalpha(static_cast<unsigned char>(e[0])))
+        return 0;
+    for (std::size_t i = 1; i < sep; ++i) {
+        const auto c = static_cast<unsigned char>(e[i]);
+        if (!std::isalnum(c) && c != '+' && c != '-' && c != '.')
+            return 0;
+    }
+    return sep;
+}
+
+bool isRelative(const std::string& e)
+{
+    return !e.empty() && e.front() != '/' && schemeLength(e) == 0;
+}
+
+std::string folderOf(const std::string& path)
+{
+    const std::size_t cut = path.rfind('/');
+    if (cut == std::string::npos)
+        return {};
+    return cut == 0 ? std::string("/") : path.substr(0, cut);
+}
+
+// Replaces `path` with `bytes` through a new file beside it, so that a reader, a
+// crash or a full disk never sees half a list. A link is followed and kept; the
+// file keeps its permissions. Only regular files are replaced.
+bool replaceFile(const std::string& path, const std::string& bytes)
+{
+    std::error_code ec;
+    std::string target = path;
+    if (const std::filesystem::path real = std::filesystem::canonical(path, ec); !ec)
+        target = real.string();
+    struct stat st;
+    const bool exists = ::stat(target.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode))
+        return false;
+
+    static std::atomic<unsigned> serial{0};
+    const std::string temp = target + ".tmp" + std::to_string(::getpid()) + "-" +
+                             std::to_string(serial.fetch_add(1));
+    // A new file gets the umask's permissions, as a plain fopen would give it.
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    bool ok = !exists || ::fchmod(fd, st.st_mode & 07777) == 0;
+    for (std::size_t done = 0; ok && done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        if (ok)
+            done += static_cast<std::size_t>(n);
+    }
+    ok = ok && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok)
+        ::unlink(temp.c_str());
+    return ok;
+}
+
+std::string visibleName(const std::string& name)
+{
+    std::string shown;
+    for (char c : name) {
+        if (c == '\n')
+            shown += "\\n";
+        else if (c == '\0')
+            shown += "\\0";
+        else
+            shown.push_back(c);
+    }
+    return shown;
+}
+
+} // namespace
+
+std::vector<std::string> ReadPlaylistEntries(std::FILE* file)
+{
+    return readPlaylist(file).entries;
+}
+
+std::string ResolvePlaylistEntry(const std::string& entry, const std::string& folder)
+{
+    if (const std::size_t n = schemeLength(entry)) {
+        std::string address = entry;
+        std::transform(address.begin(), address.begin() + static_cast<std::ptrdiff_t>(n),
+                       address.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return address;
+    }
+    if (!isRelative(entry) || folder.empty())
+        return entry;
+    return folder.back() == '/' ? folder + entry : folder + "/" + entry;
+}
+
+bool BreaksPlaylistLine(const std::string& name)
+{
+    return name.find_first_of(std::string_view("\n\0", 2)) != std::string::npos;
+}
+
+Playlist::Playlist(SettingsRecord& settings, std::string& storedPath, Prompts& prompts)
+    : m_settings(settings), m_storedPath(storedPath), m_prompts(prompts)
 {
 }
 
@@ -69,7 +213,33 @@ std::optional<std::string> Playlist::entry(int index) const
 {
     if (index < 0 || index >= count())
         return std::nullopt;
-    return m_entries[static_cast<std::size_t>(index)];
+    return ResolvePlaylistEntry(m_entries[static_cast<std::size_t>(index)], folder());
+}
+
+std::string Playlist::folder() const
+{
+    return folderOf(m_fileName);
+}
+
+void Playlist::setFileName(const std::string& path)
+{
+    const std::string from = folder();
+    if (!m_fileName.empty() && folderOf(path) != from) {
+        for (std::string& e : m_entries)
+            e = ResolvePlaylistEntry(e, from);
+    }
+    m_fileName = path;
+}
+
+std::string Playlist::storedFile() const
+{
+    return m_storedPath.empty() ? fieldText(m_settings.playlistFile) : m_storedPath;
+}
+
+void Playlist::rememberFile(const std::string& path)
+{
+    m_storedPath = path;
+    setField(m_settings.playlistFile, path);
 }
 
 std::string Playlist::displayText(int index) const
@@ -108,10 +278,14 @@ bool Playlist::LoadPlaylist(const std::string& path, bool reportErrors)
             m_prompts.messageBox("Can't read file! File name: " + path);
         return false;
     }
+    PlaylistText text = readPlaylist(f.get());
     m_modified = false;
     m_fileName = path;
-    setField(m_settings.playlistFile, path);
-    m_entries = ReadPlaylistEntries(f.get());
+    rememberFile(path);
+    m_header = std::move(text.header);
+    m_entries = std::move(text.entries);
+    m_comments = std::move(text.comments);
+    m_trailer = std::move(text.trailer);
     m_current = -1;
     return true;
 }
@@ -120,19 +294,15 @@ bool Playlist::SavePlaylist(bool reportErrors)
 {
     if (m_fileName.empty())
         return true;
-    File f(std::fopen(m_fileName.c_str(), "wb"));
-    bool ok = f != nullptr;
-    if (ok) {
-        for (const std::string& e : m_entries) {
-            if (std::fputs(e.c_str(), f.get()) == EOF || std::fputs("\r\n", f.get()) == EOF) {
-                ok = false;
-                break;
-            }
-        }
-        // A full disk shows only when the buffer is written out.
-        ok = std::fclose(f.release()) == 0 && ok;
+    std::string bytes;
+    auto put = [&bytes](const std::string& line) { bytes += line + "\r\n"; };
+    std::for_each(m_header.begin(), m_header.end(), put);
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        std::for_each(m_comments[i].begin(), m_comments[i].end(), put);
+        put(m_entries[i]);
     }
-    if (!ok) {
+    std::for_each(m_trailer.begin(), m_trailer.end(), put);
+    if (!replaceFile(m_fileName, bytes)) {
         if (reportErrors)
             m_prompts.messageBox("Unable to write playlist file.");
         return false;
@@ -143,15 +313,29 @@ bool Playlist::SavePlaylist(bool reportErrors)
 
 int Playlist::addFiles(const std::vector<std::string>& paths)
 {
+    const std::string here = folder();
     int added = 0;
     for (const std::string& p : paths) {
-        if (p.empty() || std::find(m_entries.begin(), m_entries.end(), p) != m_entries.end())
+        if (p.empty())
+            continue;
+        if (BreaksPlaylistLine(p)) {
+            m_prompts.messageBox("This file name holds a line break or a NUL character, so it "
+                                 "cannot be a line of a playlist:\n" +
+                                 visibleName(p));
+            continue;
+        }
+        const std::string file = ResolvePlaylistEntry(p, here);
+        if (std::any_of(m_entries.begin(), m_entries.end(), [&](const std::string& e) {
+                return ResolvePlaylistEntry(e, here) == file;
+            }))
             continue;
         m_entries.push_back(p);
+        m_comments.emplace_back();
         m_modified = true;
         ++added;
     }
-    autoSave();
+    if (added > 0)
+        autoSave();
     return added;
 }
 
@@ -164,6 +348,7 @@ void Playlist::removeEntries(std::vector<int> indices)
         if (i < 0 || i >= count())
             continue;
         m_entries.erase(m_entries.begin() + i);
+        m_comments.erase(m_comments.begin() + i);
         removed = true;
     }
     if (!removed)
@@ -172,11 +357,17 @@ void Playlist::removeEntries(std::vector<int> indices)
     autoSave();
 }
 
+void Playlist::swapEntries(std::size_t a, std::size_t b)
+{
+    std::swap(m_entries[a], m_entries[b]);
+    std::swap(m_comments[a], m_comments[b]);
+}
+
 std::optional<int> Playlist::moveUp(int a)
 {
     if (count() < 2 || a <= 0 || a >= count())
         return std::nullopt;
-    std::swap(m_entries[static_cast<std::size_t>(a)], m_entries[static_cast<std::size_t>(a - 1)]);
+    swapEntries(static_cast<std::size_t>(a), static_cast<std::size_t>(a - 1));
     m_modified = true;
     autoSave();
     return a - 1;
@@ -186,7 +377,7 @@ std::optional<int> Playlist::moveDown(int a)
 {
     if (count() < 2 || a < 0 || a >= count() - 1)
         return std::nullopt;
-    std::swap(m_entries[static_cast<std::size_t>(a)], m_entries[static_cast<std::size_t>(a + 1)]);
+    swapEntries(static_cast<std::size_t>(a), static_cast<std::size_t>(a + 1));
     m_modified = true;
     autoSave();
     return a + 1;
@@ -194,15 +385,26 @@ std::optional<int> Playlist::moveDown(int a)
 
 void Playlist::shuffle(const std::function<int()>& random)
 {
-    std::vector<std::string> drawn;
-    drawn.reserve(m_entries.size());
-    while (!m_entries.empty()) {
-        std::size_t at = static_cast<std::size_t>(random()) % m_entries.size();
-        drawn.push_back(std::move(m_entries[at]));
-        m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(at));
+    std::vector<std::size_t> left(m_entries.size());
+    for (std::size_t i = 0; i < left.size(); ++i)
+        left[i] = i;
+    std::vector<std::string> entries;
+    std::vector<std::vector<std::string>> comments;
+    entries.reserve(m_entries.size());
+    comments.reserve(m_entries.size());
+    bool moved = false;
+    while (!left.empty()) {
+        const std::size_t at = static_cast<std::size_t>(random()) % left.size();
+        const std::size_t from = left[at];
+        moved = moved || from != entries.size();
+        entries.push_back(std::move(m_entries[from]));
+        comments.push_back(std::move(m_comments[from]));
+        left.erase(left.begin() + static_cast<std::ptrdiff_t>(at));
     }
-    m_entries = std::move(drawn);
-    autoSave();
+    m_entries = std::move(entries);
+    m_comments = std::move(comments);
+    if (moved)
+        autoSave();
 }
 
 void Playlist::autoSave()

@@ -68,11 +68,13 @@ void PlaylistEditor::Restore()
 {
     if (m_settings.playlistActive == 0)
         return;
-    const std::string path = fieldText(m_settings.playlistFile);
+    const std::string path = m_playlist.storedFile();
     if (!path.empty())
         m_playlist.LoadPlaylist(path, false);
     refreshList();
-    m_player.NextEntry(false);
+    // Connecting at start takes the decoder; the list waits in its window.
+    if (m_settings.autoconnect == 0)
+        m_player.NextEntry(false);
 }
 
 void PlaylistEditor::OpenPlaylist()
@@ -146,7 +148,7 @@ void PlaylistEditor::SavePlaylistAs()
     // The start-up restore follows the list to its new file, so edits that
     // auto-save there are what comes back.
     if (m_playlist.SavePlaylist(true))
-        setField(m_settings.playlistFile, *path);
+        m_playlist.rememberFile(*path);
 }
 
 void PlaylistEditor::SavePrompt()

@@ -86,8 +86,9 @@ public:
     // Shows the list at once; null detaches.
     void setView(PlaylistView* view);
 
-    // At start-up: reloads the playlist file and opens its first entry without
-    // playing, when the playlist was active at the last exit.
+    // At start-up, before connecting: reloads the playlist file when the playlist
+    // was active at the last exit, and opens its first entry without playing
+    // unless the player connects at start.
     void Restore();
 
     void OpenPlaylist();

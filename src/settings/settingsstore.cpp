@@ -65,12 +65,21 @@ void SettingsStore::LoadSettings(StoredState& state)
     if (!m_keyOpen)
         m_prompts.messageBox("error reg");
     SetDefaults(r);
+    state.playlistFile.clear();
 
     if (m_keyOpen) {
         if (auto stored = m_keys.readBinary(kPrefsValue))
             decodeRecord(*stored, r);
         if (auto server = m_keys.readText(kServerAddressValue); server && !server->empty())
             state.serverAddress = *server;
+        // The whole path counts only while the record still holds its beginning: a
+        // record saved without it names another file.
+        if (auto playlist = m_keys.readText(kPlaylistValue)) {
+            decltype(r.playlistFile) fits;
+            setField(fits, *playlist);
+            if (fieldText(fits) == fieldText(r.playlistFile))
+                state.playlistFile = *playlist;
+        }
         if (auto port = m_keys.readText(kLocalPortValue)) {
             int value = 0;
             auto [end, ec] = std::from_chars(port->data(), port->data() + port->size(), value);
@@ -108,6 +117,7 @@ void SettingsStore::SaveSettings(StoredState& state)
         m_keys.writeBinary(kPrefsValue, encodeRecord(r));
         m_keys.writeText(kServerAddressValue, state.serverAddress);
         m_keys.writeText(kLocalPortValue, std::to_string(state.localPort));
+        m_keys.writeText(kPlaylistValue, state.playlistFile);
     }
     std::string user = fieldText(r.userName);
     std::string password = fieldText(r.password);

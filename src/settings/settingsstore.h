@@ -23,6 +23,7 @@ class SecretStore;
 inline constexpr const char* kPrefsValue = "prefs";
 inline constexpr const char* kServerAddressValue = "server";
 inline constexpr const char* kLocalPortValue = "localport";
+inline constexpr const char* kPlaylistValue = "playlist";
 inline constexpr uint8_t kScrambleMask = 0x5A;
 inline constexpr const char* kDefaultWebBaseUrl = "http://127.0.0.1:3168/";
 inline constexpr const char* kDefaultServerSetting = "127.0.0.1:3167";
@@ -38,6 +39,8 @@ struct StoredState
     // Key-store text values without a record field.
     std::string serverAddress = kDefaultServerSetting;
     int localPort = kDefaultPort;
+    // The whole path of the playlist file; the record's field holds what fits.
+    std::string playlistFile;
 };
 
 void SetDefaults(SettingsRecord& record);

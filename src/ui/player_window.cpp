@@ -395,7 +395,12 @@ bool playerdialog::OnInitDialog()
         return false;
     }
 
-    if (m_ports.settings.autoconnect != 0) {
+    const bool connecting = m_ports.settings.autoconnect != 0;
+    // Connecting clears the playlist-active flag that the restore reads; going
+    // local drops the decoder's input, which the restore fills.
+    if (connecting && m_ports.startup.restorePlaylist)
+        m_ports.startup.restorePlaylist();
+    if (connecting) {
         m_lid->CloseNow();
         m_ports.service.Connect();
     } else {
@@ -412,7 +417,7 @@ bool playerdialog::OnInitDialog()
         m_ports.startup.prepareDrawer();
     if (m_ports.startup.initialiseLevelMeter)
         m_ports.startup.initialiseLevelMeter();
-    if (m_ports.startup.restorePlaylist)
+    if (!connecting && m_ports.startup.restorePlaylist)
         m_ports.startup.restorePlaylist();
     return true;
 }

@@ -126,7 +126,8 @@ struct StartupSteps
     std::function<void()> prepareDrawer;
     std::function<void()> initialiseLevelMeter;
     // Creates the playlist window object and, when the playlist was active,
-    // reloads it and moves to its first entry without playing.
+    // reloads it and moves to its first entry without playing. Runs before the
+    // connect at start, after going local otherwise.
     std::function<void()> restorePlaylist;
 };
 

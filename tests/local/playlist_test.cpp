@@ -3,8 +3,11 @@
 #include "support/recordingprompts.h"
 #include "support/tempdir.h"
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <gtest/gtest.h>
 
 namespace velkari {
@@ -18,7 +21,8 @@ protected:
     test::TempDir dir;
     SettingsRecord settings{};
     test::RecordingPrompts prompts;
-    Playlist list{settings, prompts};
+    std::string storedPlaylist;
+    Playlist list{settings, storedPlaylist, prompts};
 
     // A playlist that belongs to a file, so that auto-save has somewhere to write.
     std::string loadEntries(const Lines& entries)
@@ -42,7 +46,11 @@ TEST_F(PlaylistTest, LoadTakesEveryLineOfTwoOrMoreCharactersUnchanged)
     };
     const std::string longPath = "/music/" + std::string(2000, 'n') + ".mp3";
     const Case cases[] = {
-        {"extended header is an entry", "#EXTM3U\r\n/a.mp3\r\n", {"#EXTM3U", "/a.mp3"}},
+        {"comment lines are no entries",
+         "#EXTM3U\r\n#EXTINF:61,A - B\r\n/a.mp3\r\n# end\r\n#\n",
+         {"/a.mp3"}},
+        {"byte-order mark before the header", "\xEF\xBB\xBF#EXTM3U\n/a.mp3\n", {"/a.mp3"}},
+        {"a hash inside a line is text", "/x/#1.mp3\n", {"/x/#1.mp3"}},
         {"empty lines take no number", "a.mp3\n\n\r\nb.mp3\n", {"a.mp3", "b.mp3"}},
         {"last line of one character is skipped", "a.mp3\nx", {"a.mp3"}},
         {"one character with a line feed stays", "x\n", {"x"}},
@@ -93,24 +101,146 @@ TEST_F(PlaylistTest, UnreadableFileLeavesTheListAlone)
 
 TEST_F(PlaylistTest, SaveWritesCrLfLinesThatLoadBack)
 {
-    const Lines entries = {"#EXTM3U", "/music/a b.mp3", "http://host:8000/live", "rel/c.mp3"};
+    const Lines entries = {"/music/a b.mp3", "http://host:8000/live", "rel/c.mp3"};
     loadEntries(entries);
     list.addFiles({"/d.mp3"});
     ASSERT_TRUE(list.SavePlaylist(true));
     EXPECT_FALSE(list.modified());
     EXPECT_EQ(test::TempDir::read(list.fileName()),
-              "#EXTM3U\r\n/music/a b.mp3\r\nhttp://host:8000/live\r\nrel/c.mp3\r\n/d.mp3\r\n");
+              "/music/a b.mp3\r\nhttp://host:8000/live\r\nrel/c.mp3\r\n/d.mp3\r\n");
 
-    Playlist again(settings, prompts);
+    Playlist again(settings, storedPlaylist, prompts);
     ASSERT_TRUE(again.LoadPlaylist(list.fileName(), true));
     EXPECT_EQ(again.entries(), list.entries());
+}
+
+TEST_F(PlaylistTest, CommentLinesTravelWithTheirEntryAndTheHeaderStaysFirst)
+{
+    const std::string path = dir.write("list.m3u", "#EXTM3U\n#EXTINF:61,A - One\n/one.mp3\n"
+                                                   "#EXTINF:62,B - Two\n/two.mp3\n/three.mp3\n"
+                                                   "# made by hand\n");
+    ASSERT_TRUE(list.LoadPlaylist(path, true));
+    list.moveDown(0);
+    list.removeEntries({2});
+    list.addFiles({"/four.mp3"});
+    ASSERT_TRUE(list.SavePlaylist(true));
+    EXPECT_EQ(test::TempDir::read(path), "#EXTM3U\r\n#EXTINF:62,B - Two\r\n/two.mp3\r\n"
+                                         "#EXTINF:61,A - One\r\n/one.mp3\r\n/four.mp3\r\n"
+                                         "# made by hand\r\n");
+}
+
+TEST_F(PlaylistTest, EntriesPlayResolvedAgainstTheFilesFolder)
+{
+    struct Case
+    {
+        const char* entry;
+        std::string played;
+    };
+    const std::string d = dir.path();
+    const Case cases[] = {
+        {"rel/c.mp3", d + "/rel/c.mp3"},
+        {"../up.mp3", d + "/../up.mp3"},
+        {"/abs/b.mp3", "/abs/b.mp3"},
+        {"HTTP://Host:8000/Live", "http://Host:8000/Live"},
+        {"Tcp://host:4000", "tcp://host:4000"},
+        {"HTTPS://h/x", "https://h/x"},
+        {"not a scheme://x", d + "/not a scheme://x"},
+    };
+    Lines file;
+    for (const Case& c : cases)
+        file.push_back(c.entry);
+    loadEntries(file);
+    for (int i = 0; i < list.count(); ++i) {
+        SCOPED_TRACE(cases[i].entry);
+        EXPECT_EQ(list.entry(i), cases[i].played);
+        EXPECT_EQ(list.entries()[static_cast<std::size_t>(i)], cases[i].entry);
+    }
+    // A list without a file plays its entries as they are.
+    EXPECT_EQ(ResolvePlaylistEntry("rel/c.mp3", ""), "rel/c.mp3");
+    EXPECT_EQ(ResolvePlaylistEntry("a.mp3", "/"), "/a.mp3");
+}
+
+TEST_F(PlaylistTest, RelativeEntriesKeepTheirFilesWhenTheListMovesFolder)
+{
+    loadEntries({"rel/c.mp3", "/abs.mp3", "http://h/x"});
+    std::filesystem::create_directory(dir.file("other"));
+    list.setFileName(dir.file("other/list.m3u"));
+    ASSERT_TRUE(list.SavePlaylist(true));
+    EXPECT_EQ(test::TempDir::read(dir.file("other/list.m3u")),
+              dir.path() + "/rel/c.mp3\r\n/abs.mp3\r\nhttp://h/x\r\n");
+    EXPECT_EQ(list.entry(0), dir.path() + "/rel/c.mp3");
+}
+
+TEST_F(PlaylistTest, AddRefusesNamesThatWouldBreakTheFile)
+{
+    settings.autoSavePlaylist = 1;
+    const std::string path = loadEntries({"/a.mp3"});
+    EXPECT_EQ(list.addFiles({"/bad\nname.mp3", std::string("/nul\0.mp3", 10), "/b.mp3"}), 1);
+    EXPECT_EQ(list.entries(), (Lines{"/a.mp3", "/b.mp3"}));
+    EXPECT_EQ(test::TempDir::read(path), "/a.mp3\r\n/b.mp3\r\n");
+    ASSERT_EQ(prompts.messageBoxes.size(), 2u);
+    EXPECT_NE(prompts.messageBoxes[0].find("/bad\\nname.mp3"), std::string::npos);
+    EXPECT_NE(prompts.messageBoxes[1].find("/nul\\0.mp3"), std::string::npos);
+}
+
+TEST_F(PlaylistTest, SaveReplacesTheFileWholeKeepingLinkAndPermissions)
+{
+    namespace fs = std::filesystem;
+    const std::string target = loadEntries({"/a.mp3"});
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const std::string link = dir.file("link.m3u");
+    fs::create_symlink(target, link);
+    ASSERT_TRUE(list.LoadPlaylist(link, true));
+    // A reader holding the old file still reads it whole: the new list is a new file.
+    std::ifstream reader(target, std::ios::binary);
+    list.addFiles({"/b.mp3"});
+    ASSERT_TRUE(list.SavePlaylist(true));
+
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(reader), {}), "/a.mp3\n");
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(test::TempDir::read(target), "/a.mp3\r\n/b.mp3\r\n");
+    EXPECT_EQ(fs::status(target).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    Lines names;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir.path()))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (Lines{"link.m3u", "list.m3u"}));
+}
+
+TEST_F(PlaylistTest, AutoSaveLeavesAFileAloneWhenNoEntryChanged)
+{
+    settings.autoSavePlaylist = 1;
+    struct Case
+    {
+        const char* name;
+        Lines file;
+        std::function<void()> edit;
+    };
+    const Case cases[] = {
+        {"adding what is listed", {"/a.mp3", "rel.mp3"}, [&] {
+             list.addFiles({"/a.mp3", "", dir.file("rel.mp3")});
+         }},
+        {"shuffling one entry", {"/a.mp3"}, [&] { list.shuffle([] { return 7; }); }},
+        {"shuffling into the same order", {"/a.mp3", "/b.mp3"}, [&] {
+             list.shuffle([] { return 0; });
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = loadEntries(c.file);
+        const std::string before = test::TempDir::read(path);
+        c.edit();
+        EXPECT_EQ(test::TempDir::read(path), before);
+        EXPECT_FALSE(list.modified());
+    }
 }
 
 TEST_F(PlaylistTest, SaveFailuresKeepTheListModified)
 {
     loadEntries({"/a.mp3"});
     list.addFiles({"/b.mp3"});
-    // No such folder; and a device that accepts the open and fails the write.
+    // No such folder; and a device, which is never replaced by a list.
     for (const std::string& target : {dir.file("no/such/list.m3u"), std::string("/dev/full")}) {
         SCOPED_TRACE(target);
         prompts.messageBoxes.clear();

@@ -102,7 +102,8 @@ protected:
     test::RecordingDisplay display;
     NoService service;
     AllowAll tags;
-    Playlist playlist{settings, prompts};
+    std::string storedPlaylist;
+    Playlist playlist{settings, storedPlaylist, prompts};
     PlaybackControl playback{connection, settings,
                              PlaybackPorts{&decoder, display, service, tags, playlist, prompts}};
     int lidOpened = 0;

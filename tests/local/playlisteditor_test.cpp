@@ -7,6 +7,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
 namespace velkari {
@@ -120,7 +121,8 @@ protected:
     test::TempDir dir;
     SettingsRecord settings{};
     test::RecordingPrompts prompts;
-    Playlist playlist{settings, prompts};
+    std::string storedPlaylist;
+    Playlist playlist{settings, storedPlaylist, prompts};
     FakeDialogs dialogs;
     FakePlayer player;
     std::deque<int> draws;
@@ -344,6 +346,25 @@ TEST_F(PlaylistEditorTest, RestoreReloadsTheActivePlaylistWithoutPlaying)
     editor.Restore();
     EXPECT_EQ(view.lines, (Lines{"1. 1.mp3", "2. 2.mp3"}));
     EXPECT_EQ(player.calls, Lines{"next"});
+}
+
+TEST_F(PlaylistEditorTest, RestoreFindsALongPathAndLeavesTheDecoderToAConnection)
+{
+    const std::string folder = dir.file(std::string(140, 'f'));
+    std::filesystem::create_directory(folder);
+    const std::string path = folder + "/list.m3u";
+    {
+        std::ofstream out(path);
+        out << "#EXTM3U\nsub/1.mp3\n";
+    }
+    storedPlaylist = path;
+    setField(settings.playlistFile, path);
+    settings.playlistActive = 1;
+    settings.autoconnect = 1;
+    editor.Restore();
+    EXPECT_EQ(view.lines, Lines{"1. 1.mp3"});
+    EXPECT_EQ(playlist.entry(0), folder + "/sub/1.mp3");
+    EXPECT_TRUE(player.calls.empty()) << "connecting at start plays the service";
 }
 
 } // namespace

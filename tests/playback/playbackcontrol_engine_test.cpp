@@ -101,7 +101,8 @@ protected:
     NoService service;
     Id3TagReader tags{display};
     test::RecordingPrompts prompts;
-    Playlist playlist{settings, prompts};
+    std::string storedPlaylist;
+    Playlist playlist{settings, storedPlaylist, prompts};
     EndCounter ends;
     std::unique_ptr<CPlayerEvents> player;
     std::unique_ptr<PlaybackControl> control;

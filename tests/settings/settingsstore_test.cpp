@@ -343,5 +343,32 @@ TEST_F(SettingsStoreTest, TheMyStationMinutesAreCopiedAtSave)
     EXPECT_EQ(r.i32(), 42);
 }
 
+TEST_F(SettingsStoreTest, APlaylistPathLongerThanTheFieldComesBackWhole)
+{
+    const std::string longPath = "/home/u/" + std::string(300, 'm') + "/list.m3u";
+    StoredState state;
+    auto s = store();
+    s.LoadSettings(state);
+    state.playlistFile = longPath;
+    setField(state.settings.playlistFile, longPath);
+    s.SaveSettings(state);
+
+    StoredState again;
+    auto s2 = store();
+    s2.LoadSettings(again);
+    EXPECT_EQ(again.playlistFile, longPath);
+    EXPECT_EQ(fieldText(again.settings.playlistFile), longPath.substr(0, 127));
+
+    // A record written since without the text value names its own file.
+    SettingsRecord other = again.settings;
+    setField(other.playlistFile, "/elsewhere.m3u");
+    keys.binary[kPrefsValue] = SettingsStore::encodeRecord(other);
+    StoredState third;
+    auto s3 = store();
+    s3.LoadSettings(third);
+    EXPECT_EQ(third.playlistFile, "");
+    EXPECT_EQ(fieldText(third.settings.playlistFile), "/elsewhere.m3u");
+}
+
 } // namespace
 } // namespace velkari

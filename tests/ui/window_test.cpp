@@ -709,53 +709,77 @@ TEST(Tooltips, PresetsAndTheTrackLine)
 
 TEST(Startup, RunsTheOthersStepsInOrderAndConnectsWhenAsked)
 {
-    std::vector<std::string> order;
-    auto step = [&](const char* name) { return [&order, name] { order.push_back(name); }; };
-    FakeClock clock;
-    RecordingPrompts prompts;
-    SettingsRecord settings{};
-    settings.autoconnect = 1;
-    ConnectionState connection;
-    RecordingPorts ports;
-    StartupSteps startup{[&](CSkinSlider& v, CSkinSlider& p) {
-                             order.push_back("bindMixerSliders");
-                             EXPECT_GT(v.travel(), 0);
-                             EXPECT_GT(p.travel(), 0);
-                         },
-                         step("initialiseDisplayPanel"),
-                         step("createDecoderPlayer"),
-                         [&] {
-                             order.push_back("runAccountStep");
-                             return true;
-                         },
-                         step("prepareDrawer"),
-                         step("initialiseLevelMeter"),
-                         step("restorePlaylist")};
-    playerdialog window(SyntheticSkin(), PlayerWindowPorts{ports,
-                                                           ports,
-                                                           ports,
-                                                           ports,
-                                                           ports,
-                                                           ports,
-                                                           prompts,
-                                                           clock,
-                                                           settings,
-                                                           connection,
-                                                           startup,
-                                                           {},
-                                                           {},
-                                                           "",
-                                                           ""});
-    ASSERT_TRUE(window.OnInitDialog());
-    EXPECT_EQ(order,
-              (std::vector<std::string>{"bindMixerSliders", "initialiseDisplayPanel",
-                                        "createDecoderPlayer", "runAccountStep", "prepareDrawer",
-                                        "initialiseLevelMeter", "restorePlaylist"}));
-    EXPECT_EQ(ports.calls, (std::vector<std::string>{"RefreshPresetButtons", "Connect"}));
-    EXPECT_EQ(window.lid().frame(), 1);
-    EXPECT_EQ(window.windowTitle(), QStringLiteral("Velkari"));
-    EXPECT_EQ(window.control(BannerLink)->geometry(), kBannerRect.toQRect());
-    EXPECT_EQ(window.dialogColour(), QColor(skinPixel(140, 14)));
+    using Names = std::vector<std::string>;
+    struct Case
+    {
+        int autoconnect;
+        Names order;
+        Names calls;
+    };
+    // The playlist restore reads the flag that connecting clears, and fills the
+    // input that going local drops.
+    const Case cases[] = {
+        {1,
+         {"bindMixerSliders", "initialiseDisplayPanel", "createDecoderPlayer", "runAccountStep",
+          "restorePlaylist", "prepareDrawer", "initialiseLevelMeter"},
+         {"RefreshPresetButtons", "restorePlaylist", "Connect"}},
+        {0,
+         {"bindMixerSliders", "initialiseDisplayPanel", "createDecoderPlayer", "runAccountStep",
+          "prepareDrawer", "initialiseLevelMeter", "restorePlaylist"},
+         {"RefreshPresetButtons", "Disconnect", "restorePlaylist"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.autoconnect);
+        Names order;
+        auto step = [&](const char* name) { return [&order, name] { order.push_back(name); }; };
+        FakeClock clock;
+        RecordingPrompts prompts;
+        SettingsRecord settings{};
+        settings.autoconnect = c.autoconnect;
+        ConnectionState connection;
+        RecordingPorts ports;
+        StartupSteps startup{[&](CSkinSlider& v, CSkinSlider& p) {
+                                 order.push_back("bindMixerSliders");
+                                 EXPECT_GT(v.travel(), 0);
+                                 EXPECT_GT(p.travel(), 0);
+                             },
+                             step("initialiseDisplayPanel"),
+                             step("createDecoderPlayer"),
+                             [&] {
+                                 order.push_back("runAccountStep");
+                                 return true;
+                             },
+                             step("prepareDrawer"),
+                             step("initialiseLevelMeter"),
+                             [&] {
+                                 order.push_back("restorePlaylist");
+                                 ports.calls.push_back("restorePlaylist");
+                             }};
+        playerdialog window(SyntheticSkin(), PlayerWindowPorts{ports,
+                                                               ports,
+                                                               ports,
+                                                               ports,
+                                                               ports,
+                                                               ports,
+                                                               prompts,
+                                                               clock,
+                                                               settings,
+                                                               connection,
+                                                               startup,
+                                                               {},
+                                                               {},
+                                                               "",
+                                                               ""});
+        ASSERT_TRUE(window.OnInitDialog());
+        EXPECT_EQ(order, c.order);
+        EXPECT_EQ(ports.calls, c.calls);
+        EXPECT_EQ(window.windowTitle(), QStringLiteral("Velkari"));
+        EXPECT_EQ(window.control(BannerLink)->geometry(), kBannerRect.toQRect());
+        EXPECT_EQ(window.dialogColour(), QColor(skinPixel(140, 14)));
+        if (c.autoconnect) {
+            EXPECT_EQ(window.lid().frame(), 1);
+        }
+    }
 }
 
 TEST(Startup, AGivenUpAccountStepEndsTheWindowBeforeItRuns)
