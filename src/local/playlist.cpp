@@ -268,11 +268,16 @@ std::vector<std::string> Playlist::displayLines() const
 
 bool Playlist::LoadPlaylist(const std::string& path, bool reportErrors)
 {
-    File f(std::fopen(path.c_str(), "rb"));
-    // A directory opens too, but reading it would empty the list.
-    struct stat st;
-    if (f && (::fstat(::fileno(f.get()), &st) != 0 || !S_ISREG(st.st_mode)))
-        f.reset();
+    // A directory opens too, but reading it would empty the list; a pipe would hold
+    // the window until something wrote to it.
+    File f;
+    if (const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); fd >= 0) {
+        struct stat st;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+            f.reset(::fdopen(fd, "rb"));
+        if (!f)
+            ::close(fd);
+    }
     if (!f) {
         if (reportErrors)
             m_prompts.messageBox("Can't read file! File name: " + path);

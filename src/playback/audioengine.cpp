@@ -403,13 +403,17 @@ void AudioEngine::Impl::openInput(const std::string& newName)
 
 DecoderError AudioEngine::Impl::openFile(const std::string& path)
 {
-    file.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opening a pipe or a device without O_NONBLOCK can wait for ever for a writer,
+    // and with it the engine and the program's exit.
+    file.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (file.fd < 0)
         return errno == ENOENT || errno == ENOTDIR ? DecoderError::NoSuchFile
                                                    : DecoderError::CannotRead;
     struct stat st;
-    if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode))
+    if (::fstat(file.fd, &st) != 0)
         return DecoderError::CannotRead;
+    if (!S_ISREG(st.st_mode))
+        return DecoderError::NotAFile;
     file.fdPos = 0;
     file.pos = file.len = 0;
     if (mpg123_replace_reader_handle(mh, &BufferedFile::read, &BufferedFile::seek, nullptr) !=

@@ -116,6 +116,8 @@ const char* DecoderErrorString(int code)
         return "The stream could not be decoded";
     case DecoderError::NoName:
         return "No input was named";
+    case DecoderError::NotAFile:
+        return "The input is a folder, pipe or device, not a file";
     }
     return "Unknown decoder error";
 }

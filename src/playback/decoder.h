@@ -213,6 +213,7 @@ enum class DecoderError : int16_t
     FilterFailed = -15,
     DecodeError = -16,
     NoName = -17,
+    NotAFile = -18, // a folder, pipe or device where a file was named
 };
 
 // A static text for a decoder error code, for the "Cannot Play" and "Cannot Open

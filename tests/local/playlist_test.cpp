@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 namespace velkari {
@@ -87,7 +88,9 @@ TEST_F(PlaylistTest, LoadResetsPositionAndRemembersTheFile)
 TEST_F(PlaylistTest, UnreadableFileLeavesTheListAlone)
 {
     const std::string path = loadEntries({"/a.mp3"});
-    for (const std::string& bad : {dir.file("missing.m3u"), dir.path()}) {
+    const std::string pipe = dir.file("pipe.m3u");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::string& bad : {dir.file("missing.m3u"), dir.path(), pipe}) {
         SCOPED_TRACE(bad);
         prompts.messageBoxes.clear();
         EXPECT_FALSE(list.LoadPlaylist(bad, false));

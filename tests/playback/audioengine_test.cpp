@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/stat.h>
 
 namespace velkari {
 namespace {
@@ -140,6 +141,7 @@ TEST_F(EngineFiles, ACutOffFilePlaysWhatItHasAndEnds)
 TEST_F(EngineFiles, InputsThatCannotBeOpenedFailTheOpen)
 {
     std::filesystem::create_directory(path("folder.mp3"));
+    ASSERT_EQ(::mkfifo(path("pipe.mp3").c_str(), 0600), 0);
     struct Case
     {
         std::string name;
@@ -147,7 +149,10 @@ TEST_F(EngineFiles, InputsThatCannotBeOpenedFailTheOpen)
     } cases[] = {
         {path("missing.mp3"), DecoderError::NoSuchFile},
         {path("notmpeg.mp3"), DecoderError::NotMpegAudio},
-        {path("folder.mp3"), DecoderError::CannotRead},
+        {path("folder.mp3"), DecoderError::NotAFile},
+        // Nobody writes to the pipe: a blocking open would hold the engine for ever.
+        {path("pipe.mp3"), DecoderError::NotAFile},
+        {"/dev/zero", DecoderError::NotAFile},
         {"", DecoderError::NoName},
         {"ftp://example.com/a.mp3", DecoderError::UnsupportedInput},
     };

@@ -330,12 +330,12 @@ TEST(PlayerEvents, AListenerMayRemoveItselfWhileHandling)
 TEST(DecoderErrors, EveryCodeHasItsOwnText)
 {
     std::set<std::string> texts;
-    for (int code = -17; code <= 0; ++code) {
+    for (int code = -18; code <= 0; ++code) {
         const char* t = DecoderErrorString(code);
         ASSERT_NE(t, nullptr);
         texts.insert(t);
     }
-    EXPECT_EQ(texts.size(), 18u);
+    EXPECT_EQ(texts.size(), 19u);
     EXPECT_STREQ(DecoderErrorString(-999), "Unknown decoder error");
 }
 
