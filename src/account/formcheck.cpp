@@ -23,6 +23,72 @@ std::string lower(std::string s)
     return s;
 }
 
+// The length of the UTF-8 sequence that starts at `at`, or 0 when no whole, valid
+// sequence starts there.
+std::size_t sequenceLength(const std::string& text, std::size_t at)
+{
+    const auto lead = static_cast<unsigned char>(text[at]);
+    std::size_t n = 0;
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        n = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF)
+        n = 3;
+    else if (lead >= 0xF0 && lead <= 0xF4)
+        n = 4;
+    if (n == 0 || at + n > text.size())
+        return 0;
+    for (std::size_t i = 1; i < n; ++i) {
+        if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80)
+            return 0;
+    }
+    return n;
+}
+
+// Combining diacritical marks (U+0300-U+036F) belong to the letter before them.
+bool isCombiningMark(const std::string& text, std::size_t at)
+{
+    if (sequenceLength(text, at) != 2)
+        return false;
+    const auto a = static_cast<unsigned char>(text[at]);
+    const auto b = static_cast<unsigned char>(text[at + 1]);
+    return a == 0xCC || (a == 0xCD && b <= 0xAF);
+}
+
+// The character the user typed at byte `at`, whole: every byte of its UTF-8 form and
+// any accents typed after it. A byte that starts no valid sequence shows as \xNN.
+std::string characterAt(const std::string& text, std::size_t at)
+{
+    const std::size_t n = sequenceLength(text, at);
+    if (n == 0) {
+        static constexpr char kHex[] = "0123456789ABCDEF";
+        const auto b = static_cast<unsigned char>(text[at]);
+        return std::string("\\x") + kHex[b >> 4] + kHex[b & 0xF];
+    }
+    std::size_t end = at + n;
+    while (end < text.size() && isCombiningMark(text, end))
+        end += 2;
+    return text.substr(at, end - at);
+}
+
+// The start of the character that byte `at` belongs to: an accent typed on its own
+// after an allowed letter is that letter's.
+std::size_t characterStart(const std::string& text, std::size_t at)
+{
+    while (at > 0 && isCombiningMark(text, at)) {
+        std::size_t before = at - 1;
+        while (before > 0 && (static_cast<unsigned char>(text[before]) & 0xC0) == 0x80)
+            --before;
+        if (sequenceLength(text, before) != at - before)
+            break;
+        at = before;
+        if (!isCombiningMark(text, at))
+            break;
+    }
+    return at;
+}
+
 } // namespace
 
 bool isAllowedFormCharacter(unsigned char c)
@@ -42,7 +108,7 @@ bool CheckFormText(const std::string& text, const std::string& fieldLabel, Promp
             prompts.messageBox(
                 "I'm sorry, certain characters cannot be used in filling out this form.\n"
                 "You've used the character '" +
-                std::string(1, text[i]) + "' in the '" + fieldLabel +
+                characterAt(text, characterStart(text, i)) + "' in the '" + fieldLabel +
                 "' field, which is not allowed. Please change this.");
             return true;
         }

@@ -93,6 +93,35 @@ TEST(FormText, TheAllowedSetHasSeventyNineCharacters)
     EXPECT_FALSE(isAllowedFormCharacter(0xE9));
 }
 
+TEST(FormText, TheMessageNamesTheWholeCharacterTyped)
+{
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"two-byte letter", "Jos\xC3\xA9", "\xC3\xA9"},
+        {"three-byte sign", "5\xE2\x82\xAC", "\xE2\x82\xAC"},
+        {"four-byte emoji", "hi \xF0\x9F\x8E\xB5", "\xF0\x9F\x8E\xB5"},
+        {"accent typed after an allowed letter", "Jose\xCC\x81", "e\xCC\x81"},
+        {"refused letter keeps its accents", "\xC3\xB8\xCC\x81x", "\xC3\xB8\xCC\x81"},
+        {"a byte that is no character", "Jos\xE9", "\\xE9"},
+        {"a sequence cut short", "ab\xE2\x82", "\\xE2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RecordingPrompts prompts;
+        EXPECT_TRUE(CheckFormText(c.text, "name", prompts));
+        EXPECT_EQ(prompts.messageBoxes,
+                  std::vector<std::string>{
+                      "I'm sorry, certain characters cannot be used in filling out this form.\n"
+                      "You've used the character '" +
+                      c.shown + "' in the 'name' field, which is not allowed. Please change this."});
+    }
+}
+
 TEST(FormText, OnlyTheFirstKilobyteIsScanned)
 {
     test::RecordingPrompts prompts;
