@@ -558,6 +558,8 @@ void AudioEngine::Impl::stop()
         postFailed(ControlCode::Stop, e);
     setState(State::Stopped);
     postElapsed(true);
+    // Stopped puts the stereo lamp out; the next Play announces the stream again.
+    lastFacts = {};
 }
 
 void AudioEngine::Impl::seek(int32_t pos, int32_t range)

@@ -29,6 +29,8 @@ PlaybackControl::PlaybackControl(ConnectionState& connection, SettingsRecord& se
 
 void PlaybackControl::send(const ControlMessage& message)
 {
+    if (message.code == ControlCode::Play)
+        ++m_playsSinceOpen;
     SendControl(m_ports.decoder, message);
 }
 
@@ -39,6 +41,8 @@ void PlaybackControl::openInput(const std::string& name)
     m_durationSeconds = -1;
     m_elapsedMinutes = 0;
     m_elapsedSeconds = 0;
+    m_playsSinceOpen = 0;
+    m_quietPlayFailures = 0;
     send(ControlMessage::OpenInput(name));
 }
 
@@ -201,6 +205,14 @@ std::optional<TimeReadout> PlaybackControl::timeReadout() const
 void PlaybackControl::onCommandFailed(int failedCode, int errorCode)
 {
     const bool failedPlay = failedCode == static_cast<int>(ControlCode::Play);
+    // The Plays sent after an open that failed find no input; the open's box said why.
+    if (failedPlay && errorCode == static_cast<int>(DecoderError::NoInput) &&
+        m_quietPlayFailures > 0) {
+        --m_quietPlayFailures;
+        return;
+    }
+    if (failedCode == static_cast<int>(ControlCode::OpenInput))
+        m_quietPlayFailures = m_playsSinceOpen;
     if (failedPlay && m_connection.inService() && m_connection.playRetryUsed.empty()) {
         // Once per connection a failed stream is opened again without a word.
         m_connection.playRetryUsed.push_back('1');

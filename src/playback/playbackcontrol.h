@@ -139,6 +139,8 @@ private:
     std::string m_streamTitle;
     std::string m_streamName;
     std::vector<StreamTextListener*> m_streamTextListeners;
+    int m_playsSinceOpen = 0;
+    int m_quietPlayFailures = 0; // "no input" failures still to come from a failed open
 };
 
 } // namespace velkari

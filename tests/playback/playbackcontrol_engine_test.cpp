@@ -13,7 +13,10 @@
 #include "support/recordingprompts.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace velkari {
 namespace {
@@ -140,13 +143,56 @@ TEST_F(PlaybackWithEngine, SingleFileStaysLoadedWithItsLengthKnown)
     EXPECT_TRUE(prompts.messageBoxes.empty());
 }
 
-TEST_F(PlaybackWithEngine, InputThatIsNotMpegAudioShowsTheEnginesText)
+TEST_F(PlaybackWithEngine, AnInputThatCannotOpenShowsOneBoxWithTheEnginesText)
 {
-    control->PlayLocalFile(dir->file("text.mp3"));
+    ASSERT_EQ(::mkfifo(dir->file("pipe.mp3").c_str(), 0600) == 0 || errno == EEXIST, true);
+    struct Case
+    {
+        const char* name;
+        std::function<void()> start;
+        DecoderError error;
+    };
+    const Case cases[] = {
+        {"not MPEG audio", [&] { control->PlayLocalFile(dir->file("text.mp3")); },
+         DecoderError::NotMpegAudio},
+        // Nobody writes to the pipe: the engine must not wait for a writer.
+        {"a pipe in the playlist", [&] {
+             playlist.addFiles({dir->file("pipe.mp3")});
+             control->StartPlaylistEntry(playlist.count() - 1);
+         },
+         DecoderError::NotAFile},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompts.messageBoxes.clear();
+        c.start();
+        ASSERT_TRUE(test::pumpUntil([&] { return !prompts.messageBoxes.empty(); }));
+        // Let the failed Play that followed the open arrive too.
+        test::pumpUntil([] { return false; }, std::chrono::milliseconds(300));
+        EXPECT_EQ(prompts.messageBoxes,
+                  std::vector<std::string>{std::string("Cannot Open Input\n") +
+                                           DecoderErrorString(static_cast<int>(c.error))});
+    }
+    // A Play pressed later, with no input, still says so.
+    prompts.messageBoxes.clear();
+    control->Play();
     ASSERT_TRUE(test::pumpUntil([&] { return !prompts.messageBoxes.empty(); }));
-    EXPECT_EQ(prompts.messageBoxes.front(),
-              std::string("Cannot Open Input\n") +
-                  DecoderErrorString(static_cast<int>(DecoderError::NotMpegAudio)));
+    EXPECT_EQ(prompts.messageBoxes,
+              std::vector<std::string>{std::string("Cannot Play\n") +
+                                       DecoderErrorString(static_cast<int>(DecoderError::NoInput))});
+}
+
+TEST_F(PlaybackWithEngine, TheStereoLampLightsAgainAfterStopThenPlay)
+{
+    // Paused at once, so the fast silent output cannot reach the end first.
+    control->PlayLocalFile(dir->file("one.mp3"));
+    control->Pause();
+    ASSERT_TRUE(test::pumpUntil([&] { return control->stereo(); }));
+    control->Stop();
+    ASSERT_TRUE(test::pumpUntil([&] { return !control->stereo(); }));
+    control->Play();
+    EXPECT_TRUE(test::pumpUntil([&] { return control->stereo(); }));
+    EXPECT_TRUE(prompts.messageBoxes.empty());
 }
 
 } // namespace
