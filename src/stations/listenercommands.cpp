@@ -36,6 +36,11 @@ std::string MyStationMenuText(const ConnectionState& connection)
     return "Add track to MyStation";
 }
 
+std::string MyStationAddedText(const std::string& title)
+{
+    return "\"" + title + "\" is in your MyStation now.";
+}
+
 std::vector<MyStationTrackWeight> MyStationWeights(const MyStationList& list,
                                                    const PlayHistory& history)
 {
@@ -91,13 +96,13 @@ void ListenerCommands::PublishMyStation(bool withdraw)
     m_ports.requests.SendMyStationInfo(p);
 }
 
-void ListenerCommands::AddCurrentTrackToMyStation()
+void ListenerCommands::AddCurrentTrackToMyStation(const TrackInfo* shown)
 {
     if (!connected()) {
         m_stations.prompts().messageBox(kNotConnectedText);
         return;
     }
-    const TrackInfo* track = m_stations.connection().currentTrack.get();
+    const TrackInfo* track = shown ? shown : m_stations.connection().currentTrack.get();
     if (!track || track->trackId <= 0 || track->title.empty())
         return;
     for (const auto& entry : m_list) {
@@ -108,19 +113,19 @@ void ListenerCommands::AddCurrentTrackToMyStation()
         }
     }
     m_list.push_back({static_cast<int16_t>(track->trackId), track->title, track->artist});
-
-    if (static_cast<int>(m_list.size()) < kMyStationMinimumTracks)
-        return;
-    if (m_stations.settings().myStationPublic != 0)
-        PublishMyStation(false);
-    CStation* station = myStationStation();
-    if (!station) {
-        auto created =
-            std::make_unique<CStation>(kMyStationCode, kMyStationName, 0, &m_stations.settings());
-        station = created.get();
-        m_stations.catalogue().insertFront(std::move(created));
+    if (static_cast<int>(m_list.size()) >= kMyStationMinimumTracks) {
+        if (m_stations.settings().myStationPublic != 0)
+            PublishMyStation(false);
+        CStation* station = myStationStation();
+        if (!station) {
+            auto created = std::make_unique<CStation>(kMyStationCode, kMyStationName, 0,
+                                                      &m_stations.settings());
+            station = created.get();
+            m_stations.catalogue().insertFront(std::move(created));
+        }
+        RebuildMyStationTracks(*station, m_list, m_history);
     }
-    RebuildMyStationTracks(*station, m_list, m_history);
+    m_stations.ports().display.AddPanelMessage(MyStationAddedText(track->title), 1, 0);
 }
 
 void ListenerCommands::EditMyStation()

@@ -16,12 +16,15 @@ class CStation;
 class PlayHistory;
 class Stations;
 struct ConnectionState;
+struct TrackInfo;
 
 inline constexpr const char* kNotConnectedText =
     "You must be connected to Velkari before doing this.";
 
 // The MyStation menu's first item: names the current track while connected.
 std::string MyStationMenuText(const ConnectionState& connection);
+// The panel's one-time message after a track went into MyStation.
+std::string MyStationAddedText(const std::string& title);
 
 // The published weight of every entry, in list order, from the play history.
 std::vector<MyStationTrackWeight> MyStationWeights(const MyStationList& list,
@@ -42,7 +45,10 @@ public:
     ListenerCommands& operator=(const ListenerCommands&) = delete;
 
     // --- MyStation menu -----------------------------------------------------------
-    void AddCurrentTrackToMyStation();
+    // Adds `shown`, the track the menu named when it dropped (the current track may
+    // have changed since), or the current track when the menu named none. A
+    // success leaves a one-time message on the panel.
+    void AddCurrentTrackToMyStation(const TrackInfo* shown = nullptr);
     void EditMyStation();
     void BroadcastMyStation();
 

@@ -85,8 +85,20 @@ TEST(AddCurrentTrackToMyStation, RefusesWhatCannotBeAdded)
          {"AddPanelMessage \"You've already added this song to Mystation!\" 1 0"},
          {},
          1},
-        {"same id, other title", true, 100, "Song 100 (live)", {}, {}, 2},
-        {"other id, same title", true, 101, "Song 100", {}, {}, 2},
+        {"same id, other title",
+         true,
+         100,
+         "Song 100 (live)",
+         {"AddPanelMessage \"\"Song 100 (live)\" is in your MyStation now.\" 1 0"},
+         {},
+         2},
+        {"other id, same title",
+         true,
+         101,
+         "Song 100",
+         {"AddPanelMessage \"\"Song 100\" is in your MyStation now.\" 1 0"},
+         {},
+         2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -126,7 +138,10 @@ TEST(AddCurrentTrackToMyStation, TheTwentiethTrackMakesTheStation)
     ASSERT_EQ(mine.trackCount(), 20);
     EXPECT_EQ(mine.tracks.back()->trackId, 501);
     EXPECT_EQ(mine.tracks.back()->userRating, 8);
-    EXPECT_EQ(w.recorder.take(), Calls{}); // not public: nothing is published
+    // Not public: nothing is published, the panel says each add once.
+    EXPECT_EQ(w.recorder.take(),
+              (Calls{"AddPanelMessage \"\"Nineteen\" is in your MyStation now.\" 1 0",
+                     "AddPanelMessage \"\"Twenty\" is in your MyStation now.\" 1 0"}));
 
     // The 21st grows the same station and, once public, republishes.
     w.makePublic();
@@ -135,10 +150,26 @@ TEST(AddCurrentTrackToMyStation, TheTwentiethTrackMakesTheStation)
     EXPECT_EQ(w.catalogue.size(), 2);
     EXPECT_EQ(w.catalogue.stations().front()->trackCount(), 21);
     Calls calls = w.recorder.take();
-    ASSERT_EQ(calls.size(), 1u);
+    ASSERT_EQ(calls.size(), 2u);
     EXPECT_PRED2(startsWith, calls[0],
                  "MyStationInfo keep [Night Owl] [Jazz] [late tunes] 21 100:5");
+    EXPECT_EQ(calls[1], "AddPanelMessage \"\"Twenty-one\" is in your MyStation now.\" 1 0");
     EXPECT_EQ(w.listener.publications[0].tracks[19].weight, 8);
+}
+
+TEST(AddCurrentTrackToMyStation, AddsTheTrackTheMenuNamedWhenTheTrackChangedSince)
+{
+    ListenerWorld w;
+    w.goOnline();
+    w.fillMyStation(1);
+    const TrackInfo shown = w.playTrack(300, "Named in the menu");
+    w.playTrack(301, "Started while the menu was open");
+    w.commands.AddCurrentTrackToMyStation(&shown);
+    ASSERT_EQ(w.myStation.size(), 2u);
+    EXPECT_EQ(w.myStation.back().trackId, 300);
+    EXPECT_EQ(w.myStation.back().title, "Named in the menu");
+    EXPECT_EQ(w.recorder.take(),
+              Calls{"AddPanelMessage \"\"Named in the menu\" is in your MyStation now.\" 1 0"});
 }
 
 TEST(EditMyStation, RemovingBelowTwentyDropsTheStationOnlyWhenAccepted)
