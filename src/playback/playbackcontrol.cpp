@@ -41,6 +41,10 @@ void PlaybackControl::openInput(const std::string& name)
     m_durationSeconds = -1;
     m_elapsedMinutes = 0;
     m_elapsedSeconds = 0;
+    // Until the new input's stream info arrives (it never does when the input
+    // fails), the readouts would still describe the old one.
+    m_bitRate.store(0, std::memory_order_relaxed);
+    m_stereo = false;
     m_playsSinceOpen = 0;
     m_quietPlayFailures = 0;
     send(ControlMessage::OpenInput(name));

@@ -120,7 +120,8 @@ public:
 
 private:
     void send(const ControlMessage& message);
-    // A new input has no position and no duration until the decoder says so.
+    // A new input has no position, duration, bit rate or stereo lamp until the
+    // decoder says so.
     void openInput(const std::string& name);
     bool listening() const;
     void setStreamTexts(std::string title, std::string name);

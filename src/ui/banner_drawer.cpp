@@ -111,6 +111,8 @@ void CBannerDrawer::OpenDrawer()
 
 void CBannerDrawer::CloseDrawer()
 {
+    // A reopen asked for during an earlier close is withdrawn by this one.
+    m_reopenPending = false;
     if (m_stage == Stage::Closed)
         return;
     enterStage(Stage::Closing);

@@ -36,6 +36,8 @@ public:
     void CloseNow();
     void CloseAnimated();
     void Open();
+    // Leaving the service hands the buttons back: a pending close is dropped.
+    void CancelAutoClose() { m_autoClosePending = false; }
     void Redraw();
 
     bool covering() const { return m_covering; }

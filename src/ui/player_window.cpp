@@ -878,6 +878,7 @@ void playerdialog::EnterConnectedState()
 
 void playerdialog::EnterLocalPlayerState()
 {
+    m_lid->CancelAutoClose();
     for (int id : kTransportIds)
         m_controls.at(id)->Activate();
     m_controls.at(skin::TimeReadout)->Activate();

@@ -130,6 +130,8 @@ void CSkinButton::Deactivate()
 {
     m_active = false;
     m_hot = 0;
+    // An inactive button hears no moves, so a hand left now would stay.
+    setCursor(cursors().normal);
     m_pressed = false;
     m_defaultPress = false;
     if (m_tracking)

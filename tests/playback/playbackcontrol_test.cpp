@@ -533,6 +533,23 @@ TEST_F(PlaybackControlTest, ReadoutNotificationsRedrawWhatTheyChange)
     EXPECT_FALSE(control.timeReadout().has_value());
 }
 
+TEST_F(PlaybackControlTest, ANewInputForgetsTheBitRateAndLampOfTheLastOne)
+{
+    const std::pair<const char*, std::function<void()>> starts[] = {
+        {"typed address", [&] { control.PlayUserUrl("http://gone.example/live"); }},
+        {"local file", [&] { control.PlayLocalFile("/music/next.mp3"); }},
+    };
+    for (const auto& [name, start] : starts) {
+        SCOPED_TRACE(name);
+        control.onStreamInfo(128, static_cast<int>(ChannelMode::JointStereo));
+        start();
+        control.onCommandFailed(static_cast<int>(ControlCode::Play),
+                                static_cast<int>(DecoderError::HostNotFound));
+        EXPECT_EQ(control.bitRate(), 0);
+        EXPECT_FALSE(control.stereo());
+    }
+}
+
 TEST_F(PlaybackControlTest, SongTitleFromTheInputName)
 {
     const std::pair<const char*, const char*> cases[] = {

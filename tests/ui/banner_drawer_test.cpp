@@ -163,6 +163,23 @@ TEST(BannerDrawer, ConnectingWhileClosingFinishesTheCloseAndOpensAgainAtOnce)
     EXPECT_EQ(d.drawer.offset(), 8);
 }
 
+TEST(BannerDrawer, DisconnectingAgainWhileClosingWithdrawsTheReopen)
+{
+    Drawer d;
+    d.openFully();
+    d.drawer.CloseDrawer();
+    d.tick(500);
+    d.drawer.OpenDrawer();
+    d.tick(500);
+    d.drawer.CloseDrawer();
+    d.window.heights.clear();
+    d.tick(2100);
+    d.tick(1000);
+    EXPECT_EQ(d.drawer.stage(), Stage::Closed);
+    EXPECT_EQ(d.window.heights, (std::vector<int>{kFaceHeight}));
+    EXPECT_EQ(d.window.region, QRegion(kFace));
+}
+
 TEST(BannerDrawer, DisconnectingWhileOpeningClosesFromFullyOut)
 {
     Drawer d;

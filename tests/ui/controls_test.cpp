@@ -128,6 +128,18 @@ TEST(InactiveButton, ShowsNoHoverAndSendsNothing)
     EXPECT_EQ(w.ports.calls, std::vector<std::string>{"Play"});
 }
 
+TEST(InactiveButton, GivesTheArrowBackWhenDeactivatedUnderThePointer)
+{
+    WindowWorld w;
+    CSkinButton* play = w.window->button(PlayButton);
+    const FaceCursors& cursors = w.window->cursors();
+    ASSERT_FALSE(cursors.hot == cursors.normal);
+    hover(play, {3, 3});
+    ASSERT_TRUE(play->cursor() == cursors.hot);
+    w.window->EnterConnectedState();
+    EXPECT_TRUE(play->cursor() == cursors.normal);
+}
+
 TEST(InactiveHotControl, TimeReadoutStillClicksWhileConnected)
 {
     WindowWorld w;

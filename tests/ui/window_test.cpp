@@ -137,6 +137,22 @@ TEST(Lid, ClosesByItselfEightSecondsAfterOpeningWhileListening)
     EXPECT_FALSE(lid.autoClosePending());
 }
 
+TEST(Lid, LeavingTheServiceDropsThePendingClose)
+{
+    WindowWorld w;
+    w.listen();
+    CLidControl& lid = w.window->lid();
+    lid.CloseNow();
+    lid.Click();
+    w.window->EnterLocalPlayerState();
+    for (int i = 0; i < 150; ++i) {
+        w.clock.advanceMs(80);
+        lid.Tick();
+    }
+    EXPECT_EQ(lid.frame(), 8);
+    EXPECT_FALSE(lid.covering());
+}
+
 TEST(Lid, OpenAfterAFileStartsUncoversAtOnceOrAnimates)
 {
     WindowWorld w;
