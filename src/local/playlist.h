@@ -43,6 +43,10 @@ public:
     // text value beside the record). Prompts show the load and save errors when
     // asked to, and the names that addFiles refuses.
     Playlist(SettingsRecord& settings, std::string& storedPath, Prompts& prompts);
+    // A list that keeps the whole path to itself (nothing stores it).
+    Playlist(SettingsRecord& settings, Prompts& prompts) : Playlist(settings, m_ownPath, prompts)
+    {
+    }
 
     int count() const override { return static_cast<int>(m_entries.size()); }
     int current() const override { return m_current; }
@@ -102,6 +106,7 @@ private:
     void swapEntries(std::size_t a, std::size_t b);
 
     SettingsRecord& m_settings;
+    std::string m_ownPath;
     std::string& m_storedPath;
     Prompts& m_prompts;
     std::vector<std::string> m_entries;
