@@ -1,7 +1,9 @@
 #include "app/application.h"
 
+#include "app/openarguments.h"
 #include "app/playerworld.h"
 #include "platform/instancelock.h"
+#include "platform/mprisservice.h"
 #include "protocol/serversocket.h"
 #include "ui/face_scale.h"
 
@@ -52,10 +54,16 @@ int CPlayerApp::localPort() const
 
 int CPlayerApp::InitInstance()
 {
-    // A second copy ends at once and shows nothing; the lock lives until exit.
+    // A second copy hands what it was asked to open to the running player, which
+    // comes to the front; without a session bus it ends at once and shows
+    // nothing. The lock lives until exit.
     InstanceLock lock;
-    if (!lock.acquire())
+    if (!lock.acquire()) {
+        std::error_code cwd;
+        HandToRunningPlayer(
+            AbsoluteOpenArguments(m_options.open, std::filesystem::current_path(cwd).string()));
         return 0;
+    }
 
     std::error_code ec;
     std::filesystem::create_directories(m_options.dataDir, ec);

@@ -18,7 +18,9 @@ std::string defaultDataDir()
 
 const char* usageText()
 {
-    return "Usage: velkari [OPTIONS]\n"
+    return "Usage: velkari [OPTIONS] [FILE|URL...]\n"
+           "Plays the given MP3 files, m3u playlists and http, https or tcp stream\n"
+           "addresses. A player already running takes them over and comes to the front.\n"
            "  --data-dir DIR          where MyStation.dat and downloaded pictures live\n"
            "                          (default $XDG_DATA_HOME/Velkari)\n"
            "  --server HOST[:PORT]    the Velkari server for this run (default: the stored\n"
@@ -36,8 +38,17 @@ Options parseOptions(const std::vector<std::string>& args)
 {
     Options o;
     o.dataDir = defaultDataDir();
+    bool optionsEnded = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
+        if (optionsEnded || a.empty() || a[0] != '-' || a == "-") {
+            o.open.push_back(a);
+            continue;
+        }
+        if (a == "--") {
+            optionsEnded = true;
+            continue;
+        }
         std::string name = a, value;
         bool hasValue = false;
         if (auto eq = a.find('='); a.rfind("--", 0) == 0 && eq != std::string::npos) {

@@ -18,6 +18,8 @@ struct Options
     // following the screen. Kept for later runs.
     bool scaleGiven = false;
     std::optional<int> scale;
+    // Files, playlists and stream addresses to play, in order.
+    std::vector<std::string> open;
     bool help = false;
     std::string error;  // non-empty when the command line is wrong
 };

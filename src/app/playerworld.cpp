@@ -1,14 +1,23 @@
 #include "app/playerworld.h"
 
 #include "app/application.h"
+#include "app/openarguments.h"
 #include "protocol/requests.h"
 #include "settings/settingsrecord.h"
 #include "ui/skin_layout.h"
 #include "web/serviceurls.h"
 
+#include <filesystem>
+
 namespace velkari {
 
 namespace {
+
+std::string currentDirectory()
+{
+    std::error_code ec;
+    return std::filesystem::current_path(ec).string();
+}
 
 QColor dialogColourOf(const QImage& skin)
 {
@@ -89,6 +98,56 @@ PlayerWorld::PlayerWorld(CPlayerApp& app, const QImage& skin)
     m_listener = std::make_unique<ListenerCommands>(
         *m_stations, stored.myStation, stored.history,
         ListenerPorts{*m_listenerRequests, *this, *m_listenerDialogs, m_windowBrowser});
+    createMediaSession();
+}
+
+void PlayerWorld::createMediaSession()
+{
+    CSkinSlider& volume = m_window->volumeSlider();
+    MediaSessionPorts ports{
+        m_connection->state(),
+        m_tags.tag(),
+        m_playlist,
+        m_display.cover().coverBuffer(),
+        [this](int id) { m_window->OnCommand(id); },
+        [this] {
+            m_window->showNormal();
+            m_window->raise();
+            m_window->activateWindow();
+        },
+        [&volume]() -> std::optional<double> {
+            const int span = volume.rangeMaximum() - volume.rangeMinimum();
+            if (!volume.isEnabled() || span <= 0)
+                return std::nullopt;
+            // The face's sliders run reversed: the loudest end has the smallest value.
+            return double(volume.rangeMaximum() - volume.Value()) / span;
+        },
+        [this, &volume](double v) {
+            const int span = volume.rangeMaximum() - volume.rangeMinimum();
+            if (!volume.isEnabled() || span <= 0 || !m_mixerSliders)
+                return;
+            volume.SetValue(volume.rangeMaximum() - static_cast<int>(v * span + 0.5));
+            m_mixerSliders->volume().SetFaderValue();
+        },
+        [this](const std::vector<std::string>& arguments) { openArguments(arguments); },
+        // The typed stream's announced title reaches the desktop through this.
+        {},
+        m_app.options().dataDir};
+    m_media = std::make_unique<MediaSession>(std::move(ports));
+    m_decoder->addListener(m_media.get());
+    MprisIdentity identity{"Velkari",
+                           "velkari",
+                           {"file", "http", "https", "tcp"},
+                           {"audio/mpeg", "audio/x-mpegurl", "audio/mpegurl"}};
+    m_mpris = std::make_unique<MprisService>(*m_media, std::move(identity));
+    m_media->setChanged([this] { m_mpris->Refresh(); });
+}
+
+void PlayerWorld::openArguments(const std::vector<std::string>& arguments)
+{
+    PlayOpenArguments(arguments, {},
+                      OpenPorts{*this, m_playlist, m_playlistTool->editor(), *m_playlistPlayer,
+                                m_app.prompts()});
 }
 
 PlayerWorld::~PlayerWorld()
@@ -96,6 +155,7 @@ PlayerWorld::~PlayerWorld()
     // Downloads draw into the cover, pane and banner targets of the objects below.
     m_fetcher.stop();
     m_app.qtPrompts().setParent(nullptr);
+    m_decoder->removeListener(m_media.get());
     m_decoder->removeListener(m_playback.get());
 }
 
@@ -116,6 +176,18 @@ PlayerWindowPorts PlayerWorld::windowPorts()
     startup.initialiseDisplayPanel = [this] { m_display.InitDisplayPanel(m_window->face()); };
     startup.runAccountStep = [this] { return AccountCheck(); };
     startup.restorePlaylist = [this] { m_playlistTool->Restore(); };
+    // What the command line names plays once the window runs, after the start-up
+    // steps (which may have connected to the service).
+    startup.ready = [this] {
+        if (m_app.options().open.empty())
+            return;
+        QMetaObject::invokeMethod(
+            m_window.get(),
+            [this] {
+                openArguments(AbsoluteOpenArguments(m_app.options().open, currentDirectory()));
+            },
+            Qt::QueuedConnection);
+    };
     TimerSteps timer;
     timer.displayTick = [this] { m_display.DisplayTick(); };
     timer.scheduleTick = [this] { scheduleTick(); };
@@ -125,6 +197,10 @@ PlayerWindowPorts PlayerWorld::windowPorts()
         m_levelMeter.setBitRate(bitRate());
         if (m_meterView)
             m_meterView->DrawLevelMeter();
+    };
+    timer.mediaTick = [this] {
+        m_media->Tick();
+        m_mpris->Refresh();
     };
     return PlayerWindowPorts{*this,
                              *this,
@@ -148,6 +224,7 @@ PlayerWindowPorts PlayerWorld::windowPorts()
 
 void PlayerWorld::Run()
 {
+    m_mpris->Start();
     m_window->RunModal();
 }
 
@@ -301,12 +378,16 @@ void PlayerWorld::DrawStationName()
 
 void PlayerWorld::ShowDefaultCover()
 {
+    if (m_media)
+        m_media->CoverReset();
     m_display.ResetCover();
     m_display.DrawCoverArea();
 }
 
 void PlayerWorld::FetchCover(const std::string& url)
 {
+    if (m_media)
+        m_media->CoverRequested();
     m_display.FetchCover(url);
 }
 

@@ -8,6 +8,7 @@
 #include "account/preferences_dialog.h"
 #include "account/registration_dialog.h"
 #include "app/accountlink.h"
+#include "app/mediasession.h"
 #include "display/displaypanel.h"
 #include "display/imagetarget.h"
 #include "display/picturefetch.h"
@@ -16,6 +17,7 @@
 #include "local/playlist_window.h"
 #include "platform/datagramsocket.h"
 #include "platform/mixerdevice.h"
+#include "platform/mprisservice.h"
 #include "playback/decoder.h"
 #include "playback/equalizer_window.h"
 #include "playback/levelmeter.h"
@@ -190,6 +192,8 @@ public:
 private:
     PlayerWindowPorts windowPorts();
     void scheduleTick();
+    void createMediaSession();
+    void openArguments(const std::vector<std::string>& arguments);
     void copyPanePictureWhenFetched();
 
     // The window's and the listener commands' browser port; the account port's
@@ -249,6 +253,10 @@ private:
     std::unique_ptr<ConnectionListenerRequests> m_listenerRequests;
     std::unique_ptr<QtListenerDialogs> m_listenerDialogs;
     std::unique_ptr<ListenerCommands> m_listener;
+
+    // The desktop's media controls; last, so they go first.
+    std::unique_ptr<MediaSession> m_media;
+    std::unique_ptr<MprisService> m_mpris;
 
     ImageTarget m_panePicture;
     std::atomic<int32_t> m_panePictureFetched{0};

@@ -89,6 +89,22 @@ void PlaylistEditor::OpenPlaylist()
     m_settings.playlistActive = 1;
 }
 
+bool PlaylistEditor::LoadPlaylistFile(const std::string& path)
+{
+    SavePrompt();
+    if (!m_playlist.LoadPlaylist(path, true))
+        return false;
+    refreshList();
+    m_settings.playlistActive = 1;
+    return true;
+}
+
+void PlaylistEditor::AddPaths(const std::vector<std::string>& paths)
+{
+    m_playlist.addFiles(paths);
+    refreshList();
+}
+
 void PlaylistEditor::AddFiles()
 {
     const std::vector<std::string> paths = m_dialogs.chooseFilesToAdd();

@@ -93,6 +93,11 @@ public:
 
     void OpenPlaylist();
     void AddFiles();
+    // The same two without their file choosers, for files named on the command
+    // line: the list shows them at once. LoadPlaylistFile reports a file it
+    // cannot read and then keeps the list as it was.
+    bool LoadPlaylistFile(const std::string& path);
+    void AddPaths(const std::vector<std::string>& paths);
     void DeleteSelected();
     void MoveUp();
     void MoveDown();

@@ -419,6 +419,8 @@ bool playerdialog::OnInitDialog()
         m_ports.startup.initialiseLevelMeter();
     if (!connecting && m_ports.startup.restorePlaylist)
         m_ports.startup.restorePlaylist();
+    if (m_ports.startup.ready)
+        m_ports.startup.ready();
     return true;
 }
 
@@ -622,6 +624,8 @@ void playerdialog::OnTimer()
     if (t.levelMeterTick)
         t.levelMeterTick();
     m_lid->Tick();
+    if (t.mediaTick)
+        t.mediaTick();
     IdleCheck();
 }
 

@@ -129,6 +129,8 @@ struct StartupSteps
     // reloads it and moves to its first entry without playing. Runs before the
     // connect at start, after going local otherwise.
     std::function<void()> restorePlaylist;
+    // Last: every step above is done and the window is about to run.
+    std::function<void()> ready;
 };
 
 // What the 50 ms timer drives besides the window's own lid and idle check, in
@@ -142,6 +144,8 @@ struct TimerSteps
     std::function<void()> connectionPoll;
     std::function<void()> drawerTick;
     std::function<void()> levelMeterTick;
+    // Tells the desktop's media controls what changed.
+    std::function<void()> mediaTick;
 };
 
 } // namespace velkari

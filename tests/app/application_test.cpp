@@ -32,8 +32,10 @@ TEST(Options, CommandLine)
     }
     EXPECT_TRUE(parseOptions({"--help"}).help);
 
-    Options files = parseOptions({"--scale", "2"});
+    // Anything that is not an option is something to play; "--" ends the options.
+    Options files = parseOptions({"a.mp3", "--scale", "2", "http://h/s", "-", "--", "--odd.mp3"});
     EXPECT_TRUE(files.error.empty()) << files.error;
+    EXPECT_EQ(files.open, (std::vector<std::string>{"a.mp3", "http://h/s", "-", "--odd.mp3"}));
     EXPECT_TRUE(files.scaleGiven);
     EXPECT_EQ(files.scale, std::optional<int>(2));
     Options automatic = parseOptions({"--scale=auto"});

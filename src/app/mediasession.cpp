@@ -1,0 +1,218 @@
+#include "app/mediasession.h"
+
+#include "display/imagetarget.h"
+#include "local/id3tag.h"
+#include "playback/networkinput.h"
+#include "playback/playbackcontrol.h"
+#include "playback/ports.h"
+#include "protocol/connectionstate.h"
+#include "ui/player_window.h"
+#include "ui/skin_layout.h"
+
+#include <QUrl>
+#include <filesystem>
+
+namespace velkari {
+
+namespace {
+
+bool isAddress(const std::string& name)
+{
+    NetworkInput::Kind kind;
+    return NetworkInput::classify(name, kind);
+}
+
+} // namespace
+
+MediaSession::MediaSession(MediaSessionPorts ports) : m_ports(std::move(ports)) {}
+
+MediaSession::~MediaSession()
+{
+    removeCoverFile();
+}
+
+void MediaSession::changed()
+{
+    if (m_changed)
+        m_changed();
+}
+
+MediaState MediaSession::mediaState() const
+{
+    const ConnectionState& c = m_ports.connection;
+    const bool listening = c.playerMode == PlayerMode::ServiceListening;
+    MediaState s;
+    s.status = m_status;
+    if (listening) {
+        if (const TrackInfo* t = c.currentTrack.get()) {
+            s.track.id = "service_" + std::to_string(m_inputSerial) + "_" +
+                         std::to_string(t->trackId);
+            s.track.title = t->title;
+            s.track.artist = t->artist;
+            s.track.album = t->album;
+            if (!m_coverFile.empty())
+                s.track.artUrl =
+                    QUrl::fromLocalFile(QString::fromStdString(m_coverFile)).toString().toStdString();
+        }
+    } else if (!m_input.empty()) {
+        s.track.id = "input_" + std::to_string(m_inputSerial);
+        if (isAddress(m_input)) {
+            const std::string announced = m_ports.streamTitle ? m_ports.streamTitle() : "";
+            s.track.title = announced.empty() ? m_input : announced;
+        } else {
+            const Id3Tag& tag = m_ports.fileTag;
+            s.track.title = tag.title.empty() ? SongTitleFromInputName(m_input) : tag.title;
+            s.track.artist = tag.artist;
+            s.track.album = tag.album;
+            s.track.lengthUs = m_lengthUs;
+            s.positionUs = m_positionUs;
+        }
+    }
+    if (m_ports.volume) {
+        if (const std::optional<double> v = m_ports.volume()) {
+            s.hasVolume = true;
+            s.volume = *v;
+        }
+    }
+    const bool loaded = listening || !m_input.empty();
+    s.canPlay = loaded;
+    s.canPause = loaded;
+    s.canGoNext = !listening && m_ports.playlist.count() > 0;
+    s.canGoPrevious = s.canGoNext;
+    return s;
+}
+
+void MediaSession::Raise()
+{
+    if (m_ports.raise)
+        m_ports.raise();
+}
+
+void MediaSession::Quit()
+{
+    m_ports.command(CmdExit);
+}
+
+void MediaSession::Play()
+{
+    m_ports.command(skin::PlayButton);
+}
+
+void MediaSession::Pause()
+{
+    if (m_status == MediaStatus::Playing)
+        m_ports.command(skin::PauseButton);
+}
+
+void MediaSession::PlayPause()
+{
+    m_ports.command(m_status == MediaStatus::Playing ? skin::PauseButton : skin::PlayButton);
+}
+
+void MediaSession::Stop()
+{
+    m_ports.command(skin::StopButton);
+}
+
+void MediaSession::Next()
+{
+    m_ports.command(skin::NextButton);
+}
+
+void MediaSession::Previous()
+{
+    m_ports.command(skin::PreviousButton);
+}
+
+void MediaSession::SetVolume(double volume)
+{
+    if (m_ports.setVolume)
+        m_ports.setVolume(volume);
+}
+
+void MediaSession::OpenArguments(const std::vector<std::string>& arguments)
+{
+    if (m_ports.open)
+        m_ports.open(arguments);
+}
+
+void MediaSession::onPlayerState(int state)
+{
+    switch (static_cast<PlayerStateCode>(state)) {
+    case PlayerStateCode::Playing:
+        m_status = MediaStatus::Playing;
+        break;
+    case PlayerStateCode::Paused:
+        m_status = MediaStatus::Paused;
+        break;
+    case PlayerStateCode::Stopped:
+    case PlayerStateCode::EndOfInput:
+        m_status = MediaStatus::Stopped;
+        break;
+    }
+    changed();
+}
+
+void MediaSession::onInputName(const std::string& name)
+{
+    if (name.empty())
+        return;
+    m_input = name;
+    ++m_inputSerial;
+    m_lengthUs.reset();
+    m_positionUs = 0;
+    changed();
+}
+
+void MediaSession::onElapsedTime(int minutes, int seconds)
+{
+    m_positionUs = (int64_t(minutes) * 60 + seconds) * 1000000;
+}
+
+void MediaSession::onTrackDuration(uint32_t seconds)
+{
+    m_lengthUs = int64_t(seconds) * 1000000;
+    changed();
+}
+
+void MediaSession::CoverRequested()
+{
+    removeCoverFile();
+    m_coverWanted = true;
+    m_ports.cover.read([this](const QImage& image) { m_coverKey = image.cacheKey(); });
+}
+
+void MediaSession::CoverReset()
+{
+    m_coverWanted = false;
+    removeCoverFile();
+}
+
+void MediaSession::Tick()
+{
+    if (!m_coverWanted || m_ports.coverFolder.empty())
+        return;
+    qint64 key = 0;
+    m_ports.cover.read([&key](const QImage& image) { key = image.cacheKey(); });
+    if (key == m_coverKey)
+        return;
+    m_coverWanted = false;
+    // A new name for each picture: clients keep what they read from an address.
+    const std::string path =
+        m_ports.coverFolder + "/cover-" + std::to_string(++m_coverSerial) + ".png";
+    if (m_ports.cover.snapshot().save(QString::fromStdString(path), "PNG")) {
+        m_coverFile = path;
+        changed();
+    }
+}
+
+void MediaSession::removeCoverFile()
+{
+    if (m_coverFile.empty())
+        return;
+    std::error_code ec;
+    std::filesystem::remove(m_coverFile, ec);
+    m_coverFile.clear();
+}
+
+} // namespace velkari

@@ -1,0 +1,97 @@
+#pragma once
+// The player as the desktop's media controls see it (platform/mediaplayer.h), made
+// from the objects that know: the decoder's notifications for the playing state,
+// the input, its length and position; the connection for the service's track; the
+// tag reader for a file's tag; the face's volume slider for the mixer. Commands go
+// through the face's own command handler, so the face's rules hold: Next and
+// Previous do nothing while listening to the service.
+//
+// User-interface thread only.
+
+#include "platform/mediaplayer.h"
+#include "playback/decoder.h"
+
+#include <QImage>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace velkari {
+
+struct ConnectionState;
+struct Id3Tag;
+class ImageTarget;
+class PlaylistPort;
+
+struct MediaSessionPorts
+{
+    const ConnectionState& connection;
+    const Id3Tag& fileTag; // the tag of the last local file read
+    const PlaylistPort& playlist;
+    ImageTarget& cover;    // the face's cover picture
+    // The face's command handler (player window command ids).
+    std::function<void(int)> command;
+    std::function<void()> raise;
+    // The mixer's volume as 0..1; nothing without a mixer.
+    std::function<std::optional<double>()> volume;
+    std::function<void(double)> setVolume;
+    std::function<void(const std::vector<std::string>&)> open;
+    // The title a typed stream announces (its ICY StreamTitle); empty when none.
+    std::function<std::string()> streamTitle;
+    // Where the service track's cover is written for clients to read; empty: none.
+    std::string coverFolder;
+};
+
+class MediaSession final : public MediaPlayerPort, public DecoderEvents
+{
+public:
+    explicit MediaSession(MediaSessionPorts ports);
+    ~MediaSession() override;
+
+    // Called when something the desktop sees may have changed.
+    void setChanged(std::function<void()> changed) { m_changed = std::move(changed); }
+    // The cover the face shows was asked for anew (a service track) or reset.
+    void CoverRequested();
+    void CoverReset();
+    // Every tick: writes a newly arrived service cover for the clients.
+    void Tick();
+
+    // MediaPlayerPort
+    MediaState mediaState() const override;
+    void Raise() override;
+    void Quit() override;
+    void Play() override;
+    void Pause() override;
+    void PlayPause() override;
+    void Stop() override;
+    void Next() override;
+    void Previous() override;
+    void SetVolume(double volume) override;
+    void OpenArguments(const std::vector<std::string>& arguments) override;
+
+    // DecoderEvents
+    void onPlayerState(int state) override;
+    void onInputName(const std::string& name) override;
+    void onElapsedTime(int minutes, int seconds) override;
+    void onTrackDuration(uint32_t seconds) override;
+
+private:
+    void changed();
+    void removeCoverFile();
+
+    MediaSessionPorts m_ports;
+    std::function<void()> m_changed;
+    MediaStatus m_status = MediaStatus::Stopped;
+    std::string m_input;
+    uint64_t m_inputSerial = 0;
+    std::optional<int64_t> m_lengthUs;
+    int64_t m_positionUs = 0;
+
+    bool m_coverWanted = false;
+    qint64 m_coverKey = 0;
+    uint64_t m_coverSerial = 0;
+    std::string m_coverFile;
+};
+
+} // namespace velkari

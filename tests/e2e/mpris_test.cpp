@@ -1,0 +1,257 @@
+// The real player on a private session bus, driven by playerctl as a desktop's
+// media keys drive it: the files of its command line, status, metadata,
+// play-pause, next, the volume on the real sound server, and a second start
+// that hands its file to the running player.
+
+#include "desktop.h"
+#include "platform/keystore.h"
+#include "settings/settingsrecord.h"
+#include "settings/settingsstore.h"
+#include "support/coreapp.h"
+#include "support/nullsinklock.h"
+#include "support/tempdir.h"
+
+#include <QDBusConnection>
+#include <QDBusInterface>
+#include <QDBusReply>
+#include <QStandardPaths>
+#include <cmath>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace velkari {
+namespace {
+
+using namespace e2e;
+namespace fs = std::filesystem;
+
+const QString kPlayer = QStringLiteral(VELKARI_BINARY_DIR "/src/velkari");
+
+struct Tone
+{
+    const char* file;
+    const char* title;
+    const char* artist;
+    const char* album;
+    int seconds;
+};
+constexpr Tone kTones[] = {
+    {"first.mp3", "First Tone", "Tone Artist", "Tone Album", 40},
+    {"second.mp3", "Second Tone", "Other Artist", "Tone Album", 40},
+    {"third.mp3", "Third Tone", "Tone Artist", "Late Album", 40},
+};
+
+class DesktopControls : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        test::coreApp();
+        for (const char* tool : {"playerctl", "dbus-daemon", "sox", "lame"})
+            ASSERT_FALSE(QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+                << tool << " is missing (scripts/setup installs it)";
+        m_home = std::make_unique<PrivateHome>(m_dir.file("player"));
+
+        // A bus of our own: no other test's player holds the name on it.
+        const std::string socket = m_dir.file("bus");
+        m_busAddress = QString::fromStdString("unix:path=" + socket);
+        m_bus = std::make_unique<Child>(
+            "dbus-daemon", QStringList{"--session", "--nofork", "--address", m_busAddress},
+            QProcessEnvironment::systemEnvironment(), m_dir.file("bus.log"));
+        ASSERT_TRUE(m_bus->started());
+        ASSERT_TRUE(waitUntil([&] { return fs::exists(socket); }, 10s)) << m_bus->log();
+
+        // A confirmed account that stays out of the service: no dialog comes up.
+        SettingsRecord record{};
+        SetDefaults(record);
+        record.autoconnect = 0;
+        record.accountConfirmed = 1;
+        setField(record.userName, "listener");
+        DirectoryKeyStore keys(m_home->settingsDir());
+        ASSERT_TRUE(keys.open());
+        ASSERT_TRUE(keys.writeBinary(kPrefsValue, SettingsStore::encodeRecord(record)));
+
+        for (const Tone& t : kTones) {
+            const std::string wav = m_dir.file("tone.wav");
+            ASSERT_EQ(runCommand("sox", {"-n", "-r", "22050", "-c", "1", QString::fromStdString(wav),
+                                         "synth", QString::number(t.seconds), "sine", "440"},
+                                 30s)
+                          .exitCode,
+                      0);
+            const CommandResult lame = runCommand(
+                "lame", {"--quiet", "-b", "32", "--add-id3v2", "--tt", t.title, "--ta", t.artist,
+                         "--tl", t.album, QString::fromStdString(wav), path(t)},
+                30s);
+            ASSERT_EQ(lame.exitCode, 0) << lame.output;
+        }
+    }
+
+    void TearDown() override
+    {
+        if (HasFailure())
+            for (Child* c : {m_player.get(), m_second.get()})
+                if (c)
+                    std::fprintf(stderr, "---- player output\n%s\n", c->log().c_str());
+    }
+
+    QString path(const Tone& t) const { return QString::fromStdString(m_dir.file(t.file)); }
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = m_home->playerEnvironment(QString());
+        env.remove(QStringLiteral("DISPLAY"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_busAddress);
+        return env;
+    }
+
+    std::unique_ptr<Child> startPlayer(const QStringList& files, const std::string& log)
+    {
+        QStringList args = {"--server", QStringLiteral("127.0.0.1:%1").arg(freeUdpPort()),
+                            "--local-port", QString::number(freeUdpPort()), "--audio-output",
+                            m_audio};
+        args += files;
+        auto child = std::make_unique<Child>(kPlayer, args, environment(), m_dir.file(log),
+                                             m_home->home);
+        EXPECT_TRUE(child->started());
+        return child;
+    }
+
+    // playerctl's answer, without the line end; empty when it failed.
+    std::string playerctl(const QStringList& args)
+    {
+        const CommandResult r =
+            runCommand("playerctl", QStringList{"--player=velkari"} + args, 10s, environment());
+        std::string out = r.output;
+        while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
+            out.pop_back();
+        return r.exitCode == 0 ? out : std::string();
+    }
+
+    bool answers(const QStringList& args, const std::string& expected, std::chrono::milliseconds t)
+    {
+        return waitUntil([&] { return playerctl(args) == expected; }, t, 100ms);
+    }
+
+    // A property playerctl does not print.
+    QVariant property(const char* name)
+    {
+        QDBusConnection bus = QDBusConnection::connectToBus(m_busAddress, QStringLiteral("probe"));
+        QDBusInterface props(QStringLiteral("org.mpris.MediaPlayer2.velkari"),
+                             QStringLiteral("/org/mpris/MediaPlayer2"),
+                             QStringLiteral("org.freedesktop.DBus.Properties"), bus);
+        QDBusReply<QVariant> reply =
+            props.call(QStringLiteral("Get"), QStringLiteral("org.mpris.MediaPlayer2.Player"),
+                       QString::fromLatin1(name));
+        return reply.isValid() ? reply.value() : QVariant();
+    }
+
+    test::TempDir m_dir;
+    std::unique_ptr<PrivateHome> m_home;
+    QString m_busAddress;
+    QString m_audio = QStringLiteral("null");
+    std::unique_ptr<Child> m_bus;
+    std::unique_ptr<Child> m_player;
+    std::unique_ptr<Child> m_second;
+};
+
+const QStringList kMetadata = {"metadata", "--format",
+                               "{{xesam:title}}|{{xesam:artist}}|{{xesam:album}}|{{mpris:length}}"};
+
+TEST_F(DesktopControls, StatusMetadataPlayPauseAndNextFromTheDesktop)
+{
+    m_player = startPlayer({path(kTones[0]), path(kTones[1])}, "player.log");
+    ASSERT_TRUE(answers({"status"}, "Playing", 20s))
+        << "status: " << playerctl({"status"}) << "\n" << m_player->log();
+    // The tag's texts, and the length the decoder found (40 s, give or take a frame).
+    const std::string meta = playerctl(kMetadata);
+    EXPECT_EQ(meta.substr(0, meta.rfind('|')), "First Tone|Tone Artist|Tone Album");
+    const long long lengthUs = std::atoll(meta.substr(meta.rfind('|') + 1).c_str());
+    EXPECT_NEAR(lengthUs / 1e6, 40.0, 1.0) << meta;
+    const std::string track = playerctl({"metadata", "mpris:trackid"});
+    EXPECT_NE(track.find("/org/velkari/Player/Track/"), std::string::npos) << track;
+    EXPECT_EQ(property("CanGoNext"), QVariant(true)) << "two files make a playlist";
+
+    ASSERT_EQ(playerctl({"play-pause"}), "");
+    EXPECT_TRUE(answers({"status"}, "Paused", 5s)) << playerctl({"status"});
+    playerctl({"play-pause"});
+    EXPECT_TRUE(answers({"status"}, "Playing", 5s)) << playerctl({"status"});
+
+    playerctl({"next"});
+    EXPECT_TRUE(answers({"metadata", "title"}, "Second Tone", 10s))
+        << playerctl({"metadata", "title"});
+    EXPECT_TRUE(answers({"status"}, "Playing", 5s));
+    playerctl({"previous"});
+    EXPECT_TRUE(answers({"metadata", "title"}, "First Tone", 10s));
+
+    playerctl({"stop"});
+    EXPECT_TRUE(answers({"status"}, "Stopped", 5s)) << playerctl({"status"});
+    m_player->stop();
+}
+
+TEST_F(DesktopControls, ASecondStartHandsItsFileToTheRunningPlayer)
+{
+    m_player = startPlayer({path(kTones[0])}, "player.log");
+    ASSERT_TRUE(answers({"metadata", "title"}, "First Tone", 20s)) << m_player->log();
+    EXPECT_EQ(property("CanGoNext"), QVariant(false))
+        << "one file plays without a playlist: " << property("CanGoNext").toString().toStdString();
+
+    // A relative name is the second start's own: it runs in the files' folder.
+    m_second = std::make_unique<Child>(kPlayer, QStringList{kTones[2].file},
+                                       environment(), m_dir.file("second.log"), m_dir.path());
+    EXPECT_EQ(m_second->waitExit(15s), std::optional<int>(0)) << m_second->log();
+    EXPECT_TRUE(answers({"metadata", "title"}, "Third Tone", 10s))
+        << playerctl({"metadata", "title"});
+    EXPECT_TRUE(answers({"status"}, "Playing", 5s));
+
+    // Quit takes the Exit road: the player ends by itself.
+    const CommandResult quit = runCommand(
+        "dbus-send", {"--session", "--dest=org.mpris.MediaPlayer2.velkari", "--type=method_call",
+                      "/org/mpris/MediaPlayer2", "org.mpris.MediaPlayer2.Quit"},
+        10s, environment());
+    EXPECT_EQ(quit.exitCode, 0) << quit.output;
+    EXPECT_EQ(m_player->waitExit(15s), std::optional<int>(0));
+}
+
+TEST_F(DesktopControls, TheVolumeIsTheMixers)
+{
+    if (!std::getenv("VELKARI_TEST_PULSE"))
+        GTEST_SKIP() << "needs the test sound server (scripts/test-services)";
+    // This test moves the sink's volume: nobody records from it meanwhile.
+    test::NullSinkLock sink;
+    const auto sinkVolume = [&]() -> int {
+        const std::string out =
+            runCommand("pactl", {"get-sink-volume", "@DEFAULT_SINK@"}, 5s).output;
+        const auto percent = out.find('%');
+        if (percent == std::string::npos)
+            return -1;
+        auto start = out.rfind(' ', percent);
+        return std::atoi(out.substr(start + 1, percent - start - 1).c_str());
+    };
+    const int before = sinkVolume();
+    ASSERT_GE(before, 0);
+    runCommand("pactl", {"set-sink-volume", "@DEFAULT_SINK@", "80%"}, 5s);
+
+    m_player = startPlayer({path(kTones[0])}, "player.log");
+    ASSERT_TRUE(answers({"status"}, "Playing", 20s)) << m_player->log();
+    EXPECT_TRUE(waitUntil([&] { return std::fabs(std::atof(playerctl({"volume"}).c_str()) - 0.8) < 0.05; },
+                          5s))
+        << "the mixer's 80% shows as " << playerctl({"volume"});
+
+    playerctl({"volume", "0.4"});
+    EXPECT_TRUE(waitUntil([&] { return std::abs(sinkVolume() - 40) <= 4; }, 5s))
+        << "the sink is at " << sinkVolume() << "%";
+    EXPECT_NEAR(std::atof(playerctl({"volume"}).c_str()), 0.4, 0.05);
+
+    // A change made elsewhere reaches the desktop too.
+    runCommand("pactl", {"set-sink-volume", "@DEFAULT_SINK@", "60%"}, 5s);
+    EXPECT_TRUE(waitUntil([&] { return std::fabs(std::atof(playerctl({"volume"}).c_str()) - 0.6) < 0.05; },
+                          5s))
+        << playerctl({"volume"});
+    m_player->stop();
+    runCommand("pactl", {"set-sink-volume", "@DEFAULT_SINK@", std::to_string(before).append("%").c_str()},
+               5s);
+}
+
+} // namespace
+} // namespace velkari
