@@ -2,9 +2,14 @@
 
 #include "platform/prompts.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/mpegfile.h>
+#include <taglib/tbytevectorstream.h>
+#include <taglib/tfilestream.h>
 #include <unistd.h>
 
 namespace velkari {
@@ -182,40 +187,74 @@ bool isAddress(const std::string& s)
     return false;
 }
 
-enum class TailRead
+// A version 2 text as the panel shows it: UTF-8, one line (a line break or other
+// control character would start a line of its own), without surrounding blanks.
+std::string panelText(const TagLib::String& text)
 {
-    Unopenable,
-    NoTag,
-    Block
-};
+    std::string out = text.to8Bit(true);
+    for (char& c : out) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = ' ';
+    }
+    const std::size_t first = out.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return {};
+    return out.substr(first, out.find_last_not_of(' ') - first + 1);
+}
+
+Id3Tag fromId3v2(const TagLib::ID3v2::Tag& v2)
+{
+    Id3Tag tag;
+    tag.title = panelText(v2.title());
+    tag.artist = panelText(v2.artist());
+    tag.album = panelText(v2.album());
+    if (const unsigned year = v2.year())
+        tag.year = std::to_string(year);
+    tag.comment = panelText(v2.comment());
+    tag.genre = panelText(v2.genre());
+    return tag;
+}
+
+// The version 2 tag when it gives anything, else the version 1 block by our own
+// rules (TagLib's would trim and name genres differently).
+Id3Tag tagOf(TagLib::IOStream& stream)
+{
+    {
+        TagLib::MPEG::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), false);
+        if (file.isValid() && file.hasID3v2Tag()) {
+            Id3Tag tag = fromId3v2(*file.ID3v2Tag());
+            if (!tag.empty())
+                return tag;
+        }
+    }
+    stream.clear();
+    const long length = stream.length();
+    if (length < static_cast<long>(kId3BlockSize))
+        return {};
+    stream.seek(length - static_cast<long>(kId3BlockSize));
+    const TagLib::ByteVector tail = stream.readBlock(kId3BlockSize);
+    if (tail.size() != kId3BlockSize)
+        return {};
+    Id3Block block{};
+    std::copy(tail.begin(), tail.end(), block.begin());
+    return ParseId3Block(block);
+}
 
 // Regular files only: a directory or device "opens" but cannot be played.
-TailRead readTail(const std::string& path, Id3Block& block)
+std::optional<Id3Tag> readFileTag(const std::string& path)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
-        return TailRead::Unopenable;
+        return std::nullopt;
     struct stat st;
-    TailRead result = TailRead::NoTag;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        result = TailRead::Unopenable;
-    } else if (st.st_size >= static_cast<off_t>(kId3BlockSize)) {
-        off_t at = st.st_size - static_cast<off_t>(kId3BlockSize);
-        std::size_t got = 0;
-        while (got < kId3BlockSize) {
-            ssize_t r =
-                ::pread(fd, block.data() + got, kId3BlockSize - got, at + static_cast<off_t>(got));
-            if (r < 0 && errno == EINTR)
-                continue;
-            if (r <= 0)
-                break;
-            got += static_cast<std::size_t>(r);
-        }
-        if (got == kId3BlockSize)
-            result = TailRead::Block;
+        ::close(fd);
+        return std::nullopt;
     }
-    ::close(fd);
-    return result;
+    TagLib::FileStream stream(fd, true); // owns the descriptor from here on
+    if (!stream.isOpen())
+        return Id3Tag{};
+    return tagOf(stream);
 }
 
 } // namespace
@@ -245,6 +284,13 @@ Id3Tag ParseId3Block(const Id3Block& block)
     tag.comment = fieldAt(block, 97, kTextFieldSize);
     tag.genre = Id3GenreName(block[127]);
     return tag;
+}
+
+Id3Tag ParseTaggedFile(std::span<const uint8_t> bytes)
+{
+    TagLib::ByteVectorStream stream(TagLib::ByteVector(reinterpret_cast<const char*>(bytes.data()),
+                                                       static_cast<unsigned>(bytes.size())));
+    return tagOf(stream);
 }
 
 std::vector<std::string> Id3DisplayPages(const Id3Tag& tag)
@@ -318,16 +364,10 @@ bool Id3TagReader::ReadId3Tag(const std::string& pathOrAddress)
     m_tag = Id3Tag{};
     if (isAddress(pathOrAddress))
         return true;
-    Id3Block block{};
-    switch (readTail(pathOrAddress, block)) {
-    case TailRead::Unopenable:
+    std::optional<Id3Tag> tag = readFileTag(pathOrAddress);
+    if (!tag)
         return false;
-    case TailRead::NoTag:
-        return true;
-    case TailRead::Block:
-        break;
-    }
-    m_tag = ParseId3Block(block);
+    m_tag = std::move(*tag);
     for (const std::string& page : Id3DisplayPages(m_tag))
         m_display.AddPanelMessage(page, 0, kPanelCategoryTrack);
     return true;

@@ -1,5 +1,6 @@
 #pragma once
-// ID3 version 1 tags: the 128-byte block at the end of an MPEG audio file, the two
+// A local file's tag: ID3 version 2 at the start of an MPEG audio file (read through
+// TagLib) or, when there is none, the version 1 128-byte block at its end; the two
 // message area pages made from it, and the tag reader that playback control runs
 // before every local file or playlist entry.
 
@@ -7,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -14,7 +16,8 @@ namespace velkari {
 
 class Prompts;
 
-// Texts are UTF-8; the tag's own bytes are taken as Latin-1.
+// Texts are UTF-8: a version 1 tag's bytes are taken as Latin-1, a version 2 tag's
+// texts are decoded from whichever encoding the tag names.
 struct Id3Tag
 {
     std::string title;
@@ -41,6 +44,10 @@ Id3Tag ParseId3Block(const Id3Block& block);
 // title, then genre and comment while fewer than three lines are shown) and, when
 // something is left over, a second page with the genre and comment. An empty tag
 // gives no page.
+// The tag of a whole file's bytes, chosen as ReadId3Tag chooses it: the ID3v2 tag
+// when it gives any field (it wins over a version 1 tag), else the version 1 block.
+Id3Tag ParseTaggedFile(std::span<const uint8_t> bytes);
+
 std::vector<std::string> Id3DisplayPages(const Id3Tag& tag);
 
 // The text of the tag information box: every non-empty field with its label.

@@ -58,6 +58,7 @@ struct StreamFacts
 struct BufferedFile
 {
     int fd = -1;
+    off_t base = 0;  // bytes at the start that the decoder never sees
     off_t fdPos = 0; // where the descriptor stands
     size_t pos = 0;  // next unread byte in buf
     size_t len = 0;  // bytes in buf
@@ -93,12 +94,15 @@ struct BufferedFile
         if (whence == SEEK_CUR) {
             offset += f->fdPos - off_t(f->len - f->pos);
             whence = SEEK_SET;
+        } else if (whence == SEEK_SET) {
+            offset += f->base;
         }
         f->pos = f->len = 0;
         const off_t at = ::lseek(f->fd, offset, whence);
-        if (at >= 0)
-            f->fdPos = at;
-        return at;
+        if (at < 0)
+            return at;
+        f->fdPos = at;
+        return at - f->base;
     }
 };
 
@@ -414,16 +418,30 @@ DecoderError AudioEngine::Impl::openFile(const std::string& path)
         return DecoderError::CannotRead;
     if (!S_ISREG(st.st_mode))
         return DecoderError::NotAFile;
-    file.fdPos = 0;
-    file.pos = file.len = 0;
-    if (mpg123_replace_reader_handle(mh, &BufferedFile::read, &BufferedFile::seek, nullptr) !=
-            MPG123_OK ||
-        mpg123_open_handle(mh, &file) != MPG123_OK)
-        return DecoderError::CannotRead;
-    decoderOpen = true;
-    int enc = 0;
-    if (mpg123_getformat(mh, &rate, &channels, &enc) != MPG123_OK || rate <= 0)
-        return DecoderError::NotMpegAudio;
+    // An ID3v2 header whose size runs past the audio (a broken tagger's) would have
+    // the decoder skip everything: then the audio is looked for right behind it.
+    for (const off_t base : {off_t(0), off_t(10)}) {
+        if (base > 0) {
+            char id[3] = {};
+            if (::pread(file.fd, id, 3, 0) != 3 || std::memcmp(id, "ID3", 3) != 0)
+                return DecoderError::NotMpegAudio;
+            mpg123_close(mh);
+            decoderOpen = false;
+        }
+        file.base = file.fdPos = base;
+        file.pos = file.len = 0;
+        if (::lseek(file.fd, base, SEEK_SET) != base ||
+            mpg123_replace_reader_handle(mh, &BufferedFile::read, &BufferedFile::seek, nullptr) !=
+                MPG123_OK ||
+            mpg123_open_handle(mh, &file) != MPG123_OK)
+            return DecoderError::CannotRead;
+        decoderOpen = true;
+        int enc = 0;
+        if (mpg123_getformat(mh, &rate, &channels, &enc) == MPG123_OK && rate > 0)
+            break;
+        if (base > 0)
+            return DecoderError::NotMpegAudio;
+    }
     // Without an encoder's info tag the exact length takes one pass over the frames
     // (headers only, no decoding).
     long accurate = 0;

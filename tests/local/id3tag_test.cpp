@@ -1,10 +1,12 @@
 #include "local/id3tag.h"
 #include "support/recordingdisplay.h"
 #include "support/recordingprompts.h"
+#include "support/tagfixtures.h"
 #include "support/tempdir.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace velkari {
 namespace {
@@ -194,6 +196,74 @@ TEST_F(Id3TagReaderTest, EachReadForgetsThePreviousTag)
     test::RecordingPrompts prompts;
     reader.ShowId3Info(prompts);
     EXPECT_EQ(prompts.messageBoxes, std::vector<std::string>{"No ID3 tag information."});
+}
+
+// Version 2 tags as libraries carry them today, alone and beside a version 1 tag.
+TEST_F(Id3TagReaderTest, VersionTwoTagsWinAndVersionOneRulesStayForVersionOne)
+{
+    using test::Id3v2Form;
+    const std::string audio(3000, '\xAB');
+    const test::TagFields v1Fields{"Old title   ", "Old artist", "", "1987", "v1 note", ""};
+    const std::string v1 = test::id3v1Block(v1Fields, 126);
+    // v1 rules: spaces before the zero padding stay, genre 126 is "Undefined".
+    const Id3Tag v1Shown{"Old title   ", "Old artist", "", "1987", "v1 note", "Undefined"};
+    struct Case
+    {
+        const char* name;
+        std::string bytes;                 // before the v2 tag is put in front
+        std::optional<test::TagFields> v2; // written through TagLib
+        Id3v2Form form;
+        Id3Tag expected;
+    };
+    const test::TagFields unicode{"\xD0\x81\xD0\xBB\xD0\xBA\xD0\xB0 \xE2\x99\xAA",
+                                  "\xE6\x97\xA5\xE6\x9C\xAC",
+                                  "Caf\xC3\xA9",
+                                  "2004",
+                                  "first line\nsecond line",
+                                  "Jazz",
+                                  "3/12"};
+    const Id3Tag unicodeShown{"\xD0\x81\xD0\xBB\xD0\xBA\xD0\xB0 \xE2\x99\xAA",
+                              "\xE6\x97\xA5\xE6\x9C\xAC",
+                              "Caf\xC3\xA9",
+                              "2004",
+                              "first line second line",
+                              "Jazz"};
+    const Case cases[] = {
+        {"2.3 UTF-16", audio, unicode, Id3v2Form::V23Utf16, unicodeShown},
+        {"2.4 UTF-8", audio, unicode, Id3v2Form::V24Utf8, unicodeShown},
+        {"both tags disagree: v2 wins", audio + v1,
+         test::TagFields{"New title", "New artist", "", "", "", ""}, Id3v2Form::V24Utf8,
+         Id3Tag{"New title", "New artist", "", "", "", ""}},
+        {"v2 genre by number", audio, test::TagFields{"T", "", "", "", "", "(17)"},
+         Id3v2Form::V23Utf16, Id3Tag{"T", "", "", "", "", "Rock"}},
+        {"v1 only: its own field and genre rules", audio + v1, std::nullopt, Id3v2Form::V24Utf8,
+         v1Shown},
+        {"v2 without text fields gives way to v1", audio + v1,
+         test::TagFields{"", "", "", "", "", ""}, Id3v2Form::V23Utf16, v1Shown},
+        {"damaged v2 header, v1 at the end", test::damagedId3v2Header() + audio + v1, std::nullopt,
+         Id3v2Form::V24Utf8, v1Shown},
+        {"damaged v2 header alone", test::damagedId3v2Header() + audio, std::nullopt,
+         Id3v2Form::V24Utf8, Id3Tag{}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.write("t" + std::to_string(n++) + ".mp3", c.bytes);
+        // Every v2 tag carries a picture, so the one without texts still has a frame.
+        if (c.v2) {
+            ASSERT_TRUE(test::writeId3v2Tag(path, *c.v2, c.form, "\xFF\xD8\xFF\xD9"));
+        }
+        display.calls.clear();
+        ASSERT_TRUE(reader.ReadId3Tag(path));
+        EXPECT_EQ(reader.tag(), c.expected);
+        const std::string bytes = test::TempDir::read(path);
+        EXPECT_EQ(ParseTaggedFile({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}),
+                  c.expected);
+        std::vector<std::string> shown{"RemovePanelMessages(16)"};
+        for (const std::string& page : Id3DisplayPages(c.expected))
+            shown.push_back("AddPanelMessage(" + page + ",0,16)");
+        EXPECT_EQ(display.calls, shown);
+    }
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "support/coreapp.h"
 #include "support/recordingdisplay.h"
 #include "support/recordingprompts.h"
+#include "support/tagfixtures.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -60,6 +61,13 @@ protected:
         tag[127] = static_cast<char>(255);
         test::writeFile(dir->file("two.mp3"), test::readFile(dir->file("two.mp3")) + tag);
         test::writeFile(dir->file("text.mp3"), std::string(20000, 'x'));
+        // A file whose two tags disagree, and one behind a damaged ID3v2 header.
+        const std::string tone = test::readFile(dir->file("one.mp3"));
+        test::writeFile(dir->file("both.mp3"),
+                        tone + test::id3v1Block({"Old", "Someone else"}, 255));
+        ok = test::writeId3v2Tag(dir->file("both.mp3"), {"Caf\xC3\xA9 \xE2\x99\xAA", "Artist"},
+                                 test::Id3v2Form::V23Utf16);
+        test::writeFile(dir->file("damaged.mp3"), test::damagedId3v2Header() + tone);
     }
     static void TearDownTestSuite()
     {
@@ -141,6 +149,24 @@ TEST_F(PlaybackWithEngine, SingleFileStaysLoadedWithItsLengthKnown)
     ASSERT_TRUE(shown.has_value());
     EXPECT_GT(control->bitRate(), 0);
     EXPECT_TRUE(prompts.messageBoxes.empty());
+}
+
+TEST_F(PlaybackWithEngine, VersionTwoTagsShowAndADamagedOneDoesNotStopTheFile)
+{
+    control->PlayLocalFile(dir->file("both.mp3"));
+    ASSERT_TRUE(test::pumpUntil([&] { return ends.ends >= 1; }));
+    EXPECT_NE(
+        std::find(display.calls.begin(), display.calls.end(),
+                  "AddPanelMessage(artist - Artist\ntitle - Caf\xC3\xA9 \xE2\x99\xAA\n,0,16)"),
+        display.calls.end());
+
+    display.calls.clear();
+    control->PlayLocalFile(dir->file("damaged.mp3"));
+    ASSERT_TRUE(test::pumpUntil([&] { return ends.ends >= 2; }))
+        << ::testing::PrintToString(prompts.messageBoxes);
+    EXPECT_TRUE(songShown("damaged.mp3"));
+    EXPECT_GT(control->bitRate(), 0);
+    EXPECT_EQ(prompts.messageBoxes, std::vector<std::string>{});
 }
 
 TEST_F(PlaybackWithEngine, AnInputThatCannotOpenShowsOneBoxWithTheEnginesText)
