@@ -1,6 +1,6 @@
 #include "library.h"
 
-#include "id3.h"
+#include "tags.h"
 #include "wire.h"
 
 #include <algorithm>
@@ -122,6 +122,16 @@ std::vector<fs::path> sortedEntries(const fs::path& dir, std::vector<std::string
         out.push_back(e.path());
     std::sort(out.begin(), out.end());
     return out;
+}
+
+std::shared_ptr<const std::string> embeddedCover(const std::string& picture)
+{
+    if (picture.empty())
+        return nullptr;
+    std::string cover = playerCover(picture);
+    if (cover.empty())
+        return nullptr;
+    return std::make_shared<const std::string>(std::move(cover));
 }
 
 void checkPictureSize(const fs::path& picture, std::vector<std::string>& warnings)
@@ -252,11 +262,14 @@ std::shared_ptr<const Library> LibraryScanner::scan(std::vector<std::string>& wa
             Cached c;
             c.size = fs::file_size(file, ec);
             c.mtime = fs::last_write_time(file, ec);
+            std::optional<std::string> picture; // the tag's, when it was read just now
             auto old = m_tags.find(file);
             if (old != m_tags.end() && old->second.size == c.size && old->second.mtime == c.mtime) {
                 c = old->second;
             } else {
                 Tags tags = readTags(file);
+                c.trackNumber = tags.trackNumber;
+                picture = std::move(tags.picture);
                 c.title = printable(tags.title.empty() ? file.stem().string() : tags.title, 120);
                 c.artist = printable(tags.artist.empty() ? "Unknown artist" : tags.artist, 120);
                 c.album = printable(tags.album, 120);
@@ -272,17 +285,25 @@ std::shared_ptr<const Library> LibraryScanner::scan(std::vector<std::string>& wa
                     c.albumId = static_cast<int16_t>(
                         m_store.albumId(c.artist + "\n" + c.album).value_or(0));
             }
+            LibraryTrack t;
+            t.cover = findCover(root, file, dir);
+            if (t.cover.empty()) {
+                // Made once per file version: again only when a picture file that
+                // stood in for it has gone.
+                if (!c.embeddedCover)
+                    c.embeddedCover = embeddedCover(picture ? *picture : readTags(file).picture);
+                t.coverImage = *c.embeddedCover;
+            }
             seen[file] = c;
 
-            LibraryTrack t;
             t.id = c.trackId;
             t.title = c.title;
             t.artist = c.artist;
             t.album = c.album;
             t.artistId = c.artistId;
             t.albumId = c.albumId;
+            t.trackNumber = c.trackNumber;
             t.file = file;
-            t.cover = findCover(root, file, dir);
             if (!t.cover.empty())
                 checkPictureSize(t.cover, warnings);
             const std::string inStation = fs::relative(file, dir, ec).generic_string();

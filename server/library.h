@@ -5,7 +5,8 @@
 //   LIBRARY/<station>/station.ini    optional: code, name, description, norepeat,
 //                                    and "rating <file> = N" producer ratings (0-15)
 //   cover: <track>.jpg beside the track, else cover.jpg or folder.jpg in the
-//          track's folder, else in the station folder
+//          track's folder, else in the station folder, else the picture inside
+//          the file's tag (made into a 47 x 47 JPEG, kept in memory)
 //   LIBRARY/_banners/<name>.jpg      sponsor banners (404 x 60); <name>.ini may give
 //                                    "link = URL"
 //   LIBRARY/_spots/<name>.mp3        spots played in pane events, with <name>.jpg as
@@ -19,6 +20,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,7 +37,11 @@ struct LibraryTrack
     int16_t albumId = 0;
     std::string title, artist, album;
     std::filesystem::path file;
-    std::filesystem::path cover; // empty when the track has none
+    std::filesystem::path cover; // a picture file; empty when there is none
+    // Made from the file's own picture when there is no picture file; null when
+    // there is neither.
+    std::shared_ptr<const std::string> coverImage;
+    int trackNumber = 0; // from the tag; 0 when it has none
     int producerRating = kDefaultProducerRating;
     std::string stationCode;
 };
@@ -94,6 +100,9 @@ private:
         std::uintmax_t size = 0;
         std::filesystem::file_time_type mtime;
         std::string title, artist, album;
+        int trackNumber = 0;
+        // The cover made from the tag's picture once it was needed (null: none).
+        std::optional<std::shared_ptr<const std::string>> embeddedCover;
         int32_t trackId = 0; // ids from the store, so an unchanged file asks it nothing
         int16_t artistId = 0, albumId = 0;
     };

@@ -338,6 +338,12 @@ WebReply WebRoutes::answer(std::string_view method, const WebTarget& target,
         const LibraryTrack* t = lib->track(*id);
         if (t && !t->cover.empty())
             return file(*lib, t->cover, range, "No cover for that track.");
+        if (t && t->coverImage) { // made from the track's own picture: a few kB, sent whole
+            WebReply r;
+            r.type = "image/jpeg";
+            r.body = *t->coverImage;
+            return r;
+        }
         return notFound("No cover for that track.");
     }
     if (auto id = numberedPicture(path, "/banners/")) {

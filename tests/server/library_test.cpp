@@ -1,69 +1,141 @@
 #include "fixtures.h"
-#include "id3.h"
 #include "library.h"
+#include "support/jpegwriter.h"
+#include "support/tagfixtures.h"
+#include "support/tempdir.h"
+#include "tags.h"
 
 #include <algorithm>
+#include <QBuffer>
+#include <QImage>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace velkari::server {
 namespace {
 
 using namespace test;
 
-std::span<const unsigned char> bytesOf(const std::string& s)
+namespace vt = velkari::test;
+
+std::string jpegOf(const QImage& image)
 {
-    return {reinterpret_cast<const unsigned char*>(s.data()), s.size()};
+    const std::vector<uint8_t> bytes = vt::writeJpeg(image);
+    return std::string(bytes.begin(), bytes.end());
 }
 
-TEST(Id3, ReadsVersionTwoTagsInTheirEncodings)
+// Tags of files as libraries hold them, read through TagLib, in Latin-1.
+TEST(Tags, ReadInTheirEncodingsWithGapsFilledFromVersionOne)
 {
-    // v2.4 frame: syncsafe size, UTF-8 text (encoding 3).
-    std::string utf8Body = std::string("\x03") + "Caf\xC3\xA9 \xE2\x82\xAC";
-    std::string v24 = "TIT2" + std::string("\0\0\0", 3) + static_cast<char>(utf8Body.size()) +
-                      std::string(2, '\0') + utf8Body;
-    // UTF-16 with a little-endian byte order mark (encoding 1).
-    std::string utf16Body = std::string("\x01\xFF\xFE"
-                                        "A\0b\0",
-                                        7);
-    std::string v23 = "TPE1" + std::string("\0\0\0", 3) + static_cast<char>(utf16Body.size()) +
-                      std::string(2, '\0') + utf16Body;
-    // v2.2: three-letter ids, three-byte sizes.
-    std::string v22 = std::string("TAL\0\0\x05", 6) + std::string("\0Disc", 5);
-
+    using vt::Id3v2Form;
+    const std::string audio(2000, '\xAB');
+    const vt::TagFields unicode{
+        "Caf\xC3\xA9 \xE2\x82\xAC", "\xC3\x85sa", "Album", "", "", "", "3/12"};
     struct Case
     {
         const char* name;
-        std::string tag;
+        std::string bytes;
+        std::optional<vt::TagFields> v2;
+        Id3v2Form form;
         Tags expected;
     } cases[] = {
-        {"v2.4 UTF-8, outside Latin-1 becomes ?", id3v2(4, v24), {"Caf\xE9 ?", "", ""}},
-        {"v2.3 UTF-16", id3v2(3, v23), {"", "Ab", ""}},
-        {"v2.2", id3v2(2, v22), {"", "", "Disc"}},
-        {"v2.3 Latin-1 frames",
-         id3v2(3, frame23("TIT2", "T") + frame23("TALB", "Al")),
-         {"T", "", "Al"}},
-        {"frame larger than the tag", id3v2(3, frame23("TIT2", "Title").substr(0, 12)), {}},
-        {"not a tag", "XYZ\x03\0\0\0\0\0\x10", {}},
+        {"v2.3 UTF-16, outside Latin-1 becomes ?",
+         audio,
+         unicode,
+         Id3v2Form::V23Utf16,
+         {"Caf\xE9 ?", "\xC5sa", "Album", 3}},
+        {"v2.4 UTF-8", audio, unicode, Id3v2Form::V24Utf8, {"Caf\xE9 ?", "\xC5sa", "Album", 3}},
+        {"v2 title, the rest from v1",
+         audio + id3v1("Short", "Artist One  ", "Album"),
+         vt::TagFields{"Long title from v2"},
+         Id3v2Form::V24Utf8,
+         {"Long title from v2", "Artist One", "Album"}},
+        {"v1 only",
+         audio + id3v1("T\xE9", "A", ""),
+         std::nullopt,
+         Id3v2Form::V24Utf8,
+         {"T\xE9", "A", ""}},
+        {"damaged v2 header",
+         vt::damagedId3v2Header() + audio + id3v1("T", "A", "B"),
+         std::nullopt,
+         Id3v2Form::V24Utf8,
+         {"T", "A", "B"}},
+        {"no tag", audio, std::nullopt, Id3v2Form::V24Utf8, {}},
     };
+    TempDir dir;
+    int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Tags t = parseId3v2(bytesOf(c.tag));
-        EXPECT_EQ(t.title, c.expected.title);
-        EXPECT_EQ(t.artist, c.expected.artist);
-        EXPECT_EQ(t.album, c.expected.album);
+        const auto file = dir.path() / (std::to_string(n++) + ".mp3");
+        writeFile(file, c.bytes);
+        if (c.v2) {
+            ASSERT_TRUE(vt::writeId3v2Tag(file.string(), *c.v2, c.form));
+        }
+        const std::string bytes = vt::TempDir::read(file.string());
+        for (const Tags& t :
+             {readTags(file),
+              parseTags({reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()})}) {
+            EXPECT_EQ(t.title, c.expected.title);
+            EXPECT_EQ(t.artist, c.expected.artist);
+            EXPECT_EQ(t.album, c.expected.album);
+            EXPECT_EQ(t.trackNumber, c.expected.trackNumber);
+            EXPECT_TRUE(t.picture.empty());
+        }
     }
+    EXPECT_TRUE(readTags(dir.path() / "missing.mp3").title.empty());
 }
 
-TEST(Id3, FillsGapsFromAVersionOneTag)
+TEST(Tags, TheFrontCoverIsChosenAndMadeIntoThePlayersCover)
 {
     TempDir dir;
     const auto file = dir.path() / "t.mp3";
-    writeFile(file, id3v2(3, frame23("TIT2", "Long title from v2")) + std::string(500, 'x') +
-                        id3v1("Short", "Artist One  ", "Album"));
+    writeFile(file, std::string(2000, '\xAB'));
+    // Wide and large: red, green and blue thirds; the middle square is green.
+    QImage wide(1500, 500, QImage::Format_RGB32);
+    wide.fill(Qt::green);
+    for (int y = 0; y < 500; ++y)
+        for (int x = 0; x < 500; ++x) {
+            wide.setPixel(x, y, qRgb(255, 0, 0));
+            wide.setPixel(1000 + x, y, qRgb(0, 0, 255));
+        }
+    const std::string front = jpegOf(wide);
+    ASSERT_TRUE(vt::writeId3v2Tag(file.string(), {"T"}, vt::Id3v2Form::V24Utf8, front));
     Tags t = readTags(file);
-    EXPECT_EQ(t.title, "Long title from v2");
-    EXPECT_EQ(t.artist, "Artist One");
-    EXPECT_EQ(t.album, "Album");
+    ASSERT_EQ(t.picture, front);
+
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    wide.save(&buffer, "PNG");
+    struct Case
+    {
+        const char* name;
+        std::string picture;
+        bool made;
+    } cases[] = {
+        {"large JPEG", front, true},
+        {"PNG", png.toStdString(), true},
+        {"tiny JPEG", jpegOf(wide.scaled(30, 10)), true},
+        {"not a picture", "GIF89a but not really", false},
+        {"cut-off JPEG", front.substr(0, 20), false},
+        {"empty", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string cover = playerCover(c.picture);
+        if (!c.made) {
+            EXPECT_TRUE(cover.empty());
+            continue;
+        }
+        EXPECT_LT(cover.size(), kMaxPictureBytes);
+        const QImage shown = QImage::fromData(QByteArray::fromStdString(cover), "JPG");
+        ASSERT_EQ(shown.size(), QSize(47, 47));
+        for (const QPoint at : {QPoint(3, 3), QPoint(23, 23), QPoint(43, 43)}) {
+            const QColor px = shown.pixelColor(at);
+            EXPECT_GT(px.green(), 200) << at.x();
+            EXPECT_LT(px.red() + px.blue(), 120) << at.x();
+        }
+    }
 }
 
 class LibraryScan : public ::testing::Test
@@ -201,6 +273,52 @@ TEST_F(LibraryScan, LinksOutOfTheLibraryAreLeftOut)
     EXPECT_EQ(lib->banners.size(), 2u);
     EXPECT_EQ(lib->spots.size(), 1u);
     EXPECT_EQ(lib->root, fs::canonical(root));
+}
+
+// A picture file beside the track wins; without one the tag's picture is the cover,
+// made again when the picture file goes between scans of an unchanged track.
+TEST_F(LibraryScan, TheTagsPictureIsTheCoverWhenNoPictureFileIs)
+{
+    QImage art(300, 300, QImage::Format_RGB32);
+    art.fill(Qt::darkBlue);
+    const std::string jpeg = jpegOf(art);
+    const auto own = root / "Own Art";
+    for (const char* name : {"x.mp3", "y.mp3"}) {
+        writeFile(own / name, std::string(1500, '\xAB'));
+        ASSERT_TRUE(vt::writeId3v2Tag((own / name).string(), {name, "Art", "Pics", "", "", "", "7"},
+                                      vt::Id3v2Form::V23Utf16, jpeg));
+    }
+    writeFile(own / "y.jpg", "its own file");
+    LibraryScanner scanner(root, *store);
+    std::vector<std::string> warnings;
+
+    auto tracksOf = [](const Library& lib) {
+        const LibraryStation* st = lib.station("owna");
+        EXPECT_TRUE(st && st->trackIds.size() == 2u);
+        return std::pair{lib.track(st->trackIds.at(0)), lib.track(st->trackIds.at(1))};
+    };
+    auto lib = scanner.scan(warnings);
+    auto [x, y] = tracksOf(*lib);
+    EXPECT_EQ(x->trackNumber, 7);
+    EXPECT_TRUE(x->cover.empty());
+    ASSERT_TRUE(x->coverImage);
+    EXPECT_EQ(QImage::fromData(QByteArray::fromStdString(*x->coverImage), "JPG").size(),
+              QSize(47, 47));
+    EXPECT_EQ(y->cover.filename(), "y.jpg");
+    EXPECT_FALSE(y->coverImage);
+
+    std::filesystem::remove(own / "y.jpg");
+    writeFile(own / "cover.jpg", "the folder's");
+    lib = scanner.scan(warnings);
+    std::tie(x, y) = tracksOf(*lib);
+    EXPECT_EQ(x->cover.filename(), "cover.jpg");
+    EXPECT_FALSE(x->coverImage);
+    std::filesystem::remove(own / "cover.jpg");
+    lib = scanner.scan(warnings);
+    std::tie(x, y) = tracksOf(*lib);
+    ASSERT_TRUE(x->coverImage && y->coverImage);
+    EXPECT_EQ(*x->coverImage, *y->coverImage);
+    EXPECT_TRUE(y->cover.empty());
 }
 
 TEST(StationCodes, AreMadeFromFolderNames)

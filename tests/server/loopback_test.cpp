@@ -11,7 +11,10 @@
 #include "scriptedplayer.h"
 #include "server.h"
 #include "store.h"
+#include "support/jpegwriter.h"
+#include "support/tagfixtures.h"
 
+#include <QImage>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <map>
@@ -21,6 +24,9 @@ namespace velkari::server {
 namespace {
 
 using namespace test;
+using velkari::test::Id3v2Form;
+using velkari::test::writeId3v2Tag;
+using velkari::test::writeJpeg;
 
 class Loopback : public ::testing::Test
 {
@@ -215,12 +221,25 @@ TEST_F(Loopback, ARescanTellsListeningPlayersWhatChanged)
     player.send(CRegisterMsg({0, "", "xia", "pw", "x@example.org", "DSL", "", "", "1"}));
     ASSERT_TRUE(player.waitFor(7));
 
+    // The new station's track has no picture file: its cover comes from its tag.
     const auto lib = dir.path() / "lib";
     writeFile(lib / "Ambient" / "a.mp3", taggedTrack("Drift", "Cy", "Fog"));
+    QImage art(120, 120, QImage::Format_RGB32);
+    art.fill(Qt::darkCyan);
+    const std::vector<uint8_t> jpeg = writeJpeg(art);
+    ASSERT_TRUE(writeId3v2Tag((lib / "Ambient" / "a.mp3").string(), {"Drift", "Cy", "Fog"},
+                              Id3v2Form::V24Utf8, std::string(jpeg.begin(), jpeg.end())));
     server->requestRescan();
     auto list = player.waitFor(12);
     ASSERT_TRUE(list && list->as<CStationListMsg>());
     EXPECT_EQ(list->as<CStationListMsg>()->entries.size(), 2u);
+    const auto id = server->store().trackId("Ambient/a.mp3");
+    ASSERT_TRUE(id);
+    auto cover = http->Get("/covers/" + std::to_string(*id) + ".jpg");
+    ASSERT_TRUE(cover && cover->status == 200);
+    EXPECT_EQ(cover->get_header_value("Content-Type"), "image/jpeg");
+    EXPECT_EQ(QImage::fromData(QByteArray::fromStdString(cover->body), "JPG").size(),
+              QSize(47, 47));
 
     std::filesystem::remove_all(lib / "Jazz");
     server->requestRescan();
