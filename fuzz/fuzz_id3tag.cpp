@@ -1,4 +1,5 @@
-// The last 128 bytes of a file as the tag reader sees them.
+// A local file as the tag step reads it: the whole bytes through TagLib (the ID3v2
+// tag winning over ID3v1), and the last 128 bytes through the version 1 rules.
 #include "local/id3tag.h"
 
 #include <algorithm>
@@ -7,6 +8,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    const velkari::Id3Tag whole = velkari::ParseTaggedFile({data, size});
+    velkari::Id3DisplayPages(whole);
+    velkari::Id3InfoText(whole);
+
     velkari::Id3Block block{};
     std::copy_n(data, std::min(size, block.size()), block.begin());
     const velkari::Id3Tag tag = velkari::ParseId3Block(block);
