@@ -50,5 +50,8 @@ public:
 
 // One line per event; the sink adds the time. Safe from any thread.
 using LogSink = std::function<void(const std::string&)>;
+// A line about what a peer did, with the peer's IPv4 address as its source, so
+// that one peer's flood can be held back without silencing the others.
+using PeerLogSink = std::function<void(uint32_t source, const std::string&)>;
 
 } // namespace velkari::server

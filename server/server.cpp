@@ -1,6 +1,7 @@
 #include "server.h"
 
 #include "library.h"
+#include "loglimit.h"
 #include "service.h"
 #include "store.h"
 #include "threadworker.h"
@@ -46,6 +47,7 @@ struct VelkariServer::Parts
 {
     std::unique_ptr<Store> store;
     SystemClock clock;
+    std::unique_ptr<LogLimiter> peerLog; // outlives the service and the web side
     int udpFd = -1;
     std::unique_ptr<UdpTransport> transport;
     std::unique_ptr<ThreadWorker> worker;
@@ -112,11 +114,14 @@ bool VelkariServer::start(std::string& error)
     LogSink eventLog = m_options.quiet ? LogSink() : m_log;
     WebConfig webConfig;
     webConfig.latestVersion = m_options.latestVersion;
-    WebServer::RequestLog webLog;
-    if (eventLog)
-        webLog = [eventLog](uint32_t, const std::string& line) { eventLog(line); };
+    PeerLogSink peerLog;
+    if (eventLog) {
+        p->peerLog =
+            std::make_unique<LogLimiter>(eventLog, [&clock = p->clock] { return clock.monotonicMs(); });
+        peerLog = p->peerLog->sink();
+    }
     // The web server is bound first: its port goes into every address the service sends.
-    p->web = std::make_unique<WebServer>(*p->store, p->shared, webConfig, webLog);
+    p->web = std::make_unique<WebServer>(*p->store, p->shared, webConfig, peerLog);
     m_httpPort = p->web->bind(m_options.httpAddress, m_options.httpPort);
     if (m_httpPort <= 0) {
         error =
@@ -139,6 +144,7 @@ bool VelkariServer::start(std::string& error)
     p->worker = std::make_unique<ThreadWorker>(m_options.hashThreads, 256);
     p->service =
         std::make_unique<Service>(config, *p->store, p->clock, *p->transport, *p->worker, eventLog);
+    p->service->setPeerLog(peerLog);
     p->scanner = std::make_unique<LibraryScanner>(m_options.library, *p->store);
     std::vector<std::string> warnings;
     if (!std::filesystem::is_directory(m_options.library)) {
@@ -259,6 +265,8 @@ void VelkariServer::loop()
         if (now - lastTick >= 100) {
             lastTick = now;
             p.service->tick();
+            if (p.peerLog)
+                p.peerLog->flush();
         }
         std::shared_ptr<const Library> scanned;
         {

@@ -112,8 +112,15 @@ Service::~Service() = default;
 
 void Service::log(const Session& s, const std::string& text)
 {
-    if (m_log)
-        m_log(s.address.text() + (s.userName.empty() ? "" : " " + s.userName) + " " + text);
+    log(s.address, (s.userName.empty() ? "" : s.userName + " ") + text);
+}
+
+void Service::log(const Address& from, const std::string& text)
+{
+    if (m_peerLog)
+        m_peerLog(from.ip, from.text() + " " + text);
+    else if (m_log)
+        m_log(from.text() + " " + text);
 }
 
 void Service::send(Session& s, const Outgoing& message)
@@ -285,14 +292,12 @@ void Service::onLogin(const Address& from, const Frame& f)
         return;
     }
     if (!login) {
-        if (m_log)
-            m_log(from.text() + " malformed login; ignored");
+        log(from, "malformed login; ignored");
         return;
     }
     const bool checksPassword = !login->userName.empty();
     if (it == m_sessions.end() && m_sessions.size() >= m_config.maxSessions) {
-        if (m_log)
-            m_log(from.text() + " login refused: session limit reached");
+        log(from, "login refused: session limit reached");
         return; // unacknowledged: the player reports it cannot connect
     }
     if (checksPassword && m_worker.busy())

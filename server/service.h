@@ -41,6 +41,8 @@ public:
             Worker& worker, LogSink log);
     ~Service();
 
+    // Lines about what one player did go here instead of to the log, when set.
+    void setPeerLog(PeerLogSink log) { m_peerLog = std::move(log); }
     void setLibrary(std::shared_ptr<const Library> library);
     std::shared_ptr<const Library> library() const { return m_library; }
 
@@ -83,6 +85,7 @@ private:
     // replaced by a new conversation meanwhile.
     Session* stillThere(const Address& a, uint64_t serial);
     void log(const Session& s, const std::string& text);
+    void log(const Address& from, const std::string& text);
 
     ServiceConfig m_config;
     Store& m_store;
@@ -90,6 +93,7 @@ private:
     Transport& m_transport;
     Worker& m_worker;
     LogSink m_log;
+    PeerLogSink m_peerLog;
     std::shared_ptr<const Library> m_library;
     std::unordered_map<Address, std::unique_ptr<Session>, AddressHash> m_sessions;
     uint64_t m_nextSerial = 1;

@@ -17,7 +17,9 @@
 #include <QImage>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <algorithm>
 #include <map>
+#include <thread>
 #include <mutex>
 
 namespace velkari::server {
@@ -249,6 +251,31 @@ TEST_F(Loopback, ARescanTellsListeningPlayersWhatChanged)
     auto info = player.next(); // the player is moved to a station that exists
     ASSERT_TRUE(info && info->as<CStationInfoMsg>());
     EXPECT_EQ(info->as<CStationInfoMsg>()->name, "Ambient");
+}
+
+TEST_F(Loopback, ALoginFloodFromOneAddressWritesABoundedLog)
+{
+    // Logins the service cannot read, as fast as they go: each would be a line.
+    velkari::UdpSocket flood;
+    ASSERT_EQ(flood.open(0), 0);
+    ASSERT_EQ(flood.setPeer("127.0.0.1", static_cast<uint16_t>(server->udpPort())), 0);
+    const std::vector<uint8_t> junk = {3, 1, 0, 0, 0, 9, 9, 9};
+    for (int i = 0; i < 3000; ++i)
+        flood.send(junk);
+    auto lines = [&](const char* what) {
+        std::lock_guard lock(logMutex);
+        return std::count_if(log.begin(), log.end(), [&](const std::string& l) {
+            return l.find(what) != std::string::npos;
+        });
+    };
+    for (int i = 0; i < 300 && lines("more lines held back") == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(lines("more lines held back"), 1);
+    EXPECT_LT(lines("malformed login"), 100);
+    // The service itself still answers.
+    player.send(login("", ""));
+    auto welcome = player.next();
+    ASSERT_TRUE(welcome && welcome->as<CWelcomeMsg>());
 }
 
 TEST(LoopbackStart, AMissingLibraryIsAClearError)
