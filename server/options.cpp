@@ -40,6 +40,8 @@ Velkari Player speaks, and the web side (streams, pictures, pages).
   --rescan-seconds N     how often the library folder is read again; 0 only at
                          start and on SIGHUP (default: 30)
   --max-sessions N       players served at once (default: 5000)
+  --max-sessions-per-address N
+                         of them from one address (default: 50)
   --hash-threads N       threads checking passwords (default: 2)
   --fast-hashes          store new passwords with Argon2id's minimum cost instead
                          of the interactive cost: for tests and load runs only
@@ -111,6 +113,7 @@ ParseResult parseOptions(const std::vector<std::string>& args)
         {"--session-timeout", {&o.sessionTimeout, 35, 86400}},
         {"--rescan-seconds", {&o.rescanSeconds, 0, 86400}},
         {"--max-sessions", {&o.maxSessions, 1, 1000000}},
+        {"--max-sessions-per-address", {&o.maxSessionsPerAddress, 1, 1000000}},
         {"--hash-threads", {&o.hashThreads, 1, 64}},
     };
     const std::map<std::string, std::string*> texts = {

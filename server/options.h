@@ -26,6 +26,7 @@ struct Options
     int sessionTimeout = 100;
     int rescanSeconds = 30;
     int maxSessions = 5000;
+    int maxSessionsPerAddress = 50;
     int hashThreads = 2;
     HashCost hashCost = HashCost::Interactive;
     std::string readyFile;

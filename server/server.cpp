@@ -138,6 +138,7 @@ bool VelkariServer::start(std::string& error)
     config.echoSeconds = m_options.echoSeconds;
     config.sessionTimeoutSeconds = m_options.sessionTimeout;
     config.maxSessions = static_cast<std::size_t>(m_options.maxSessions);
+    config.maxSessionsPerAddress = static_cast<std::size_t>(m_options.maxSessionsPerAddress);
     config.hashCost = m_options.hashCost;
 
     p->transport = std::make_unique<UdpTransport>(p->udpFd);

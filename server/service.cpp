@@ -99,6 +99,8 @@ struct Service::Session
     int64_t lastHeardMs = 0;
     int64_t lastEchoMs = 0;
     int32_t echoCounter = 0;
+    std::function<void(Session&)> waitingCheck; // a password check held back
+    bool toldWaiting = false;
 };
 
 Service::Service(ServiceConfig config, Store& store, const Clock& clock, Transport& transport,
@@ -143,6 +145,8 @@ void Service::drop(const Address& a, const char* why)
     if (it == m_sessions.end())
         return;
     log(*it->second, std::string("session ends: ") + why);
+    if (auto n = m_sessionsPerAddress.find(a.ip); n != m_sessionsPerAddress.end() && --n->second == 0)
+        m_sessionsPerAddress.erase(n);
     m_sessions.erase(it);
 }
 
@@ -300,6 +304,13 @@ void Service::onLogin(const Address& from, const Frame& f)
         log(from, "login refused: session limit reached");
         return; // unacknowledged: the player reports it cannot connect
     }
+    if (it == m_sessions.end()) {
+        auto n = m_sessionsPerAddress.find(from.ip);
+        if (n != m_sessionsPerAddress.end() && n->second >= m_config.maxSessionsPerAddress) {
+            log(from, "login refused: this address has too many sessions");
+            return;
+        }
+    }
     if (checksPassword && m_worker.busy())
         return; // unacknowledged: the player sends it again in two seconds
     if (it != m_sessions.end())
@@ -315,6 +326,7 @@ void Service::onLogin(const Address& from, const Frame& f)
     s.requestedUserStation = login->userStationId;
     s.lastHeardMs = s.lastEchoMs = m_clock.monotonicMs();
     m_sessions[from] = std::move(owned);
+    ++m_sessionsPerAddress[from.ip];
     s.link.receive(f, s.lastHeardMs);
     m_transport.sendTo(from, ackDatagram(1));
     log(s, "login version " + std::to_string(login->clientVersion) +
@@ -330,31 +342,52 @@ void Service::onLogin(const Address& from, const Frame& f)
             s.userName = login->userName;
             refuse(s, RegistrationReason::NobodyByThatName);
         } else {
-            // The password is checked off the loop; the answer comes in done.
-            auto ok = std::make_shared<bool>(false);
-            std::string hash = user->passwordHash;
-            std::string password = login->password;
-            const uint64_t serial = s.serial;
-            s.jobRunning = true;
-            m_worker.submit([ok, hash, password] { *ok = checkPassword(hash, password); },
-                            [this, from, serial, ok, u = *user] {
-                                Session* again = stillThere(from, serial);
-                                if (!again)
-                                    return;
-                                again->jobRunning = false;
-                                again->userName = u.name;
-                                if (!*ok) {
-                                    log(*again, "wrong password");
-                                    send(*again, wrongPassword());
-                                    again->state = Session::State::Closed;
-                                    return;
-                                }
-                                welcomed(*again, u.id, u.name);
-                                again->state = Session::State::Listening;
-                                sendStations(*again);
-                            });
+            verifyPassword(s, *user, login->password,
+                           [this](Session& again, const UserRecord& u, bool right) {
+                               again.userName = u.name;
+                               if (!right) {
+                                   log(again, "wrong password");
+                                   send(again, wrongPassword());
+                                   again.state = Session::State::Closed;
+                                   return;
+                               }
+                               welcomed(again, u.id, u.name);
+                               again.state = Session::State::Listening;
+                               sendStations(again);
+                           });
         }
     }
+}
+
+void Service::verifyPassword(Session& s, const UserRecord& user, const std::string& password,
+                             Checked then)
+{
+    const int64_t now = m_clock.monotonicMs();
+    s.jobRunning = true;
+    if (!m_throttle.mayStart(user.id, s.address.ip, now) || m_worker.busy()) {
+        if (!s.toldWaiting)
+            log(s, "password check waits: too many wrong passwords or checks");
+        s.toldWaiting = true;
+        s.waitingCheck = [this, user, password, then](Session& again) {
+            verifyPassword(again, user, password, then);
+        };
+        m_waitingChecks.emplace_back(s.address, s.serial);
+        return;
+    }
+    m_throttle.started(user.id, s.address.ip);
+    auto right = std::make_shared<bool>(false);
+    const Address from = s.address;
+    const uint64_t serial = s.serial;
+    m_worker.submit([right, hash = user.passwordHash,
+                     password] { *right = checkPassword(hash, password); },
+                    [this, from, serial, right, user, then] {
+                        m_throttle.finished(user.id, from.ip, *right, m_clock.monotonicMs());
+                        Session* again = stillThere(from, serial);
+                        if (!again)
+                            return;
+                        again->jobRunning = false;
+                        then(*again, user, *right);
+                    });
 }
 
 void Service::welcomed(Session& s, int32_t userId, const std::string& name)
@@ -422,16 +455,12 @@ void Service::onRegister(Session& s, std::span<const uint8_t> payload)
     s.jobRunning = true;
     if (existing) {
         // The same name and password again is a player that forgot it registered.
-        auto same = std::make_shared<bool>(false);
-        m_worker.submit([same, hash = existing->passwordHash,
-                         pw = r->password] { *same = checkPassword(hash, pw); },
-                        [this, from, serial, same] {
-                            if (Session* again = stillThere(from, serial)) {
-                                again->jobRunning = false;
-                                refuse(*again, *same ? RegistrationReason::AlreadyRegistered
-                                                     : RegistrationReason::NameTaken);
-                            }
-                        });
+        // That answer tells whether a password is right, so it waits like a login.
+        verifyPassword(s, *existing, r->password,
+                       [this](Session& again, const UserRecord&, bool same) {
+                           refuse(again, same ? RegistrationReason::AlreadyRegistered
+                                              : RegistrationReason::NameTaken);
+                       });
         return;
     }
     auto user = std::make_shared<NewUser>();
@@ -485,22 +514,12 @@ void Service::onExistingAccount(Session& s, std::span<const uint8_t> payload)
         refuse(s, RegistrationReason::NobodyByThatName);
         return;
     }
-    auto ok = std::make_shared<bool>(false);
-    const Address from = s.address;
-    const uint64_t serial = s.serial;
-    s.jobRunning = true;
-    m_worker.submit(
-        [ok, hash = user->passwordHash, pw = r->password] { *ok = checkPassword(hash, pw); },
-        [this, from, serial, ok, u = *user] {
-            Session* again = stillThere(from, serial);
-            if (!again)
-                return;
-            again->jobRunning = false;
-            if (*ok)
-                accountReady(*again, false, u.id, u.name);
-            else
-                refuse(*again, RegistrationReason::NotYourPassword);
-        });
+    verifyPassword(s, *user, r->password, [this](Session& again, const UserRecord& u, bool right) {
+        if (right)
+            accountReady(again, false, u.id, u.name);
+        else
+            refuse(again, RegistrationReason::NotYourPassword);
+    });
 }
 
 // ---- Stations ----
@@ -871,6 +890,22 @@ void Service::tick()
     }
     for (const auto& [address, why] : gone)
         drop(address, why);
+
+    // Held-back password checks whose wait is over start now, in the order they came.
+    std::vector<std::pair<Address, uint64_t>> waiting;
+    waiting.swap(m_waitingChecks);
+    for (const auto& [address, serial] : waiting) {
+        Session* s = stillThere(address, serial);
+        if (!s || !s->waitingCheck)
+            continue;
+        auto check = std::move(s->waitingCheck);
+        s->waitingCheck = nullptr;
+        check(*s);
+    }
+    if (now - m_lastPruneMs > 60000) {
+        m_lastPruneMs = now;
+        m_throttle.prune(now);
+    }
 }
 
 void Service::shutdown()

@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "ports.h"
 #include "store.h"
+#include "throttle.h"
 #include "wire.h"
 
 #include <map>
@@ -28,6 +29,7 @@ struct ServiceConfig
     int echoSeconds = 120;
     int sessionTimeoutSeconds = 100;
     std::size_t maxSessions = 5000;
+    std::size_t maxSessionsPerAddress = 50; // players behind one router share an address
     std::size_t maxPendingPerSession = 256;
     HashCost hashCost = HashCost::Interactive;
 
@@ -72,6 +74,11 @@ private:
     void onUsage(Session& s, std::span<const uint8_t> payload);
     void onBannerRequest(Session& s);
 
+    // Checks the password off the loop, or later when the account or the address
+    // has had too many wrong ones; then runs on the loop if the session is still there.
+    using Checked = std::function<void(Session& s, const UserRecord& user, bool right)>;
+    void verifyPassword(Session& s, const UserRecord& user, const std::string& password,
+                        Checked then);
     void welcomed(Session& s, int32_t userId, const std::string& name);
     void accountReady(Session& s, bool created, int32_t userId, const std::string& name);
     void refuse(Session& s, RegistrationReason reason);
@@ -96,6 +103,10 @@ private:
     PeerLogSink m_peerLog;
     std::shared_ptr<const Library> m_library;
     std::unordered_map<Address, std::unique_ptr<Session>, AddressHash> m_sessions;
+    std::unordered_map<uint32_t, std::size_t> m_sessionsPerAddress;
+    LoginThrottle m_throttle;
+    std::vector<std::pair<Address, uint64_t>> m_waitingChecks; // sessions and serials
+    int64_t m_lastPruneMs = 0;
     uint64_t m_nextSerial = 1;
 };
 

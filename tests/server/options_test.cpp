@@ -46,6 +46,8 @@ TEST(Options, EveryOptionIsDocumentedAndTakesItsValue)
         {{"--session-timeout", "300"}, [](const Options& o) { return o.sessionTimeout == 300; }},
         {{"--rescan-seconds", "0"}, [](const Options& o) { return o.rescanSeconds == 0; }},
         {{"--max-sessions", "10"}, [](const Options& o) { return o.maxSessions == 10; }},
+        {{"--max-sessions-per-address", "7"},
+         [](const Options& o) { return o.maxSessionsPerAddress == 7; }},
         {{"--hash-threads", "4"}, [](const Options& o) { return o.hashThreads == 4; }},
         {{"--fast-hashes"}, [](const Options& o) { return o.hashCost == HashCost::Minimum; }},
         {{"--ready-file", "r"}, [](const Options& o) { return o.readyFile == "r"; }},

@@ -516,6 +516,110 @@ TEST_F(ServiceTest, SlowWorkBackPressureLeavesRequestsUnanswered)
     EXPECT_EQ(p.types().front(), t(T::Welcome));
 }
 
+// Keeps the work until the test runs it, as busy hashing threads would.
+class QueuedWorker final : public Worker
+{
+public:
+    void submit(std::function<void()> work, std::function<void()> done) override
+    {
+        jobs.emplace_back(std::move(work), std::move(done));
+    }
+    bool busy() const override { return jobs.size() >= 8; }
+    void runAll()
+    {
+        while (!jobs.empty()) {
+            auto [work, done] = std::move(jobs.front());
+            jobs.pop_front();
+            work();
+            done();
+        }
+    }
+    std::deque<std::pair<std::function<void()>, std::function<void()>>> jobs;
+};
+
+TEST_F(ServiceTest, OneAddressCannotTakeEverySession)
+{
+    config.maxSessionsPerAddress = 3;
+    service = std::make_unique<Service>(config, *store, clock, transport, worker, nullptr);
+    std::vector<std::unique_ptr<Player>> crowd;
+    for (uint16_t port = 5000; port < 5004; ++port) {
+        crowd.push_back(std::make_unique<Player>(*service, transport, port));
+        crowd.back()->login();
+    }
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(crowd[i]->types().front(), t(T::Welcome)) << i;
+    EXPECT_TRUE(crowd[3]->messages().empty());
+    EXPECT_TRUE(crowd[3]->acks.empty());
+
+    Player elsewhere(*service, transport, 5000);
+    elsewhere.address.ip = 0x0A000002;
+    elsewhere.login();
+    EXPECT_EQ(elsewhere.types().front(), t(T::Welcome));
+
+    crowd[0]->send(ClientType::Goodbye);
+    crowd[3]->login();
+    EXPECT_EQ(crowd[3]->types().front(), t(T::Welcome));
+}
+
+TEST_F(ServiceTest, WrongPasswordsMakeTheNextCheckWaitLongerButNeverForGood)
+{
+    createUser("ann", "right");
+    Player guesser(*service, transport, 5000);
+    for (int i = 0; i < 4; ++i) { // three free, the fourth starts the wait
+        guesser.login("ann", "wrong");
+        EXPECT_EQ(guesser.types(), std::vector<int>{t(T::WrongPassword)}) << i;
+    }
+    for (int64_t wait : {1000, 2000, 4000}) {
+        SCOPED_TRACE(wait);
+        const std::size_t acked = guesser.acks.size();
+        guesser.login("ann", "wrong");
+        EXPECT_TRUE(guesser.types().empty());
+        EXPECT_EQ(guesser.acks.size(), acked + 1) << "taken, answered later";
+        clock.advanceMs(wait - 1);
+        service->tick();
+        EXPECT_TRUE(guesser.types().empty());
+        clock.advanceMs(1);
+        service->tick();
+        EXPECT_EQ(guesser.types(), std::vector<int>{t(T::WrongPassword)});
+    }
+    // The owner, from another address, waits for the account too, then gets in.
+    Player owner(*service, transport, 5000);
+    owner.address.ip = 0x0A000002;
+    owner.login("ann", "right");
+    EXPECT_TRUE(owner.types().empty());
+    clock.advanceMs(8000);
+    service->tick();
+    EXPECT_EQ(owner.types().front(), t(T::Welcome));
+    // Which clears the account's count: the next wrong password is answered at once.
+    Player typo(*service, transport, 5001);
+    typo.address.ip = 0x0A000002;
+    typo.login("ann", "typo");
+    EXPECT_EQ(typo.types(), std::vector<int>{t(T::WrongPassword)});
+}
+
+TEST_F(ServiceTest, AGuessingStormLeavesTheHashingToOtherUsers)
+{
+    QueuedWorker queue;
+    service = std::make_unique<Service>(config, *store, clock, transport, queue, nullptr);
+    createUser("bo", "pw");
+    for (int i = 0; i < 10; ++i)
+        createUser("user" + std::to_string(i), "secret");
+    // One address guesses at ten accounts at once from thirty ports.
+    std::vector<std::unique_ptr<Player>> storm;
+    for (uint16_t port = 6000; port < 6030; ++port) {
+        storm.push_back(std::make_unique<Player>(*service, transport, port));
+        storm.back()->login("user" + std::to_string(port % 10), "guess");
+    }
+    EXPECT_LE(queue.jobs.size(), 2u);
+    Player bo(*service, transport, 5000);
+    bo.address.ip = 0x0A000003;
+    bo.login("bo", "pw");
+    EXPECT_TRUE(bo.messages().empty());
+    EXPECT_EQ(bo.acks, (std::vector<int32_t>{1})) << "taken at its first sending";
+    queue.runAll();
+    EXPECT_EQ(bo.types().front(), t(T::Welcome));
+}
+
 TEST_F(ServiceTest, TheScheduleStaysOneEventAhead)
 {
     Player& p = newListener(5000, "hal");
