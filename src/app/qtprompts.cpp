@@ -10,6 +10,8 @@ void QtPrompts::messageBox(const std::string& text)
 {
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Velkari"), QString::fromStdString(text),
                     QMessageBox::Ok, m_parent);
+    // Tags and server texts are shown as typed, never read as markup.
+    box.setTextFormat(Qt::PlainText);
     if (m_dialogColour.isValid())
         ApplyDialogColours(box, m_dialogColour);
     box.exec();

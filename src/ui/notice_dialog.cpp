@@ -16,6 +16,7 @@ CNoticeDialog::CNoticeDialog(const std::string& text, const Clock& clock, QWidge
     auto* layout = new QVBoxLayout(this);
     m_text =
         new QLabel(QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())), this);
+    m_text->setTextFormat(Qt::PlainText);
     m_text->setWordWrap(true);
     m_text->setMinimumWidth(240);
     layout->addWidget(m_text);

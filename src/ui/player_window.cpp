@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+#include <QTextDocument>
 #include <QWindow>
 #include <cstdlib>
 #include <ctime>
@@ -29,6 +30,14 @@ using namespace skin;
 QString local(const std::string& s)
 {
     return QString::fromLocal8Bit(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+// A tooltip that looks like markup is read as markup; names from the server show
+// as they are.
+QString plainTip(const std::string& s)
+{
+    const QString text = local(s);
+    return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpacePre) : text;
 }
 
 // The tooltips added at initialisation, string tooltips first.
@@ -902,7 +911,7 @@ void playerdialog::UpdateTrackTooltip()
         m_trackTooltip = false;
         return;
     }
-    line->setToolTip(local("artist - " + t->artist + "  |  " + "album - " + t->album + "  |  " +
+    line->setToolTip(plainTip("artist - " + t->artist + "  |  " + "album - " + t->album + "  |  " +
                            "track - " + t->title));
     m_trackTooltip = true;
 }
@@ -924,13 +933,13 @@ void playerdialog::RefreshPresetButtons(const std::array<std::string, kPresetCou
         const std::string& name = names[i];
         if (m_presetTooltip[i]) {
             if (!name.empty()) {
-                b->setToolTip(local(name));
+                b->setToolTip(plainTip(name));
             } else {
                 b->setToolTip(QString());
                 m_presetTooltip[i] = false;
             }
         } else if (!name.empty()) {
-            b->setToolTip(local(name));
+            b->setToolTip(plainTip(name));
             m_presetTooltip[i] = true;
         }
         b->label() = name;

@@ -1,5 +1,6 @@
 // The production prompts as a person sees them: message boxes and notices take the
-// dialog colour with white texts, like every other window of the player.
+// dialog colour with white texts, like every other window of the player, and show
+// their texts as typed.
 
 #include "app/qtprompts.h"
 #include "support/fakeclock.h"
@@ -58,6 +59,37 @@ TEST(QtPrompts, BoxesAndNoticesWearTheDialogColour)
         EXPECT_EQ(seen.window, kDialogColour);
         EXPECT_EQ(seen.corner, kDialogColour) << "the background is painted";
         EXPECT_EQ(seen.text, QColor(Qt::white));
+    }
+}
+
+TEST(QtPrompts, TextsShowAsTypedWithTheirLineBreaks)
+{
+    test::qtApp();
+    test::FakeClock clock;
+    QtPrompts prompts(clock);
+    const std::string text = "artist - <img src=\"/etc/x.png\"><b>Loud</b>\ntitle - A & B\n";
+    const std::function<void()> shows[] = {
+        [&] { prompts.messageBox(text); },
+        [&] { prompts.notice(text); },
+    };
+    for (const auto& show : shows) {
+        QString shown;
+        Qt::TextFormat format = Qt::AutoText;
+        QTimer::singleShot(0, [&] {
+            QWidget* w = QApplication::activeModalWidget();
+            ASSERT_NE(w, nullptr);
+            for (QLabel* label : w->findChildren<QLabel*>()) {
+                if (label->text().contains(QStringLiteral("title - "))) {
+                    shown = label->text();
+                    format = label->textFormat();
+                }
+            }
+            if (auto* d = qobject_cast<QDialog*>(w))
+                d->reject();
+        });
+        show();
+        EXPECT_EQ(shown, QString::fromStdString(text));
+        EXPECT_EQ(format, Qt::PlainText);
     }
 }
 

@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -721,6 +722,21 @@ TEST(Tooltips, PresetsAndTheTrackLine)
     w.connection.currentTrack.reset();
     w.window->UpdateTrackTooltip();
     EXPECT_TRUE(w.window->control(TrackLine)->toolTip().isEmpty());
+
+    // Names that look like markup show as typed.
+    w.window->RefreshPresetButtons({"<b>Loud</b>", "", "", "", ""});
+    w.connection.currentTrack = std::make_unique<TrackInfo>();
+    w.connection.currentTrack->artist = "<img src=\"/etc/x.png\">";
+    w.window->UpdateTrackTooltip();
+    const std::pair<QWidget*, QString> tips[] = {
+        {w.window->button(Preset1Button), QStringLiteral("<b>Loud</b>")},
+        {w.window->control(TrackLine), QStringLiteral("artist - <img src=\"/etc/x.png\">")},
+    };
+    for (const auto& [control, typed] : tips) {
+        QTextDocument shown;
+        shown.setHtml(control->toolTip());
+        EXPECT_TRUE(shown.toPlainText().startsWith(typed)) << control->toolTip().toStdString();
+    }
 }
 
 TEST(Startup, RunsTheOthersStepsInOrderAndConnectsWhenAsked)
