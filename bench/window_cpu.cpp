@@ -55,7 +55,7 @@ public:
     void RateCurrentTrack(int) override {}
     void ReviewArtist() override {}
     void ReadReviews() override {}
-    void AddCurrentTrackToMyStation() override {}
+    void AddCurrentTrackToMyStation(const TrackInfo*) override {}
     void EditMyStation() override {}
     void BroadcastMyStation() override {}
     void ShowPlaylistWindow() override {}

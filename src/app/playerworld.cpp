@@ -589,9 +589,9 @@ void PlayerWorld::ReadReviews()
     m_listener->ReadReviews();
 }
 
-void PlayerWorld::AddCurrentTrackToMyStation()
+void PlayerWorld::AddCurrentTrackToMyStation(const TrackInfo* shown)
 {
-    m_listener->AddCurrentTrackToMyStation();
+    m_listener->AddCurrentTrackToMyStation(shown);
 }
 
 void PlayerWorld::EditMyStation()

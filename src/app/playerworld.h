@@ -159,7 +159,7 @@ public:
     void RateCurrentTrack(int rating) override;
     void ReviewArtist() override;
     void ReadReviews() override;
-    void AddCurrentTrackToMyStation() override;
+    void AddCurrentTrackToMyStation(const TrackInfo* shown) override;
     void EditMyStation() override;
     void BroadcastMyStation() override;
 

@@ -28,10 +28,15 @@ std::string tooFewToBroadcast(int count)
 
 } // namespace
 
-std::string MyStationMenuText(const ConnectionState& connection)
+const TrackInfo* MyStationMenuTrack(const ConnectionState& connection)
 {
     const TrackInfo* track = connection.currentTrack.get();
-    if (connection.connected() && track && !track->title.empty())
+    return connection.connected() && track && !track->title.empty() ? track : nullptr;
+}
+
+std::string MyStationMenuText(const ConnectionState& connection)
+{
+    if (const TrackInfo* track = MyStationMenuTrack(connection))
         return "Add \"" + track->title + "\" to MyStation";
     return "Add track to MyStation";
 }

@@ -23,6 +23,8 @@ inline constexpr const char* kNotConnectedText =
 
 // The MyStation menu's first item: names the current track while connected.
 std::string MyStationMenuText(const ConnectionState& connection);
+// The track that item names, or null.
+const TrackInfo* MyStationMenuTrack(const ConnectionState& connection);
 // The panel's one-time message after a track went into MyStation.
 std::string MyStationAddedText(const std::string& title);
 

@@ -20,6 +20,7 @@
 #include <QWindow>
 #include <cstdlib>
 #include <ctime>
+#include <utility>
 
 namespace velkari {
 
@@ -759,9 +760,12 @@ void playerdialog::OnCommand(int id)
     case CmdReadReviews:
         stations.ReadReviews();
         break;
-    case CmdAddToMyStation:
-        stations.AddCurrentTrackToMyStation();
+    case CmdAddToMyStation: {
+        // The track may have changed while the menu was open: add the one it named.
+        const std::optional<TrackInfo> shown = std::exchange(m_menuTrack, std::nullopt);
+        stations.AddCurrentTrackToMyStation(shown ? &*shown : nullptr);
         break;
+    }
     case CmdEditMyStation:
         stations.EditMyStation();
         break;
@@ -919,6 +923,8 @@ void playerdialog::UpdateTrackTooltip()
 void playerdialog::updateMyStationMenuText()
 {
     // A menu shows "&" as a mnemonic; a title's own ampersands stay visible.
+    const TrackInfo* named = MyStationMenuTrack(m_ports.connection);
+    m_menuTrack = named ? std::optional<TrackInfo>(*named) : std::nullopt;
     QString text = local(MyStationMenuText(m_ports.connection));
     text.replace(QLatin1Char('&'), QStringLiteral("&&"));
     menuAction(CmdAddToMyStation)->setText(text);

@@ -9,6 +9,7 @@
 
 #include "platform/prompts.h"
 #include "stations/ports.h"
+#include "stations/trackinfo.h"
 #include "ui/lid_control.h"
 #include "ui/liner_pane.h"
 #include "ui/ports.h"
@@ -218,6 +219,8 @@ private:
     std::array<CSkinButton*, kPresetCount> m_presets{};
     std::array<bool, kPresetCount> m_presetTooltip{};
     bool m_trackTooltip = false;
+    // The track the MyStation item named when a menu last dropped.
+    std::optional<TrackInfo> m_menuTrack;
     CLidControl* m_lid = nullptr;
     CLinerPane* m_liner = nullptr;
     CSkinSlider* m_volume = nullptr;

@@ -17,6 +17,7 @@
 namespace velkari {
 
 class CSkinSlider;
+struct TrackInfo;
 
 // Playback control and the playlist.
 class PlaybackCommands
@@ -69,7 +70,9 @@ public:
     virtual void RateCurrentTrack(int rating) = 0;
     virtual void ReviewArtist() = 0;
     virtual void ReadReviews() = 0;
-    virtual void AddCurrentTrackToMyStation() = 0;
+    // `shown` is the track the menu named as it dropped (null when it named none);
+    // it stays valid for the call only.
+    virtual void AddCurrentTrackToMyStation(const TrackInfo* shown) = 0;
     virtual void EditMyStation() = 0;
     virtual void BroadcastMyStation() = 0;
 };

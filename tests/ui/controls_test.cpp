@@ -216,6 +216,23 @@ TEST(MenuButton, MyStationItemNamesTheTrackWhileListening)
     EXPECT_TRUE(w.ports.calls.empty());
 }
 
+TEST(MenuButton, MyStationItemAddsTheTrackItNamedEvenWhenANewOneStarted)
+{
+    WindowWorld w;
+    w.listen();
+    w.connection.currentTrack = std::make_unique<TrackInfo>();
+    w.connection.currentTrack->title = "Named";
+    w.window->setMenuRunner([&](QMenu&, const QPoint&) {
+        // The next track arrives while the menu is open.
+        w.connection.currentTrack->title = "Started meanwhile";
+        QAction* add = w.window->menuAction(CmdAddToMyStation);
+        add->trigger();
+        return add;
+    });
+    QTest::mousePress(w.window->control(MyStationButton), Qt::LeftButton, {}, {2, 2});
+    EXPECT_EQ(w.ports.calls, std::vector<std::string>{"AddCurrentTrackToMyStation Named"});
+}
+
 TEST(Link, OpensItsAddressEvenInactiveAndReportsWhenAsked)
 {
     WindowWorld w;

@@ -79,7 +79,10 @@ public:
     void RateCurrentTrack(int r) override { log("RateCurrentTrack " + std::to_string(r)); }
     void ReviewArtist() override { log("ReviewArtist"); }
     void ReadReviews() override { log("ReadReviews"); }
-    void AddCurrentTrackToMyStation() override { log("AddCurrentTrackToMyStation"); }
+    void AddCurrentTrackToMyStation(const TrackInfo* shown) override
+    {
+        log(shown ? "AddCurrentTrackToMyStation " + shown->title : "AddCurrentTrackToMyStation");
+    }
     void EditMyStation() override { log("EditMyStation"); }
     void BroadcastMyStation() override { log("BroadcastMyStation"); }
 
