@@ -1,5 +1,7 @@
 #include "options.h"
 
+#include "media.h"
+
 #include <arpa/inet.h>
 #include <cctype>
 #include <climits>
@@ -25,6 +27,11 @@ Velkari Player speaks, and the web side (streams, pictures, pages).
   --public-host HOST     host name or address the players reach the web server by,
                          used in every stream, picture and page address (default:
                          the web server's address, or 127.0.0.1 for 0.0.0.0)
+  --media-base URL       an http:// address under which a static web server (or a
+                         CDN) serves the library folder as it is: streams, covers,
+                         banners and liner pictures are handed out there instead of
+                         at the built-in web server, which keeps the pages; see
+                         server/nginx-media-config for a ready nginx setup
   --latest-version N     players older than this are told a new version exists
                          (default: 800)
   --min-version N        players older than this are told they are outdated
@@ -120,6 +127,7 @@ ParseResult parseOptions(const std::vector<std::string>& args)
         {"--library", &o.library},        {"--db", &o.database},
         {"--address", &o.address},        {"--http-address", &o.httpAddress},
         {"--public-host", &o.publicHost}, {"--ready-file", &o.readyFile},
+        {"--media-base", &o.mediaBase},
     };
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string arg = args[i];
@@ -182,6 +190,16 @@ ParseResult parseOptions(const std::vector<std::string>& args)
             result.message = "velkari-server: '" + o.publicHost + "' is not a host name";
             return result;
         }
+    }
+    if (!o.mediaBase.empty()) {
+        std::optional<std::string> base = normaliseMediaBase(o.mediaBase);
+        if (!base) {
+            result.message = "velkari-server: --media-base takes an http:// address such as "
+                             "http://media.example/library/, not '" +
+                             o.mediaBase + "'";
+            return result;
+        }
+        o.mediaBase = *base;
     }
     if (o.minVersion > o.latestVersion) {
         result.message = "velkari-server: --min-version is above --latest-version";

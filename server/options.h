@@ -18,6 +18,7 @@ struct Options
     std::string httpAddress; // empty: the same as address
     int httpPort = 3168;
     std::string publicHost; // empty: derived from the addresses
+    std::string mediaBase;  // empty: the built-in web server serves the media
     int latestVersion = 800;
     int minVersion = 0;
     int bannerSeconds = 30;

@@ -131,6 +131,7 @@ bool VelkariServer::start(std::string& error)
 
     ServiceConfig config;
     config.mediaHost = m_options.publicHost + ":" + std::to_string(m_httpPort);
+    config.mediaBase = m_options.mediaBase;
     config.latestVersion = m_options.latestVersion;
     config.minVersion = m_options.minVersion;
     config.bannerSeconds = m_options.bannerSeconds;

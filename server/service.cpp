@@ -680,7 +680,8 @@ void Service::onTrackChosen(Session& s, int16_t trackId)
     m_store.addPlay(s.userId, t->id, s.stationCode, false);
 
     const std::string base = m_config.webBase();
-    send(s, playStream(t->id, base + "raved.cgi?track=" + std::to_string(t->id)));
+    const MediaAddresses media = m_config.media();
+    send(s, playStream(t->id, media.trackStream(lib, *t)));
     TrackDetails d;
     d.trackId = t->id;
     d.albumId = t->albumId;
@@ -688,7 +689,7 @@ void Service::onTrackChosen(Session& s, int16_t trackId)
     d.title = t->title;
     d.album = t->album;
     d.artist = t->artist;
-    d.coverPath = m_config.mediaHost + "/covers/" + std::to_string(t->id) + ".jpg";
+    d.coverPath = media.trackCover(lib, *t);
     d.artistPage = base + "start.html?artist=" + std::to_string(t->artistId);
     send(s, trackInfo(d));
 
@@ -715,15 +716,16 @@ void Service::onPaneStarted(Session& s, bool recall, int16_t eventId)
         return;
     const LibrarySpot& spot = lib.spots[s.spotCursor++ % lib.spots.size()];
     const std::string base = m_config.webBase();
-    const std::string stream = base + "raved.cgi?spot=" + std::to_string(spot.id);
+    const MediaAddresses media = m_config.media();
+    const std::string stream = media.spotStream(lib, spot);
     if (!recall || lib.banners.empty()) {
-        send(s, paneSpot(stream, base + "liners/" + std::to_string(spot.id) + ".jpg"));
+        send(s, paneSpot(stream, media.spotLiner(lib, spot)));
         log(s, "pane event " + std::to_string(eventId) + " spot " + std::to_string(spot.id));
         return;
     }
     const LibraryBanner& b = lib.banners[s.bannerCursor++ % lib.banners.size()];
     send(s,
-         bannerSpot(b.id, stream, base + "banners/" + std::to_string(b.id) + ".jpg",
+         bannerSpot(b.id, stream, media.bannerPicture(lib, b),
                     b.link.empty() ? base + "start.html?banner=" + std::to_string(b.id) : b.link));
     log(s, "recall event " + std::to_string(eventId) + " spot " + std::to_string(spot.id) +
                " banner " + std::to_string(b.id));
@@ -737,7 +739,7 @@ void Service::onBannerRequest(Session& s)
     const LibraryBanner& b = lib.banners[s.bannerCursor++ % lib.banners.size()];
     const std::string base = m_config.webBase();
     send(s, banner(static_cast<int16_t>(m_config.bannerSeconds), b.id,
-                   base + "banners/" + std::to_string(b.id) + ".jpg",
+                   m_config.media().bannerPicture(lib, b),
                    b.link.empty() ? base + "start.html?banner=" + std::to_string(b.id) : b.link));
     log(s, "banner " + std::to_string(b.id));
 }

@@ -6,6 +6,7 @@
 
 #include "library.h"
 #include "link.h"
+#include "media.h"
 #include "passwords.h"
 #include "platform/clock.h"
 #include "ports.h"
@@ -22,6 +23,9 @@ namespace velkari::server {
 struct ServiceConfig
 {
     std::string mediaHost = "127.0.0.1:3168"; // host:port of the web server
+    // Empty: the web server serves the media too. Else an http:// address ending in
+    // "/" under which a static server has the library folder.
+    std::string mediaBase;
     int latestVersion = kClientVersion;       // older players are told to update
     int minVersion = 0;                       // older players are outdated
     int bannerSeconds = 30;
@@ -34,6 +38,7 @@ struct ServiceConfig
     HashCost hashCost = HashCost::Interactive;
 
     std::string webBase() const { return "http://" + mediaHost + "/"; }
+    MediaAddresses media() const { return MediaAddresses(webBase(), mediaBase); }
 };
 
 class Service

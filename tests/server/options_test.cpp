@@ -38,6 +38,8 @@ TEST(Options, EveryOptionIsDocumentedAndTakesItsValue)
         {{"--http-port", "8080"}, [](const Options& o) { return o.httpPort == 8080; }},
         {{"--public-host", "radio.example"},
          [](const Options& o) { return o.publicHost == "radio.example"; }},
+        {{"--media-base", "http://cdn.example/lib"},
+         [](const Options& o) { return o.mediaBase == "http://cdn.example/lib/"; }},
         {{"--latest-version", "900"}, [](const Options& o) { return o.latestVersion == 900; }},
         {{"--min-version", "700"}, [](const Options& o) { return o.minVersion == 700; }},
         {{"--banner-seconds", "9"}, [](const Options& o) { return o.bannerSeconds == 9; }},
@@ -80,6 +82,7 @@ TEST(Options, BadCommandLinesSayWhy)
         {{"--port", "12x"}, "not '12x'"},
         {{"--address", "localhost"}, "'localhost' is not an IPv4 address"},
         {{"--public-host", "a/b"}, "'a/b' is not a host name"},
+        {{"--media-base", "https://cdn.example/"}, "--media-base takes an http:// address"},
         {{"--min-version", "900"}, "--min-version is above --latest-version"},
         {{"--session-timeout", "10"}, "from 35"},
     };

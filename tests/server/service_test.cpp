@@ -295,6 +295,36 @@ TEST_F(ServiceTest, ANewListenerRegistersAndHearsATrack)
     EXPECT_GE(logLines.size(), 8u);
 }
 
+TEST_F(ServiceTest, UnderAMediaBaseStreamsAndCoversAreTheLibrarysOwnFiles)
+{
+    config.mediaBase = "http://cdn.test/lib/";
+    service = std::make_unique<Service>(config, *store, clock, transport, worker,
+                                        [](const std::string&) {});
+    auto lib = makeLibrary(false);
+    lib->root = "/music";
+    for (auto& [id, track] : lib->tracks) {
+        track.file = "/music/Axis Jazz/" + track.title + ".mp3";
+        track.cover = "/music/Axis Jazz/cover.jpg";
+    }
+    service->setLibrary(lib);
+    Player& p = newListener(5001, "dora");
+    p.send(ClientType::Ready);
+    p.messages();
+    p.sendShort(ClientType::TrackChosen, 2);
+    auto track = p.messages();
+    ASSERT_GE(track.size(), 2u);
+    EXPECT_EQ(track[0].payload, playStream(2, "http://cdn.test/lib/Axis%20Jazz/Two.mp3").payload);
+    TrackDetails d{2,
+                   3,
+                   2,
+                   "Two",
+                   "Disc",
+                   "Bo",
+                   "cdn.test/lib/Axis%20Jazz/cover.jpg",
+                   "http://media:80/start.html?artist=2"};
+    EXPECT_EQ(track[1].payload, trackInfo(d).payload) << "pages stay with the web side";
+}
+
 struct AccountCase
 {
     const char* name;
