@@ -54,6 +54,7 @@ void CAccountAcceptedMsg::Handle(CServerSocket& socket)
         settings.userId = userId;
         socket.ports().display.AddPanelMessage("Good to have you back, " + name, 1, 0);
     }
+    socket.AccountConfirmed();
 }
 
 CRegistrationErrorMsg::CRegistrationErrorMsg(std::span<const uint8_t> payload)

@@ -18,6 +18,7 @@
 #include <array>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <deque>
 #include <string>
 #include <vector>
@@ -67,6 +68,14 @@ public:
     // Read at the first Connect, when the socket is made.
     void setServerAddress(std::string address) { m_serverAddress = std::move(address); }
     void setLocalPort(uint16_t port) { m_localPort = port; }
+    // Runs once the service has confirmed the account: the owner of the settings
+    // stores them then, so no crash loses a registration.
+    void setAccountConfirmed(std::function<void()> store) { m_accountConfirmed = std::move(store); }
+    void AccountConfirmed()
+    {
+        if (m_accountConfirmed)
+            m_accountConfirmed();
+    }
 
     // Starts a login unless already in the service; makes the socket on first use
     // (a failure is shown in a message box and the next call tries again).
@@ -116,6 +125,7 @@ private:
 
     std::string m_serverAddress = kDefaultServerAddress;
     uint16_t m_localPort = kServicePort;
+    std::function<void()> m_accountConfirmed;
     bool m_created = false;
     bool m_polling = false;
     int32_t m_connectionNumber = 0;

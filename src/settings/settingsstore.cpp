@@ -94,8 +94,10 @@ void SettingsStore::LoadSettings(StoredState& state)
     std::string user = fieldText(r.userName);
     m_loadedUser = user;
     if (r.password[0] == 0 && !user.empty()) {
-        if (auto secret = m_secrets.lookup(user))
+        if (auto secret = m_secrets.lookup(user)) {
             setField(r.password, *secret);
+            m_storedSecret = {user, fieldText(r.password)};
+        }
     }
 
     m_file.ReadMyStationFile(state.catalogue, state.history, state.myStation, r);
@@ -119,15 +121,21 @@ void SettingsStore::SaveSettings(StoredState& state)
         m_keys.writeText(kLocalPortValue, std::to_string(state.localPort));
         m_keys.writeText(kPlaylistValue, state.playlistFile);
     }
+    // Both files first: the keyring may keep us waiting.
+    m_file.WriteMyStationFile(state.catalogue, state.history, state.myStation, r.playCounter);
+
     std::string user = fieldText(r.userName);
     std::string password = fieldText(r.password);
-    if (!user.empty() && !password.empty())
-        m_secrets.store(user, password);
+    // Saved more than once a run: the keyring hears only of a change.
+    if (!user.empty() && !password.empty() && m_storedSecret != std::pair(user, password)) {
+        if (m_secrets.store(user, password))
+            m_storedSecret = {user, password};
+    }
     // Another account was entered during the run: its predecessor's password goes.
-    if (!m_loadedUser.empty() && m_loadedUser != user)
+    if (!m_loadedUser.empty() && m_loadedUser != user) {
         m_secrets.remove(m_loadedUser);
-
-    m_file.WriteMyStationFile(state.catalogue, state.history, state.myStation, r.playCounter);
+        m_loadedUser = user;
+    }
 }
 
 } // namespace velkari

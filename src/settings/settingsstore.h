@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace velkari {
@@ -70,6 +71,7 @@ private:
     Prompts& m_prompts;
     bool m_keyOpen = false;
     std::string m_loadedUser;  // whose password the secret store held at start
+    std::pair<std::string, std::string> m_storedSecret;  // what the secret store holds
 };
 
 } // namespace velkari

@@ -7,6 +7,7 @@
 #include "ui/skin_layout.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QFile>
@@ -348,7 +349,7 @@ CSkinButton* playerdialog::button(int id) const
 
 int playerdialog::RunModal()
 {
-    if (!OnInitDialog())
+    if (!OnInitDialog() || m_quitting)
         return QDialog::Accepted;
     return exec();
 }
@@ -594,18 +595,47 @@ void playerdialog::mousePressEvent(QMouseEvent* e)
 
 void playerdialog::closeEvent(QCloseEvent* e)
 {
-    // The window manager's close request is ignored: the window ends only through
-    // the close button, Exit and Control+Q.
-    if (m_ending)
+    // The window manager's close (its button, the session closing windows) is how
+    // people end a program on this desktop: it is Exit.
+    if (m_ending) {
         e->accept();
-    else
-        e->ignore();
+        return;
+    }
+    e->ignore();
+    exitWindow();
+}
+
+void playerdialog::QuitFromOutside()
+{
+    if (m_ending || m_quitting)
+        return;
+    m_quitting = true;
+    m_quitTimer.start(0, this);
 }
 
 // --- the timer
 
 void playerdialog::timerEvent(QTimerEvent* e)
 {
+    if (e->timerId() == m_quitTimer.timerId()) {
+        // What closes may open something else (a message after a Cancel): the
+        // timer comes back until nothing but this window is left.
+        m_quitTimer.start(20, this);
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            popup->close();
+            return;
+        }
+        if (QWidget* modal = QApplication::activeModalWidget(); modal != nullptr && modal != this) {
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->reject();
+            else
+                modal->close();
+            return;
+        }
+        m_quitTimer.stop();
+        EndPlayer();
+        return;
+    }
     if (e->timerId() != m_timer.timerId()) {
         QDialog::timerEvent(e);
         return;

@@ -138,6 +138,11 @@ public:
     // Ends the modal loop without asking anything (a refused account step, a
     // chosen player download).
     void EndPlayer();
+    // A quit from outside (a signal, the session manager): nobody is there to
+    // answer, so whatever dialog or menu is open is cancelled, one after the
+    // other, and the window then ends as on Exit, without the playlist question.
+    // Before the window runs, it keeps it from running.
+    void QuitFromOutside();
     // Topmost or normal band from the settings, without moving the window.
     void ApplyStayOnTop();
     bool staysOnTop() const { return m_onTop; }
@@ -236,6 +241,8 @@ private:
     int m_faceHeight = 0;
     QRegion m_faceRegion;
     bool m_ending = false;
+    bool m_quitting = false;
+    QBasicTimer m_quitTimer;
 
     bool m_idleStarted = false;
     std::time_t m_lastActivity = 0;

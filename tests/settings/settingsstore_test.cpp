@@ -6,6 +6,7 @@
 #include "support/recordingprompts.h"
 #include "support/tempdir.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace velkari {
@@ -219,6 +220,36 @@ TEST_F(SettingsStoreTest, PasswordGoesToTheSecretStoreAndComesBack)
     auto s2 = store();
     s2.LoadSettings(again);
     EXPECT_EQ(fieldText(again.settings.password), "pw1");
+}
+
+// The keyring may wait on the outside world: it comes after both files, and only
+// when the password changed.
+TEST_F(SettingsStoreTest, TheKeyringComesAfterBothFilesAndHearsOnlyOfChanges)
+{
+    StoredState state;
+    auto s = store();
+    s.LoadSettings(state);
+    setField(state.settings.userName, "alice");
+    setField(state.settings.password, "pw1");
+    bool filesFirst = false;
+    secrets.onStore = [&] {
+        filesFirst = keys.binary.count(kPrefsValue) == 1 &&
+                     std::filesystem::exists(dir.file(kMyStationFileName));
+    };
+    s.SaveSettings(state);
+    EXPECT_TRUE(filesFirst);
+    s.SaveSettings(state);
+    EXPECT_EQ(secrets.stores, 1);
+    setField(state.settings.password, "pw2");
+    s.SaveSettings(state);
+    EXPECT_EQ(secrets.stores, 2);
+
+    // Loaded from the keyring: saving it back unchanged asks nothing.
+    StoredState next;
+    auto s2 = store();
+    s2.LoadSettings(next);
+    s2.SaveSettings(next);
+    EXPECT_EQ(secrets.stores, 2);
 }
 
 TEST_F(SettingsStoreTest, AnotherAccountTakesThePreviousPasswordOutOfTheSecretStore)

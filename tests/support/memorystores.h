@@ -4,6 +4,7 @@
 #include "platform/keystore.h"
 #include "platform/secretstore.h"
 
+#include <functional>
 #include <map>
 
 namespace velkari::test {
@@ -56,6 +57,9 @@ public:
     }
     bool store(const std::string& user, const std::string& secret) override
     {
+        ++stores;
+        if (onStore)
+            onStore();
         if (!available)
             return false;
         secrets[user] = secret;
@@ -65,6 +69,8 @@ public:
 
     bool available = true;
     std::map<std::string, std::string> secrets;
+    int stores = 0;
+    std::function<void()> onStore;
 };
 
 } // namespace velkari::test

@@ -334,13 +334,12 @@ TEST(Keys, ReachTheCommandsThroughTheWindow)
     EXPECT_TRUE(w.window->isVisible());
 }
 
-TEST(Closing, OnlyCloseExitAndControlQEndTheWindow)
+TEST(Closing, CloseExitControlQAndTheWindowManagerEndTheWindow)
 {
     WindowWorld w;
     QTest::keyClick(w.window.get(), Qt::Key_Return);
     QTest::keyClick(w.window.get(), Qt::Key_Enter);
     QTest::keyClick(w.window.get(), Qt::Key_Escape);
-    w.window->close();
     w.window->reject();
     EXPECT_TRUE(w.window->isVisible());
     EXPECT_TRUE(w.ports.calls.empty());
@@ -357,6 +356,7 @@ TEST(Closing, OnlyCloseExitAndControlQEndTheWindow)
          [](playerdialog& d) {
              QTest::mouseClick(d.control(CloseButton), Qt::LeftButton, {}, {3, 3});
          }},
+        {"window manager", [](playerdialog& d) { d.close(); }},
     };
     for (const Way& way : ways) {
         WindowWorld world;
@@ -377,6 +377,45 @@ TEST(Closing, OnlyCloseExitAndControlQEndTheWindow)
     ended.clock.advanceSeconds(60);
     ended.window->OnTimer();
     EXPECT_EQ(ticks, 0);
+}
+
+// A signal arrives while a message box and a menu are open over the running
+// window: nobody answers them, everything closes and the window ends.
+TEST(Closing, AQuitFromOutsideCancelsWhatIsOpenAndEndsWithoutQuestions)
+{
+    WindowWorld w;
+    std::vector<std::string> steps;
+    QTimer::singleShot(0, w.window.get(), [&] {
+        QDialog box(w.window.get());
+        QTimer::singleShot(0, &box, [&] {
+            QMenu menu(&box);
+            menu.addAction(QStringLiteral("item"));
+            QTimer::singleShot(0, &menu, [&] { w.window->QuitFromOutside(); });
+            steps.push_back(menu.exec(QPoint(10, 10)) == nullptr ? "menu closed" : "menu chose");
+        });
+        steps.push_back(box.exec() == QDialog::Rejected ? "box cancelled" : "box accepted");
+    });
+    // Whatever happens, nothing here waits for ever.
+    QTimer::singleShot(20000, w.window.get(), [&] {
+        steps.push_back("gave up");
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QDialog*>(top))
+                d->done(QDialog::Rejected);
+    });
+    EXPECT_EQ(w.window->exec(), QDialog::Accepted);
+    EXPECT_EQ(steps, (std::vector<std::string>{"menu closed", "box cancelled"}));
+    EXPECT_TRUE(w.ports.calls.empty()) << "no playlist question";
+
+    // Before the window runs (a signal during the first-start form): it never does.
+    WindowWorld early;
+    early.window->QuitFromOutside();
+    bool looped = false;
+    QTimer::singleShot(0, early.window.get(), [&] {
+        looped = true;
+        early.window->done(QDialog::Rejected);
+    });
+    EXPECT_EQ(early.window->RunModal(), QDialog::Accepted);
+    EXPECT_FALSE(looped);
 }
 
 TEST(Slider, ValueAndSetValueFollowTheDesignedArithmetic)
