@@ -7,7 +7,13 @@
 #include "protocol/serversocket.h"
 #include "ui/face_scale.h"
 
+#include "platform/quitsignals.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QGuiApplication>
 #include <QImage>
+#include <QSessionManager>
 
 #include <filesystem>
 
@@ -52,8 +58,71 @@ int CPlayerApp::localPort() const
     return port;
 }
 
+namespace {
+
+// The session manager's quit reaches the application as a Quit event; it takes
+// the same road as a signal instead of closing windows behind our back.
+class SessionQuitFilter final : public QObject
+{
+public:
+    explicit SessionQuitFilter(CPlayerApp& app) : m_app(app) {}
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() != QEvent::Quit || watched != QCoreApplication::instance())
+            return false;
+        m_app.QuitFromOutside();
+        return true;
+    }
+
+private:
+    CPlayerApp& m_app;
+};
+
+} // namespace
+
+void CPlayerApp::SaveNow()
+{
+    if (!m_loaded)
+        return;
+    // The command line's web address is for this run; the stored one stays.
+    const std::string running = fieldText(m_state.settings.webBaseUrl);
+    if (m_options.webBase)
+        setField(m_state.settings.webBaseUrl, m_storedWebBase);
+    m_store.SaveSettings(m_state);
+    if (m_options.webBase)
+        setField(m_state.settings.webBaseUrl, running);
+}
+
+void CPlayerApp::QuitFromOutside()
+{
+    SaveNow();
+    if (m_quitRequested)
+        return;
+    m_quitRequested = true;
+    if (m_world != nullptr) {
+        m_world->window().QuitFromOutside();
+    } else if (qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr) {
+        // A question while the settings load.
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            dialog->reject();
+    }
+}
+
 int CPlayerApp::InitInstance()
 {
+    // Logout, shutdown, kill and Ctrl+C end the program as Exit does: watched
+    // from the start, so no moment of a run is left to the default action.
+    std::optional<QuitSignals> quitSignals;
+    std::optional<SessionQuitFilter> sessionQuit;
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        quitSignals.emplace([this](int) { QuitFromOutside(); });
+        sessionQuit.emplace(*this);
+        app->installEventFilter(&*sessionQuit);
+        if (auto* gui = qobject_cast<QGuiApplication*>(app))
+            QObject::connect(gui, &QGuiApplication::commitDataRequest, &*sessionQuit,
+                             [this](QSessionManager&) { SaveNow(); });
+    }
+
     // A second copy hands what it was asked to open to the running player, which
     // comes to the front; without a session bus it ends at once and shows
     // nothing. The lock lives until exit.
@@ -72,20 +141,20 @@ int CPlayerApp::InitInstance()
     if (m_options.scaleGiven)
         WriteFaceScale(m_keys, m_options.scale);
     m_faceScale = m_options.scaleGiven ? m_options.scale : ReadFaceScale(m_keys);
-    const std::string storedWebBase = fieldText(m_state.settings.webBaseUrl);
+    m_storedWebBase = fieldText(m_state.settings.webBaseUrl);
     if (m_options.webBase)
         setField(m_state.settings.webBaseUrl, *m_options.webBase);
     m_state.settings.runCounter += 1;
+    m_loaded = true;
 
     if (m_runWindow)
         m_runWindow(*this);
-    else
+    else if (!m_quitRequested)
         runPlayerWindow();
 
-    // The command line's web address was for this run; the stored one stays.
+    SaveNow();
     if (m_options.webBase)
-        setField(m_state.settings.webBaseUrl, storedWebBase);
-    m_store.SaveSettings(m_state);
+        setField(m_state.settings.webBaseUrl, m_storedWebBase);
     return 0;
 }
 
@@ -97,7 +166,14 @@ void CPlayerApp::runPlayerWindow()
         return;
     }
     PlayerWorld world(*this, skin.convertToFormat(QImage::Format_RGB32));
-    world.Run();
+    world.connection().setAccountConfirmed([this] { SaveNow(); });
+    m_world = &world;
+    if (!m_quitRequested)
+        world.Run();
+    m_world = nullptr;
+    // Saved before anything that can wait on the outside world: the goodbye, and
+    // the engine's threads joined as the world goes.
+    SaveNow();
     world.CloseAtExit();
 }
 

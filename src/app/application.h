@@ -17,6 +17,8 @@
 
 namespace velkari {
 
+class PlayerWorld;
+
 class CPlayerApp
 {
 public:
@@ -41,6 +43,14 @@ public:
     // follow the screen.
     std::optional<int> faceScale() const { return m_faceScale; }
 
+    // Writes the record and MyStation.dat now, with the stored web address rather
+    // than this run's. Nothing before the settings have been loaded.
+    void SaveNow();
+    // A signal or the session manager asks us to quit: saves first, then ends the
+    // window the Exit way (or keeps it from running).
+    void QuitFromOutside();
+    bool quitRequested() const { return m_quitRequested; }
+
 private:
     void runPlayerWindow();
 
@@ -54,6 +64,10 @@ private:
     SettingsStore m_store;
     StoredState m_state;
     std::optional<int> m_faceScale;
+    bool m_loaded = false;
+    bool m_quitRequested = false;
+    std::string m_storedWebBase;
+    PlayerWorld* m_world = nullptr;  // while the window runs
 };
 
 } // namespace velkari

@@ -2,11 +2,15 @@
 #include "app/options.h"
 
 #include "platform/instancelock.h"
+#include "support/coreapp.h"
 #include "support/process.h"
 #include "support/tempdir.h"
 
+#include <QEvent>
+#include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace velkari {
 namespace {
@@ -192,6 +196,59 @@ TEST_F(ApplicationTest, ASecondCopyEndsSilentlyAndAKilledCopySavesNothing)
     EXPECT_TRUE(test::eventually([&] { return lockIsHeld(); }, 30s))
         << "a new copy starts after the first was killed";
     EXPECT_TRUE(third.running());
+}
+
+// Logout, shutdown, kill and Ctrl+C: the real program ends by itself and has
+// written both files, at the first-start form and in the running window.
+TEST_F(ApplicationTest, QuitSignalsEndTheRealPlayerAsExitDoes)
+{
+    const std::string dat = home.file("data/MyStation.dat");
+    for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(signal);
+        std::filesystem::remove(prefsPath());
+        std::filesystem::remove(dat);
+        test::ChildProcess player(playerArgv(), childEnv());
+        ASSERT_TRUE(test::eventually([&] { return lockIsHeld(); }, 30s));
+        player.kill(signal);
+        EXPECT_EQ(player.waitExit(0ms), 0) << "ended by the signal, not by itself";
+        EXPECT_TRUE(std::filesystem::exists(prefsPath()));
+        EXPECT_TRUE(std::filesystem::exists(dat));
+    }
+
+    // An account that needs no form, and no connecting: the window itself runs.
+    CPlayerApp seed(options(), [](CPlayerApp& a) {
+        setField(a.state().settings.userName, "jane");
+        a.state().settings.accountConfirmed = 1;
+        a.state().settings.autoconnect = 0;
+    });
+    seed.InitInstance();
+    std::filesystem::remove(dat);
+    test::ChildProcess player(playerArgv(), childEnv());
+    ASSERT_TRUE(test::eventually([&] { return lockIsHeld(); }, 30s));
+    std::this_thread::sleep_for(1s);  // into the window's loop, most likely
+    player.kill(SIGTERM);
+    EXPECT_EQ(player.waitExit(0ms), 0);
+    EXPECT_TRUE(std::filesystem::exists(dat));
+    CPlayerApp after(options(), [](CPlayerApp& a) {
+        EXPECT_EQ(fieldText(a.state().settings.userName), "jane");
+        EXPECT_EQ(a.state().settings.runCounter, 4) << "the last form run, the seeding and the window";
+    });
+    after.InitInstance();
+}
+
+// The session manager ends a program with a Quit event to the application.
+TEST_F(ApplicationTest, TheSessionManagersQuitSavesAndEndsTheRun)
+{
+    test::coreApp();
+    bool savedAtOnce = false;
+    CPlayerApp app(options(), [&](CPlayerApp& a) {
+        QEvent quit(QEvent::Quit);
+        QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
+        savedAtOnce = std::filesystem::exists(prefsPath());
+        EXPECT_TRUE(a.quitRequested());
+    });
+    app.InitInstance();
+    EXPECT_TRUE(savedAtOnce);
 }
 
 } // namespace
