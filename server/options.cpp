@@ -20,6 +20,9 @@ Velkari Player speaks, and the web side (streams, pictures, pages).
                          a station, see below
   --db FILE              the SQLite store of accounts and reports
                          (default: ./velkari-server.db)
+  --store TARGET         the store: a SQLite file as --db, or a PostgreSQL database
+                         as postgresql://[user@]host[:port]/dbname[?options], which
+                         several velkari-server instances may share
   --address ADDR         IPv4 address for the datagram protocol (default: 0.0.0.0)
   --port N               its UDP port (default: 3167; 0 picks a free one)
   --http-address ADDR    address of the web server (default: the --address value)
@@ -125,6 +128,7 @@ ParseResult parseOptions(const std::vector<std::string>& args)
     };
     const std::map<std::string, std::string*> texts = {
         {"--library", &o.library},        {"--db", &o.database},
+        {"--store", &o.database},
         {"--address", &o.address},        {"--http-address", &o.httpAddress},
         {"--public-host", &o.publicHost}, {"--ready-file", &o.readyFile},
         {"--media-base", &o.mediaBase},

@@ -1,5 +1,7 @@
 #include "server.h"
 
+#include "sqlengine.h"
+
 #include "library.h"
 #include "loglimit.h"
 #include "service.h"
@@ -90,7 +92,7 @@ bool VelkariServer::start(std::string& error)
     auto p = std::make_unique<Parts>();
     p->store = Store::open(m_options.database, error);
     if (!p->store) {
-        error = "cannot open the store " + m_options.database + ": " + error;
+        error = "cannot open the store " + redactedTarget(m_options.database) + ": " + error;
         return false;
     }
 

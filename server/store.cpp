@@ -1,7 +1,8 @@
 #include "store.h"
 
+#include "sqlengine.h"
+
 #include <ctime>
-#include <sqlite3.h>
 #include <stdexcept>
 
 namespace velkari::server {
@@ -10,10 +11,7 @@ namespace {
 
 constexpr int32_t kMaxWireId = 32767;
 
-const char* const kSchema = R"sql(
-PRAGMA journal_mode = WAL;
-PRAGMA synchronous = NORMAL;
-PRAGMA foreign_keys = ON;
+const char* const kSqliteV1 = R"sql(
 CREATE TABLE IF NOT EXISTS users (
     id INTEGER PRIMARY KEY,
     name TEXT NOT NULL UNIQUE COLLATE NOCASE,
@@ -59,131 +57,217 @@ CREATE TABLE IF NOT EXISTS publication_tracks (
     weight INTEGER NOT NULL, PRIMARY KEY (publication_id, position));
 )sql";
 
+const char* const kPostgresV1 = R"sql(
+CREATE TABLE IF NOT EXISTS users (
+    id SERIAL PRIMARY KEY,
+    name TEXT NOT NULL,
+    password_hash TEXT NOT NULL,
+    email TEXT NOT NULL, speed TEXT NOT NULL, age TEXT NOT NULL, music TEXT NOT NULL,
+    zip TEXT NOT NULL, male INTEGER NOT NULL, mailings INTEGER NOT NULL,
+    created BIGINT NOT NULL);
+CREATE UNIQUE INDEX IF NOT EXISTS users_by_name ON users (lower(name));
+CREATE TABLE IF NOT EXISTS tracks (id SERIAL PRIMARY KEY, key TEXT NOT NULL UNIQUE);
+CREATE TABLE IF NOT EXISTS artists (id SERIAL PRIMARY KEY, key TEXT NOT NULL UNIQUE);
+CREATE TABLE IF NOT EXISTS albums (id SERIAL PRIMARY KEY, key TEXT NOT NULL UNIQUE);
+CREATE TABLE IF NOT EXISTS banners (id SERIAL PRIMARY KEY, key TEXT NOT NULL UNIQUE);
+CREATE TABLE IF NOT EXISTS spots (id SERIAL PRIMARY KEY, key TEXT NOT NULL UNIQUE);
+CREATE TABLE IF NOT EXISTS ratings (
+    user_id INTEGER NOT NULL, track_id INTEGER NOT NULL, rating INTEGER NOT NULL,
+    updated BIGINT NOT NULL, PRIMARY KEY (user_id, track_id));
+CREATE TABLE IF NOT EXISTS reviews (
+    id SERIAL PRIMARY KEY, user_id INTEGER NOT NULL, track_id INTEGER NOT NULL,
+    artist_id INTEGER NOT NULL, rating INTEGER NOT NULL, subject TEXT NOT NULL,
+    body TEXT NOT NULL, created BIGINT NOT NULL);
+CREATE INDEX IF NOT EXISTS reviews_by_artist ON reviews (artist_id);
+CREATE TABLE IF NOT EXISTS plays (
+    id BIGSERIAL PRIMARY KEY, user_id INTEGER NOT NULL, track_id INTEGER NOT NULL,
+    station TEXT NOT NULL, reported INTEGER NOT NULL, at BIGINT NOT NULL);
+CREATE INDEX IF NOT EXISTS plays_by_track ON plays (track_id);
+CREATE TABLE IF NOT EXISTS usage (
+    id BIGSERIAL PRIMARY KEY, user_id INTEGER NOT NULL, station TEXT NOT NULL,
+    minutes INTEGER NOT NULL, at BIGINT NOT NULL);
+CREATE TABLE IF NOT EXISTS artist_visits (
+    id BIGSERIAL PRIMARY KEY, user_id INTEGER NOT NULL, artist_id INTEGER NOT NULL,
+    at BIGINT NOT NULL);
+CREATE TABLE IF NOT EXISTS banner_clicks (
+    id BIGSERIAL PRIMARY KEY, user_id INTEGER NOT NULL, banner_id INTEGER NOT NULL,
+    at BIGINT NOT NULL);
+CREATE TABLE IF NOT EXISTS shop_visits (
+    id BIGSERIAL PRIMARY KEY, user_id INTEGER NOT NULL, artist_id INTEGER NOT NULL,
+    track_id INTEGER NOT NULL, station TEXT NOT NULL, at BIGINT NOT NULL);
+CREATE TABLE IF NOT EXISTS publications (
+    id SERIAL PRIMARY KEY, user_id INTEGER NOT NULL UNIQUE,
+    name TEXT NOT NULL, genre TEXT NOT NULL, comments TEXT NOT NULL,
+    updated BIGINT NOT NULL);
+CREATE UNIQUE INDEX IF NOT EXISTS publications_by_name ON publications (lower(name));
+CREATE TABLE IF NOT EXISTS publication_tracks (
+    publication_id INTEGER NOT NULL, position INTEGER NOT NULL, track_id INTEGER NOT NULL,
+    weight INTEGER NOT NULL, PRIMARY KEY (publication_id, position));
+)sql";
+
+// Every change of the schema is a new entry, applied once, in order, at start; a
+// store of an older version is brought up to date, never rebuilt.
+struct Migration
+{
+    int version;
+    const char* sqlite;
+    const char* postgres;
+};
+const Migration kMigrations[] = {
+    {1, kSqliteV1, kPostgresV1},
+};
+
 int64_t now()
 {
     return static_cast<int64_t>(std::time(nullptr));
 }
 
-// One prepared statement; parameters are bound by position, never spliced in.
-class Stmt
+// One statement; parameters are bound by position, never spliced in.
+class Query
 {
 public:
-    Stmt(sqlite3* db, const char* sql)
+    Query(SqlEngine& db, const std::string& sql) : m_s(db.statement(sql)) {}
+    Query& bind(int64_t v)
     {
-        if (sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(db));
-    }
-    ~Stmt() { sqlite3_finalize(m_stmt); }
-    Stmt(const Stmt&) = delete;
-    Stmt& operator=(const Stmt&) = delete;
-
-    Stmt& bind(int64_t v)
-    {
-        sqlite3_bind_int64(m_stmt, ++m_index, v);
+        m_s->bind(v);
         return *this;
     }
-    Stmt& bind(const std::string& v)
+    Query& bind(const std::string& v)
     {
-        sqlite3_bind_text(m_stmt, ++m_index, v.data(), static_cast<int>(v.size()),
-                          SQLITE_TRANSIENT);
+        m_s->bind(v);
         return *this;
     }
-    // True while a row is there; a constraint failure answers false and sets failed().
-    bool step()
-    {
-        int rc = sqlite3_step(m_stmt);
-        if (rc == SQLITE_ROW)
-            return true;
-        if (rc != SQLITE_DONE)
-            m_failed = true;
-        return false;
-    }
-    bool failed() const { return m_failed; }
-    int64_t integer(int col) { return sqlite3_column_int64(m_stmt, col); }
-    std::string text(int col)
-    {
-        const unsigned char* t = sqlite3_column_text(m_stmt, col);
-        return t ? std::string(reinterpret_cast<const char*>(t),
-                               static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, col)))
-                 : std::string();
-    }
+    bool step() { return m_s->step(); }
+    bool failed() const { return m_s->failed(); }
+    int64_t integer(int col) { return m_s->integer(col); }
+    std::string text(int col) { return m_s->text(col); }
 
 private:
-    sqlite3_stmt* m_stmt = nullptr;
-    int m_index = 0;
-    bool m_failed = false;
+    std::unique_ptr<SqlStatement> m_s;
 };
 
-void exec(sqlite3* db, const char* sql)
+void migrate(SqlEngine& db)
 {
-    char* message = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
-        std::string text = message ? message : "unknown error";
-        sqlite3_free(message);
-        throw std::runtime_error(text);
+    const bool postgres = db.kind() == SqlEngine::Kind::Postgres;
+    if (postgres) {
+        // Instances starting together: one brings the schema up to date, the others wait.
+        db.exec("SELECT pg_advisory_lock(3167)");
+    } else {
+        db.exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON;");
     }
+    try {
+        db.exec("CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY)");
+        int current = 0;
+        {
+            Query q(db, "SELECT COALESCE(MAX(version), 0) FROM schema_migrations");
+            if (q.step())
+                current = static_cast<int>(q.integer(0));
+        }
+        for (const Migration& m : kMigrations) {
+            if (m.version <= current)
+                continue;
+            db.exec("BEGIN");
+            try {
+                db.exec(postgres ? m.postgres : m.sqlite);
+                Query done(db, "INSERT INTO schema_migrations (version) VALUES (?)");
+                done.bind(m.version);
+                done.step();
+                if (done.failed())
+                    throw std::runtime_error("cannot record schema version " +
+                                             std::to_string(m.version));
+                db.exec("COMMIT");
+            } catch (...) {
+                db.exec("ROLLBACK");
+                throw;
+            }
+        }
+    } catch (...) {
+        if (postgres)
+            db.exec("SELECT pg_advisory_unlock(3167)");
+        throw;
+    }
+    if (postgres)
+        db.exec("SELECT pg_advisory_unlock(3167)");
 }
 
 } // namespace
 
-std::unique_ptr<Store> Store::open(const std::string& path, std::string& error)
+std::unique_ptr<Store> Store::open(const std::string& target, std::string& error)
 {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-        SQLITE_OK) {
-        error = db ? sqlite3_errmsg(db) : "out of memory";
-        sqlite3_close(db);
+    std::unique_ptr<SqlEngine> db = SqlEngine::open(target, error);
+    if (!db)
         return nullptr;
-    }
-    sqlite3_busy_timeout(db, 5000);
     try {
-        exec(db, kSchema);
-        std::unique_ptr<Store> store(new Store(db));
-        Stmt s(db, "SELECT track_id, COUNT(*), SUM(rating) FROM ratings GROUP BY track_id");
-        while (s.step())
-            store->m_ratings[static_cast<int32_t>(s.integer(0))] =
-                RatingSummary{static_cast<int>(s.integer(1)), static_cast<int>(s.integer(2))};
+        migrate(*db);
+        std::unique_ptr<Store> store(new Store(std::move(db)));
+        store->refreshRatings();
         return store;
     } catch (const std::exception& e) {
         error = e.what();
-        sqlite3_close(db);
         return nullptr;
     }
 }
 
-Store::Store(sqlite3* db) : m_db(db) {}
+Store::Store(std::unique_ptr<SqlEngine> db) : m_db(std::move(db)) {}
 
-Store::~Store()
+Store::~Store() = default;
+
+bool Store::shared() const
 {
-    sqlite3_close(m_db);
+    return m_db->kind() == SqlEngine::Kind::Postgres;
+}
+
+void Store::refreshRatings()
+{
+    std::map<int32_t, RatingSummary> fresh;
+    std::lock_guard lock(m_mutex);
+    Query s(*m_db, "SELECT track_id, COUNT(*), SUM(rating) FROM ratings GROUP BY track_id");
+    while (s.step())
+        fresh[static_cast<int32_t>(s.integer(0))] =
+            RatingSummary{static_cast<int>(s.integer(1)), static_cast<int>(s.integer(2))};
+    if (!s.failed())
+        m_ratings = std::move(fresh);
 }
 
 std::optional<int32_t> Store::idFor(const char* table, const std::string& key)
 {
     std::lock_guard lock(m_mutex);
     // Table names come from this file only.
-    std::string select = std::string("SELECT id FROM ") + table + " WHERE key = ?";
-    {
-        Stmt s(m_db, select.c_str());
+    const std::string select = std::string("SELECT id FROM ") + table + " WHERE key = ?";
+    const auto existing = [&]() -> std::optional<int64_t> {
+        Query s(*m_db, select);
         s.bind(key);
         if (s.step())
-            return static_cast<int32_t>(s.integer(0));
+            return s.integer(0);
+        return std::nullopt;
+    };
+    if (auto id = existing())
+        return static_cast<int32_t>(*id);
+    // Another instance on the same store may add the same key at the same moment:
+    // the key is unique, so one insert wins and both read its id.
+    const std::string insert = std::string("INSERT INTO ") + table +
+                               " (key) VALUES (?) ON CONFLICT (key) DO NOTHING RETURNING id";
+    std::optional<int64_t> id;
+    {
+        Query s(*m_db, insert);
+        s.bind(key);
+        if (s.step())
+            id = s.integer(0);
+        else if (s.failed())
+            return std::nullopt;
     }
-    std::string insert = std::string("INSERT INTO ") + table + " (key) VALUES (?)";
-    Stmt s(m_db, insert.c_str());
-    s.bind(key);
-    s.step();
-    int64_t id = sqlite3_last_insert_rowid(m_db);
-    if (s.failed() || id > kMaxWireId) {
-        if (!s.failed()) {
-            std::string undo = std::string("DELETE FROM ") + table + " WHERE id = ?";
-            Stmt d(m_db, undo.c_str());
-            d.bind(id);
-            d.step();
-        }
+    if (!id)
+        id = existing();
+    if (!id)
+        return std::nullopt;
+    if (*id > kMaxWireId) {
+        const std::string undo = std::string("DELETE FROM ") + table + " WHERE id = ?";
+        Query d(*m_db, undo);
+        d.bind(*id);
+        d.step();
         return std::nullopt;
     }
-    return static_cast<int32_t>(id);
+    return static_cast<int32_t>(*id);
 }
 
 std::optional<int32_t> Store::trackId(const std::string& path)
@@ -214,7 +298,7 @@ std::optional<int32_t> Store::spotId(const std::string& path)
 std::optional<UserRecord> Store::userByName(const std::string& name)
 {
     std::lock_guard lock(m_mutex);
-    Stmt s(m_db, "SELECT id, name, password_hash FROM users WHERE name = ?");
+    Query s(*m_db, "SELECT id, name, password_hash FROM users WHERE lower(name) = lower(?)");
     s.bind(name);
     if (!s.step())
         return std::nullopt;
@@ -224,7 +308,7 @@ std::optional<UserRecord> Store::userByName(const std::string& name)
 std::optional<UserRecord> Store::userById(int32_t id)
 {
     std::lock_guard lock(m_mutex);
-    Stmt s(m_db, "SELECT id, name, password_hash FROM users WHERE id = ?");
+    Query s(*m_db, "SELECT id, name, password_hash FROM users WHERE id = ?");
     s.bind(id);
     if (!s.step())
         return std::nullopt;
@@ -234,20 +318,19 @@ std::optional<UserRecord> Store::userById(int32_t id)
 std::optional<int32_t> Store::createUser(const NewUser& u)
 {
     std::lock_guard lock(m_mutex);
-    Stmt s(m_db, "INSERT INTO users (name, password_hash, email, speed, age, music, zip, male, "
-                 "mailings, created) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    Query s(*m_db, "INSERT INTO users (name, password_hash, email, speed, age, music, zip, male, "
+                 "mailings, created) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id");
     s.bind(u.name).bind(u.passwordHash).bind(u.email).bind(u.speed).bind(u.age).bind(u.music);
     s.bind(u.zip).bind(int64_t{u.male}).bind(int64_t{u.mailings}).bind(now());
-    s.step();
-    if (s.failed())
+    if (!s.step())
         return std::nullopt;
-    return static_cast<int32_t>(sqlite3_last_insert_rowid(m_db));
+    return static_cast<int32_t>(s.integer(0));
 }
 
 std::optional<int> Store::rating(int32_t userId, int32_t trackId)
 {
     std::lock_guard lock(m_mutex);
-    Stmt s(m_db, "SELECT rating FROM ratings WHERE user_id = ? AND track_id = ?");
+    Query s(*m_db, "SELECT rating FROM ratings WHERE user_id = ? AND track_id = ?");
     s.bind(userId).bind(trackId);
     if (!s.step())
         return std::nullopt;
@@ -259,12 +342,12 @@ void Store::setRating(int32_t userId, int32_t trackId, int rating)
     std::lock_guard lock(m_mutex);
     std::optional<int> old;
     {
-        Stmt s(m_db, "SELECT rating FROM ratings WHERE user_id = ? AND track_id = ?");
+        Query s(*m_db, "SELECT rating FROM ratings WHERE user_id = ? AND track_id = ?");
         s.bind(userId).bind(trackId);
         if (s.step())
             old = static_cast<int>(s.integer(0));
     }
-    Stmt s(m_db, "INSERT INTO ratings (user_id, track_id, rating, updated) VALUES (?, ?, ?, ?) "
+    Query s(*m_db, "INSERT INTO ratings (user_id, track_id, rating, updated) VALUES (?, ?, ?, ?) "
                  "ON CONFLICT (user_id, track_id) DO UPDATE SET rating = excluded.rating, "
                  "updated = excluded.updated");
     s.bind(userId).bind(trackId).bind(rating).bind(now());
@@ -297,7 +380,7 @@ void Store::addReview(int32_t userId, int32_t trackId, int32_t artistId, int rat
                       const std::string& subject, const std::string& text)
 {
     std::lock_guard lock(m_mutex);
-    Stmt s(m_db, "INSERT INTO reviews (user_id, track_id, artist_id, rating, subject, body, "
+    Query s(*m_db, "INSERT INTO reviews (user_id, track_id, artist_id, rating, subject, body, "
                  "created) VALUES (?, ?, ?, ?, ?, ?, ?)");
     s.bind(userId).bind(trackId).bind(artistId).bind(rating).bind(subject).bind(text).bind(now());
     s.step();
@@ -306,7 +389,7 @@ void Store::addReview(int32_t userId, int32_t trackId, int32_t artistId, int rat
 std::vector<Review> Store::reviewsOfArtist(int32_t artistId)
 {
     std::lock_guard lock(m_mutex);
-    Stmt s(m_db, "SELECT r.id, COALESCE(u.name, ''), r.track_id, r.artist_id, r.rating, "
+    Query s(*m_db, "SELECT r.id, COALESCE(u.name, ''), r.track_id, r.artist_id, r.rating, "
                  "r.subject, r.body, r.created FROM reviews r LEFT JOIN users u ON u.id = "
                  "r.user_id WHERE r.artist_id = ? ORDER BY r.id DESC");
     s.bind(artistId);
@@ -321,7 +404,7 @@ std::vector<Review> Store::reviewsOfArtist(int32_t artistId)
 void Store::addPlay(int32_t userId, int32_t trackId, const std::string& station, bool reported)
 {
     std::lock_guard lock(m_mutex);
-    Stmt s(m_db, "INSERT INTO plays (user_id, track_id, station, reported, at) VALUES (?, ?, ?, "
+    Query s(*m_db, "INSERT INTO plays (user_id, track_id, station, reported, at) VALUES (?, ?, ?, "
                  "?, ?)");
     s.bind(userId).bind(trackId).bind(station).bind(int64_t{reported}).bind(now());
     s.step();
@@ -330,7 +413,7 @@ void Store::addPlay(int32_t userId, int32_t trackId, const std::string& station,
 int Store::playCount(int32_t trackId)
 {
     std::lock_guard lock(m_mutex);
-    Stmt s(m_db, "SELECT COUNT(*) FROM plays WHERE track_id = ? AND reported = 1");
+    Query s(*m_db, "SELECT COUNT(*) FROM plays WHERE track_id = ? AND reported = 1");
     s.bind(trackId);
     return s.step() ? static_cast<int>(s.integer(0)) : 0;
 }
@@ -338,7 +421,7 @@ int Store::playCount(int32_t trackId)
 void Store::addUsage(int32_t userId, const std::string& station, int32_t minutes)
 {
     std::lock_guard lock(m_mutex);
-    Stmt s(m_db, "INSERT INTO usage (user_id, station, minutes, at) VALUES (?, ?, ?, ?)");
+    Query s(*m_db, "INSERT INTO usage (user_id, station, minutes, at) VALUES (?, ?, ?, ?)");
     s.bind(userId).bind(station).bind(minutes).bind(now());
     s.step();
 }
@@ -346,7 +429,7 @@ void Store::addUsage(int32_t userId, const std::string& station, int32_t minutes
 void Store::addArtistVisit(int32_t userId, int32_t artistId)
 {
     std::lock_guard lock(m_mutex);
-    Stmt s(m_db, "INSERT INTO artist_visits (user_id, artist_id, at) VALUES (?, ?, ?)");
+    Query s(*m_db, "INSERT INTO artist_visits (user_id, artist_id, at) VALUES (?, ?, ?)");
     s.bind(userId).bind(artistId).bind(now());
     s.step();
 }
@@ -354,7 +437,7 @@ void Store::addArtistVisit(int32_t userId, int32_t artistId)
 int Store::artistVisits(int32_t artistId)
 {
     std::lock_guard lock(m_mutex);
-    Stmt s(m_db, "SELECT COUNT(*) FROM artist_visits WHERE artist_id = ?");
+    Query s(*m_db, "SELECT COUNT(*) FROM artist_visits WHERE artist_id = ?");
     s.bind(artistId);
     return s.step() ? static_cast<int>(s.integer(0)) : 0;
 }
@@ -362,7 +445,7 @@ int Store::artistVisits(int32_t artistId)
 void Store::addBannerClick(int32_t userId, int32_t bannerId)
 {
     std::lock_guard lock(m_mutex);
-    Stmt s(m_db, "INSERT INTO banner_clicks (user_id, banner_id, at) VALUES (?, ?, ?)");
+    Query s(*m_db, "INSERT INTO banner_clicks (user_id, banner_id, at) VALUES (?, ?, ?)");
     s.bind(userId).bind(bannerId).bind(now());
     s.step();
 }
@@ -371,7 +454,7 @@ void Store::addShopVisit(int32_t userId, int32_t artistId, int32_t trackId,
                          const std::string& station)
 {
     std::lock_guard lock(m_mutex);
-    Stmt s(m_db, "INSERT INTO shop_visits (user_id, artist_id, track_id, station, at) VALUES "
+    Query s(*m_db, "INSERT INTO shop_visits (user_id, artist_id, track_id, station, at) VALUES "
                  "(?, ?, ?, ?, ?)");
     s.bind(userId).bind(artistId).bind(trackId).bind(station).bind(now());
     s.step();
@@ -383,21 +466,21 @@ std::optional<int32_t> Store::publish(int32_t userId, const std::string& name,
 {
     std::lock_guard lock(m_mutex);
     {
-        Stmt s(m_db, "SELECT user_id FROM publications WHERE name = ?");
+        Query s(*m_db, "SELECT user_id FROM publications WHERE lower(name) = lower(?)");
         s.bind(name);
         if (s.step() && s.integer(0) != userId)
             return std::nullopt;
     }
-    exec(m_db, "BEGIN");
+    m_db->exec("BEGIN");
     int64_t id = 0;
     {
-        Stmt s(m_db, "INSERT INTO publications (user_id, name, genre, comments, updated) VALUES "
+        Query s(*m_db, "INSERT INTO publications (user_id, name, genre, comments, updated) VALUES "
                      "(?, ?, ?, ?, ?) ON CONFLICT (user_id) DO UPDATE SET name = excluded.name, "
                      "genre = excluded.genre, comments = excluded.comments, updated = "
                      "excluded.updated RETURNING id");
         s.bind(userId).bind(name).bind(genre).bind(comments).bind(now());
         if (!s.step()) {
-            exec(m_db, "ROLLBACK");
+            m_db->exec("ROLLBACK");
             return std::nullopt;
         }
         id = s.integer(0);
@@ -405,37 +488,37 @@ std::optional<int32_t> Store::publish(int32_t userId, const std::string& name,
         }
     }
     {
-        Stmt s(m_db, "DELETE FROM publication_tracks WHERE publication_id = ?");
+        Query s(*m_db, "DELETE FROM publication_tracks WHERE publication_id = ?");
         s.bind(id);
         s.step();
     }
     int position = 0;
     for (const auto& [track, weight] : tracks) {
-        Stmt s(m_db, "INSERT INTO publication_tracks (publication_id, position, track_id, weight) "
+        Query s(*m_db, "INSERT INTO publication_tracks (publication_id, position, track_id, weight) "
                      "VALUES (?, ?, ?, ?)");
         s.bind(id).bind(position++).bind(track).bind(weight);
         s.step();
     }
-    exec(m_db, "COMMIT");
+    m_db->exec("COMMIT");
     return static_cast<int32_t>(id);
 }
 
 void Store::withdraw(int32_t userId)
 {
     std::lock_guard lock(m_mutex);
-    exec(m_db, "BEGIN");
+    m_db->exec("BEGIN");
     {
-        Stmt s(m_db, "DELETE FROM publication_tracks WHERE publication_id IN (SELECT id FROM "
+        Query s(*m_db, "DELETE FROM publication_tracks WHERE publication_id IN (SELECT id FROM "
                      "publications WHERE user_id = ?)");
         s.bind(userId);
         s.step();
     }
     {
-        Stmt s(m_db, "DELETE FROM publications WHERE user_id = ?");
+        Query s(*m_db, "DELETE FROM publications WHERE user_id = ?");
         s.bind(userId);
         s.step();
     }
-    exec(m_db, "COMMIT");
+    m_db->exec("COMMIT");
 }
 
 std::optional<Publication> Store::publicationWhere(const char* where, const std::string& text,
@@ -445,7 +528,7 @@ std::optional<Publication> Store::publicationWhere(const char* where, const std:
                                   "p.comments FROM publications p LEFT JOIN users u ON u.id = "
                                   "p.user_id WHERE ") +
                       where;
-    Stmt s(m_db, sql.c_str());
+    Query s(*m_db, sql);
     if (text.empty())
         s.bind(number);
     else
@@ -465,7 +548,7 @@ std::optional<Publication> Store::publicationWhere(const char* where, const std:
 
 void Store::loadPublicationTracks(Publication& p)
 {
-    Stmt s(m_db, "SELECT track_id, weight FROM publication_tracks WHERE publication_id = ? ORDER "
+    Query s(*m_db, "SELECT track_id, weight FROM publication_tracks WHERE publication_id = ? ORDER "
                  "BY position");
     s.bind(p.id);
     while (s.step())
@@ -477,7 +560,7 @@ std::optional<Publication> Store::publicationByName(const std::string& name)
     if (name.empty())
         return std::nullopt;
     std::lock_guard lock(m_mutex);
-    return publicationWhere("p.name = ?", name, 0);
+    return publicationWhere("lower(p.name) = lower(?)", name, 0);
 }
 
 std::optional<Publication> Store::publicationById(int32_t id)
@@ -490,7 +573,7 @@ std::vector<Publication> Store::publications()
 {
     std::lock_guard lock(m_mutex);
     std::vector<Publication> out;
-    Stmt s(m_db, "SELECT p.id, p.user_id, COALESCE(u.name, ''), p.name, p.genre, p.comments FROM "
+    Query s(*m_db, "SELECT p.id, p.user_id, COALESCE(u.name, ''), p.name, p.genre, p.comments FROM "
                  "publications p LEFT JOIN users u ON u.id = p.user_id ORDER BY p.name");
     while (s.step())
         out.push_back(Publication{static_cast<int32_t>(s.integer(0)),
@@ -509,7 +592,7 @@ StoreCounts Store::counts()
 {
     std::lock_guard lock(m_mutex);
     auto one = [&](const char* sql) {
-        Stmt s(m_db, sql);
+        Query s(*m_db, sql);
         return s.step() ? static_cast<int>(s.integer(0)) : 0;
     };
     StoreCounts c;

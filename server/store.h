@@ -1,9 +1,10 @@
 #pragma once
 // The service's memory: accounts, the ids it hands out for tracks, artists and
 // albums, and everything listeners report (ratings, reviews, plays, usage, page
-// visits, banner clicks, MyStation publications). One SQLite file; every statement
-// is prepared with bound parameters. Safe to call from any thread: calls are
-// serialised on one connection.
+// visits, banner clicks, MyStation publications). A SQLite file, or a PostgreSQL
+// database that several service instances share; the schema is brought up to date
+// at open; every statement has bound parameters. Safe to call from any thread:
+// calls are serialised on one connection.
 
 #include <cstdint>
 #include <map>
@@ -13,9 +14,10 @@
 #include <string>
 #include <vector>
 
-struct sqlite3;
 
 namespace velkari::server {
+
+class SqlEngine;
 
 struct UserRecord
 {
@@ -65,8 +67,9 @@ struct StoreCounts
 class Store
 {
 public:
-    // Opens or creates the file and its tables; null with a message on failure.
-    static std::unique_ptr<Store> open(const std::string& path, std::string& error);
+    // Opens or creates the store and its tables: a SQLite file, or a
+    // "postgresql://..." address. Null with a message on failure.
+    static std::unique_ptr<Store> open(const std::string& target, std::string& error);
     ~Store();
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
@@ -115,15 +118,21 @@ public:
 
     StoreCounts counts();
 
+    // Whether other service instances may write to this store too (PostgreSQL).
+    bool shared() const;
+    // Reads the rating summaries again: on a shared store, other instances' ratings
+    // arrive this way.
+    void refreshRatings();
+
 private:
-    explicit Store(sqlite3* db);
+    explicit Store(std::unique_ptr<SqlEngine> db);
     std::optional<int32_t> idFor(const char* table, const std::string& key);
     std::optional<Publication> publicationWhere(const char* where, const std::string& text,
                                                 int64_t number);
     void loadPublicationTracks(Publication& p);
 
     std::mutex m_mutex;
-    sqlite3* m_db;
+    std::unique_ptr<SqlEngine> m_db;
     std::map<int32_t, RatingSummary> m_ratings; // kept in step with the ratings table
 };
 

@@ -25,6 +25,8 @@ TEST(Options, EveryOptionIsDocumentedAndTakesItsValue)
     } cases[] = {
         {{"--library", "/music"}, [](const Options& o) { return o.library == "/music"; }},
         {{"--db=x.db"}, [](const Options& o) { return o.database == "x.db"; }},
+        {{"--store", "postgresql://db.example/velkari"},
+         [](const Options& o) { return o.database == "postgresql://db.example/velkari"; }},
         {{"--address", "127.0.0.1"},
          [](const Options& o) {
              return o.address == "127.0.0.1" && o.httpAddress == "127.0.0.1" &&

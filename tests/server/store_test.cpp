@@ -1,23 +1,39 @@
 #include "fixtures.h"
 #include "passwords.h"
 #include "store.h"
+#include "storetargets.h"
+#include "sqlengine.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <thread>
 
 namespace velkari::server {
 namespace {
 
 using namespace test;
 
-class StoreTest : public ::testing::Test
+// Every store test runs on both engines, SQLite and PostgreSQL.
+class StoreTest : public ::testing::TestWithParam<std::string>
 {
 protected:
-    void SetUp() override { reopen(); }
+    void SetUp() override
+    {
+        if (GetParam() == "postgresql") {
+            if (!postgresCluster())
+                GTEST_SKIP() << "needs the test PostgreSQL cluster (scripts/test-services)";
+            database = std::make_unique<PostgresDatabase>();
+            target = database->url();
+        } else {
+            target = (dir.path() / "store.db").string();
+        }
+        reopen();
+    }
     void reopen()
     {
         store.reset();
         std::string error;
-        store = Store::open((dir.path() / "store.db").string(), error);
+        store = Store::open(target, error);
         ASSERT_TRUE(store) << error;
     }
     NewUser user(const std::string& name)
@@ -30,10 +46,12 @@ protected:
     }
 
     TempDir dir;
+    std::unique_ptr<PostgresDatabase> database;
+    std::string target;
     std::unique_ptr<Store> store;
 };
 
-TEST_F(StoreTest, IdsAreStableAcrossRestarts)
+TEST_P(StoreTest, IdsAreStableAcrossRestarts)
 {
     auto a = store->trackId("st/a.mp3");
     auto b = store->trackId("st/b.mp3");
@@ -45,7 +63,7 @@ TEST_F(StoreTest, IdsAreStableAcrossRestarts)
     EXPECT_EQ(store->artistId("Ann"), store->artistId("Ann"));
 }
 
-TEST_F(StoreTest, UserNamesAreUniqueWithoutRegardToCase)
+TEST_P(StoreTest, UserNamesAreUniqueWithoutRegardToCase)
 {
     auto id = store->createUser(user("Alice"));
     ASSERT_TRUE(id);
@@ -62,7 +80,7 @@ TEST_F(StoreTest, UserNamesAreUniqueWithoutRegardToCase)
     EXPECT_EQ(store->counts().users, 2);
 }
 
-TEST_F(StoreTest, RatingSummariesFollowChangesAndSurviveRestarts)
+TEST_P(StoreTest, RatingSummariesFollowChangesAndSurviveRestarts)
 {
     store->setRating(1, 10, 8);
     store->setRating(2, 10, 4);
@@ -76,7 +94,7 @@ TEST_F(StoreTest, RatingSummariesFollowChangesAndSurviveRestarts)
     EXPECT_EQ(store->ratingSummaries()[10].sum, 10);
 }
 
-TEST_F(StoreTest, PublicationsBelongToOneUserAndNameEach)
+TEST_P(StoreTest, PublicationsBelongToOneUserAndNameEach)
 {
     auto alice = *store->createUser(user("alice"));
     auto bob = *store->createUser(user("bob"));
@@ -99,7 +117,7 @@ TEST_F(StoreTest, PublicationsBelongToOneUserAndNameEach)
     EXPECT_EQ(store->publications().size(), 1u);
 }
 
-TEST_F(StoreTest, ReportsAreCounted)
+TEST_P(StoreTest, ReportsAreCounted)
 {
     store->addPlay(1, 5, "axis", false);
     store->addPlay(1, 5, "axis", true);
@@ -114,6 +132,100 @@ TEST_F(StoreTest, ReportsAreCounted)
     EXPECT_EQ(c.reviews, 1);
 }
 
+// Two service instances on one store: ids, accounts, ratings and publications
+// written through one are what the other sees.
+TEST_P(StoreTest, TwoInstancesOnOneStoreAgree)
+{
+    std::string error;
+    std::unique_ptr<Store> other = Store::open(target, error);
+    ASSERT_TRUE(other) << error;
+
+    // Both scan the same library at once: every key gets one id, whoever adds it.
+    std::vector<std::optional<int32_t>> mine(40), theirs(40);
+    std::thread a([&] {
+        for (int i = 0; i < 40; ++i)
+            mine[i] = store->trackId("st/" + std::to_string(i) + ".mp3");
+    });
+    std::thread b([&] {
+        for (int i = 39; i >= 0; --i)
+            theirs[i] = other->trackId("st/" + std::to_string(i) + ".mp3");
+    });
+    a.join();
+    b.join();
+    for (int i = 0; i < 40; ++i) {
+        ASSERT_TRUE(mine[i]) << i;
+        EXPECT_EQ(mine[i], theirs[i]) << i;
+    }
+
+    auto id = store->createUser(user("Ann"));
+    ASSERT_TRUE(id);
+    EXPECT_FALSE(other->createUser(user("ANN"))) << "one name across instances";
+    ASSERT_TRUE(other->userByName("ann"));
+
+    other->setRating(*id, *mine[3], 9);
+    store->refreshRatings();
+    EXPECT_EQ(store->ratingSummary(*mine[3]).sum, 9);
+    EXPECT_EQ(store->ratingSummaries().at(*mine[3]).count, 1);
+
+    ASSERT_TRUE(store->publish(*id, "Night Owls", "jazz", "", {{*mine[1], 3}}));
+    auto seen = other->publicationByName("night owls");
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->ownerName, "Ann");
+    EXPECT_EQ(seen->tracks, (std::vector<std::pair<int32_t, int>>{{*mine[1], 3}}));
+}
+
+TEST(StoreTargets, PasswordsInAddressesNeverReachTheLog)
+{
+    const struct
+    {
+        const char* target;
+        const char* shown;
+    } table[] = {
+        {"postgresql://ann:s3cret@db.example:5432/velkari",
+         "postgresql://ann:***@db.example:5432/velkari"},
+        {"postgres://db.example/velkari?user=ann&password=s3cret&sslmode=require",
+         "postgres://db.example/velkari?user=ann&password=***&sslmode=require"},
+        {"postgresql://ann@db.example/velkari", "postgresql://ann@db.example/velkari"},
+        {"/var/lib/velkari/store.db", "/var/lib/velkari/store.db"},
+    };
+    for (const auto& row : table)
+        EXPECT_EQ(redactedTarget(row.target), row.shown);
+    std::string error;
+    EXPECT_FALSE(Store::open("postgresql://nobody:pw@127.0.0.1:1/none?connect_timeout=2", error));
+    EXPECT_FALSE(error.empty());
+}
+
+TEST(StoreMigrations, AStoreFromBeforeMigrationsKeepsItsData)
+{
+    TempDir dir;
+    const std::string file = (dir.path() / "old.db").string();
+    {
+        // The first schema, as stores made before versioned migrations have it.
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        const char* old =
+            "CREATE TABLE users (id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE COLLATE "
+            "NOCASE, password_hash TEXT NOT NULL, email TEXT NOT NULL, speed TEXT NOT NULL, age "
+            "TEXT NOT NULL, music TEXT NOT NULL, zip TEXT NOT NULL, male INTEGER NOT NULL, "
+            "mailings INTEGER NOT NULL, created INTEGER NOT NULL);"
+            "CREATE TABLE tracks (id INTEGER PRIMARY KEY, key TEXT NOT NULL UNIQUE);"
+            "INSERT INTO users VALUES (7, 'Old', 'h', '', '', '', '', '', 0, 0, 0);"
+            "INSERT INTO tracks VALUES (12, 'st/a.mp3');";
+        ASSERT_EQ(sqlite3_exec(db, old, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    std::string error;
+    auto store = Store::open(file, error);
+    ASSERT_TRUE(store) << error;
+    EXPECT_EQ(store->userByName("old")->id, 7);
+    EXPECT_EQ(store->trackId("st/a.mp3"), 12);
+    EXPECT_TRUE(store->createUser(NewUser{"New", "h", "", "", "", "", ""}));
+    store.reset();
+    store = Store::open(file, error);
+    ASSERT_TRUE(store) << "opens again once migrated: " << error;
+    EXPECT_EQ(store->counts().users, 2);
+}
+
 TEST(Passwords, AreStoredAsArgon2idAndChecked)
 {
     ASSERT_TRUE(initPasswords());
@@ -125,6 +237,9 @@ TEST(Passwords, AreStoredAsArgon2idAndChecked)
     EXPECT_FALSE(checkPassword("", ""));
     EXPECT_NE(hashPassword("s3cret", HashCost::Minimum), hash); // salted
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, StoreTest, ::testing::Values("sqlite", "postgresql"),
+                         [](const auto& info) { return info.param; });
 
 } // namespace
 } // namespace velkari::server
