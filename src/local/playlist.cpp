@@ -1,14 +1,15 @@
 #include "local/playlist.h"
 
+#include "platform/keystore.h"
 #include "platform/prompts.h"
 #include "settings/settingsrecord.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -126,6 +127,19 @@ std::string folderOf(const std::string& path)
     return cut == 0 ? std::string("/") : path.substr(0, cut);
 }
 
+// The permissions a plain fopen would give a new file: 0666 less the umask, read
+// without changing it (umask() would, for every thread, for a moment).
+mode_t newFileMode()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Umask:", 0) == 0)
+            return 0666 & ~static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+    }
+    return 0644;
+}
+
 // Replaces `path` with `bytes` through a new file beside it, so that a reader, a
 // crash or a full disk never sees half a list. A link is followed and kept; the
 // file keeps its permissions. Only regular files are replaced.
@@ -139,29 +153,8 @@ bool replaceFile(const std::string& path, const std::string& bytes)
     const bool exists = ::stat(target.c_str(), &st) == 0;
     if (exists && !S_ISREG(st.st_mode))
         return false;
-
-    static std::atomic<unsigned> serial{0};
-    const std::string temp = target + ".tmp" + std::to_string(::getpid()) + "-" +
-                             std::to_string(serial.fetch_add(1));
-    // A new file gets the umask's permissions, as a plain fopen would give it.
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return false;
-    bool ok = !exists || ::fchmod(fd, st.st_mode & 07777) == 0;
-    for (std::size_t done = 0; ok && done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        if (ok)
-            done += static_cast<std::size_t>(n);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok)
-        ::unlink(temp.c_str());
-    return ok;
+    return writeFileAtomically(target, bytes.data(), bytes.size(),
+                               exists ? st.st_mode & 07777 : newFileMode());
 }
 
 std::string visibleName(const std::string& name)

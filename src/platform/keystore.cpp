@@ -15,7 +15,8 @@ namespace velkari {
 
 namespace fs = std::filesystem;
 
-bool writeFileAtomically(const std::string& path, const void* data, std::size_t size)
+bool writeFileAtomically(const std::string& path, const void* data, std::size_t size,
+                         std::optional<mode_t> mode)
 {
     std::string tmp = path + ".tmp-XXXXXX";
     int fd = mkstemp(tmp.data());
@@ -23,8 +24,8 @@ bool writeFileAtomically(const std::string& path, const void* data, std::size_t 
         return false;
     const char* p = static_cast<const char*>(data);
     std::size_t left = size;
-    bool ok = true;
-    while (left > 0) {
+    bool ok = !mode || ::fchmod(fd, *mode) == 0;
+    while (ok && left > 0) {
         ssize_t n = ::write(fd, p, left);
         if (n < 0 && errno == EINTR)
             continue;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace velkari {
@@ -47,8 +48,10 @@ private:
 };
 
 // Writes data to path through a temporary file in the same folder, fsync and
-// rename, so readers see either the old or the new content, never a part.
-bool writeFileAtomically(const std::string& path, const void* data, std::size_t size);
+// rename, so readers see either the old or the new content, never a part. The new
+// file is readable by its owner alone unless `mode` gives its permissions.
+bool writeFileAtomically(const std::string& path, const void* data, std::size_t size,
+                         std::optional<mode_t> mode = std::nullopt);
 
 // Removes the temporary files ("<name>.tmp-XXXXXX") that a save killed before its
 // rename leaves in directory, for names starting with prefix (every name when

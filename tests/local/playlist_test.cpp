@@ -209,6 +209,14 @@ TEST_F(PlaylistTest, SaveReplacesTheFileWholeKeepingLinkAndPermissions)
         names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (Lines{"link.m3u", "list.m3u"}));
+
+    // A new file gets the rights a plain create would give it.
+    const mode_t mask = ::umask(027);
+    list.setFileName(dir.file("new.m3u"));
+    ASSERT_TRUE(list.SavePlaylist(true));
+    ::umask(mask);
+    EXPECT_EQ(fs::status(dir.file("new.m3u")).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
 TEST_F(PlaylistTest, AutoSaveLeavesAFileAloneWhenNoEntryChanged)
