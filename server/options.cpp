@@ -25,6 +25,9 @@ Velkari Player speaks, and the web side (streams, pictures, pages).
                          several velkari-server instances may share
   --address ADDR         IPv4 address for the datagram protocol (default: 0.0.0.0)
   --port N               its UDP port (default: 3167; 0 picks a free one)
+  --share-port           let other velkari-server instances on this host bind the
+                         same UDP port (with a shared --store): the kernel keeps
+                         each player on one instance
   --http-address ADDR    address of the web server (default: the --address value)
   --http-port N          its TCP port (default: 3168; 0 picks a free one)
   --public-host HOST     host name or address the players reach the web server by,
@@ -149,6 +152,10 @@ ParseResult parseOptions(const std::vector<std::string>& args)
         }
         if (arg == "--quiet") {
             o.quiet = true;
+            continue;
+        }
+        if (arg == "--share-port") {
+            o.sharePort = true;
             continue;
         }
         if (arg == "--fast-hashes") {

@@ -32,6 +32,7 @@ struct Options
     HashCost hashCost = HashCost::Interactive;
     std::string readyFile;
     bool quiet = false;
+    bool sharePort = false; // SO_REUSEPORT: several instances on one UDP port
 };
 
 // Null and a message (or the help text, with help set) when the command line is

@@ -101,6 +101,12 @@ bool VelkariServer::start(std::string& error)
     sa.sin_family = AF_INET;
     sa.sin_port = htons(static_cast<uint16_t>(m_options.port));
     inet_pton(AF_INET, m_options.address.c_str(), &sa.sin_addr);
+    if (m_options.sharePort && p->udpFd >= 0) {
+        // Instances on one host share the port; the kernel hashes each sender to one
+        // of them and keeps it there while the set of instances stays the same.
+        const int on = 1;
+        setsockopt(p->udpFd, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on);
+    }
     if (p->udpFd < 0 || ::bind(p->udpFd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
         error = "cannot bind UDP " + m_options.address + ":" + std::to_string(m_options.port) +
                 ": " + std::strerror(errno);

@@ -54,6 +54,7 @@ TEST(Options, EveryOptionIsDocumentedAndTakesItsValue)
          [](const Options& o) { return o.maxSessionsPerAddress == 7; }},
         {{"--hash-threads", "4"}, [](const Options& o) { return o.hashThreads == 4; }},
         {{"--fast-hashes"}, [](const Options& o) { return o.hashCost == HashCost::Minimum; }},
+        {{"--share-port"}, [](const Options& o) { return o.sharePort; }},
         {{"--ready-file", "r"}, [](const Options& o) { return o.readyFile == "r"; }},
         {{"--quiet"}, [](const Options& o) { return o.quiet; }},
     };
