@@ -18,6 +18,8 @@ int main(int argc, char** argv)
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velkari"));
+    // The desktop entry's name: Wayland compositors match the window to its icon by it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.velkari.Player"));
     velkari::CPlayerApp player(std::move(options));
     return player.InitInstance();
 }

@@ -1,8 +1,10 @@
-// velkari-skingen OUTPUT_DIR: writes the skin bitmap and its companion pictures.
+// velkari-skingen OUTPUT_DIR: writes the skin bitmap and its companion pictures;
+// velkari-skingen --icon-theme OUTPUT_DIR NAME: the desktop icon theme entries.
 #include "skinart.h"
 #include "ui/skin_layout.h"
 
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QString>
 #include <cstdio>
@@ -38,16 +40,43 @@ std::vector<Output> outputs()
 
 } // namespace
 
+// The desktop's icon theme entries: DIR/hicolor/NxN/apps/NAME.png and
+// DIR/hicolor/scalable/apps/NAME.svg.
+int writeIconTheme(const QDir& root, const QString& name)
+{
+    using namespace velkari;
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        const QString folder = root.filePath(QStringLiteral("hicolor/%1x%1/apps").arg(size));
+        if (!QDir().mkpath(folder) ||
+            !skingen::renderIcon(size).save(folder + "/" + name + ".png", "PNG")) {
+            std::fprintf(stderr, "velkari-skingen: cannot write the %d px icon\n", size);
+            return 1;
+        }
+    }
+    const QString folder = root.filePath(QStringLiteral("hicolor/scalable/apps"));
+    QFile svg(folder + "/" + name + ".svg");
+    if (!QDir().mkpath(folder) || !svg.open(QIODevice::WriteOnly) ||
+        svg.write(skingen::renderIconSvg()) < 0) {
+        std::fprintf(stderr, "velkari-skingen: cannot write the scalable icon\n");
+        return 1;
+    }
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QGuiApplication app(argc, argv);
+    if (argc == 4 && QByteArray(argv[1]) == "--icon-theme")
+        return writeIconTheme(QDir(QString::fromLocal8Bit(argv[2])), QString::fromLocal8Bit(argv[3]));
     if (argc != 2) {
         std::fprintf(stderr, "usage: velkari-skingen OUTPUT_DIR\n"
+                             "       velkari-skingen --icon-theme OUTPUT_DIR NAME\n"
                              "Writes the skin pictures under OUTPUT_DIR as the resource "
-                             "file lists them (OUTPUT_DIR/skin/...).\n");
+                             "file lists them (OUTPUT_DIR/skin/...), or the icon theme "
+                             "entries of the desktop icon NAME (OUTPUT_DIR/hicolor/...).\n");
         return 2;
     }
     const QDir root(QString::fromLocal8Bit(argv[1]));

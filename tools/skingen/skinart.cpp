@@ -945,6 +945,55 @@ QImage renderIcon(int size)
     return image;
 }
 
+// renderIcon's shapes at their large-size proportions, on a 100-unit square.
+QByteArray renderIconSvg()
+{
+    const auto hex = [](Rgb c) { return QString::asprintf("#%02x%02x%02x", c.r, c.g, c.b); };
+    const auto num = [](double v) { return QString::number(v, 'f', 2); };
+    const double size = 100.0;
+    const double cx = size / 2.0;
+    const double cy = size / 2.0;
+    const double r = size * 0.47;
+    const double inner = r * 0.74;
+    const double vh = size * 0.40;
+    const double top = cy - vh * 0.52;
+    const double bottom = top + vh;
+    const double halfWidth = vh * 0.62;
+    const double half = size * 0.12 / 2.0;
+    QString svg;
+    svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\" "
+           "viewBox=\"0 0 100 100\">\n<defs>\n";
+    const auto gradient = [&](const char* id, Rgb from, Rgb to) {
+        svg += QStringLiteral("<linearGradient id=\"%1\" gradientUnits=\"userSpaceOnUse\" x1=\"0\" "
+                              "y1=\"0\" x2=\"0\" y2=\"100\"><stop offset=\"0\" stop-color=\"%2\"/>"
+                              "<stop offset=\"1\" stop-color=\"%3\"/></linearGradient>\n")
+                   .arg(QLatin1String(id), hex(from), hex(to));
+    };
+    gradient("rim", Rgb{150, 156, 168}, Rgb{70, 74, 84});
+    gradient("well", Rgb{58, 62, 72}, Rgb{22, 24, 30});
+    svg += "</defs>\n";
+    const auto disc = [&](double radius, const QString& fill, const QString& extra = {}) {
+        svg += QStringLiteral("<circle cx=\"%1\" cy=\"%2\" r=\"%3\" fill=\"%4\"%5/>\n")
+                   .arg(num(cx), num(cy), num(radius), fill, extra);
+    };
+    disc(r, hex(kOutline));
+    disc(r - size / 20.0, QStringLiteral("url(#rim)"));
+    disc(inner, hex(kOutline));
+    disc(inner - size / 28.0, QStringLiteral("url(#well)"));
+    // The badge's V: two strokes of constant horizontal width meeting at the point.
+    for (const double side : {-1.0, 1.0}) {
+        const double outer = cx + side * halfWidth;
+        svg += QStringLiteral("<polygon points=\"%1,%2 %3,%2 %4,%5 %6,%5\" fill=\"%7\"/>\n")
+                   .arg(num(outer - half), num(top), num(outer + half), num(cx + half),
+                        num(bottom), num(cx - half), hex(kAmber));
+    }
+    svg += QStringLiteral("<circle cx=\"%1\" cy=\"%2\" r=\"%3\" fill=\"#ffffff\" "
+                          "fill-opacity=\"%4\"/>\n")
+               .arg(num(cx - r * 0.38), num(cy - r * 0.45), num(r * 0.18), num(90.0 / 255.0));
+    svg += "</svg>\n";
+    return svg.toUtf8();
+}
+
 namespace {
 
 // 'X' outline, 'o' fill, anything else transparent.

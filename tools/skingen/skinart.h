@@ -2,6 +2,7 @@
 // The artwork: the skin bitmap and the pictures that go with it. Every function is
 // deterministic; the same build always yields the same pixels.
 
+#include <QByteArray>
 #include <QImage>
 
 namespace velkari::skingen {
@@ -10,6 +11,8 @@ namespace velkari::skingen {
 QImage renderSkin();
 // The window icon, square, with alpha.
 QImage renderIcon(int size);
+// The same icon as an SVG document, for the desktop's scalable icon theme entry.
+QByteArray renderIconSvg();
 QImage renderArrowCursor();
 QImage renderHandCursor();
 QImage renderAboutPicture();
