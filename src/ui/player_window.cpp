@@ -11,6 +11,7 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QFile>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QMenu>
@@ -197,6 +198,11 @@ playerdialog::playerdialog(const QImage& skin, PlayerWindowPorts ports, QWidget*
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
+    // A Wayland compositor takes a window's mask as its input region only; what the
+    // eye sees of the drawer's shape comes from transparent pixels there.
+    m_shapeByAlpha = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    if (m_shapeByAlpha)
+        setAttribute(Qt::WA_TranslucentBackground);
     m_faceHeight = m_face.faceRect().height();
     m_face.setScale(FaceScale(AutomaticFaceScale(devicePixelRatioF()), devicePixelRatioF()));
     setFixedSize(m_face.scale().toWindow(m_face.faceRect().size()));
@@ -489,6 +495,10 @@ void playerdialog::paintEvent(QPaintEvent* e)
     const QRect face = scale.faceCovering(e->rect());
     QPainter p(this);
     p.setCompositionMode(QPainter::CompositionMode_Source);
+    if (m_shapeByAlpha && !mask().isEmpty()) {
+        p.fillRect(e->rect(), Qt::transparent);
+        p.setClipRegion(mask());
+    }
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
     p.scale(scale.logical(), scale.logical());
     p.drawImage(face, m_face.windowImage(), face);

@@ -236,6 +236,7 @@ private:
     QMenu* m_systemMenu = nullptr;
     QBasicTimer m_timer;
     bool m_onTop = false;
+    bool m_shapeByAlpha = false; // the window's shape is drawn, not set (Wayland)
     std::optional<int> m_requestedScale;
     bool m_screenWatched = false;
     int m_faceHeight = 0;
