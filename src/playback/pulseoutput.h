@@ -23,7 +23,7 @@ namespace velkari {
 inline constexpr const char* kPulseClientName = "Velkari";
 inline constexpr const char* kPulseStreamName = "Velkari";
 inline constexpr const char* kPulseMediaRole = "music";
-inline constexpr const char* kPulseIconName = "velkari"; // the installed icon theme name
+inline constexpr const char* kPulseIconName = "org.velkari.Player"; // the installed icon
 
 class PulseOutput final : public AudioOutput
 {

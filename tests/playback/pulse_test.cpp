@@ -138,7 +138,7 @@ TEST(PulseOutput, TheMixerSeesANamedMusicStreamThatPauses)
     EXPECT_EQ(props["media.name"], "Velkari");
     EXPECT_EQ(props["application.name"], "Velkari");
     EXPECT_EQ(props["media.role"], "music");
-    EXPECT_EQ(props["application.icon_name"], "velkari");
+    EXPECT_EQ(props["application.icon_name"], "org.velkari.Player");
     EXPECT_EQ(props["corked"], "no");
 
     SendControl(player.ControlHandle(), ControlCode::Pause);
