@@ -57,8 +57,13 @@ MediaState MediaSession::mediaState() const
     } else if (!m_input.empty()) {
         s.track.id = "input_" + std::to_string(m_inputSerial);
         if (isAddress(m_input)) {
-            const std::string announced = m_ports.streamTitle ? m_ports.streamTitle() : "";
-            s.track.title = announced.empty() ? m_input : announced;
+            // A radio stream names the song it plays and itself; an address that
+            // says nothing is named by the address.
+            const std::string title = m_ports.streamTitle ? m_ports.streamTitle() : "";
+            const std::string name = m_ports.streamName ? m_ports.streamName() : "";
+            s.track.title = !title.empty() ? title : !name.empty() ? name : m_input;
+            if (!title.empty())
+                s.track.album = name;
         } else {
             const Id3Tag& tag = m_ports.fileTag;
             s.track.title = tag.title.empty() ? SongTitleFromInputName(m_input) : tag.title;

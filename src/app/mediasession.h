@@ -10,6 +10,7 @@
 
 #include "platform/mediaplayer.h"
 #include "playback/decoder.h"
+#include "playback/playbackcontrol.h"
 
 #include <QImage>
 #include <cstdint>
@@ -37,13 +38,15 @@ struct MediaSessionPorts
     std::function<std::optional<double>()> volume;
     std::function<void(double)> setVolume;
     std::function<void(const std::vector<std::string>&)> open;
-    // The title a typed stream announces (its ICY StreamTitle); empty when none.
+    // What a typed stream announces: the title it plays (ICY StreamTitle) and
+    // its own name (icy-name); empty when it says nothing.
     std::function<std::string()> streamTitle;
+    std::function<std::string()> streamName;
     // Where the service track's cover is written for clients to read; empty: none.
     std::string coverFolder;
 };
 
-class MediaSession final : public MediaPlayerPort, public DecoderEvents
+class MediaSession final : public MediaPlayerPort, public DecoderEvents, public StreamTextListener
 {
 public:
     explicit MediaSession(MediaSessionPorts ports);
@@ -75,6 +78,9 @@ public:
     void onInputName(const std::string& name) override;
     void onElapsedTime(int minutes, int seconds) override;
     void onTrackDuration(uint32_t seconds) override;
+
+    // StreamTextListener
+    void streamTextsChanged() override { changed(); }
 
 private:
     void changed();

@@ -130,11 +130,12 @@ void PlayerWorld::createMediaSession()
             m_mixerSliders->volume().SetFaderValue();
         },
         [this](const std::vector<std::string>& arguments) { openArguments(arguments); },
-        // The typed stream's announced title reaches the desktop through this.
-        {},
+        [this] { return m_playback->streamTitle(); },
+        [this] { return m_playback->streamName(); },
         m_app.options().dataDir};
     m_media = std::make_unique<MediaSession>(std::move(ports));
     m_decoder->addListener(m_media.get());
+    m_playback->addStreamTextListener(m_media.get());
     MprisIdentity identity{"Velkari",
                            "velkari",
                            {"file", "http", "https", "tcp"},
@@ -155,6 +156,7 @@ PlayerWorld::~PlayerWorld()
     // Downloads draw into the cover, pane and banner targets of the objects below.
     m_fetcher.stop();
     m_app.qtPrompts().setParent(nullptr);
+    m_playback->removeStreamTextListener(m_media.get());
     m_decoder->removeListener(m_media.get());
     m_decoder->removeListener(m_playback.get());
 }

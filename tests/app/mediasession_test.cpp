@@ -30,9 +30,12 @@ struct SessionWorld
     Playlist playlist{settings, prompts};
     ImageTarget cover{QSize(47, 47)};
     std::vector<int> commands;
+    std::string streamTitle, streamName;
     MediaSession session{MediaSessionPorts{connection, tag, playlist, cover,
                                            [this](int id) { commands.push_back(id); },
-                                           {}, {}, {}, {}, {}, dir.path()}};
+                                           {}, {}, {}, {},
+                                           [this] { return streamTitle; },
+                                           [this] { return streamName; }, dir.path()}};
 };
 
 TEST(MediaSession, AServiceTrackNamesItsTrackAndNextAndPreviousStayTheFacesOwn)
@@ -101,6 +104,33 @@ TEST(MediaSession, ALocalFileNamesItsTagLengthAndPosition)
     w.session.onInputName("/music/Some Song.mp3");
     EXPECT_NE(w.session.mediaState().track.id, id) << "playing it again is a new track";
     EXPECT_EQ(w.session.mediaState().track.lengthUs, std::nullopt);
+}
+
+TEST(MediaSession, ATypedStreamIsNamedByWhatItAnnounces)
+{
+    SessionWorld w;
+    w.connection.playerMode = PlayerMode::UserStream;
+    w.session.onInputName("tcp://radio.example:8000");
+    const struct
+    {
+        const char* title;
+        const char* name;
+        const char* shownTitle;
+        const char* shownAlbum;
+    } cases[] = {
+        {"", "", "tcp://radio.example:8000", ""},
+        {"", "Night Radio", "Night Radio", ""},
+        {"Song - Singer", "Night Radio", "Song - Singer", "Night Radio"},
+        {"Song - Singer", "", "Song - Singer", ""},
+    };
+    for (const auto& c : cases) {
+        w.streamTitle = c.title;
+        w.streamName = c.name;
+        const MediaState s = w.session.mediaState();
+        EXPECT_EQ(s.track.title, c.shownTitle);
+        EXPECT_EQ(s.track.album, c.shownAlbum);
+        EXPECT_EQ(s.track.lengthUs, std::nullopt);
+    }
 }
 
 TEST(MediaSession, OnlyWhatChangedIsAnnouncedAndNeverThePosition)

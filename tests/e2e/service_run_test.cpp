@@ -133,7 +133,7 @@ protected:
         m_display = QString::fromLatin1(display);
         qputenv("DISPLAY", display);
         test::coreApp();
-        for (const char* tool : {"xdotool", "import", "parec", "sox", "lame"})
+        for (const char* tool : {"xdotool", "import", "parec", "sox", "lame", "playerctl"})
             ASSERT_FALSE(QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
                 << tool << " is missing (scripts/setup installs it)";
         m_home = std::make_unique<PrivateHome>(m_dir.file("player"));
@@ -290,6 +290,8 @@ TEST_F(ServiceRun, RegisterListenQuitAndLogInAgain)
     ASSERT_FALSE(skinImage.isNull());
     const QImage defaultCover = skinImage.copy(skin::kDefaultCover.toQRect());
 
+    // The player's media-player name on the shared bus is this test's to ask.
+    test::SessionBusNameLock busName;
     // No other test turns the sink down or plays to it while this one listens.
     auto sinkLock = std::make_unique<test::NullSinkLock>();
     const std::string recordingPath = m_dir.file("sink.raw");
@@ -355,8 +357,27 @@ TEST_F(ServiceRun, RegisterListenQuitAndLogInAgain)
     QImage coverShown;
     double coverToDefault = 0;
     int shot = 0;
+    // The desktop's media controls see each service track with its cover file.
+    std::set<std::string> announced;
+    std::string lastAnnounced;
+    const auto askDesktop = [&] {
+        const CommandResult r = runCommand(
+            "playerctl",
+            {"--player=velkari", "metadata", "--format",
+             "{{status}}|{{xesam:title}}|{{xesam:artist}}|{{xesam:album}}|{{mpris:artUrl}}"},
+            5s);
+        if (r.exitCode != 0)
+            return;
+        std::string line = r.output.substr(0, r.output.find('\n'));
+        lastAnnounced = line;
+        const std::string art = line.substr(line.rfind('|') + 1);
+        if (art.rfind("file://", 0) == 0 && fs::exists(art.substr(7)))
+            line = line.substr(0, line.rfind('|') + 1) + "file";
+        announced.insert(line);
+    };
     const bool listened = waitUntil(
         [&] {
+            askDesktop();
             if (coverShown.isNull() && store.count(chosen) >= 1) {
                 if (auto w = playerWindow()) {
                     const QImage screen =
@@ -378,6 +399,12 @@ TEST_F(ServiceRun, RegisterListenQuitAndLogInAgain)
                           << ", seconds of each track's tone on the sink: " << toneSeconds(0)
                           << ", " << toneSeconds(1);
     recorder.stop();
+    for (int t : {0, 1}) {
+        const std::string seen = std::string("Playing|") + kTracks[t].title + "|" +
+                                 kTracks[t].artist + "|" + kTracks[t].album + "|file";
+        EXPECT_TRUE(announced.count(seen)) << "playerctl never showed " << seen
+                                           << "; last: " << lastAnnounced;
+    }
 
     // The cover is one of the station's album covers as the service serves them.
     if (!coverShown.isNull()) {

@@ -1,8 +1,13 @@
 #pragma once
-// Tests that play to the test server's null sink or change its volume hold this
-// lock while they do, so that one test never turns the sink down while another
-// records what was played. Tests run as separate processes: the lock is a file
-// lock in the run's private runtime directory.
+// Locks that whole-program tests hold around what they share with each other.
+// Tests run as separate processes: each lock is a file lock in the run's private
+// runtime directory.
+//
+// NullSinkLock: tests that play to the test server's null sink or change its
+// volume hold it while they do, so that one test never turns the sink down while
+// another records what was played.
+// SessionBusNameLock: tests whose player runs on the run's shared session bus hold
+// it while their player runs, so that the player they ask over the bus is theirs.
 
 #include <cstdlib>
 #include <fcntl.h>
@@ -12,28 +17,40 @@
 
 namespace velkari::test {
 
-class NullSinkLock
+class RunLock
 {
 public:
-    NullSinkLock()
+    explicit RunLock(const char* name)
     {
         const char* dir = std::getenv("XDG_RUNTIME_DIR");
         const std::string path =
-            std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/velkari-null-sink.lock";
+            std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/" + name;
         m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (m_fd >= 0)
             ::flock(m_fd, LOCK_EX);
     }
-    ~NullSinkLock()
+    ~RunLock()
     {
         if (m_fd >= 0)
             ::close(m_fd);
     }
-    NullSinkLock(const NullSinkLock&) = delete;
-    NullSinkLock& operator=(const NullSinkLock&) = delete;
+    RunLock(const RunLock&) = delete;
+    RunLock& operator=(const RunLock&) = delete;
 
 private:
     int m_fd = -1;
+};
+
+class NullSinkLock final : public RunLock
+{
+public:
+    NullSinkLock() : RunLock("velkari-null-sink.lock") {}
+};
+
+class SessionBusNameLock final : public RunLock
+{
+public:
+    SessionBusNameLock() : RunLock("velkari-session-bus-name.lock") {}
 };
 
 } // namespace velkari::test
