@@ -112,5 +112,94 @@ TEST(WindowScreenshot, TheFaceIsOnTheScreen)
     EXPECT_EQ(player.waitExit(15s), std::optional<int>(0)) << player.log();
 }
 
+// The real player at a chosen scale on the real display: the window is the face
+// times the scale, every face pixel a uniform block (no blur, no seam), and the
+// blocks are the skin's pixels. The screenshots stay in build/e2e for a person.
+class ScaledWindowScreenshot : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P(ScaledWindowScreenshot, EveryFacePixelIsAUniformBlockOfTheSkin)
+{
+    const int scale = GetParam();
+    const char* display = std::getenv("VELKARI_TEST_DISPLAY");
+    if (!display || !*display)
+        GTEST_SKIP() << "needs the test display (scripts/test-services)";
+    qputenv("DISPLAY", display);
+    test::coreApp();
+    test::SessionBusNameLock busName;
+    test::TempDir dir;
+    PrivateHome home(dir.file("player"));
+    SettingsRecord record{};
+    SetDefaults(record);
+    record.autoconnect = 0;
+    record.accountConfirmed = 1;
+    setField(record.userName, "viewer");
+    DirectoryKeyStore keys(home.settingsDir());
+    ASSERT_TRUE(keys.open());
+    ASSERT_TRUE(keys.writeBinary(kPrefsValue, SettingsStore::encodeRecord(record)));
+    const QImage skinImage = QImage(QStringLiteral(VELKARI_SOURCE_DIR "/resources/skin/skin.bmp"))
+                                 .convertToFormat(QImage::Format_RGB32);
+
+    const std::string shots = VELKARI_BINARY_DIR "/e2e";
+    std::filesystem::create_directories(shots);
+    const std::string shotPath = shots + "/player-window-" + std::to_string(scale) + "x.png";
+    const QImage probe = takeScreenshot(shotPath);
+    ASSERT_FALSE(probe.isNull());
+    const QSize size(skin::kSkinWidth * scale, skin::kFaceHeight * scale);
+    if (probe.width() < size.width() || probe.height() < size.height())
+        GTEST_SKIP() << "the test screen (" << probe.width() << "x" << probe.height()
+                     << ") is smaller than the face at " << scale << "x";
+
+    Child player(QStringLiteral(VELKARI_BINARY_DIR "/src/velkari"),
+                 {"--server", QStringLiteral("127.0.0.1:%1").arg(freeUdpPort()), "--local-port",
+                  QString::number(freeUdpPort()), "--audio-output", "null", "--scale",
+                  QString::number(scale)},
+                 home.playerEnvironment(QString::fromLatin1(display)), dir.file("player.log"),
+                 home.home);
+    ASSERT_TRUE(player.started());
+
+    std::optional<XWindow> window;
+    QImage face;
+    double skinShare = 0, uniformShare = 0;
+    const auto measure = [&] {
+        face = takeScreenshot(shotPath).copy(QRect(window->geometry.topLeft(), size));
+        int same = 0, uniform = 0;
+        for (int y = 0; y < skin::kFaceHeight; ++y)
+            for (int x = 0; x < skin::kSkinWidth; ++x) {
+                const QRgb corner = face.pixel(x * scale, y * scale);
+                bool flat = true;
+                for (int dy = 0; dy < scale && flat; ++dy)
+                    for (int dx = 0; dx < scale && flat; ++dx)
+                        flat = face.pixel(x * scale + dx, y * scale + dy) == corner;
+                uniform += flat ? 1 : 0;
+                same += corner == skinImage.pixel(x, y) ? 1 : 0;
+            }
+        const double n = double(skin::kSkinWidth) * skin::kFaceHeight;
+        skinShare = same / n;
+        uniformShare = uniform / n;
+        return skinShare > 0.8 && uniformShare == 1.0;
+    };
+    const bool sharp = waitUntil(
+        [&] {
+            for (const XWindow& w : visibleTopLevels())
+                if (w.geometry.width() == size.width())
+                    window = w;
+            return window && measure();
+        },
+        20s, 250ms);
+    ASSERT_TRUE(window) << "no window " << size.width() << " wide; player output:\n" << player.log();
+    EXPECT_TRUE(sharp) << "skin pixels: " << skinShare * 100 << "%, uniform blocks: "
+                       << uniformShare * 100 << "%; see " << shotPath;
+    EXPECT_EQ(window->geometry.height(), size.height());
+    face.save(QString::fromStdString(shots + "/player-face-" + std::to_string(scale) + "x.png"));
+
+    ASSERT_TRUE(focusWindow(*window));
+    ASSERT_TRUE(pressKey("ctrl+q"));
+    EXPECT_EQ(player.waitExit(15s), std::optional<int>(0)) << player.log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, ScaledWindowScreenshot, ::testing::Values(1, 2, 3));
+
 } // namespace
 } // namespace velkari
