@@ -83,7 +83,7 @@ ReceiveResult UdpSocket::receive(std::span<uint8_t> buffer)
         ssize_t n = ::recv(m_fd, buffer.data(), buffer.size(), MSG_TRUNC);
         if (n >= 0) {
             if (static_cast<std::size_t>(n) > buffer.size())
-                return {};
+                return {0, 0, static_cast<std::size_t>(n)};
             return {static_cast<std::size_t>(n), 0};
         }
         if (errno == EINTR)

@@ -16,6 +16,8 @@ struct ReceiveResult
     // Bytes received; 0 with error 0 means nothing was waiting.
     std::size_t length = 0;
     int error = 0;
+    // A datagram longer than the buffer was discarded: its whole length.
+    std::size_t discarded = 0;
 };
 
 class DatagramSocket
@@ -32,8 +34,7 @@ public:
     // Sends one datagram to the peer. Returns 0 or an errno.
     virtual int send(std::span<const uint8_t> bytes) = 0;
     // Takes one datagram from the peer if one is waiting. A datagram larger than
-    // the buffer is discarded whole (reported as nothing waiting): it cannot be
-    // one of ours.
+    // the buffer is discarded whole: length 0, and its size in discarded.
     virtual ReceiveResult receive(std::span<uint8_t> buffer) = 0;
     // Shuts the socket down in both directions and closes it; safe to repeat.
     virtual void close() = 0;

@@ -47,11 +47,12 @@ void CAccountAcceptedMsg::Handle(CServerSocket& socket)
     SettingsRecord& settings = socket.settings();
     settings.accountConfirmed = 1;
     std::string name = fieldText(settings.userName);
+    // A new account learns its id here: the welcome carried 0.
+    settings.userId = userId;
     if (newAccount != 0) {
         socket.ports().display.AddPanelMessage(
             "Thank you for registering with Velkari, " + name + "!", 1, 0);
     } else {
-        settings.userId = userId;
         socket.ports().display.AddPanelMessage("Good to have you back, " + name, 1, 0);
     }
     socket.AccountConfirmed();
@@ -98,10 +99,15 @@ CStationTakenMsg::CStationTakenMsg(std::span<const uint8_t> payload)
     owner = in.text();
 }
 
+std::string CStationTakenMsg::boxText() const
+{
+    return "I'm sorry, this station is already taken by a chap named '" + owner +
+           "'. Please pick a new name.";
+}
+
 void CStationTakenMsg::Handle(CServerSocket& socket)
 {
-    socket.prompts().messageBox("I'm sorry, this station is already taken by a chap named '" +
-                                owner + "'. Please pick a new name.");
+    socket.prompts().messageBox(boxText());
     socket.settings().myStationPublic = 0;
     socket.ports().account.BroadcastMyStation();
 }

@@ -47,6 +47,8 @@ public:
     explicit CStationTakenMsg(std::span<const uint8_t> payload);
     int TypeCode() const override { return 22; }
     void Handle(CServerSocket& socket) override;
+    std::string WindowText() const override { return boxText(); }
+    std::string boxText() const;
 
     std::string owner;
 };

@@ -50,6 +50,7 @@ public:
     explicit CServerTextMsg(std::span<const uint8_t> payload);
     int TypeCode() const override { return 8; }
     void Handle(CServerSocket& socket) override;
+    std::string WindowText() const override { return kind == NoticeWindow ? text : std::string(); }
 
     uint8_t kind = 0;
     std::string text;
@@ -61,6 +62,7 @@ public:
     explicit CNewVersionMsg(std::span<const uint8_t> payload);
     int TypeCode() const override { return 21; }
     void Handle(CServerSocket& socket) override;
+    std::string WindowText() const override { return dialogText(); }
     std::string dialogText() const;
 
     int16_t recommended = 0;

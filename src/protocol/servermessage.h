@@ -101,6 +101,11 @@ public:
     // The whole datagram with the given sequence number.
     std::vector<uint8_t> Frame(int32_t seq = 0) const;
 
+    // The text of the window Handle opens of its own accord (a notice, a dialog),
+    // empty when it opens none. A message whose window text is already up or
+    // already waiting is dropped, so a repeating peer cannot stack windows.
+    virtual std::string WindowText() const { return {}; }
+
     // One-time panel notices raised while parsing ("Error in station: ...");
     // the dispatcher shows them before Handle.
     const std::vector<std::string>& parseNotices() const { return m_parseNotices; }

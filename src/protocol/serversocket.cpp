@@ -4,10 +4,14 @@
 #include "protocol/requests.h"
 #include "settings/settingsrecord.h"
 
+#include <QLoggingCategory>
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 
 namespace velkari {
+
+Q_LOGGING_CATEGORY(lcConnection, "velkari.connection", QtInfoMsg)
 
 bool ParseServerAddress(const std::string& address, std::string& host, uint16_t& port)
 {
@@ -48,9 +52,32 @@ CServerSocket::~CServerSocket()
     m_socket.close();
 }
 
+void CServerSocket::log(const std::string& text)
+{
+    if (m_log)
+        m_log(text);
+    else
+        qCInfo(lcConnection, "%s", text.c_str());
+}
+
+bool CServerSocket::windowUpOrWaiting(const std::string& window) const
+{
+    if (window.empty())
+        return false;
+    if (std::find(m_openWindows.begin(), m_openWindows.end(), window) != m_openWindows.end())
+        return true;
+    return std::any_of(m_waiting.begin(), m_waiting.end(),
+                       [&](const Accepted& a) { return a.window == window; });
+}
+
 void CServerSocket::showNotice(const std::string& text)
 {
+    // A failing send or receive repeats on every tick inside the notice's own loop.
+    if (std::find(m_openWindows.begin(), m_openWindows.end(), text) != m_openWindows.end())
+        return;
+    m_openWindows.push_back(text);
     m_prompts.notice(text);
+    m_openWindows.erase(std::find(m_openWindows.begin(), m_openWindows.end(), text));
 }
 
 void CServerSocket::Connect()
@@ -74,13 +101,22 @@ void CServerSocket::Connect()
     }
 
     if (!m_created) {
-        if (int err = m_socket.open(m_localPort)) {
+        int err = m_socket.open(m_localPort);
+        // Another player on this machine has the port: any port will do, since the
+        // server answers the address a datagram came from.
+        if (err == EADDRINUSE && m_localPort != 0) {
+            err = m_socket.open(0);
+            if (!err)
+                log("local port " + std::to_string(m_localPort) + " is taken; using port " +
+                    std::to_string(m_socket.localPort()));
+        }
+        if (err) {
             m_prompts.messageBox("Can't create a socket: " + std::to_string(err));
             return;
         }
         std::string host;
         uint16_t port = kServicePort;
-        int err =
+        err =
             ParseServerAddress(m_serverAddress, host, port) ? m_socket.setPeer(host, port) : EINVAL;
         if (err) {
             m_prompts.messageBox("Can't connect socket: " + std::to_string(err));
@@ -93,6 +129,7 @@ void CServerSocket::Connect()
     m_lastInboundSeq = 0;
     m_lastOutboundSeq = 0;
     m_pending.clear();
+    m_waiting.clear();
     m_state.currentTrack.reset();
     m_state.firstStationInfo = true;
 
@@ -135,6 +172,7 @@ void CServerSocket::Disconnect()
     m_state.playerMode = PlayerMode::Idle;
     // The farewell went out once; it is never repeated.
     m_pending.clear();
+    m_waiting.clear();
 
     DisplayPanelPort& display = m_ports.display;
     m_ports.window.EnterLocalState();
@@ -166,20 +204,15 @@ void CServerSocket::CloseAtExit()
     m_socket.close();
     m_created = false;
     m_pending.clear();
+    m_waiting.clear();
 }
 
 void CServerSocket::Poll()
 {
-    // The notices and boxes opened below run their own event loops, in which the
-    // timer calls Poll again; those calls return at once.
-    if (!m_created || m_polling)
+    // Also runs inside the event loops of windows opened below or by a handler:
+    // the session is kept up there, and Dispatch leaves the handling for later.
+    if (!m_created)
         return;
-    m_polling = true;
-    struct Reset
-    {
-        bool& flag;
-        ~Reset() { flag = false; }
-    } reset{m_polling};
 
     std::time_t now = m_clock.seconds();
     if (m_state.playerMode == PlayerMode::ServiceListening && now - m_lastKeepAlive > 30) {
@@ -198,6 +231,11 @@ void CServerSocket::Poll()
     if (r.error) {
         showNotice("Can't receive: " + std::to_string(r.error));
         return;
+    }
+    if (r.discarded > 0 && !m_reportedLongDatagram) {
+        m_reportedLongDatagram = true;
+        log("a datagram of " + std::to_string(r.discarded) + " bytes was too long to receive (" +
+            std::to_string(kReceiveBufferSize) + " at most) and was dropped");
     }
     if (r.length > 0) {
         m_receiveBuffer[r.length] = 0;
@@ -290,18 +328,50 @@ void CServerSocket::Dispatch(std::span<const uint8_t> datagram)
         SendAck(seq);
         return;
     }
+    if (m_waiting.size() >= kMaxWaitingMessages)
+        return; // held by the server until the line has moved
+
+    // The payload is copied out now: a nested Poll reuses the receive buffer.
+    Accepted accepted;
+    accepted.message = ParseServerMessage(type, datagram.subspan(kHeaderSize));
+    accepted.window = accepted.message ? accepted.message->WindowText()
+                                       : "no such message: " + std::to_string(type);
     m_lastInboundSeq = seq;
     SendAck(seq);
-
-    std::unique_ptr<CServerMessage> message =
-        ParseServerMessage(type, datagram.subspan(kHeaderSize));
-    if (!message) {
-        showNotice("no such message: " + std::to_string(type));
+    // Accepted and acknowledged, but the same window once is enough.
+    if (windowUpOrWaiting(accepted.window))
         return;
+    m_waiting.push_back(std::move(accepted));
+    handleWaiting();
+}
+
+void CServerSocket::handleWaiting()
+{
+    if (m_handling)
+        return;
+    m_handling = true;
+    struct Reset
+    {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{m_handling};
+
+    // Connect and Disconnect empty the line; a handler may call either.
+    while (!m_waiting.empty()) {
+        Accepted a = std::move(m_waiting.front());
+        m_waiting.pop_front();
+        if (!a.window.empty())
+            m_openWindows.push_back(a.window);
+        if (!a.message) {
+            m_prompts.notice(a.window);
+        } else {
+            for (const std::string& text : a.message->parseNotices())
+                m_ports.display.AddPanelMessage(text, 1, 0);
+            a.message->Handle(*this);
+        }
+        if (!a.window.empty())
+            m_openWindows.erase(std::find(m_openWindows.begin(), m_openWindows.end(), a.window));
     }
-    for (const std::string& text : message->parseNotices())
-        m_ports.display.AddPanelMessage(text, 1, 0);
-    message->Handle(*this);
 }
 
 } // namespace velkari

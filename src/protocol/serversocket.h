@@ -6,6 +6,11 @@
 // transmissions lose the connection. Poll, driven by the player window's 50 ms
 // timer, does the keep-alive, the retransmissions and at most one receive.
 // Everything runs on the user-interface thread.
+//
+// A handler may open a modal window; the timer keeps calling Poll inside its
+// event loop. Those calls go on receiving, acknowledging, retransmitting and
+// keeping the session alive, but never start a second handler: what arrives
+// waits, in order, until the handler has returned.
 
 #include "platform/clock.h"
 #include "platform/datagramsocket.h"
@@ -18,8 +23,9 @@
 #include <array>
 #include <cstdint>
 #include <ctime>
-#include <functional>
 #include <deque>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,6 +37,9 @@ inline constexpr uint16_t kServicePort = 3167;
 inline constexpr const char* kDefaultServerAddress = "localhost";
 inline constexpr std::size_t kReceiveBufferSize = 8192;
 inline constexpr int kMaxTransmissions = 5;
+// Accepted messages waiting for a handler's window to close. Beyond this the next
+// one is left unacknowledged, so the server holds it and sends it again.
+inline constexpr std::size_t kMaxWaitingMessages = 256;
 
 // "host[:port]" split into its parts; the port defaults to 3167. False when the
 // port is not a number from 1 to 65535.
@@ -67,6 +76,7 @@ public:
 
     // Read at the first Connect, when the socket is made.
     void setServerAddress(std::string address) { m_serverAddress = std::move(address); }
+    // The first choice of local port; when it is taken the system picks a free one.
     void setLocalPort(uint16_t port) { m_localPort = port; }
     // Runs once the service has confirmed the account: the owner of the settings
     // stores them then, so no crash loses a registration.
@@ -76,6 +86,9 @@ public:
         if (m_accountConfirmed)
             m_accountConfirmed();
     }
+    // Where the connection's diagnostics go (the port it took, a datagram too long
+    // to receive); a Qt logging category unless a test takes them.
+    void setLog(std::function<void(const std::string&)> log) { m_log = std::move(log); }
 
     // Starts a login unless already in the service; makes the socket on first use
     // (a failure is shown in a message box and the next call tries again).
@@ -86,7 +99,7 @@ public:
     // Once, after the player window has closed.
     void CloseAtExit();
     // Every 50 ms: keep-alive, listening minute, retransmissions, one receive.
-    // Calls made while a notice or box it opened is still open return at once.
+    // Inside a handler's window it handles nothing; the messages wait.
     void Poll();
     // Numbers, keeps and sends a request; dropped outside the service, where no
     // server listens and an unanswered request would only fake a lost connection.
@@ -95,7 +108,8 @@ public:
     void CheckRetransmit();
     void OnConnectionLost();
     // One received datagram: acknowledgements, the sequence rules, then the
-    // message's Handle. Anything that does not fit is dropped.
+    // message's Handle, or a place in the waiting line while a handler runs.
+    // Anything that does not fit is dropped.
     void Dispatch(std::span<const uint8_t> datagram);
 
     ConnectionState& state() { return m_state; }
@@ -110,11 +124,24 @@ public:
     int32_t lastInboundSeq() const { return m_lastInboundSeq; }
     int32_t lastOutboundSeq() const { return m_lastOutboundSeq; }
     const std::deque<PendingSend>& pending() const { return m_pending; }
+    std::size_t waitingMessages() const { return m_waiting.size(); }
 
 private:
+    struct Accepted
+    {
+        std::unique_ptr<CServerMessage> message; // null for a type without a message
+        std::string window; // the text of the window handling it opens, or empty
+    };
+
     void transmit(PendingSend& slot);
     void sendFarewell();
+    // A notice of the connection's own; one with the same text already up is not
+    // opened again.
     void showNotice(const std::string& text);
+    bool windowUpOrWaiting(const std::string& window) const;
+    // Handles the waiting messages in order, unless a handler is running already.
+    void handleWaiting();
+    void log(const std::string& text);
 
     DatagramSocket& m_socket;
     const Clock& m_clock;
@@ -127,13 +154,18 @@ private:
     uint16_t m_localPort = kServicePort;
     std::function<void()> m_accountConfirmed;
     bool m_created = false;
-    bool m_polling = false;
+    bool m_handling = false;
+    bool m_reportedLongDatagram = false;
     int32_t m_connectionNumber = 0;
     int32_t m_lastInboundSeq = 0;
     int32_t m_lastOutboundSeq = 0;
     std::time_t m_lastKeepAlive = 0;
     std::time_t m_lastMinuteTick = 0;
     std::deque<PendingSend> m_pending;
+    std::deque<Accepted> m_waiting;
+    // Texts of the windows up now, opened by a handler or by the connection.
+    std::vector<std::string> m_openWindows;
+    std::function<void(const std::string&)> m_log;
     // One byte more than the largest datagram, for the terminating zero.
     std::array<uint8_t, kReceiveBufferSize + 1> m_receiveBuffer{};
 };

@@ -158,9 +158,14 @@ void ListenerCommands::EditMyStation()
     if (fieldText(m_stations.settings().currentStation.code) == kMyStationCode) {
         // The dialog is modal while the timer runs: the connection may have gone.
         if (connected()) {
-            if (!catalogue.empty()) {
-                const CStation& first = *catalogue.stations().front();
-                m_stations.ports().requests.SendTuneStation(first.code, first.userStationId);
+            // Not the user's own published station: the edit has just withdrawn it.
+            const std::string ownName = fieldText(m_stations.settings().myStationPublicName);
+            for (const auto& candidate : catalogue.stations()) {
+                if (candidate->userStationId > 0 && candidate->name == ownName)
+                    continue;
+                m_stations.ports().requests.SendTuneStation(candidate->code,
+                                                            candidate->userStationId);
+                break;
             }
         } else {
             m_stations.SetCurrentStation("", "", 0);

@@ -78,11 +78,12 @@ TrackInfo* Stations::PickTrack(CStation& station)
         }
     }
 
-    // The draw takes the millisecond part of the time as its random number, so a
-    // total above 1000 leaves the tracks whose running sum starts at 1000 or more out.
+    // Uniform over the whole total: every track with weight can be drawn, however
+    // large the table.
     TrackInfo* chosen = station.tracks[0].get();
     if (total > 0) {
-        int r = m_clock.millisecondPart() % total;
+        int r = m_draw ? m_draw(total) % total
+                       : std::uniform_int_distribution<int>(0, total - 1)(m_random);
         for (int i = 0; i < count; ++i) {
             r -= Weight(*station.tracks[i], window, avoidArtist);
             if (r < 0) {
@@ -127,6 +128,11 @@ void Stations::StartNextEvent()
     if (!station)
         return;
     if (station->schedule.empty()) {
+        // The stream has ended with nothing queued: the ended event is over (a
+        // track cut short is never reported) and the next one starts on arrival.
+        if (std::unique_ptr<CStationEvent> ended = std::move(m_connection.runningEvent))
+            ended->Finish();
+        m_connection.eventRunning = false;
         m_ports.requests.SendReady();
         return;
     }

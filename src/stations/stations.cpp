@@ -1,5 +1,6 @@
 #include "stations/stations.h"
 
+#include "platform/clock.h"
 #include "platform/prompts.h"
 #include "protocol/connectionstate.h"
 #include "settings/settingsrecord.h"
@@ -112,6 +113,9 @@ Stations::Stations(SettingsRecord& settings, StationCatalogue& catalogue,
     : m_settings(settings), m_catalogue(catalogue), m_connection(connection), m_history(history),
       m_clock(clock), m_prompts(prompts), m_ports(ports)
 {
+    std::seed_seq seed{static_cast<uint32_t>(clock.seconds()),
+                       static_cast<uint32_t>(clock.millisecondPart()), clock.tickCount()};
+    m_random.seed(seed);
 }
 
 bool Stations::connected() const

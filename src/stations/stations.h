@@ -8,6 +8,8 @@
 #include "stations/station.h"
 
 #include <cstdint>
+#include <functional>
+#include <random>
 #include <span>
 #include <string>
 #include <string_view>
@@ -106,6 +108,10 @@ public:
     // Draws a track of the station's table; null when the table is empty. The
     // chosen track's artist becomes the last artist.
     TrackInfo* PickTrack(CStation& station);
+    // The draw's random numbers come from a generator seeded once from the clock;
+    // a test may seed it, or hand in its own draw of a value in [0, total).
+    void seedTrackDraw(uint32_t seed) { m_random.seed(seed); }
+    void setTrackDraw(std::function<int(int total)> draw) { m_draw = std::move(draw); }
 
     // The catalogue entry of the current station, or the first entry, or null.
     CStation* CurrentStationRecord() const;
@@ -129,6 +135,8 @@ private:
     const Clock& m_clock;
     Prompts& m_prompts;
     StationPorts m_ports;
+    std::mt19937 m_random;
+    std::function<int(int total)> m_draw;
 };
 
 } // namespace velkari

@@ -212,12 +212,13 @@ TEST_F(HandlerTest, AccountAccepted)
     std::vector<std::pair<int, int32_t>> stored;
     conn.setAccountConfirmed([&] { stored.emplace_back(settings.accountConfirmed, settings.userId); });
     settings.accountConfirmed = 0;
+    settings.userId = 0; // the welcome of a session without an account
     deliver(14, "0100 09000000");
     EXPECT_EQ(settings.accountConfirmed, 1);
-    EXPECT_EQ(settings.userId, 77); // kept for a new account
-    deliver(14, "0000 09000000");
-    EXPECT_EQ(settings.userId, 9);
-    EXPECT_EQ(stored, (std::vector<std::pair<int, int32_t>>{{1, 77}, {1, 9}}));
+    EXPECT_EQ(settings.userId, 9); // a new account learns its id here
+    deliver(14, "0000 0a000000");
+    EXPECT_EQ(settings.userId, 10);
+    EXPECT_EQ(stored, (std::vector<std::pair<int, int32_t>>{{1, 9}, {1, 10}}));
     EXPECT_EQ(fake.calls, (std::vector<std::string>{
                               "AddPanelMessage(Thank you for registering with Velkari, alice!,1,0)",
                               "AddPanelMessage(Good to have you back, alice,1,0)"}));

@@ -3,6 +3,11 @@
 #include "connectionfixture.h"
 #include "protocol/requests.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <functional>
+#include <map>
+
 namespace velkari {
 namespace {
 
@@ -455,49 +460,197 @@ TEST_F(ConnectionTest, AFailedReceiveIsReported)
     EXPECT_EQ(conn.state().playerMode, PlayerMode::ServiceConnecting);
 }
 
-// Prompts whose notice runs the timer, as a modal window's event loop does.
-class PollingPrompts final : public Prompts
+// Prompts whose windows run the player's timer for a while, as a modal window's
+// event loop does: whileOpen is one such loop (it gets the window's text).
+class ModalPrompts final : public Prompts
 {
 public:
-    void messageBox(const std::string& text) override
-    {
-        boxes.push_back(text);
-        if (conn)
-            conn->Poll();
-    }
+    void messageBox(const std::string& text) override { open(text); }
     NoticeResult notice(const std::string& text) override
     {
-        notices.push_back(text);
-        if (conn)
-            for (int i = 0; i < 5; ++i)
-                conn->Poll();
+        open(text);
         return NoticeResult::Cancel;
     }
-    CServerSocket* conn = nullptr;
-    std::vector<std::string> boxes, notices;
+    std::function<void(const std::string&)> whileOpen;
+    std::vector<std::string> opened;
+    int deepest = 0;
+    int stacked = 0; // windows opened over one of the same text
+
+private:
+    void open(const std::string& text)
+    {
+        opened.push_back(text);
+        stacked += std::count(m_up.begin(), m_up.end(), text) > 0;
+        m_up.push_back(text);
+        deepest = std::max(deepest, static_cast<int>(m_up.size()));
+        if (whileOpen)
+            whileOpen(text);
+        m_up.pop_back();
+    }
+    std::vector<std::string> m_up;
 };
 
-TEST_F(ConnectionTest, PollIsNotEnteredAgainWhileItsNoticeIsOpen)
+struct ModalConnection : ConnectionTest
 {
-    PollingPrompts modal;
-    CServerSocket c(socket, clock, settings, modal, fake.ports());
-    modal.conn = &c;
-    c.Connect();
-    socket.takeSent();
-    socket.receiveError = EIO;
-    c.Poll();
-    EXPECT_EQ(socket.receiveCalls, 1);
-    EXPECT_EQ(modal.notices.size(), 1u);
+    // Listening, with the first server message still to come.
+    ModalConnection()
+    {
+        c.Connect();
+        c.Dispatch(serverDatagram(3, 1, "4d000000"));
+        for (int32_t seq : {1, 2, 3})
+            c.Dispatch(FrameAck(seq));
+        socket.takeSent();
+        fake.calls.clear();
+    }
+    // Runs the timer inside a window for the given time: each 50 ms the
+    // connection polls, and the datagrams due then arrive.
+    void runWindow(int ms, std::map<int, std::vector<std::vector<uint8_t>>> arrivals = {})
+    {
+        for (int t = 0; t < ms; t += 50) {
+            if (auto it = arrivals.find(t); it != arrivals.end())
+                for (auto& d : it->second)
+                    socket.inbound.push_back(d);
+            clock.advanceMs(50);
+            c.Poll();
+        }
+    }
+    std::vector<int32_t> acksSent()
+    {
+        std::vector<int32_t> acks;
+        for (const auto& d : socket.sent)
+            if (typeOf(d) == 0)
+                acks.push_back(seqOf(d));
+        return acks;
+    }
 
-    // The same for a box opened by a handler.
-    socket.receiveError = 0;
-    c.Dispatch(serverDatagram(3, 1, "01000000"));
-    socket.inbound.push_back(serverDatagram(15, 2, "0700"));
-    socket.inbound.push_back(serverDatagram(8, 3, "02 'later'"));
-    fake.accountCheckResult = false;
+    ModalPrompts modal;
+    CServerSocket c{socket, clock, settings, modal, fake.ports()};
+};
+
+TEST_F(ModalConnection, AHandlersWindowKeepsTheSessionUpAndWhatArrivesWaitsInOrder)
+{
+    CReadyMsg().Send(c); // still unanswered when the window opens
+    socket.takeSent();
+    bool handledInside = false;
+    modal.whileOpen = [&](const std::string& text) {
+        if (text != "long notice")
+            return;
+        // 35 seconds: longer than the server waits for an acknowledgement, longer
+        // than the keep-alive's period.
+        runWindow(35000, {{100, {serverDatagram(8, 3, "02 'first'")}},
+                          {200, {serverDatagram(8, 5, "02 'early'")}}, // 4 is missing
+                          {300, {serverDatagram(8, 4, "02 'second'")}},
+                          {400, {serverDatagram(8, 3, "02 'first'")}}, // a repeat
+                          {2500, {FrameAck(4)}},
+                          {32000, {FrameAck(5)}}});
+        handledInside = !fake.callsOf("AddPanelMessage").empty();
+    };
+    socket.inbound.push_back(serverDatagram(8, 2, "01 'long notice'"));
+    clock.advanceMs(50);
     c.Poll();
-    EXPECT_EQ(modal.boxes, std::vector<std::string>{"Error on registration. Please try again."});
-    EXPECT_EQ(socket.inbound.size(), 1u); // the second datagram waits for the next tick
+
+    EXPECT_FALSE(handledInside) << "a handler ran inside another handler's window";
+    EXPECT_EQ(modal.deepest, 1);
+    EXPECT_EQ(acksSent(), (std::vector<int32_t>{2, 3, 4, 3}));
+    // The ready request was repeated until its acknowledgement came, and the
+    // keep-alive went out on time.
+    std::vector<int> requests = sentRequestTypes();
+    EXPECT_EQ(std::count(requests.begin(), requests.end(), 16), 1);
+    EXPECT_EQ(std::count(requests.begin(), requests.end(), 9), 1);
+    EXPECT_EQ(c.state().playerMode, PlayerMode::ServiceListening);
+    EXPECT_EQ(fake.callsOf("AddPanelMessage"),
+              (std::vector<std::string>{"AddPanelMessage(first,1,0)",
+                                        "AddPanelMessage(second,1,0)"}));
+    EXPECT_EQ(c.waitingMessages(), 0u);
+
+    // The early one was never accepted: it is handled when it comes again in order.
+    socket.inbound.push_back(serverDatagram(8, 5, "02 'early'"));
+    c.Poll();
+    EXPECT_EQ(fake.callsOf("AddPanelMessage").back(), "AddPanelMessage(early,1,0)");
+}
+
+TEST_F(ModalConnection, APeerThatOpensWindowsOnPurposeGetsEachWindowOnce)
+{
+    const std::string newPlayer = "NewPlayerAvailable(A new version of the Velkari player "
+                                  "exists. Downloading the new version is strongly recommended.)";
+    modal.whileOpen = [&](const std::string& text) {
+        if (text != "hello")
+            return;
+        runWindow(1000, {{0, {serverDatagram(8, 3, "01 'hello'")}},
+                         {50, {serverDatagram(30, 4, "")}},
+                         {100, {serverDatagram(30, 5, "")}},
+                         {150, {serverDatagram(21, 6, "0100 'http://x/'")}},
+                         {200, {serverDatagram(21, 7, "0100 'http://x/'")}},
+                         {250, {serverDatagram(8, 8, "01 'hello'")}},
+                         {300, {serverDatagram(8, 9, "01 'other'")}}});
+    };
+    fake.whileNewPlayerOpen = [&] {
+        // The dialog's own loop: a repeat of it while it is up opens nothing more.
+        socket.inbound.push_back(serverDatagram(21, 10, "0100 'http://x/'"));
+        socket.inbound.push_back(serverDatagram(8, 11, "02 'after'"));
+        for (int i = 0; i < 4; ++i)
+            c.Poll();
+    };
+    socket.inbound.push_back(serverDatagram(8, 2, "01 'hello'"));
+    c.Poll();
+
+    EXPECT_EQ(modal.opened, (std::vector<std::string>{"hello", "no such message: 30", "other"}));
+    EXPECT_EQ(fake.callsOf("NewPlayerAvailable"), std::vector<std::string>{newPlayer});
+    EXPECT_EQ(fake.callsOf("AddPanelMessage"), std::vector<std::string>{"AddPanelMessage(after,1,0)"});
+    EXPECT_EQ(acksSent(), (std::vector<int32_t>{2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+    EXPECT_EQ(c.state().playerMode, PlayerMode::ServiceListening);
+}
+
+TEST_F(ModalConnection, AFullWaitingLineLeavesTheNextMessageForTheServerToRepeat)
+{
+    modal.whileOpen = [&](const std::string&) {
+        for (int32_t seq = 3; seq < 3 + static_cast<int32_t>(kMaxWaitingMessages) + 1; ++seq)
+            c.Dispatch(serverDatagram(8, seq, "02 'n" + std::to_string(seq) + "'"));
+    };
+    c.Dispatch(serverDatagram(8, 2, "01 'wait'"));
+    std::vector<int32_t> acks = acksSent();
+    ASSERT_EQ(acks.size(), kMaxWaitingMessages + 1);
+    EXPECT_EQ(acks.back(), static_cast<int32_t>(kMaxWaitingMessages) + 2);
+    EXPECT_EQ(fake.callsOf("AddPanelMessage").size(), kMaxWaitingMessages);
+    // Sent again by the server, it is taken now.
+    c.Dispatch(serverDatagram(8, static_cast<int32_t>(kMaxWaitingMessages) + 3, "02 'last'"));
+    EXPECT_EQ(fake.callsOf("AddPanelMessage").back(), "AddPanelMessage(last,1,0)");
+}
+
+TEST_F(ModalConnection, TheReconnectNoticeLetsTheNewSessionIn)
+{
+    PlayerMode insideNotice = PlayerMode::Idle;
+    modal.whileOpen = [&](const std::string& text) {
+        if (text.rfind("You have lost your connection", 0) != 0)
+            return;
+        // The new login is answered while the notice is still up.
+        ASSERT_EQ(typeOf(socket.sent.back()), 3);
+        runWindow(1000, {{100, {serverDatagram(3, 1, "4d000000")}}});
+        insideNotice = c.state().playerMode;
+    };
+    clock.advanceSeconds(31);
+    c.Poll(); // a keep-alive that is never answered
+    for (int i = 0; i < 12 && modal.opened.empty(); ++i) {
+        clock.advanceSeconds(1);
+        c.Poll();
+    }
+    ASSERT_EQ(modal.opened.size(), 1u);
+    EXPECT_EQ(insideNotice, PlayerMode::ServiceListening);
+    EXPECT_EQ(settings.loginCounter, 2);
+}
+
+TEST_F(ModalConnection, AFailureThatRepeatsInsideItsNoticeOpensOneNotice)
+{
+    // Every tick inside the notice fails again, and so does the reconnect.
+    modal.whileOpen = [&](const std::string&) { runWindow(3000); };
+    socket.sendError = ENETUNREACH;
+    socket.receiveError = EIO;
+    CReadyMsg().Send(c);
+    EXPECT_EQ(modal.opened.front(), "Can't send data: 101");
+    EXPECT_NE(std::find(modal.opened.begin(), modal.opened.end(), "Can't receive: 5"),
+              modal.opened.end());
+    EXPECT_EQ(modal.stacked, 0);
+    EXPECT_LE(modal.deepest, 3); // the two failures and the reconnect notice
 }
 
 } // namespace

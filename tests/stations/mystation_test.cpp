@@ -204,6 +204,28 @@ TEST(EditMyStation, RemovingBelowTwentyDropsTheStationOnlyWhenAccepted)
     }
 }
 
+TEST(EditMyStation, ShrinkingTunesToAStationThatIsNotTheOneJustWithdrawn)
+{
+    // The user's own published station heads the catalogue once MyStation has left it.
+    ListenerWorld w;
+    w.goOnline();
+    w.addStation("plik", "Night Owl", 41);
+    w.addStation("axis", "Axis");
+    w.fillMyStation(20);
+    w.makeMyStation();
+    w.makePublic();
+    w.setCurrent("mysn", "MyStation");
+    w.listener.editAnswer = [](MyStationList& list) {
+        list.pop_back();
+        return true;
+    };
+    w.commands.EditMyStation();
+    Calls calls = w.recorder.take();
+    ASSERT_EQ(calls.size(), 4u);
+    EXPECT_EQ(calls[1], "MyStationInfo keep [Night Owl] [Jazz] [] 0");
+    EXPECT_EQ(calls[2], "TuneStation axis 0");
+}
+
 TEST(EditMyStation, AcceptedEditRepublishesAndRebuilds)
 {
     ListenerWorld w;

@@ -26,7 +26,7 @@ struct ScheduleWorld : StationWorld
         setCurrent("axis", "Axis");
         goOnline();
         settings.playCounter = 40;
-        clock.setMs(1'000'000'000'000); // millisecond part 0: the first track with weight
+        stations.setTrackDraw([](int) { return 0; }); // the first track with weight
     }
     CStation& axis() { return *catalogue.FindStationByCode("axis"); }
 };
@@ -79,15 +79,36 @@ TEST(ScheduleTest, EventsQueueWhileOneRunsAndStartBeforeTheOldOneFinishes)
     EXPECT_TRUE(w.stations.RunningEventUsesPane());
 
     w.stations.TickRunningEvent();
-    w.stations.StartNextEvent(); // queue empty: ready, and the recall keeps running
-    EXPECT_EQ(w.recorder.take(), Calls{"Ready"});
-    EXPECT_TRUE(w.stations.RunningEventUsesPane());
+    w.stations.StartNextEvent(); // its stream ended with nothing queued: it is over
+    EXPECT_EQ(w.recorder.take(), (Calls{"ReleaseBanner", "ClosePane", "Ready"}));
+    EXPECT_FALSE(w.stations.RunningEventUsesPane());
+    EXPECT_FALSE(w.connection.eventRunning);
 
-    w.stations.EnqueueEvent(0, 8); // still running: waits for the end of the stream
-    EXPECT_EQ(w.recorder.take(), Calls{});
-    w.stations.StartNextEvent();
+    w.stations.EnqueueEvent(0, 8); // nothing runs: it starts on arrival
     EXPECT_EQ(w.recorder.take(), (Calls{"TrackChosen 101", "ClearTicker", "RemovePanelMessages 16",
-                                        "Ready", "ReleaseBanner", "ClosePane"}));
+                                        "Ready"}));
+}
+
+TEST(ScheduleTest, ATrackShorterThanTheLeadEndsAndTheNextEventStartsOnArrival)
+{
+    // A 0.05 s track, and a server that sends each event only after the last ended.
+    ScheduleWorld w;
+    for (int event = 1; event <= 3; ++event) {
+        w.stations.EnqueueEvent(0, event);
+        Calls calls = w.recorder.take();
+        ASSERT_EQ(calls.size(), 4u) << event;
+        EXPECT_EQ(calls.front().rfind("TrackChosen", 0), 0u) << event;
+        w.clock.advanceMs(50);
+        w.stations.TickRunningEvent();
+        w.stations.StartNextEvent(); // the stream has ended
+        EXPECT_EQ(w.recorder.take(), Calls{"Ready"});
+        EXPECT_FALSE(w.connection.eventRunning);
+        w.settings.playCounter += 1;
+    }
+    // The tracks that ended early are never reported, however long the wait.
+    w.clock.advanceSeconds(60);
+    w.stations.TickRunningEvent();
+    EXPECT_EQ(w.recorder.take(), Calls{});
 }
 
 TEST(ScheduleTest, UnknownKindQueuesNothingButStillStartsAWaitingEvent)
@@ -173,15 +194,15 @@ TEST(ScheduleTest, ChosenTrackStaysOutUntilTheWindowHasPassed)
     ASSERT_EQ(first->lastPlayed, 40);
     for (int counter : {40, 41}) {
         w.settings.playCounter = counter;
-        for (int ms = 0; ms < 1000; ++ms) {
-            w.clock.setMs(1'000'000'000'000 + ms);
+        for (int r = 0; r < 1000; ++r) {
+            w.stations.setTrackDraw([r](int total) { return r % total; });
             w.settings.lastArtist = 0;
-            ASSERT_NE(w.stations.PickTrack(w.axis()), first) << counter << " " << ms;
+            ASSERT_NE(w.stations.PickTrack(w.axis()), first) << counter << " " << r;
         }
     }
     w.settings.playCounter = 42;
     w.settings.lastArtist = 0;
-    w.clock.setMs(1'000'000'000'000);
+    w.stations.setTrackDraw([](int) { return 0; });
     EXPECT_EQ(w.stations.PickTrack(w.axis()), first);
 }
 

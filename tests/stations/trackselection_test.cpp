@@ -2,6 +2,7 @@
 
 #include "stationworld.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <gtest/gtest.h>
 
@@ -35,9 +36,10 @@ CStation& stationWith(StationWorld& w, const std::vector<Track>& tracks, int noR
     return s;
 }
 
-void setMillisecond(FakeClock& clock, int ms)
+// The draw gives r, taken modulo the total.
+void drawGives(StationWorld& w, int r)
 {
-    clock.setMs(1'000'000'000'000 + ms);
+    w.stations.setTrackDraw([r](int total) { return r % total; });
 }
 
 TEST(WeightTest, Cases)
@@ -97,7 +99,7 @@ TEST(PickTrackTest, Cases)
         int counter;
         int lastArtist;
         int mode;
-        int ms;
+        int draw;
         int expectedIndex;
     };
     const Case cases[] = {
@@ -107,7 +109,7 @@ TEST(PickTrackTest, Cases)
         {"walk in table order, first", {{1}, {2}, {3}}, 0, 1, 0, 0, 0, 0},
         {"walk in table order, middle", {{1}, {2}, {3}}, 0, 1, 0, 0, 2, 1},
         {"walk in table order, last", {{1}, {2}, {3}}, 0, 1, 0, 0, 3, 2},
-        {"ms taken modulo the total", {{1}, {2}, {3}}, 0, 1, 0, 0, 995, 2},
+        {"draw taken modulo the total", {{1}, {2}, {3}}, 0, 1, 0, 0, 995, 2},
         {"repeated artist skipped",
          {{5, 0, -1, 1}, {5, 0, -1, 1}, {5, 0, -1, 2}},
          0,
@@ -144,7 +146,7 @@ TEST(PickTrackTest, Cases)
         w.settings.lastArtist = static_cast<int16_t>(c.lastArtist);
         w.settings.ratingMode = c.mode;
         CStation& s = stationWith(w, c.tracks, c.noRepeatWindow);
-        setMillisecond(w.clock, c.ms);
+        drawGives(w, c.draw);
         TrackInfo* chosen = w.stations.PickTrack(s);
         ASSERT_NE(chosen, nullptr);
         EXPECT_EQ(chosen, s.tracks[c.expectedIndex].get());
@@ -152,19 +154,36 @@ TEST(PickTrackTest, Cases)
     }
 }
 
-TEST(PickTrackTest, TotalAboveOneThousandReachesOnlyTheRunningSumBelowIt)
+TEST(PickTrackTest, EveryTrackOfALargeTableCanBeDrawn)
 {
+    // 256 tracks of weight 5: a total of 1280, past any millisecond.
     StationWorld w;
-    w.settings.ratingMode = 2;
     w.settings.playCounter = 1;
-    CStation& s = stationWith(w, std::vector<Track>(100, Track{0, 15})); // total 1500
-    int highest = -1;
-    for (int ms = 0; ms < 1000; ++ms) {
-        setMillisecond(w.clock, ms);
-        TrackInfo* t = w.stations.PickTrack(s);
-        highest = std::max(highest, t->trackId - 100);
-    }
-    EXPECT_EQ(highest, 66); // 66 * 15 = 990 is the last running sum below 1000
+    CStation& s = stationWith(w, std::vector<Track>(256, Track{5}));
+    w.stations.seedTrackDraw(20261218);
+    std::vector<int> drawn(256, 0);
+    for (int i = 0; i < 256 * 40; ++i)
+        ++drawn[static_cast<std::size_t>(w.stations.PickTrack(s)->trackId - 100)];
+    for (int i = 0; i < 256; ++i)
+        EXPECT_GT(drawn[static_cast<std::size_t>(i)], 0) << "track " << i << " never drawn";
+    // Uniform over the total: no track far from its share of 40.
+    EXPECT_LT(*std::max_element(drawn.begin(), drawn.end()), 80);
+}
+
+TEST(PickTrackTest, TheSameSeedDrawsTheSameTracks)
+{
+    auto sequence = [](uint32_t seed) {
+        StationWorld w;
+        w.settings.playCounter = 1;
+        CStation& s = stationWith(w, std::vector<Track>(50, Track{5}));
+        w.stations.seedTrackDraw(seed);
+        std::vector<int> ids;
+        for (int i = 0; i < 20; ++i)
+            ids.push_back(w.stations.PickTrack(s)->trackId);
+        return ids;
+    };
+    EXPECT_EQ(sequence(7), sequence(7));
+    EXPECT_NE(sequence(7), sequence(8));
 }
 
 TEST(PickTrackTest, EmptyTableGivesNoTrackAndKeepsTheLastArtist)

@@ -51,7 +51,7 @@ public:
         Bytes d = std::move(inbound.front());
         inbound.pop_front();
         if (d.size() > buffer.size())
-            return {};
+            return {0, 0, d.size()};
         std::copy(d.begin(), d.end(), buffer.begin());
         return {d.size(), 0};
     }

@@ -146,6 +146,8 @@ public:
     bool NewPlayerAvailable(const std::string& text) override
     {
         log("NewPlayerAvailable(" + text + ")");
+        if (whileNewPlayerOpen)
+            whileNewPlayerOpen();
         return downloadNow;
     }
     void OpenInBrowser(const std::string& url, std::function<void()> onOpened) override
@@ -163,6 +165,8 @@ public:
     std::string panePictureUrl;
     std::vector<StationUsage> topUsage;
     std::function<void()> onPlayServiceStream;
+    // Runs while the modal New Player dialog is up, as its event loop would.
+    std::function<void()> whileNewPlayerOpen;
     std::function<void(const std::vector<StationListEntry>&)> onStationList;
     std::function<void(const StationInfo&)> onStationInfo;
     std::function<void(int, int32_t)> onEnqueue;
