@@ -400,14 +400,15 @@ void PlayerWorld::DrawTimeReadout()
 
 // ---- Playback -----------------------------------------------------------------------
 
-void PlayerWorld::OpenInput(const std::string& name)
+bool PlayerWorld::OpenInput(const std::string& name)
 {
     // Only the connection calls this, with addresses from the server.
     if (!IsServiceStreamAddress(name)) {
         AddPanelMessage(kNotAStreamText, 1, kPanelCategoryNotice);
-        return;
+        return false;
     }
     SendControl(m_decoder->ControlHandle(), ControlMessage::OpenInput(name));
+    return true;
 }
 
 void PlayerWorld::Play()
@@ -430,9 +431,9 @@ void PlayerWorld::DisconnectReset(const std::string& text)
     SendControl(m_decoder->ControlHandle(), ControlMessage::DisconnectReset(text));
 }
 
-void PlayerWorld::PlayServiceStream(const std::string& url)
+bool PlayerWorld::PlayServiceStream(const std::string& url)
 {
-    m_playback->PlayServiceStream(url);
+    return m_playback->PlayServiceStream(url);
 }
 
 void PlayerWorld::ResetTrackReadouts()

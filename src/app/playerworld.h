@@ -107,12 +107,12 @@ public:
     void DrawTimeReadout() override;
 
     // PlaybackPort
-    void OpenInput(const std::string& name) override;
+    bool OpenInput(const std::string& name) override;
     void Play() override;
     void Stop() override;
     void CloseInput() override;
     void DisconnectReset(const std::string& text) override;
-    void PlayServiceStream(const std::string& url) override;
+    bool PlayServiceStream(const std::string& url) override;
     void ResetTrackReadouts() override;
     void ClearLocalTags() override;
 

@@ -62,16 +62,17 @@ bool IsServiceStreamAddress(const std::string& url)
     return url.empty() || NetworkInput::classify(url, kind);
 }
 
-void PlaybackControl::PlayServiceStream(const std::string& url)
+bool PlaybackControl::PlayServiceStream(const std::string& url)
 {
     if (!IsServiceStreamAddress(url)) {
         m_ports.display.AddPanelMessage(kNotAStreamText, 1, kPanelCategoryNotice);
-        return;
+        return false;
     }
     // The decoder replaces its input, so nothing is stopped first.
     m_connection.currentStreamUrl = url;
     openInput(url);
     send(ControlMessage::Play());
+    return true;
 }
 
 void PlaybackControl::PlayLocalFile(const std::string& path)

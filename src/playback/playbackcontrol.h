@@ -65,7 +65,8 @@ public:
     PlaybackControl(ConnectionState& connection, SettingsRecord& settings, PlaybackPorts ports);
 
     // Start operations.
-    void PlayServiceStream(const std::string& url);
+    // False when the address is refused (the panel says the track is skipped).
+    bool PlayServiceStream(const std::string& url);
     void PlayLocalFile(const std::string& path);
     void PlayUserUrl(const std::string& url);
     // Opens the playlist's entry and, when the tag step allows and start is set,

@@ -30,7 +30,11 @@ CBannerSpotMsg::CBannerSpotMsg(std::span<const uint8_t> payload)
 void CBannerSpotMsg::Handle(CServerSocket& socket)
 {
     socket.state().currentStreamUrl = streamUrl;
-    socket.ports().playback.OpenInput(streamUrl);
+    // A refused spot never plays, so its end would never come: skip it now.
+    if (!socket.ports().playback.OpenInput(streamUrl)) {
+        socket.ports().stations.StartNextEvent();
+        return;
+    }
     socket.ports().playback.Play();
     socket.ports().window.HoldBanner(bannerId, imageUrl, linkUrl);
 }

@@ -81,13 +81,16 @@ class PlaybackPort
 {
 public:
     virtual ~PlaybackPort() = default;
-    virtual void OpenInput(const std::string& name) = 0;
+    // False when the address is refused (not a network stream): the panel says the
+    // item is skipped and nothing is opened.
+    virtual bool OpenInput(const std::string& name) = 0;
     virtual void Play() = 0;
     virtual void Stop() = 0;
     virtual void CloseInput() = 0;
     virtual void DisconnectReset(const std::string& text) = 0;
     // Opens and plays a service track's stream. May Disconnect on a decoder failure.
-    virtual void PlayServiceStream(const std::string& url) = 0;
+    // False when the address is refused, as for OpenInput.
+    virtual bool PlayServiceStream(const std::string& url) = 0;
     // Duration text emptied, duration seconds -1, bit rate 0.
     virtual void ResetTrackReadouts() = 0;
     // Empties the six ID3 text fields of the local file.
@@ -114,6 +117,8 @@ public:
     virtual void ApplyStationInfo(const StationInfo& info) = 0;
     virtual void RemoveStation(const std::string& code, int32_t userStationId) = 0;
     virtual void EnqueueEvent(int kind, int32_t eventId) = 0;
+    // The running event is over before its stream began: the next one starts.
+    virtual void StartNextEvent() = 0;
     virtual void TickListeningMinute() = 0;
     virtual void SyncPresetButtons() = 0;
     virtual void TouchHistory(int trackId) = 0;

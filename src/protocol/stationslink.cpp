@@ -27,6 +27,11 @@ void StationsLink::EnqueueEvent(int kind, int32_t eventId)
     m_stations.EnqueueEvent(kind, eventId);
 }
 
+void StationsLink::StartNextEvent()
+{
+    m_stations.StartNextEvent();
+}
+
 void StationsLink::TickListeningMinute()
 {
     m_stations.TickListeningMinute();

@@ -23,6 +23,7 @@ public:
     void ApplyStationInfo(const StationInfo& info) override;
     void RemoveStation(const std::string& code, int32_t userStationId) override;
     void EnqueueEvent(int kind, int32_t eventId) override;
+    void StartNextEvent() override;
     void TickListeningMinute() override;
     void SyncPresetButtons() override;
     // Records the start with the play counter as it stands now.

@@ -18,7 +18,11 @@ void CPlayStreamMsg::Handle(CServerSocket& socket)
     ConnectionState& state = socket.state();
     if (!state.currentTrack)
         return;
-    socket.ports().playback.PlayServiceStream(streamUrl);
+    if (!socket.ports().playback.PlayServiceStream(streamUrl)) {
+        // Refused: not played, so neither counted nor reported; the station goes on.
+        socket.ports().stations.StartNextEvent();
+        return;
+    }
     // A failing stream may have left the service, and with it the current track.
     if (!state.currentTrack)
         return;
@@ -119,7 +123,11 @@ void CPaneSpotMsg::Handle(CServerSocket& socket)
         window.FetchPanePicture(pictureUrl);
     else
         window.MarkPanePictureReady();
-    socket.ports().playback.OpenInput(streamUrl);
+    // A refused spot never plays, so its end would never come: skip it now.
+    if (!socket.ports().playback.OpenInput(streamUrl)) {
+        socket.ports().stations.StartNextEvent();
+        return;
+    }
     socket.ports().playback.Play();
 }
 

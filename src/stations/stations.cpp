@@ -299,7 +299,8 @@ void Stations::SyncPresetButtons()
         // An empty preset names no station, even while the current name is empty.
         const bool matches = !preset.isEmpty() && fieldText(preset.name) == current;
         const bool latched = m_ports.presets.IsPresetLatched(number);
-        if (latched && (!matches || !online)) {
+        // A later preset of the same name (the one the user pressed) gives way too.
+        if (latched && (!matches || !online || latchedOne)) {
             m_ports.presets.SetPresetLatched(number, false);
         } else if (matches && online && !latchedOne) {
             if (!latched)

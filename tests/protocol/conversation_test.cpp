@@ -237,6 +237,51 @@ TEST_F(Conversation, NormalConversationEndToEnd)
     EXPECT_TRUE(client.prompts.messageBoxes.empty());
 }
 
+TEST_F(Conversation, APeerThatSendsEachEventAfterTheLastTrackEndedKeepsTheStationGoing)
+{
+    client.settings.accountConfirmed = 1;
+    client.conn.setServerAddress("127.0.0.1:" + std::to_string(peer.port()));
+    client.conn.Connect();
+    peer.attach(client.socket.localPort());
+    runUntil([&] { return requestCount() >= 1; });
+    m_read = 1;
+    peer.send(3, "f4010000");
+    EXPECT_EQ(nextRequest().substr(0, 2), "13");
+    EXPECT_EQ(nextRequest().substr(0, 2), "14");
+    peer.send(12, "0100 'jazz' 'Jazz' 00");
+    peer.send(7, "'jazz' 00000000 'Jazz' 00 0300 0100 " + trackTable(3));
+    EXPECT_EQ(nextRequest(), toHex(hex("10 00000000")));
+
+    // Tracks of 0.05 s, one of them refused; each event comes only after the
+    // last track's end was answered with ready.
+    for (int event = 1; event <= 4; ++event) {
+        SCOPED_TRACE(event);
+        char eventHex[16];
+        std::snprintf(eventHex, sizeof eventHex, "0000 %02x000000", event);
+        peer.send(17, eventHex);
+        ASSERT_EQ(nextRequest().substr(0, 2), "08") << "the event did not start";
+        EXPECT_EQ(nextRequest(), toHex(hex("10 00000000")));
+        const bool refuse = event == 2;
+        peer.send(9, "00000000 '" +
+                         (refuse ? client.fake.refusedAddress : std::string("http://s/t.mp3")) +
+                         "' 00");
+        runUntil([&] { return peer.unacked() == 0; });
+        if (!refuse) {
+            client.clock.advanceMs(50);
+            client.tick();
+            client.stations.StartNextEvent(); // the decoder's end of input
+        }
+        EXPECT_EQ(nextRequest(), toHex(hex("10 00000000")));
+        EXPECT_FALSE(client.conn.state().eventRunning);
+    }
+    EXPECT_EQ(client.settings.playCounter, 3); // the refused one is not counted
+
+    // No played report for any of them, however long the station waits.
+    runFor(40);
+    for (const auto& r : peer.requests)
+        EXPECT_NE(r[0], 11);
+}
+
 TEST_F(Conversation, SurvivesALossyLinkWithEveryMessageHandledOnceInOrder)
 {
     test::LossyRelay relay(20261218, {0.12, 0.12, 0.12});

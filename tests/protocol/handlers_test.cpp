@@ -273,6 +273,36 @@ TEST_F(HandlerTest, HeadlinesWithoutATrack)
     EXPECT_EQ(fake.calls, std::vector<std::string>{"AddPanelMessage(c,0,16)"});
 }
 
+TEST_F(HandlerTest, ARefusedAddressPlaysNothingAndTheStationGoesOn)
+{
+    struct Case
+    {
+        int type;
+        std::string payload;
+        std::vector<std::string> calls;
+    };
+    const std::string refused = "'" + fake.refusedAddress + "' 00";
+    const Case cases[] = {
+        {9, "0c000000 " + refused,
+         {"PlayServiceStream(" + fake.refusedAddress + ")", "StartNextEvent()"}},
+        {18, "0000 " + refused + " 'http://p/new.jpg' 00",
+         {"FetchPanePicture(http://p/new.jpg)", "OpenInput(" + fake.refusedAddress + ")",
+          "StartNextEvent()"}},
+        {20, "0400 " + refused + " 'http://b/j.jpg' 00 'http://b/l' 00",
+         {"OpenInput(" + fake.refusedAddress + ")", "StartNextEvent()"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        settings.playCounter = 41;
+        TrackInfo& track = giveCurrentTrack(12);
+        fake.calls.clear();
+        deliver(c.type, c.payload);
+        EXPECT_EQ(fake.calls, c.calls);
+        EXPECT_EQ(settings.playCounter, 41); // no play counted
+        EXPECT_EQ(track.lastPlayed, 0);
+    }
+}
+
 TEST_F(HandlerTest, ScheduleEventIsQueued)
 {
     deliver(17, "0100 39300000");

@@ -141,6 +141,42 @@ TEST_F(ConnectionTest, SocketFailuresShowTheirNumberAndAllowAnotherTry)
     EXPECT_EQ(socket.sent.size(), 1u);
 }
 
+TEST_F(ConnectionTest, ATakenLocalPortGivesWayToAFreeOne)
+{
+    // Another player on this machine holds the port.
+    UdpSocket other;
+    ASSERT_EQ(other.open(0), 0);
+    const uint16_t taken = other.localPort();
+    UdpSocket real;
+    std::vector<std::string> logged;
+    CServerSocket c(real, clock, settings, prompts, fake.ports());
+    c.setLocalPort(taken);
+    c.setServerAddress("127.0.0.1:9");
+    c.setLog([&](const std::string& line) { logged.push_back(line); });
+    c.Connect();
+    ASSERT_TRUE(c.created());
+    EXPECT_TRUE(prompts.messageBoxes.empty());
+    EXPECT_NE(real.localPort(), taken);
+    EXPECT_NE(real.localPort(), 0);
+    EXPECT_EQ(logged, std::vector<std::string>{"local port " + std::to_string(taken) +
+                                               " is taken; using port " +
+                                               std::to_string(real.localPort())});
+}
+
+TEST_F(ConnectionTest, ADatagramTooLongToReceiveIsLoggedOnce)
+{
+    std::vector<std::string> logged;
+    conn.setLog([&](const std::string& line) { logged.push_back(line); });
+    listen();
+    std::vector<uint8_t> tooLong = serverDatagram(12, 2, "0000");
+    tooLong.resize(kReceiveBufferSize + 5);
+    deliver(tooLong);
+    deliver(tooLong);
+    EXPECT_EQ(logged, std::vector<std::string>{"a datagram of 8197 bytes was too long to receive "
+                                               "(8192 at most) and was dropped"});
+    EXPECT_TRUE(socket.sent.empty()); // never acknowledged: nothing of it was read
+}
+
 TEST_F(ConnectionTest, TheSocketIsMadeOncePerRun)
 {
     listen();

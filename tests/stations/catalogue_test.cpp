@@ -344,6 +344,11 @@ TEST(SyncPresetsTest, OnlyTheFirstPresetWithTheCurrentNameLatches)
     w.stations.SyncPresetButtons();
     EXPECT_EQ(w.recorder.take(), Calls{});
 
+    // The user pressed the later one: it is released, the lower one stays.
+    w.recorder.latched[3] = true;
+    w.stations.SyncPresetButtons();
+    EXPECT_EQ(w.recorder.take(), Calls{"Release 4"});
+
     // Disconnected, everything is released.
     w.connection.playerMode = PlayerMode::Idle;
     w.stations.SyncPresetButtons();

@@ -81,16 +81,21 @@ public:
     void FetchCover(const std::string& url) override { log("FetchCover(" + url + ")"); }
 
     // PlaybackPort
-    void OpenInput(const std::string& name) override { log("OpenInput(" + name + ")"); }
+    bool OpenInput(const std::string& name) override
+    {
+        log("OpenInput(" + name + ")");
+        return name != refusedAddress;
+    }
     void Play() override { log("Play()"); }
     void Stop() override { log("Stop()"); }
     void CloseInput() override { log("CloseInput()"); }
     void DisconnectReset(const std::string& t) override { log("DisconnectReset(" + t + ")"); }
-    void PlayServiceStream(const std::string& url) override
+    bool PlayServiceStream(const std::string& url) override
     {
         log("PlayServiceStream(" + url + ")");
         if (onPlayServiceStream)
             onPlayServiceStream();
+        return url != refusedAddress;
     }
     void ResetTrackReadouts() override { log("ResetTrackReadouts()"); }
     void ClearLocalTags() override { log("ClearLocalTags()"); }
@@ -123,6 +128,7 @@ public:
         if (onEnqueue)
             onEnqueue(kind, eventId);
     }
+    void StartNextEvent() override { log("StartNextEvent()"); }
     void TickListeningMinute() override { log("TickListeningMinute()"); }
     void SyncPresetButtons() override { log("SyncPresetButtons()"); }
     void TouchHistory(int trackId) override
@@ -163,6 +169,8 @@ public:
     bool downloadNow = false;
     bool browserOpens = true;
     std::string panePictureUrl;
+    // OpenInput and PlayServiceStream refuse this one, as they refuse a local path.
+    std::string refusedAddress = "file:///etc/passwd";
     std::vector<StationUsage> topUsage;
     std::function<void()> onPlayServiceStream;
     // Runs while the modal New Player dialog is up, as its event loop would.
