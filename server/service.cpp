@@ -524,12 +524,24 @@ void Service::onExistingAccount(Session& s, std::span<const uint8_t> payload)
 
 // ---- Stations ----
 
-void Service::sendStations(Session& s)
+void Service::sendStationList(Session& s)
 {
     std::vector<StationEntry> entries;
     for (const LibraryStation& st : m_library->stations)
         entries.push_back({st.code, st.name});
-    send(s, stationList(entries));
+    std::size_t fitted = 0;
+    send(s, stationList(entries, &fitted));
+    // The rest stay reachable by code: a login or a tune gets their information.
+    if (fitted < entries.size())
+        log(s, "station list holds " + std::to_string(fitted) + " of " +
+                   std::to_string(entries.size()) + " stations; " +
+                   std::to_string(entries.size() - fitted) +
+                   " left out (too many for one datagram)");
+}
+
+void Service::sendStations(Session& s)
+{
+    sendStationList(s);
     if (m_library->stations.empty()) {
         send(s, serverText(TextKind::Notice, "This Velkari service has no stations yet."));
         log(s, "no stations to offer");
@@ -945,12 +957,8 @@ void Service::setLibrary(std::shared_ptr<const Library> library)
             continue;
         for (const std::string& code : removed)
             send(s, stationRemoved(code, 0));
-        if (changed) {
-            std::vector<StationEntry> entries;
-            for (const LibraryStation& st : m_library->stations)
-                entries.push_back({st.code, st.name});
-            send(s, stationList(entries));
-        }
+        if (changed)
+            sendStationList(s);
         if (removed.count(s.stationCode) && !m_library->stations.empty())
             sendServiceStation(s, m_library->stations.front());
     }

@@ -88,6 +88,7 @@ private:
     void accountReady(Session& s, bool created, int32_t userId, const std::string& name);
     void refuse(Session& s, RegistrationReason reason);
     void sendStations(Session& s);
+    void sendStationList(Session& s);
     bool sendStation(Session& s, const std::string& code, int32_t userStationId);
     void sendServiceStation(Session& s, const LibraryStation& st);
     void sendUserStation(Session& s, const Publication& p);

@@ -50,6 +50,28 @@ std::string_view cutName(std::string_view name)
     return name.substr(0, std::min(name.size(), kMaxStationName));
 }
 
+// Texts of one message cut so that they and their terminators fit in room bytes:
+// short ones stay whole, the long ones share what is left evenly.
+std::vector<std::string_view> fitTexts(std::vector<std::string_view> texts, std::size_t room)
+{
+    for (auto& t : texts)
+        t = noZero(t);
+    room = room > texts.size() ? room - texts.size() : 0;
+    std::vector<std::size_t> order(texts.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t a, std::size_t b) { return texts[a].size() < texts[b].size(); });
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        std::string_view& t = texts[order[k]];
+        const std::size_t share = room / (order.size() - k);
+        if (t.size() > share)
+            t = t.substr(0, share);
+        room -= t.size();
+    }
+    return texts;
+}
+
 Outgoing make(ServerType type, ByteWriter& w)
 {
     return Outgoing{type, w.take()};
@@ -135,7 +157,8 @@ Outgoing serverText(TextKind kind, std::string_view text)
 {
     ByteWriter w;
     w.u8(static_cast<uint8_t>(kind));
-    w.bytes(noZero(text).substr(0, kMaxPayload - 1));
+    // The last field: the player's receive buffer supplies its terminator.
+    w.bytes(noZero(text).substr(0, kMaxServerPayload - 1));
     return make(ServerType::ServerText, w);
 }
 
@@ -143,7 +166,7 @@ Outgoing playStream(int32_t trackId, std::string_view url)
 {
     ByteWriter w;
     w.i32(trackId);
-    w.text(noZero(url));
+    w.text(fitTexts({url}, kMaxServerPayload - 4)[0]);
     return make(ServerType::PlayStream, w);
 }
 
@@ -154,11 +177,9 @@ Outgoing trackInfo(const TrackDetails& t)
     w.i16(t.albumId);
     w.i16(t.artistId);
     w.i16(0);
-    w.text(noZero(t.title));
-    w.text(noZero(t.album));
-    w.text(noZero(t.artist));
-    w.text(noZero(t.coverPath));
-    w.text(noZero(t.artistPage));
+    for (std::string_view text :
+         fitTexts({t.title, t.album, t.artist, t.coverPath, t.artistPage}, kMaxServerPayload - 10))
+        w.text(text);
     return make(ServerType::TrackInfo, w);
 }
 
@@ -170,18 +191,20 @@ Outgoing stationRemoved(std::string_view code, int32_t userStationId)
     return make(ServerType::StationRemoved, w);
 }
 
-Outgoing stationList(std::span<const StationEntry> stations)
+Outgoing stationList(std::span<const StationEntry> stations, std::size_t* fitted)
 {
     ByteWriter body;
     int16_t count = 0;
     for (const StationEntry& s : stations) {
         std::string_view name = cutName(s.name);
-        if (2 + body.size() + 4 + name.size() + 1 > kMaxPayload || count == INT16_MAX)
+        if (2 + body.size() + 4 + name.size() + 1 > kMaxServerPayload || count == INT16_MAX)
             break;
         writeCode(body, s.code);
         body.text(name);
         ++count;
     }
+    if (fitted)
+        *fitted = static_cast<std::size_t>(count);
     ByteWriter w;
     w.i16(count);
     w.bytes(std::span<const uint8_t>(body.data()));
@@ -212,7 +235,7 @@ Outgoing trackHeadlines(int32_t trackId, std::string_view lines)
 {
     ByteWriter w;
     w.i32(trackId);
-    w.bytes(noZero(lines).substr(0, kMaxPayload - 4));
+    w.bytes(noZero(lines).substr(0, kMaxServerPayload - 4));
     return make(ServerType::TrackHeadlines, w);
 }
 
@@ -228,8 +251,8 @@ Outgoing paneSpot(std::string_view streamUrl, std::string_view pictureUrl)
 {
     ByteWriter w;
     w.i16(0);
-    w.text(noZero(streamUrl));
-    w.text(noZero(pictureUrl));
+    for (std::string_view text : fitTexts({streamUrl, pictureUrl}, kMaxServerPayload - 2))
+        w.text(text);
     return make(ServerType::PaneSpot, w);
 }
 
@@ -239,8 +262,8 @@ Outgoing banner(int16_t displaySeconds, int16_t bannerId, std::string_view image
     ByteWriter w;
     w.i16(displaySeconds);
     w.i16(bannerId);
-    w.text(noZero(imageUrl));
-    w.text(noZero(linkUrl));
+    for (std::string_view text : fitTexts({imageUrl, linkUrl}, kMaxServerPayload - 4))
+        w.text(text);
     return make(ServerType::Banner, w);
 }
 
@@ -249,9 +272,8 @@ Outgoing bannerSpot(int16_t bannerId, std::string_view streamUrl, std::string_vi
 {
     ByteWriter w;
     w.i16(bannerId);
-    w.text(noZero(streamUrl));
-    w.text(noZero(imageUrl));
-    w.text(noZero(linkUrl));
+    for (std::string_view text : fitTexts({streamUrl, imageUrl, linkUrl}, kMaxServerPayload - 2))
+        w.text(text);
     return make(ServerType::BannerSpot, w);
 }
 
@@ -259,14 +281,14 @@ Outgoing newVersion(bool recommended, std::string_view downloadUrl)
 {
     ByteWriter w;
     w.i16(recommended ? 1 : 0);
-    w.text(noZero(downloadUrl));
+    w.text(fitTexts({downloadUrl}, kMaxServerPayload - 2)[0]);
     return make(ServerType::NewVersion, w);
 }
 
 Outgoing stationTaken(std::string_view ownerName)
 {
     ByteWriter w;
-    w.text(noZero(ownerName));
+    w.text(fitTexts({ownerName}, kMaxServerPayload)[0]);
     return make(ServerType::StationTaken, w);
 }
 

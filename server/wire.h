@@ -25,6 +25,10 @@ using velkari::kHeaderSize;
 using velkari::kMaxPayload;
 using velkari::kMaxStationName;
 using velkari::kMaxTrackRecords;
+// The player reads at most this much of a datagram, header included; anything
+// longer is dropped unread. Every server message is built to fit it.
+inline constexpr std::size_t kPlayerDatagram = 8192;
+inline constexpr std::size_t kMaxServerPayload = kPlayerDatagram - kHeaderSize;
 
 // Server to player.
 enum class ServerType : int8_t
@@ -162,8 +166,9 @@ struct TrackDetails
 };
 Outgoing trackInfo(const TrackDetails& track);
 Outgoing stationRemoved(std::string_view code, int32_t userStationId);
-// Stations are added while the payload stays within the player's buffer.
-Outgoing stationList(std::span<const StationEntry> stations);
+// Whole station records are added while the datagram stays within what the player
+// reads; fitted, when given, says how many made it.
+Outgoing stationList(std::span<const StationEntry> stations, std::size_t* fitted = nullptr);
 Outgoing wrongPassword();
 Outgoing accountAccepted(bool newAccount, int32_t userId);
 Outgoing registrationError(RegistrationReason reason);

@@ -278,6 +278,51 @@ TEST_F(Loopback, ALoginFloodFromOneAddressWritesABoundedLog)
     ASSERT_TRUE(welcome && welcome->as<CWelcomeMsg>());
 }
 
+TEST_F(Loopback, ALibraryTooLargeForOneStationListKeepsItsSessions)
+{
+    // 300 stations with long names: their list would take 11 kB.
+    const auto lib = dir.path() / "lib";
+    char code[8];
+    for (int i = 0; i < 300; ++i) {
+        std::snprintf(code, sizeof code, "s%03d", i);
+        const auto folder = lib / ("Station " + std::to_string(i));
+        writeFile(folder / "station.ini", std::string("code = ") + code +
+                                              "\nname = A station of the big library " +
+                                              std::to_string(i) + "\n");
+        writeFile(folder / "a.mp3", taggedTrack("Song " + std::to_string(i), "Ann", "Blue"));
+    }
+    auto logged = [&](const std::string& what) {
+        std::lock_guard lock(logMutex);
+        return std::any_of(log.begin(), log.end(),
+                           [&](const std::string& l) { return l.find(what) != std::string::npos; });
+    };
+    server->requestRescan();
+    for (int i = 0; i < 1000 && !logged("library changed: 301 stations"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(logged("library changed: 301 stations"));
+
+    player.send(login("", ""));
+    ASSERT_TRUE(player.next());
+    player.send(CRegisterMsg({0, "", "big", "pw", "b@example.org", "DSL", "", "", "1"}));
+    auto list = player.waitFor(12);
+    ASSERT_TRUE(list && list->as<CStationListMsg>()) << "the station list never arrived whole";
+    const std::size_t listed = list->as<CStationListMsg>()->entries.size();
+    EXPECT_GT(listed, 150u);
+    EXPECT_LT(listed, 301u);
+    ASSERT_TRUE(player.waitFor(7));
+
+    // A station left out of the list is still served by its code.
+    player.send(CTuneStationMsg("s299", 0));
+    auto info = player.waitFor(7);
+    ASSERT_TRUE(info && info->as<CStationInfoMsg>());
+    EXPECT_EQ(info->as<CStationInfoMsg>()->code, "s299");
+    player.send(CReadyMsg());
+    ASSERT_TRUE(player.waitFor(17)) << "the session did not hold";
+    EXPECT_EQ(player.tooLong, 0);
+    EXPECT_TRUE(logged("station list holds " + std::to_string(listed) + " of 301 stations; " +
+                       std::to_string(301 - listed) + " left out"));
+}
+
 TEST(LoopbackStart, AMissingLibraryIsAClearError)
 {
     TempDir dir;

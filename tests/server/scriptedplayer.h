@@ -7,6 +7,7 @@
 #include "platform/datagramsocket.h"
 #include "protocol/messagefactory.h"
 #include "protocol/servermessage.h"
+#include "wire.h"
 
 #include <chrono>
 #include <memory>
@@ -46,9 +47,12 @@ public:
     std::optional<Message> next(std::chrono::milliseconds timeout = std::chrono::seconds(5))
     {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
-        uint8_t buffer[kHeaderSize + kMaxPayload + 1];
+        // As much as the player reads: a longer datagram is lost to it too.
+        uint8_t buffer[kPlayerDatagram + 1];
         while (std::chrono::steady_clock::now() < deadline) {
             ReceiveResult r = m_socket.receive(std::span<uint8_t>(buffer, sizeof buffer - 1));
+            if (r.discarded > 0)
+                ++tooLong;
             if (r.length == 0) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 continue;
@@ -91,6 +95,9 @@ public:
         }
         return std::nullopt;
     }
+
+    // Datagrams longer than the player can receive.
+    int tooLong = 0;
 
 private:
     UdpSocket m_socket;

@@ -130,11 +130,56 @@ TEST(ServerMessages, LongNamesAndTablesAreCutToWhatThePlayerReads)
     EXPECT_EQ(playStream(1, std::string("ab\0cd", 5)).payload, cat({1, 0, 0, 0, z("ab")}));
 
     std::vector<StationEntry> stations(400, StationEntry{"abcd", std::string(32, 's')});
-    Outgoing list = stationList(stations);
-    EXPECT_LE(list.payload.size(), kMaxPayload);
+    std::size_t fitted = 0;
+    Outgoing list = stationList(stations, &fitted);
+    EXPECT_LE(kHeaderSize + list.payload.size(), kPlayerDatagram);
     const int count = list.payload[0] | list.payload[1] << 8;
     EXPECT_EQ(list.payload.size(), 2 + static_cast<std::size_t>(count) * 37);
-    EXPECT_LT(count, 400);
+    EXPECT_EQ(fitted, static_cast<std::size_t>(count));
+    EXPECT_EQ(count, 221); // whole records only
+}
+
+TEST(ServerMessages, NoMessageIsLongerThanThePlayerReceives)
+{
+    const std::string huge(20000, 'x');
+    TrackDetails details;
+    details.title = huge;
+    details.album = "Short album";
+    details.artist = huge;
+    details.coverPath = huge;
+    details.artistPage = huge;
+    const std::vector<StationEntry> stations(300, StationEntry{"abcd", huge});
+    const struct
+    {
+        const char* name;
+        Outgoing message;
+    } cases[] = {
+        {"server text", serverText(TextKind::Notice, huge)},
+        {"headlines", trackHeadlines(1, huge)},
+        {"track info", trackInfo(details)},
+        {"play stream", playStream(1, huge)},
+        {"station list", stationList(stations)},
+        {"pane spot", paneSpot(huge, huge)},
+        {"banner", banner(20, 1, huge, huge)},
+        {"banner spot", bannerSpot(1, huge, huge, huge)},
+        {"new version", newVersion(true, huge)},
+        {"station taken", stationTaken(huge)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_LE(kHeaderSize + c.message.payload.size(), kPlayerDatagram);
+        EXPECT_GT(kHeaderSize + c.message.payload.size(), kPlayerDatagram - 64); // not cut to nothing
+        // Still well formed: every text keeps its terminator.
+        auto parsed = ParseServerMessage(static_cast<int>(c.message.type), c.message.payload);
+        ASSERT_NE(parsed, nullptr);
+        EXPECT_TRUE(parsed->parseNotices().empty());
+    }
+    // A short text of a long message stays whole.
+    auto parsed = ParseServerMessage(10, trackInfo(details).payload);
+    auto* info = dynamic_cast<CTrackInfoMsg*>(parsed.get());
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->album, "Short album");
+    EXPECT_EQ(info->title.size(), info->artist.size());
 }
 
 Bytes login(int32_t userId, const char* password, const char* name, const char* code)
