@@ -40,10 +40,10 @@ Link::Due Link::due(int64_t nowMs)
     for (Pending& p : m_pending) {
         if (nowMs - p.lastSentMs < kResendAfterMs)
             continue;
-        if (p.sendCount >= kMaxTransmissions) {
+        // Past five sends the message keeps going out: whether the peer is gone
+        // is the caller's judgement.
+        if (p.sendCount >= kMaxTransmissions)
             result.lost = true;
-            return result;
-        }
         ++p.sendCount;
         p.lastSentMs = nowMs;
         result.datagrams.push_back(p.data);

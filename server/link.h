@@ -1,11 +1,11 @@
 #pragma once
-// One conversation's reliability layer, seen from the server: the same rules the
-// player keeps. Every message but the acknowledgement is numbered from 1; the
-// receiver acknowledges each one; the sender keeps a copy and sends it again every
-// two seconds until it is acknowledged; five sends without an answer mean the peer
-// is gone. Inbound, only the next number is handled; an older one is acknowledged
-// again and dropped, a newer one is dropped unacknowledged so the peer repeats it
-// in order. No sockets here: callers send the bytes this class hands back.
+// One conversation's reliability layer, seen from the server: the player's rules.
+// Every message but the acknowledgement is numbered from 1; the receiver
+// acknowledges each one; the sender keeps a copy and sends it again until it is
+// acknowledged; after five sends without an answer the service decides whether
+// the peer is gone. Inbound, only the next number is handled; an older one is
+// acknowledged again and dropped, a newer one is dropped unacknowledged so the
+// peer repeats it in order. No sockets here: callers send the bytes this class hands back.
 
 #include "protocol/serversocket.h"
 #include "wire.h"
@@ -16,7 +16,9 @@
 
 namespace velkari::server {
 
-inline constexpr int64_t kResendAfterMs = 2000;
+// Once a second, twice as often as the player: on a lossy link the player waits
+// on the service's messages in order, and a lost one holds up all behind it.
+inline constexpr int64_t kResendAfterMs = 1000;
 using velkari::kMaxTransmissions;
 
 class Link
@@ -39,7 +41,7 @@ public:
     struct Due
     {
         std::vector<std::vector<uint8_t>> datagrams; // to send again now
-        bool lost = false; // a message went out five times without an answer
+        bool lost = false; // a message went out five times without an answer (and again now)
     };
     Due due(int64_t nowMs);
 

@@ -882,8 +882,8 @@ void Service::tick()
     for (auto& [address, owned] : m_sessions) {
         Session& s = *owned;
         Link::Due due = s.link.due(now);
-        if (due.lost) {
-            gone.emplace_back(address, "lost (five sends unanswered)");
+        if (due.lost && now - s.lastHeardMs > int64_t{m_config.lostSilenceSeconds} * 1000) {
+            gone.emplace_back(address, "lost (five sends unanswered, nothing heard)");
             continue;
         }
         for (const auto& d : due.datagrams)

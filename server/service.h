@@ -32,6 +32,10 @@ struct ServiceConfig
     int paneEvery = 4; // every n-th event is a pane event or a recall; 0 never
     int echoSeconds = 120;
     int sessionTimeoutSeconds = 100;
+    // Five unanswered sends end a session only when the player has also been
+    // silent this long: longer than its own keep-alive period and give-up, so on
+    // a lossy link the player, not the server, decides the session is lost.
+    int lostSilenceSeconds = 45;
     std::size_t maxSessions = 5000;
     std::size_t maxSessionsPerAddress = 50; // players behind one router share an address
     std::size_t maxPendingPerSession = 256;

@@ -170,6 +170,7 @@ void CServerSocket::Disconnect()
         m_ports.playback.DisconnectReset(std::string());
     }
     m_state.playerMode = PlayerMode::Idle;
+    m_reconnectUntil = 0;
     // The farewell went out once; it is never repeated.
     m_pending.clear();
     m_waiting.clear();
@@ -292,12 +293,26 @@ void CServerSocket::CheckRetransmit()
 void CServerSocket::OnConnectionLost()
 {
     PlayerMode was = m_state.playerMode;
+    const std::time_t now = m_clock.seconds();
+    // A lost session is won back while the link may still return: an unanswered
+    // login of that reconnect is followed by another, for a while, with the
+    // window left as it is.
+    if (was == PlayerMode::ServiceConnecting && m_reconnectUntil != 0 && now < m_reconnectUntil) {
+        m_lastInboundSeq = 0;
+        m_lastOutboundSeq = 0;
+        m_pending.clear();
+        m_waiting.clear();
+        m_connectionNumber = ConnectionNumber(now, m_settings, m_clock.millisecondPart());
+        CLoginMsg::FromSettings(m_settings, m_connectionNumber).Send(*this);
+        return;
+    }
     Disconnect();
     if (was != PlayerMode::ServiceListening) {
         m_ports.display.SetHeadline("Unable to connect to Velkari!", false);
         return;
     }
     m_ports.display.SetHeadline("Lost connection to Velkari!", false);
+    m_reconnectUntil = now + kReconnectSeconds;
     Connect();
     showNotice("You have lost your connection to Velkari, probably due to a flaky modem. Hang "
                "on. I'm going to try and reconnect you.");

@@ -40,6 +40,8 @@ inline constexpr int kMaxTransmissions = 5;
 // Accepted messages waiting for a handler's window to close. Beyond this the next
 // one is left unacknowledged, so the server holds it and sends it again.
 inline constexpr std::size_t kMaxWaitingMessages = 256;
+// How long the player goes on logging in again after losing a session.
+inline constexpr int kReconnectSeconds = 120;
 
 // "host[:port]" split into its parts; the port defaults to 3167. False when the
 // port is not a number from 1 to 65535.
@@ -161,6 +163,8 @@ private:
     int32_t m_lastOutboundSeq = 0;
     std::time_t m_lastKeepAlive = 0;
     std::time_t m_lastMinuteTick = 0;
+    // While a lost session is being won back: when to stop trying; 0 otherwise.
+    std::time_t m_reconnectUntil = 0;
     std::deque<PendingSend> m_pending;
     std::deque<Accepted> m_waiting;
     // Texts of the windows up now, opened by a handler or by the connection.

@@ -1,17 +1,17 @@
 #pragma once
 // The server's side of the framing for end-to-end tests on loopback UDP: a peer
-// that numbers, repeats and acknowledges like the real service, and a relay that
-// damages the link between two sockets in a repeatable way.
+// that numbers, repeats and acknowledges like the real service. The relay that
+// damages the link between them is in support/lossyrelay.h.
 
 #include "platform/datagramsocket.h"
 #include "protocol/servermessage.h"
 #include "support/hexbytes.h"
+#include "support/lossyrelay.h"
 
 #include <cstdint>
 #include <deque>
 #include <gtest/gtest.h>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -104,85 +104,6 @@ private:
     int32_t m_inSeq = 0;
     int m_ticks = 0;
     std::deque<Pending> m_unacked;
-};
-
-// Sits between the client and the peer and drops, duplicates and reorders a
-// share of the datagrams in both directions, from a fixed seed.
-class LossyRelay
-{
-public:
-    struct Odds
-    {
-        double drop = 0.1;
-        double duplicate = 0.1;
-        double hold = 0.1; // held back and sent after the next one
-    };
-
-    LossyRelay(uint32_t seed, Odds odds) : m_random(seed), m_odds(odds)
-    {
-        EXPECT_EQ(m_clientSide.open(0), 0);
-        EXPECT_EQ(m_peerSide.open(0), 0);
-    }
-    uint16_t clientSidePort() const { return m_clientSide.localPort(); }
-    uint16_t peerSidePort() const { return m_peerSide.localPort(); }
-    void attach(uint16_t clientPort, uint16_t peerPort)
-    {
-        EXPECT_EQ(m_clientSide.setPeer("127.0.0.1", clientPort), 0);
-        EXPECT_EQ(m_peerSide.setPeer("127.0.0.1", peerPort), 0);
-    }
-    void tick()
-    {
-        forward(m_clientSide, m_peerSide, m_heldToPeer);
-        forward(m_peerSide, m_clientSide, m_heldToClient);
-    }
-
-    int dropped = 0, duplicated = 0, reordered = 0;
-
-private:
-    void forward(UdpSocket& from, UdpSocket& to, std::optional<Bytes>& held)
-    {
-        uint8_t buf[9000];
-        bool passed = false;
-        for (;;) {
-            ReceiveResult r = from.receive(std::span(buf, sizeof buf));
-            if (r.error || r.length == 0)
-                break;
-            Bytes d(buf, buf + r.length);
-            double roll = m_dist(m_random);
-            if (roll < m_odds.drop) {
-                ++dropped;
-                continue;
-            }
-            if (roll < m_odds.drop + m_odds.hold && !held) {
-                ++reordered;
-                held = d;
-                continue;
-            }
-            to.send(d);
-            passed = true;
-            if (roll < m_odds.drop + m_odds.hold + m_odds.duplicate) {
-                ++duplicated;
-                to.send(d);
-            }
-            if (held) {
-                to.send(*held);
-                held.reset();
-            }
-        }
-        // Nothing overtook the held datagram this step: let it go next time.
-        if (!passed && held && ++m_heldTicks > 2) {
-            to.send(*held);
-            held.reset();
-            m_heldTicks = 0;
-        }
-    }
-
-    std::mt19937 m_random;
-    std::uniform_real_distribution<double> m_dist{0.0, 1.0};
-    Odds m_odds;
-    UdpSocket m_clientSide, m_peerSide;
-    std::optional<Bytes> m_heldToPeer, m_heldToClient;
-    int m_heldTicks = 0;
 };
 
 } // namespace velkari::test

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <functional>
 #include <map>
+#include <set>
 
 namespace velkari {
 namespace {
@@ -213,7 +214,7 @@ TEST_F(ConnectionTest, AnUnansweredLoginGivesUpAfterFiveSends)
     EXPECT_EQ(socket.sent.size(), 5u); // nothing more is tried
 }
 
-TEST_F(ConnectionTest, ALostConnectionReconnectsOnceThenGivesUp)
+TEST_F(ConnectionTest, ALostConnectionLogsInAgainUntilTheLinkReturnsOrTimeIsUp)
 {
     listen();
     fake.topUsage = {{"jazz", 3}};
@@ -234,14 +235,52 @@ TEST_F(ConnectionTest, ALostConnectionReconnectsOnceThenGivesUp)
     EXPECT_EQ(sentRequestTypes(), (std::vector<int>{9, 9, 9, 9, 9, 12, 7, 3}));
     EXPECT_EQ(seqOf(socket.sent.back()), 1);
 
+    // Each unanswered login is followed by a fresh one (five sends each), with no
+    // further notice and the window left connected, for two minutes.
     socket.takeSent();
-    for (int i = 0; i < 12; ++i) {
+    fake.calls.clear();
+    std::set<int32_t> connectionNumbers;
+    for (int i = 0; i < kReconnectSeconds + 15 && conn.state().playerMode != PlayerMode::Idle;
+         ++i) {
         clock.advanceSeconds(1);
         conn.Poll();
+        connectionNumbers.insert(conn.connectionNumber());
     }
     EXPECT_EQ(conn.state().playerMode, PlayerMode::Idle);
     EXPECT_EQ(fake.callsOf("SetHeadline").back(), "SetHeadline(Unable to connect to Velkari!)");
+    EXPECT_EQ(fake.callsOf("EnterConnectedState").size(), 0u);
     EXPECT_EQ(prompts.notices.size(), 1u);
+    std::vector<int> types = sentRequestTypes();
+    EXPECT_EQ(std::count(types.begin(), types.end(), 3), static_cast<long>(types.size()));
+    EXPECT_GE(types.size(), static_cast<std::size_t>(kReconnectSeconds / 2 - 5));
+    EXPECT_GE(connectionNumbers.size(), static_cast<std::size_t>(kReconnectSeconds / 10 - 1));
+    for (const auto& d : socket.sent)
+        EXPECT_EQ(seqOf(d), 1);
+
+    // Nothing more once time is up.
+    socket.takeSent();
+    clock.advanceSeconds(60);
+    conn.Poll();
+    EXPECT_TRUE(socket.sent.empty());
+}
+
+TEST_F(ConnectionTest, AReconnectAnsweredLateStillListens)
+{
+    listen();
+    clock.advanceSeconds(31);
+    conn.Poll();
+    for (int i = 0; i < 40; ++i) { // the loss, then three unanswered logins
+        clock.advanceSeconds(1);
+        conn.Poll();
+    }
+    ASSERT_EQ(conn.state().playerMode, PlayerMode::ServiceConnecting);
+    socket.takeSent();
+    clock.advanceSeconds(2);
+    conn.Poll(); // the login, sent again
+    ASSERT_EQ(typeOf(socket.sent.back()), 3);
+    serverSeq = 0;
+    deliver(3, "4d000000");
+    EXPECT_EQ(conn.state().playerMode, PlayerMode::ServiceListening);
 }
 
 TEST_F(ConnectionTest, AcknowledgedRequestsAreNotRepeated)

@@ -30,28 +30,31 @@ TEST(Link, HandlesOnlyTheNextNumber)
     EXPECT_EQ(link.lastInboundSeq(), 4);
 }
 
-TEST(Link, ResendsEveryTwoSecondsUntilAcknowledgedAndGivesUpAfterFive)
+TEST(Link, ResendsUntilAcknowledgedAndCallsItLostAfterFive)
 {
+    const int64_t r = kResendAfterMs;
     Link link;
     std::vector<uint8_t> first = link.send(welcome(1), 0);
-    link.send(welcome(2), 500);
+    link.send(welcome(2), r / 2);
     EXPECT_EQ(first[1], 1); // numbered from 1
     EXPECT_EQ(link.pendingCount(), 2u);
 
-    EXPECT_TRUE(link.due(1999).datagrams.empty());
-    auto due = link.due(2000);
+    EXPECT_TRUE(link.due(r - 1).datagrams.empty());
+    auto due = link.due(r);
     ASSERT_EQ(due.datagrams.size(), 1u);
     EXPECT_EQ(due.datagrams[0], first);
 
     // The acknowledgement of the second leaves only the first pending.
-    EXPECT_EQ(link.receive(frame(0, 2), 2100), Link::Verdict::Acked);
-    EXPECT_EQ(link.receive(frame(0, 99), 2100), Link::Verdict::Acked); // unknown: ignored
+    EXPECT_EQ(link.receive(frame(0, 2), r + 100), Link::Verdict::Acked);
+    EXPECT_EQ(link.receive(frame(0, 99), r + 100), Link::Verdict::Acked); // unknown: ignored
     EXPECT_EQ(link.pendingCount(), 1u);
 
-    for (int64_t t : {4000, 6000, 8000})
+    for (int64_t t : {2 * r, 3 * r, 4 * r})
         EXPECT_EQ(link.due(t).datagrams.size(), 1u) << t;
-    EXPECT_FALSE(link.due(9999).lost);
-    EXPECT_TRUE(link.due(10000).lost); // five sends, two seconds after the fifth
+    EXPECT_FALSE(link.due(5 * r - 1).lost);
+    Link::Due late = link.due(5 * r); // five sends, and the time of one more
+    EXPECT_TRUE(late.lost);
+    EXPECT_EQ(late.datagrams, std::vector<std::vector<uint8_t>>{first}); // and still going
 }
 
 TEST(Link, AnAcknowledgedMessageIsNotSentAgain)

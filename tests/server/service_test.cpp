@@ -460,7 +460,7 @@ TEST_F(ServiceTest, UnansweredMessagesAreResentThenTheSessionIsLost)
     auto first = p.messages(false);
     ASSERT_EQ(first.size(), 1u);
     for (int send = 2; send <= 5; ++send) {
-        clock.advanceMs(1999);
+        clock.advanceMs(kResendAfterMs - 1);
         service->tick();
         EXPECT_TRUE(p.messages(false).empty());
         clock.advanceMs(1);
@@ -470,9 +470,22 @@ TEST_F(ServiceTest, UnansweredMessagesAreResentThenTheSessionIsLost)
         EXPECT_EQ(again[0].seq, 1);
         p.send(ClientType::KeepAlive, {0, 0, 0, 0}); // heard, but the welcome is not acknowledged
     }
-    clock.advanceMs(2000);
+    // Still heard from: the player may be on a lossy link, so the server keeps
+    // sending.
+    clock.advanceMs(kResendAfterMs);
     service->tick();
+    EXPECT_EQ(service->sessionCount(), 1u);
+    ASSERT_EQ(p.messages(false).size(), 1u);
+    // Silent longer than a listening player ever is: gone.
+    const int64_t heardAt = clock.monotonicMs() - kResendAfterMs;
+    while (service->sessionCount() == 1 && clock.monotonicMs() - heardAt < 60000) {
+        clock.advanceMs(kResendAfterMs);
+        service->tick();
+    }
     EXPECT_EQ(service->sessionCount(), 0u);
+    const int64_t silence = clock.monotonicMs() - heardAt;
+    EXPECT_GT(silence, int64_t{config.lostSilenceSeconds} * 1000);
+    EXPECT_LE(silence, int64_t{config.lostSilenceSeconds} * 1000 + 2 * kResendAfterMs);
 }
 
 TEST_F(ServiceTest, SilentPlayersExpire)

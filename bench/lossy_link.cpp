@@ -1,0 +1,78 @@
+// velkari-bench-lossylink: a listener and the real service through the seeded
+// lossy relay (drop, duplicate, reorder each way), on simulated time, and the
+// twenty-second link cut while a track plays.
+//   velkari-bench-lossylink [minutes] [seeds] [track-seconds]
+// For 0, 10, 20 and 30% loss each way and each seed: tracks started, sessions
+// lost (and reconnects that were not answered), sessions the service gave up on,
+// seconds without sound, the longest silence and the worst time from a lost
+// session to sound again. Then, for cuts starting at each second of a track,
+// the time from the link's return until the listener hears the station again.
+
+#include "listeningrig.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+using velkari::server::test::ListeningRig;
+
+namespace {
+
+void lossyRuns(double minutes, int seeds, int trackSeconds)
+{
+    std::printf("%4s %5s %7s %5s %7s %6s %8s %8s %8s\n", "loss", "seed", "tracks", "lost",
+                "unanswd", "sdrops", "silent_s", "longest", "recovery");
+    for (int loss : {0, 10, 20, 30}) {
+        for (int seed = 1; seed <= seeds; ++seed) {
+            ListeningRig rig(static_cast<uint32_t>(seed * 7919 + loss), loss / 100.0, trackSeconds);
+            rig.run(minutes * 60);
+            const ListeningRig::Figures f = rig.figures();
+            std::printf("%3d%% %5d %7d %5d %7d %6d %8.1f %8.1f %8.1f\n", loss, seed,
+                        f.tracksStarted, f.sessionsLost, f.reconnectsFailed, f.serverDrops,
+                        f.secondsSilent, f.longestSilence, f.worstRecovery);
+            std::fflush(stdout);
+        }
+    }
+}
+
+// Seconds from the link's return to sound while listening; negative when the
+// listener did not come back within a minute.
+double cutRun(int offsetSeconds, int trackSeconds)
+{
+    ListeningRig rig(1, 0.0, trackSeconds);
+    for (int i = 0; i < 20 * 60 && !rig.sounding(); ++i)
+        rig.tick();
+    rig.run(offsetSeconds);
+    rig.setCut(true);
+    rig.run(20);
+    rig.setCut(false);
+    const double back = rig.seconds();
+    while (!(rig.listening() && rig.sounding()) && rig.seconds() - back < 60)
+        rig.tick();
+    return rig.listening() && rig.sounding() ? rig.seconds() - back : -1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const double minutes = argc > 1 ? std::atof(argv[1]) : 10;
+    const int seeds = argc > 2 ? std::atoi(argv[2]) : 3;
+    const int trackSeconds = argc > 3 ? std::atoi(argv[3]) : 45;
+    std::printf("lossy link, %.0f minutes per run, tracks of %d s\n", minutes, trackSeconds);
+    lossyRuns(minutes, seeds, trackSeconds);
+
+    std::printf("\n20 s link cut starting N s into a track: seconds from the link's return "
+                "to sound (-1: not back within 60 s)\n");
+    double worst = 0;
+    int failed = 0;
+    for (int offset = 0; offset < trackSeconds; ++offset) {
+        const double t = cutRun(offset, trackSeconds);
+        std::printf("%3d s: %5.2f\n", offset, t);
+        if (t < 0)
+            ++failed;
+        else
+            worst = std::max(worst, t);
+    }
+    std::printf("worst %.2f s, %d cuts not healed\n", worst, failed);
+    return 0;
+}
