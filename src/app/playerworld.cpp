@@ -136,10 +136,13 @@ void PlayerWorld::createMediaSession()
     m_media = std::make_unique<MediaSession>(std::move(ports));
     m_decoder->addListener(m_media.get());
     m_playback->addStreamTextListener(m_media.get());
-    MprisIdentity identity{"Velkari",
-                           "velkari",
+    // The names the installed desktop entry carries.
+    MprisIdentity identity{"Velkari Player",
+                           "org.velkari.Player",
                            {"file", "http", "https", "tcp"},
-                           {"audio/mpeg", "audio/x-mpegurl", "audio/mpegurl"}};
+                           {"audio/mpeg", "audio/x-mpeg", "audio/mp3", "audio/x-mp3",
+                            "audio/mpeg3", "audio/x-mpeg-3", "audio/mp2", "audio/x-mp2",
+                            "audio/x-mpegurl", "audio/mpegurl"}};
     m_mpris = std::make_unique<MprisService>(*m_media, std::move(identity));
     m_media->setChanged([this] { m_mpris->Refresh(); });
 }

@@ -134,15 +134,17 @@ protected:
     }
 
     // A property playerctl does not print.
-    QVariant property(const char* name)
+    QVariant property(const char* name) { return get("org.mpris.MediaPlayer2.Player", name); }
+    QVariant rootProperty(const char* name) { return get("org.mpris.MediaPlayer2", name); }
+    QVariant get(const char* interface, const char* name)
     {
-        QDBusConnection bus = QDBusConnection::connectToBus(m_busAddress, QStringLiteral("probe"));
+        // A connection by name is kept and shared: each test's bus has its own.
+        QDBusConnection bus = QDBusConnection::connectToBus(m_busAddress, m_busAddress);
         QDBusInterface props(QStringLiteral("org.mpris.MediaPlayer2.velkari"),
                              QStringLiteral("/org/mpris/MediaPlayer2"),
                              QStringLiteral("org.freedesktop.DBus.Properties"), bus);
         QDBusReply<QVariant> reply =
-            props.call(QStringLiteral("Get"), QStringLiteral("org.mpris.MediaPlayer2.Player"),
-                       QString::fromLatin1(name));
+            props.call(QStringLiteral("Get"), QString::fromLatin1(interface), QString::fromLatin1(name));
         return reply.isValid() ? reply.value() : QVariant();
     }
 
@@ -171,6 +173,9 @@ TEST_F(DesktopControls, StatusMetadataPlayPauseAndNextFromTheDesktop)
     const std::string track = playerctl({"metadata", "mpris:trackid"});
     EXPECT_NE(track.find("/org/velkari/Player/Track/"), std::string::npos) << track;
     EXPECT_EQ(property("CanGoNext"), QVariant(true)) << "two files make a playlist";
+    // The desktop finds the installed entry by this name.
+    EXPECT_EQ(rootProperty("DesktopEntry"), QVariant(QStringLiteral("org.velkari.Player")));
+    EXPECT_TRUE(rootProperty("SupportedUriSchemes").toStringList().contains(QStringLiteral("tcp")));
 
     ASSERT_EQ(playerctl({"play-pause"}), "");
     EXPECT_TRUE(answers({"status"}, "Paused", 5s)) << playerctl({"status"});
