@@ -328,7 +328,8 @@ int main(int argc, char** argv)
         execl(VELKARI_SERVER_PATH, "velkari-server", "--library", lib.c_str(), "--db", db.c_str(),
               "--address", "127.0.0.1", "--port", "0", "--http-port", "0", "--ready-file",
               readyFile.c_str(), "--fast-hashes", "--quiet", "--max-sessions", max.c_str(),
-              static_cast<char*>(nullptr));
+              // every simulated player comes from 127.0.0.1
+              "--max-sessions-per-address", max.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     int udp = 0;
