@@ -18,6 +18,11 @@ namespace {
 
 constexpr std::size_t kConnectionMemory = 32 * 1024; // request line, headers, a buffer
 constexpr int64_t kSweepMs = 200;
+// Left to itself the kernel grows a stream's send buffer to megabytes. A listener
+// at 16 KB/s then drains for minutes before the socket takes more, which reads as
+// a stalled connection, and 500 such buffers put TCP under memory pressure.
+constexpr int kSendBuffer = 128 * 1024; // the kernel doubles it
+
 
 int64_t nowMs()
 {
@@ -60,8 +65,10 @@ struct WebServer::Loop
         }
         Client client;
         if (const MHD_ConnectionInfo* i =
-                MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD))
+                MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD)) {
             client.fd = i->connect_fd;
+            ::setsockopt(client.fd, SOL_SOCKET, SO_SNDBUF, &kSendBuffer, sizeof kSendBuffer);
+        }
         if (const MHD_ConnectionInfo* i =
                 MHD_get_connection_info(c, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
             i && i->client_addr && i->client_addr->sa_family == AF_INET)

@@ -13,7 +13,9 @@
 #include <chrono>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -228,7 +230,7 @@ protected:
         ASSERT_TRUE(store) << error;
         const fs::path lib = dir.path() / "lib";
         // Large enough that a reader who stops fills every socket buffer.
-        stream.resize(6 << 20);
+        stream.resize(4 << 20);
         for (std::size_t i = 0; i < stream.size(); ++i)
             stream[i] = static_cast<char>((i * 7 + i / 4093) & 255);
         writeFile(lib / "Jazz" / "long.mp3", stream);
@@ -294,6 +296,47 @@ TEST_F(WebLoopback, ListenersThatStopReadingStillGetTheWholeStream)
         EXPECT_EQ(bodyOf(got[i]).size(), stream.size()) << "listener " << i;
         EXPECT_TRUE(bodyOf(got[i]) == stream) << "listener " << i;
     }
+}
+
+// The server's end of the connection to a client on local port `peer` (the
+// server runs in this process), or -1.
+int serverSideOf(int serverPort, int peer)
+{
+    for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
+        const int fd = std::atoi(e.path().filename().c_str());
+        sockaddr_in local{}, remote{};
+        socklen_t a = sizeof local, b = sizeof remote;
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &a) == 0 &&
+            ::getpeername(fd, reinterpret_cast<sockaddr*>(&remote), &b) == 0 &&
+            local.sin_family == AF_INET && ntohs(local.sin_port) == serverPort &&
+            ntohs(remote.sin_port) == peer)
+            return fd;
+    }
+    return -1;
+}
+
+TEST_F(WebLoopback, AListenerThatStopsReadingHasLittleParkedInTheKernel)
+{
+    // Megabytes queued for one listener take minutes to drain at its bit rate,
+    // during which the socket takes nothing more and the connection looks stalled.
+    start();
+    const int fd = connectTo(port, 8192);
+    ASSERT_TRUE(sendAll(fd, streamRequest()));
+    std::string got;
+    readUntil(fd, got, 1024);
+    sockaddr_in local{};
+    socklen_t len = sizeof local;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &len);
+    const int server = serverSideOf(port, ntohs(local.sin_port));
+    ASSERT_GE(server, 0);
+    int queued = 0, previous = -1;
+    for (int i = 0; i < 100 && queued != previous; ++i) { // until the server stops pushing
+        previous = queued;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_EQ(::ioctl(server, SIOCOUTQ, &queued), 0);
+    }
+    EXPECT_LE(queued, 512 * 1024);
+    ::close(fd);
 }
 
 TEST_F(WebLoopback, RangeRequestsGetTheirPart)
