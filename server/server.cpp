@@ -53,6 +53,9 @@ struct VelkariServer::Parts
     int udpFd = -1;
     std::unique_ptr<UdpTransport> transport;
     std::unique_ptr<ThreadWorker> worker;
+    // A store across the network gets one thread of its own, so the loop never
+    // waits on it; null for a SQLite file.
+    std::unique_ptr<ThreadWorker> storeWorker;
     std::unique_ptr<LibraryScanner> scanner; // used by the rescan thread only, after start
     SharedLibrary shared;
     std::shared_ptr<const Library> scanned; // read but not yet handed to the service
@@ -155,6 +158,11 @@ bool VelkariServer::start(std::string& error)
     p->service =
         std::make_unique<Service>(config, *p->store, p->clock, *p->transport, *p->worker, eventLog);
     p->service->setPeerLog(peerLog);
+    if (p->store->shared()) {
+        p->storeWorker = std::make_unique<ThreadWorker>(1, 20000);
+        p->storeWorker->finishQueuedOnStop();
+        p->service->setStoreWorker(p->storeWorker.get());
+    }
     p->scanner = std::make_unique<LibraryScanner>(m_options.library, *p->store);
     std::vector<std::string> warnings;
     if (!std::filesystem::is_directory(m_options.library)) {
@@ -246,13 +254,18 @@ void VelkariServer::loop()
 {
     Parts& p = *m_parts;
     int64_t lastTick = p.clock.monotonicMs();
+    int64_t lastRatings = lastTick;
     uint8_t buffer[kHeaderSize + kMaxPayload + 1];
     while (!m_stopping) {
-        pollfd fds[3] = {
-            {p.udpFd, POLLIN, 0}, {p.worker->notifyFd(), POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
-        ::poll(fds, 3, 100);
+        pollfd fds[4] = {{p.udpFd, POLLIN, 0},
+                         {p.worker->notifyFd(), POLLIN, 0},
+                         {m_wakeFd, POLLIN, 0},
+                         {p.storeWorker ? p.storeWorker->notifyFd() : -1, POLLIN, 0}};
+        ::poll(fds, 4, 100);
         if (fds[1].revents & POLLIN)
             p.worker->runFinished();
+        if (fds[3].revents & POLLIN)
+            p.storeWorker->runFinished();
         if (fds[2].revents & POLLIN) {
             uint64_t count;
             [[maybe_unused]] ssize_t n = read(m_wakeFd, &count, sizeof count);
@@ -277,6 +290,12 @@ void VelkariServer::loop()
             p.service->tick();
             if (p.peerLog)
                 p.peerLog->flush();
+        }
+        // Other instances' ratings reach the tables this one sends, a few seconds late.
+        if (p.storeWorker && now - lastRatings >= 5000 && !p.storeWorker->busy()) {
+            lastRatings = now;
+            Store* store = p.store.get();
+            p.storeWorker->submit([store] { store->refreshRatings(); }, [] {});
         }
         std::shared_ptr<const Library> scanned;
         {

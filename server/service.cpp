@@ -1,5 +1,7 @@
 #include "service.h"
 
+#include <deque>
+
 #include <algorithm>
 #include <cctype>
 #include <set>
@@ -101,6 +103,15 @@ struct Service::Session
     int32_t echoCounter = 0;
     std::function<void(Session&)> waitingCheck; // a password check held back
     bool toldWaiting = false;
+    bool storeWaiting = false;   // a store read is out; later frames wait for it
+    std::deque<HeldFrame> held;  // acknowledged, to be handled in order
+};
+
+struct Service::HeldFrame
+{
+    int8_t type = 0;
+    int32_t seq = 0;
+    std::vector<uint8_t> payload;
 };
 
 Service::Service(ServiceConfig config, Store& store, const Clock& clock, Transport& transport,
@@ -129,6 +140,64 @@ void Service::send(Session& s, const Outgoing& message)
 {
     std::vector<uint8_t> datagram = s.link.send(message, m_clock.monotonicMs());
     m_transport.sendTo(s.address, datagram);
+}
+
+void Service::storeWrite(std::function<void(Store&)> write)
+{
+    if (!m_storeWorker) {
+        write(m_store);
+        return;
+    }
+    if (m_storeWorker->busy()) {
+        // The store has fallen far behind (unreachable, say): a report is lost
+        // rather than the loop held up; the log counts them.
+        if (m_droppedWrites++ % 1000 == 0 && m_log)
+            m_log("store unreachable or slow: " + std::to_string(m_droppedWrites) +
+                  " reports not stored");
+        return;
+    }
+    // The work holds the store, not the service: it may still run while the
+    // service is being taken down.
+    m_storeWorker->submit([&store = m_store, write = std::move(write)] { write(store); }, [] {});
+}
+
+template <class T>
+void Service::storeRead(Session& s, std::function<T(Store&)> read,
+                        std::function<void(Session&, T&)> then)
+{
+    if (!m_storeWorker) {
+        T value = read(m_store);
+        then(s, value);
+        return;
+    }
+    s.storeWaiting = true;
+    auto value = std::make_shared<std::optional<T>>();
+    const Address from = s.address;
+    const uint64_t serial = s.serial;
+    m_storeWorker->submit([&store = m_store, value, read = std::move(read)] { *value = read(store); },
+                          [this, from, serial, value, then = std::move(then)] {
+                              Session* again = stillThere(from, serial);
+                              if (!again)
+                                  return;
+                              again->storeWaiting = false;
+                              then(*again, **value);
+                              handleHeld(from, serial);
+                          });
+}
+
+void Service::handleHeld(const Address& from, uint64_t serial)
+{
+    for (;;) {
+        Session* s = stillThere(from, serial);
+        if (!s || s->storeWaiting || s->held.empty())
+            return;
+        const HeldFrame f = std::move(s->held.front());
+        s->held.pop_front();
+        if (s->state == Session::State::Closed &&
+            f.type != static_cast<int8_t>(ClientType::Goodbye))
+            continue;
+        handle(*s, Frame{f.type, f.seq, f.payload});
+    }
 }
 
 Service::Session* Service::stillThere(const Address& a, uint64_t serial)
@@ -183,6 +252,12 @@ void Service::receive(const Address& from, std::span<const uint8_t> datagram)
     case Link::Verdict::Handle:
         m_transport.sendTo(from, ackDatagram(frame->seq));
         break;
+    }
+    // While a store read is out, what follows waits for its answer, in order.
+    if (s.storeWaiting || !s.held.empty()) {
+        s.held.push_back({frame->type, frame->seq,
+                          std::vector<uint8_t>(frame->payload.begin(), frame->payload.end())});
+        return;
     }
     // A refused player disconnects: its goodbye still ends the session.
     if (s.state == Session::State::Closed &&
@@ -266,13 +341,13 @@ void Service::handle(Session& s, const Frame& f)
         break;
     case ClientType::BannerClicked:
         if (auto id = parseShort(f.payload); id && m_library->banner(*id)) {
-            m_store.addBannerClick(s.userId, *id);
+            storeWrite([user = s.userId, id = *id](Store& st) { st.addBannerClick(user, id); });
             log(s, "banner " + std::to_string(*id) + " clicked");
         }
         break;
     case ClientType::ArtistInfo:
         if (auto id = parseShort(f.payload); id && m_library->artists.count(*id)) {
-            m_store.addArtistVisit(s.userId, *id);
+            storeWrite([user = s.userId, id = *id](Store& st) { st.addArtistVisit(user, id); });
             log(s, "artist info " + std::to_string(*id));
         }
         break;
@@ -337,25 +412,29 @@ void Service::onLogin(const Address& from, const Frame& f)
         welcomed(s, 0, {});
         s.state = Session::State::NeedAccount;
     } else {
-        std::optional<UserRecord> user = m_store.userByName(login->userName);
-        if (!user) {
-            s.userName = login->userName;
-            refuse(s, RegistrationReason::NobodyByThatName);
-        } else {
-            verifyPassword(s, *user, login->password,
-                           [this](Session& again, const UserRecord& u, bool right) {
-                               again.userName = u.name;
-                               if (!right) {
-                                   log(again, "wrong password");
-                                   send(again, wrongPassword());
-                                   again.state = Session::State::Closed;
-                                   return;
-                               }
-                               welcomed(again, u.id, u.name);
-                               again.state = Session::State::Listening;
-                               sendStations(again);
-                           });
-        }
+        storeRead<std::optional<UserRecord>>(
+            s, [name = login->userName](Store& st) { return st.userByName(name); },
+            [this, name = login->userName, password = login->password](
+                Session& s, std::optional<UserRecord>& user) {
+                if (!user) {
+                    s.userName = name;
+                    refuse(s, RegistrationReason::NobodyByThatName);
+                    return;
+                }
+                verifyPassword(s, *user, password,
+                               [this](Session& again, const UserRecord& u, bool right) {
+                                   again.userName = u.name;
+                                   if (!right) {
+                                       log(again, "wrong password");
+                                       send(again, wrongPassword());
+                                       again.state = Session::State::Closed;
+                                       return;
+                                   }
+                                   welcomed(again, u.id, u.name);
+                                   again.state = Session::State::Listening;
+                                   sendStations(again);
+                               });
+            });
     }
 }
 
@@ -449,30 +528,39 @@ void Service::onRegister(Session& s, std::span<const uint8_t> payload)
         refuse(s, RegistrationReason::BadCharacters);
         return;
     }
+    storeRead<std::optional<UserRecord>>(
+        s, [name = r->userName](Store& st) { return st.userByName(name); },
+        [this, req = *r](Session& s, std::optional<UserRecord>& existing) {
+            s.jobRunning = true;
+            if (existing) {
+                // The same name and password again is a player that forgot it
+                // registered. That answer tells whether a password is right, so it
+                // waits like a login.
+                verifyPassword(s, *existing, req.password,
+                               [this](Session& again, const UserRecord&, bool same) {
+                                   refuse(again, same ? RegistrationReason::AlreadyRegistered
+                                                      : RegistrationReason::NameTaken);
+                               });
+                return;
+            }
+            createAccount(s, req);
+        });
+}
+
+void Service::createAccount(Session& s, const RegisterRequest& r)
+{
     const Address from = s.address;
     const uint64_t serial = s.serial;
-    std::optional<UserRecord> existing = m_store.userByName(r->userName);
-    s.jobRunning = true;
-    if (existing) {
-        // The same name and password again is a player that forgot it registered.
-        // That answer tells whether a password is right, so it waits like a login.
-        verifyPassword(s, *existing, r->password,
-                       [this](Session& again, const UserRecord&, bool same) {
-                           refuse(again, same ? RegistrationReason::AlreadyRegistered
-                                              : RegistrationReason::NameTaken);
-                       });
-        return;
-    }
     auto user = std::make_shared<NewUser>();
-    user->name = r->userName;
-    user->email = r->email;
-    user->speed = r->speed;
-    user->age = r->age;
-    user->music = r->music;
-    user->zip = r->zip;
-    user->male = r->male;
-    user->mailings = r->mailings;
-    m_worker.submit([user, pw = r->password,
+    user->name = r.userName;
+    user->email = r.email;
+    user->speed = r.speed;
+    user->age = r.age;
+    user->music = r.music;
+    user->zip = r.zip;
+    user->male = r.male;
+    user->mailings = r.mailings;
+    m_worker.submit([user, pw = r.password,
                      cost = m_config.hashCost] { user->passwordHash = hashPassword(pw, cost); },
                     [this, from, serial, user] {
                         Session* again = stillThere(from, serial);
@@ -487,12 +575,15 @@ void Service::onRegister(Session& s, std::span<const uint8_t> payload)
                             again->state = Session::State::Closed;
                             return;
                         }
-                        std::optional<int32_t> id = m_store.createUser(*user);
-                        if (!id) {
-                            refuse(*again, RegistrationReason::NameTaken);
-                            return;
-                        }
-                        accountReady(*again, true, *id, user->name);
+                        storeRead<std::optional<int32_t>>(
+                            *again, [user](Store& st) { return st.createUser(*user); },
+                            [this, user](Session& again, std::optional<int32_t>& id) {
+                                if (!id) {
+                                    refuse(again, RegistrationReason::NameTaken);
+                                    return;
+                                }
+                                accountReady(again, true, *id, user->name);
+                            });
                     });
 }
 
@@ -508,18 +599,25 @@ void Service::onExistingAccount(Session& s, std::span<const uint8_t> payload)
         refuse(s, RegistrationReason::AlreadyRegistered);
         return;
     }
-    std::optional<UserRecord> user =
-        r->userName.size() <= kMaxUserName ? m_store.userByName(r->userName) : std::nullopt;
-    if (!user) {
+    if (r->userName.size() > kMaxUserName) {
         refuse(s, RegistrationReason::NobodyByThatName);
         return;
     }
-    verifyPassword(s, *user, r->password, [this](Session& again, const UserRecord& u, bool right) {
-        if (right)
-            accountReady(again, false, u.id, u.name);
-        else
-            refuse(again, RegistrationReason::NotYourPassword);
-    });
+    storeRead<std::optional<UserRecord>>(
+        s, [name = r->userName](Store& st) { return st.userByName(name); },
+        [this, password = r->password](Session& s, std::optional<UserRecord>& user) {
+            if (!user) {
+                refuse(s, RegistrationReason::NobodyByThatName);
+                return;
+            }
+            verifyPassword(s, *user, password,
+                           [this](Session& again, const UserRecord& u, bool right) {
+                               if (right)
+                                   accountReady(again, false, u.id, u.name);
+                               else
+                                   refuse(again, RegistrationReason::NotYourPassword);
+                           });
+        });
 }
 
 // ---- Stations ----
@@ -547,16 +645,20 @@ void Service::sendStations(Session& s)
         log(s, "no stations to offer");
         return;
     }
-    const std::string& code = s.requestedCode;
-    if (!code.empty() && sendStation(s, code, s.requestedUserStation))
+    const std::string code = s.requestedCode;
+    if (code.empty()) {
+        sendServiceStation(s, m_library->stations.front());
         return;
-    if (!code.empty())
-        send(s, stationRemoved(code, s.requestedUserStation));
-    sendServiceStation(s, m_library->stations.front());
+    }
+    sendStation(s, code, s.requestedUserStation, [this, code](Session& again) {
+        send(again, stationRemoved(code, again.requestedUserStation));
+        if (!m_library->stations.empty())
+            sendServiceStation(again, m_library->stations.front());
+    });
 }
 
-// False when no such station exists.
-bool Service::sendStation(Session& s, const std::string& code, int32_t userStationId)
+void Service::sendStation(Session& s, const std::string& code, int32_t userStationId,
+                          std::function<void(Session&)> missing)
 {
     if (code == "mysn") {
         s.stationCode = code;
@@ -564,20 +666,25 @@ bool Service::sendStation(Session& s, const std::string& code, int32_t userStati
         s.outstandingEvents = 0;
         send(s, stationInfo("mysn", 0, "MyStation", 0, {}));
         log(s, "station mysn");
-        return true;
+        return;
     }
     if (userStationId > 0) {
-        std::optional<Publication> p = m_store.publicationById(userStationId);
-        if (!p)
-            return false;
-        sendUserStation(s, *p);
-        return true;
+        storeRead<std::optional<Publication>>(
+            s, [userStationId](Store& st) { return st.publicationById(userStationId); },
+            [this, missing](Session& s, std::optional<Publication>& p) {
+                if (p)
+                    sendUserStation(s, *p);
+                else
+                    missing(s);
+            });
+        return;
     }
     const LibraryStation* st = m_library->station(code);
-    if (!st)
-        return false;
+    if (!st) {
+        missing(s);
+        return;
+    }
     sendServiceStation(s, *st);
-    return true;
 }
 
 void Service::sendServiceStation(Session& s, const LibraryStation& st)
@@ -619,11 +726,11 @@ void Service::onTune(Session& s, std::span<const uint8_t> payload)
     std::optional<TuneStationRequest> t = parseTuneStation(payload);
     if (!t)
         return;
-    if (!sendStation(s, t->code,
-                     t->code == "plik" || t->userStationId > 0 ? t->userStationId : 0)) {
-        send(s, stationRemoved(t->code, t->userStationId));
-        log(s, "tune to unknown station " + t->code);
-    }
+    sendStation(s, t->code, t->code == "plik" || t->userStationId > 0 ? t->userStationId : 0,
+                [this, code = t->code, id = t->userStationId](Session& again) {
+                    send(again, stationRemoved(code, id));
+                    log(again, "tune to unknown station " + code);
+                });
 }
 
 void Service::onOpenUserStation(Session& s, std::span<const uint8_t> payload)
@@ -631,16 +738,23 @@ void Service::onOpenUserStation(Session& s, std::span<const uint8_t> payload)
     std::optional<std::string> name = parseOpenUserStation(payload);
     if (!name)
         return;
-    std::optional<Publication> p =
-        printableText(*name, false) ? m_store.publicationByName(*name) : std::nullopt;
-    if (!p) {
-        send(s, serverText(TextKind::OneTime,
-                           "Nobody broadcasts a station called '" +
-                               (printableText(*name, false) ? *name : std::string("?")) + "'."));
-        log(s, "no user station '" + (printableText(*name, false) ? *name : "?") + "'");
+    const std::string shown = printableText(*name, false) ? *name : std::string("?");
+    const auto nobody = [this, shown](Session& s) {
+        send(s, serverText(TextKind::OneTime, "Nobody broadcasts a station called '" + shown + "'."));
+        log(s, "no user station '" + shown + "'");
+    };
+    if (!printableText(*name, false)) {
+        nobody(s);
         return;
     }
-    sendUserStation(s, *p);
+    storeRead<std::optional<Publication>>(
+        s, [name = *name](Store& st) { return st.publicationByName(name); },
+        [this, nobody](Session& s, std::optional<Publication>& p) {
+            if (p)
+                sendUserStation(s, *p);
+            else
+                nobody(s);
+        });
 }
 
 // ---- Schedule ----
@@ -689,7 +803,9 @@ void Service::onTrackChosen(Session& s, int16_t trackId)
     }
     s.chosenTrack = t->id;
     s.chosenReported = false;
-    m_store.addPlay(s.userId, t->id, s.stationCode, false);
+    storeWrite([user = s.userId, id = t->id, code = s.stationCode](Store& st) {
+        st.addPlay(user, id, code, false);
+    });
 
     const std::string base = m_config.webBase();
     const MediaAddresses media = m_config.media();
@@ -763,21 +879,28 @@ void Service::onRate(Session& s, std::span<const uint8_t> payload)
     std::optional<RateTrackRequest> r = parseRateTrack(payload);
     if (!r || !m_library->track(r->trackId))
         return;
-    int rating = r->value;
-    if (r->hadRating) {
-        std::optional<int> old = m_store.rating(s.userId, r->trackId);
-        if (!old) {
-            log(s, "rating change for a track not rated here; ignored");
+    const auto rate = [this, track = r->trackId](Session& s, int rating) {
+        if (rating < 0 || rating > 10) {
+            log(s, "rating " + std::to_string(rating) + " out of range; ignored");
             return;
         }
-        rating = *old + r->value;
-    }
-    if (rating < 0 || rating > 10) {
-        log(s, "rating " + std::to_string(rating) + " out of range; ignored");
+        storeWrite([user = s.userId, track, rating](Store& st) { st.setRating(user, track, rating); });
+        log(s, "rated track " + std::to_string(track) + " " + std::to_string(rating));
+    };
+    if (!r->hadRating) {
+        rate(s, r->value);
         return;
     }
-    m_store.setRating(s.userId, r->trackId, rating);
-    log(s, "rated track " + std::to_string(r->trackId) + " " + std::to_string(rating));
+    // A change: the player sends the difference to the rating it had.
+    storeRead<std::optional<int>>(
+        s, [user = s.userId, track = r->trackId](Store& st) { return st.rating(user, track); },
+        [this, rate, change = r->value](Session& s, std::optional<int>& old) {
+            if (!old) {
+                log(s, "rating change for a track not rated here; ignored");
+                return;
+            }
+            rate(s, *old + change);
+        });
 }
 
 void Service::onTrackPlayed(Session& s, std::span<const uint8_t> payload)
@@ -791,7 +914,9 @@ void Service::onTrackPlayed(Session& s, std::span<const uint8_t> payload)
         return;
     }
     s.chosenReported = true;
-    m_store.addPlay(s.userId, p->trackId, p->stationCode, true);
+    storeWrite([user = s.userId, id = p->trackId, code = p->stationCode](Store& st) {
+        st.addPlay(user, id, code, true);
+    });
     log(s, "played track " + std::to_string(p->trackId));
 }
 
@@ -804,7 +929,9 @@ void Service::onUsage(Session& s, std::span<const uint8_t> payload)
     for (const UsageRecord& u : *records) {
         if (u.minutes < 0 || !printableText(u.code, false))
             continue;
-        m_store.addUsage(s.userId, u.code, u.minutes);
+        storeWrite([user = s.userId, code = u.code, minutes = u.minutes](Store& st) {
+            st.addUsage(user, code, minutes);
+        });
         summary += " " + u.code + "=" + std::to_string(u.minutes);
     }
     log(s, "usage" + (summary.empty() ? std::string(" none") : summary));
@@ -825,7 +952,10 @@ void Service::onReview(Session& s, std::span<const uint8_t> payload)
     }
     std::string text = r->text;
     std::erase(text, '\r');
-    m_store.addReview(s.userId, t->id, t->artistId, r->rating, r->subject, text);
+    storeWrite([user = s.userId, id = t->id, artist = t->artistId, rating = r->rating,
+                subject = r->subject, text](Store& st) {
+        st.addReview(user, id, artist, rating, subject, text);
+    });
     send(s, serverText(TextKind::OneTime, "Thanks for your review of " + t->artist + "!"));
     log(s, "reviewed artist " + std::to_string(t->artistId) + " " + std::to_string(r->rating));
 }
@@ -836,7 +966,7 @@ void Service::onMyStation(Session& s, std::span<const uint8_t> payload)
     if (!m)
         return;
     if (m->tracks.empty()) {
-        m_store.withdraw(s.userId);
+        storeWrite([user = s.userId](Store& st) { st.withdraw(user); });
         log(s, "MyStation withdrawn");
         return;
     }
@@ -860,17 +990,31 @@ void Service::onMyStation(Session& s, std::span<const uint8_t> payload)
     for (const MyStationTrack& t : m->tracks)
         if (m_library->track(t.trackId))
             tracks.emplace_back(t.trackId, std::clamp<int>(t.weight, 0, 15));
-    std::optional<Publication> before = m_store.publicationByName(m->name);
-    std::optional<int32_t> id = m_store.publish(s.userId, m->name, m->genre, m->comments, tracks);
-    if (!id) {
-        send(s, stationTaken(before ? before->ownerName : std::string(kServiceOwner)));
-        log(s, "MyStation name '" + m->name + "' is taken");
-        return;
-    }
-    if (!before)
-        send(s, serverText(TextKind::OneTime, "MyStation is on the air as '" + m->name + "'."));
-    log(s, "MyStation published as '" + m->name + "' with " + std::to_string(tracks.size()) +
-               " tracks");
+    struct Outcome
+    {
+        std::optional<Publication> before;
+        std::optional<int32_t> id;
+    };
+    storeRead<Outcome>(
+        s,
+        [user = s.userId, name = m->name, genre = m->genre, comments = m->comments,
+         tracks](Store& st) {
+            Outcome o;
+            o.before = st.publicationByName(name);
+            o.id = st.publish(user, name, genre, comments, tracks);
+            return o;
+        },
+        [this, name = m->name, count = tracks.size()](Session& s, Outcome& o) {
+            if (!o.id) {
+                send(s, stationTaken(o.before ? o.before->ownerName : std::string(kServiceOwner)));
+                log(s, "MyStation name '" + name + "' is taken");
+                return;
+            }
+            if (!o.before)
+                send(s, serverText(TextKind::OneTime, "MyStation is on the air as '" + name + "'."));
+            log(s, "MyStation published as '" + name + "' with " + std::to_string(count) +
+                       " tracks");
+        });
 }
 
 // ---- Time ----

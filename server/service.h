@@ -55,6 +55,11 @@ public:
     // Lines about what one player did go here instead of to the log, when set.
     void setPeerLog(PeerLogSink log) { m_peerLog = std::move(log); }
     void setLibrary(std::shared_ptr<const Library> library);
+    // A store across the network (PostgreSQL) is reached on a worker of its own, one
+    // call after another, so that the loop never waits on it: reads answer through
+    // continuations on the loop, writes are queued in order. Without one, the store
+    // is called at once (a local SQLite file).
+    void setStoreWorker(Worker* worker) { m_storeWorker = worker; }
     std::shared_ptr<const Library> library() const { return m_library; }
 
     void receive(const Address& from, std::span<const uint8_t> datagram);
@@ -66,6 +71,16 @@ public:
 
 private:
     struct Session;
+    struct HeldFrame;
+
+    // Store access that may leave the loop; see setStoreWorker.
+    void storeWrite(std::function<void(Store&)> write);
+    template <class T>
+    void storeRead(Session& s, std::function<T(Store&)> read,
+                   std::function<void(Session&, T&)> then);
+    // The frames that arrived while a read was out, in order, until another read
+    // goes out or none are left.
+    void handleHeld(const Address& from, uint64_t serial);
 
     void handle(Session& s, const Frame& f);
     void onLogin(const Address& from, const Frame& f);
@@ -90,10 +105,14 @@ private:
                         Checked then);
     void welcomed(Session& s, int32_t userId, const std::string& name);
     void accountReady(Session& s, bool created, int32_t userId, const std::string& name);
+    // A new name: the password is hashed off the loop, then the account is stored.
+    void createAccount(Session& s, const RegisterRequest& r);
     void refuse(Session& s, RegistrationReason reason);
     void sendStations(Session& s);
     void sendStationList(Session& s);
-    bool sendStation(Session& s, const std::string& code, int32_t userStationId);
+    // `missing` runs instead when no such station exists.
+    void sendStation(Session& s, const std::string& code, int32_t userStationId,
+                     std::function<void(Session&)> missing);
     void sendServiceStation(Session& s, const LibraryStation& st);
     void sendUserStation(Session& s, const Publication& p);
     void send(Session& s, const Outgoing& message);
@@ -109,6 +128,8 @@ private:
     const Clock& m_clock;
     Transport& m_transport;
     Worker& m_worker;
+    Worker* m_storeWorker = nullptr;
+    std::size_t m_droppedWrites = 0;
     LogSink m_log;
     PeerLogSink m_peerLog;
     std::shared_ptr<const Library> m_library;

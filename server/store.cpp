@@ -220,13 +220,17 @@ bool Store::shared() const
 void Store::refreshRatings()
 {
     std::map<int32_t, RatingSummary> fresh;
-    std::lock_guard lock(m_mutex);
-    Query s(*m_db, "SELECT track_id, COUNT(*), SUM(rating) FROM ratings GROUP BY track_id");
-    while (s.step())
-        fresh[static_cast<int32_t>(s.integer(0))] =
-            RatingSummary{static_cast<int>(s.integer(1)), static_cast<int>(s.integer(2))};
-    if (!s.failed())
-        m_ratings = std::move(fresh);
+    {
+        std::lock_guard lock(m_mutex);
+        Query s(*m_db, "SELECT track_id, COUNT(*), SUM(rating) FROM ratings GROUP BY track_id");
+        while (s.step())
+            fresh[static_cast<int32_t>(s.integer(0))] =
+                RatingSummary{static_cast<int>(s.integer(1)), static_cast<int>(s.integer(2))};
+        if (s.failed())
+            return;
+    }
+    std::lock_guard lock(m_ratingsMutex);
+    m_ratings = std::move(fresh);
 }
 
 std::optional<int32_t> Store::idFor(const char* table, const std::string& key)
@@ -354,6 +358,7 @@ void Store::setRating(int32_t userId, int32_t trackId, int rating)
     s.step();
     if (s.failed())
         return;
+    std::lock_guard ratingsLock(m_ratingsMutex);
     RatingSummary& sum = m_ratings[trackId];
     if (old) {
         sum.sum += rating - *old;
@@ -365,13 +370,13 @@ void Store::setRating(int32_t userId, int32_t trackId, int rating)
 
 std::map<int32_t, RatingSummary> Store::ratingSummaries()
 {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(m_ratingsMutex);
     return m_ratings;
 }
 
 RatingSummary Store::ratingSummary(int32_t trackId)
 {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(m_ratingsMutex);
     auto it = m_ratings.find(trackId);
     return it == m_ratings.end() ? RatingSummary{} : it->second;
 }

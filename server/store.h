@@ -121,7 +121,8 @@ public:
     // Whether other service instances may write to this store too (PostgreSQL).
     bool shared() const;
     // Reads the rating summaries again: on a shared store, other instances' ratings
-    // arrive this way.
+    // arrive this way. ratingSummaries() and ratingSummary() never wait on the
+    // database.
     void refreshRatings();
 
 private:
@@ -133,7 +134,10 @@ private:
 
     std::mutex m_mutex;
     std::unique_ptr<SqlEngine> m_db;
-    std::map<int32_t, RatingSummary> m_ratings; // kept in step with the ratings table
+    // Kept in step with the ratings table, behind a lock of its own: the loop reads
+    // it while the database may be busy with another thread's statement.
+    mutable std::mutex m_ratingsMutex;
+    std::map<int32_t, RatingSummary> m_ratings;
 };
 
 } // namespace velkari::server

@@ -48,7 +48,7 @@ void ThreadWorker::run()
         {
             std::unique_lock lock(m_mutex);
             m_wake.wait(lock, [&] { return m_stopping || !m_queue.empty(); });
-            if (m_stopping)
+            if (m_stopping && (!m_finishQueue || m_queue.empty()))
                 return;
             job = std::move(m_queue.front());
             m_queue.pop_front();

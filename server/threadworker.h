@@ -23,6 +23,9 @@ public:
     bool busy() const override;
 
     int notifyFd() const { return m_eventFd; }
+    // Work still queued when the worker is destroyed is done first instead of
+    // dropped (the store's writes at shutdown).
+    void finishQueuedOnStop() { m_finishQueue = true; }
     // Runs the done part of every finished job on the calling thread.
     void runFinished();
 
@@ -40,6 +43,7 @@ private:
     std::deque<std::function<void()>> m_finished;
     std::size_t m_inFlight = 0;
     bool m_stopping = false;
+    bool m_finishQueue = false;
     int m_eventFd = -1;
     std::vector<std::thread> m_threads;
 };

@@ -34,6 +34,28 @@ public:
     bool saturated = false;
 };
 
+// Jobs wait until the test lets them run: what a store across the network looks
+// like to the loop.
+class DeferredWorker final : public Worker
+{
+public:
+    void submit(std::function<void()> work, std::function<void()> done) override
+    {
+        jobs.push_back({std::move(work), std::move(done)});
+    }
+    bool busy() const override { return false; }
+    void runAll()
+    {
+        while (!jobs.empty()) {
+            auto job = std::move(jobs.front());
+            jobs.erase(jobs.begin());
+            job.first();
+            job.second();
+        }
+    }
+    std::vector<std::pair<std::function<void()>, std::function<void()>>> jobs;
+};
+
 struct Received
 {
     int type;
@@ -131,6 +153,8 @@ public:
             t.push_back(r.type);
         return t;
     }
+
+    int32_t lastSeq() const { return m_seq; }
 
     Address address;
     std::vector<int32_t> acks;
@@ -823,6 +847,36 @@ TEST_F(ServiceTest, MyStationPublicationsAreNamedOncePerService)
     EXPECT_FALSE(store->publicationByName("Owl Hours"));
     mia.send(ClientType::OpenUserStation, name);
     EXPECT_EQ(mia.types(), std::vector<int>{t(T::ServerText)});
+}
+
+TEST_F(ServiceTest, AStoreAcrossTheNetworkIsNeverWaitedOnAndEachPlayersOrderHolds)
+{
+    Player& leo = newListener(5000, "leo");
+    const int32_t leoId = store->userByName("leo")->id;
+    ASSERT_TRUE(store->publish(leoId, "Owl Hours", "Jazz", "", {{1, 9}}));
+    DeferredWorker storeWorker;
+    service->setStoreWorker(&storeWorker);
+
+    // A station by name needs the store: the answer waits for it, and the Ready that
+    // follows is acknowledged at once but answered only after it, in order.
+    Bytes name(32, 0);
+    const std::string typed = "owl hours";
+    std::copy(typed.begin(), typed.end(), name.begin());
+    leo.send(ClientType::OpenUserStation, name);
+    leo.send(ClientType::Ready);
+    EXPECT_TRUE(leo.messages().empty()) << "nothing answered before the store has";
+    EXPECT_EQ(leo.acks.back(), leo.lastSeq()) << "the Ready itself is acknowledged";
+    ASSERT_EQ(storeWorker.jobs.size(), 1u);
+    storeWorker.runAll();
+    EXPECT_EQ(leo.types(), (std::vector<int>{t(T::StationInfo), t(T::ScheduleEvent)}));
+
+    // Reports are queued for the store's own thread, not written by the loop.
+    const int chosenBefore = store->counts().chosen;
+    leo.sendShort(ClientType::TrackChosen, 1);
+    EXPECT_EQ(store->counts().chosen, chosenBefore);
+    EXPECT_FALSE(leo.messages().empty()) << "the stream address does not wait for the report";
+    storeWorker.runAll();
+    EXPECT_EQ(store->counts().chosen, chosenBefore + 1);
 }
 
 TEST_F(ServiceTest, StationsThatAreGoneAreReportedRemoved)
