@@ -64,7 +64,10 @@ udp=${udp#udp=}
 http=${http#http=}
 
 mkdir -p "$work/home/config" "$work/home/data"
+# No session bus: the desktop's media-player name on the run's shared bus belongs to
+# the whole-program tests that ask for it.
 env -u DISPLAY -u QT_QPA_PLATFORM QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=wayland-velkari \
+  DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" \
   HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" XDG_DATA_HOME="$work/home/data" \
   "$player_bin" --server "127.0.0.1:$udp" --web-base "http://127.0.0.1:$http/" \
   --local-port $((20000 + RANDOM % 20000)) --audio-output null --scale 1 >"$work/player.log" 2>&1 &
