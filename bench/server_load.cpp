@@ -2,12 +2,15 @@
 // players on loopback, each running the normal conversation (login, registration,
 // station, then track after track: the chosen track, the stream address, the
 // track's details, the next schedule event, the played report).
-//   velkari-bench-server [players] [seconds] [track-seconds]
+//   velkari-bench-server [players] [seconds] [track-seconds] [instances] [store]
 // Prints the datagrams per second the server handled, the time from a chosen
 // track to its stream address (median, 99th percentile) and the server's memory
 // per session. track-seconds is the mean time each simulated track "plays" before
 // the player starts the next (lengths vary from half to one and a half times it);
-// 0 runs flat out.
+// 0 runs flat out. With instances above 1, that many velkari-server processes share
+// one UDP port (--share-port) and the store, which must then be a PostgreSQL
+// address (bench/instances-figures makes a throw-away cluster for it); the CPU
+// each instance used while measuring is printed too.
 
 #include "protocol/requests.h"
 #include "protocol/servermessage.h"
@@ -24,6 +27,7 @@
 #include <memory>
 #include <netinet/in.h>
 #include <random>
+#include <sstream>
 #include <string>
 #include <sys/epoll.h>
 #include <sys/socket.h>
@@ -60,6 +64,38 @@ void makeLibrary(const fs::path& root)
                 << tag << frame << std::string(4096, '\xAB');
         }
     }
+}
+
+// User and system CPU seconds of a process so far.
+double cpuSeconds(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(in, line);
+    const std::size_t close = line.rfind(')');
+    if (close == std::string::npos)
+        return 0;
+    std::istringstream fields(line.substr(close + 2));
+    std::string skip;
+    for (int i = 0; i < 11; ++i) // state ... cmajflt
+        fields >> skip;
+    long user = 0, system = 0;
+    fields >> user >> system;
+    return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// A UDP port on loopback that nothing holds now.
+int freeUdpPort()
+{
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    close(fd);
+    return ntohs(a.sin_port);
 }
 
 long rssKiB(pid_t pid)
@@ -317,40 +353,70 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    const int instances = argc > 4 ? std::atoi(argv[4]) : 1;
+    if (instances < 1 || (instances > 1 && argc <= 5)) {
+        std::fprintf(stderr, "velkari-bench-server: several instances need a shared store "
+                             "(a postgresql:// address)\n");
+        return 2;
+    }
+
     char pattern[] = "/tmp/velkari-bench-XXXXXX";
     const fs::path work = mkdtemp(pattern);
     makeLibrary(work / "lib");
-    const fs::path ready = work / "ready";
-    pid_t server = fork();
-    if (server == 0) {
-        const std::string lib = (work / "lib").string(), db = (work / "db").string(),
-                          readyFile = ready.string(), max = std::to_string(players + 100);
-        execl(VELKARI_SERVER_PATH, "velkari-server", "--library", lib.c_str(), "--db", db.c_str(),
-              "--address", "127.0.0.1", "--port", "0", "--http-port", "0", "--ready-file",
-              readyFile.c_str(), "--fast-hashes", "--quiet", "--max-sessions", max.c_str(),
-              // every simulated player comes from 127.0.0.1
-              "--max-sessions-per-address", max.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
+    const std::string store = argc > 5 ? argv[5] : (work / "db").string();
+    const std::string port = instances > 1 ? std::to_string(freeUdpPort()) : "0";
+    std::vector<pid_t> servers;
+    for (int i = 0; i < instances; ++i) {
+        const fs::path ready = work / ("ready" + std::to_string(i));
+        pid_t pid = fork();
+        if (pid == 0) {
+            const std::string lib = (work / "lib").string(), readyFile = ready.string(),
+                              max = std::to_string(players + 100);
+            std::vector<const char*> args = {"velkari-server", "--library", lib.c_str(), "--store",
+                                             store.c_str(), "--address", "127.0.0.1", "--port",
+                                             port.c_str(), "--http-port", "0", "--ready-file",
+                                             readyFile.c_str(), "--fast-hashes", "--quiet",
+                                             "--max-sessions", max.c_str(),
+                                             // every simulated player comes from 127.0.0.1
+                                             "--max-sessions-per-address", max.c_str()};
+            if (instances > 1)
+                args.push_back("--share-port");
+            args.push_back(nullptr);
+            execv(VELKARI_SERVER_PATH, const_cast<char* const*>(args.data()));
+            _exit(127);
+        }
+        servers.push_back(pid);
     }
+    const auto stopServers = [&] {
+        for (pid_t pid : servers)
+            kill(pid, SIGTERM);
+        for (pid_t pid : servers)
+            waitpid(pid, nullptr, 0);
+    };
     int udp = 0;
-    for (int i = 0; i < 100 && udp == 0; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        std::ifstream in(ready);
-        std::string word;
-        if (in >> word && word.rfind("udp=", 0) == 0)
-            udp = std::atoi(word.c_str() + 4);
+    for (int i = 0; i < instances; ++i) {
+        int seen = 0;
+        for (int tries = 0; tries < 200 && seen == 0; ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            std::ifstream in(work / ("ready" + std::to_string(i)));
+            std::string word;
+            if (in >> word && word.rfind("udp=", 0) == 0)
+                seen = std::atoi(word.c_str() + 4);
+        }
+        if (seen == 0) {
+            std::fprintf(stderr, "velkari-bench-server: server %d did not start\n", i + 1);
+            stopServers();
+            return 1;
+        }
+        udp = seen;
     }
-    if (udp == 0) {
-        std::fprintf(stderr, "velkari-bench-server: the server did not start\n");
-        kill(server, SIGTERM);
-        return 1;
-    }
+    const pid_t server = servers.front();
     const long rssBefore = rssKiB(server);
 
     Crowd crowd(static_cast<uint16_t>(udp), players, trackSeconds);
     if (!crowd.open()) {
         std::fprintf(stderr, "velkari-bench-server: cannot open %d sockets\n", players);
-        kill(server, SIGTERM);
+        stopServers();
         return 1;
     }
     const auto joinStart = SteadyClock::now();
@@ -362,16 +428,27 @@ int main(int argc, char** argv)
 
     crowd.sent = crowd.received = crowd.resent = crowd.tracksPlayed = 0;
     crowd.measuring = true;
+    std::vector<double> cpuBefore;
+    for (pid_t pid : servers)
+        cpuBefore.push_back(cpuSeconds(pid));
     const auto start = SteadyClock::now();
     crowd.pump(seconds * 1000);
     const double elapsed = msSince(start) / 1000;
     crowd.measuring = false;
+    std::vector<double> cpuUsed;
+    for (std::size_t i = 0; i < servers.size(); ++i)
+        cpuUsed.push_back(cpuSeconds(servers[i]) - cpuBefore[i]);
     const long handled = crowd.sent, answered = crowd.received;
     crowd.goodbyeAll();
 
-    kill(server, SIGTERM);
-    waitpid(server, nullptr, 0);
+    stopServers();
     fs::remove_all(work);
+
+    std::printf("instances                    %d, store %s\n", instances,
+                store.rfind("postgres", 0) == 0 ? "PostgreSQL" : "SQLite");
+    for (std::size_t i = 0; i < cpuUsed.size(); ++i)
+        std::printf("instance %zu CPU               %.3f s per second\n", i + 1,
+                    cpuUsed[i] / elapsed);
 
     std::printf("players                      %d (%zu listening, joined in %.0f ms)\n", players,
                 crowd.listening(), joinMs);
