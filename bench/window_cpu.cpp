@@ -7,8 +7,8 @@
 
 #include "platform/clock.h"
 #include "platform/prompts.h"
-#include "protocol/connectionstate.h"
 #include "settings/settingsrecord.h"
+#include "state/playerstate.h"
 #include "ui/player_window.h"
 #include "ui/skin_layout.h"
 
@@ -30,6 +30,7 @@ using namespace velkari;
 class Unplugged final : public PlaybackCommands,
                         public ServiceCommands,
                         public StationCommands,
+                        public ListenerActions,
                         public ToolWindows,
                         public Browser,
                         public CommandDialogs,
@@ -62,7 +63,7 @@ public:
     void RunEqualizerWindow() override {}
     void RunOptions() override {}
     void PlaylistSavePrompt() override {}
-    void OpenInBrowser(const std::string&) override {}
+    bool OpenInBrowser(const std::string&) override { return false; }
     std::optional<std::string> ChooseMpegFile() override { return std::nullopt; }
     std::optional<std::string> EnterUrl(const std::string&) override { return std::nullopt; }
     void RunAbout() override {}
@@ -112,9 +113,6 @@ int main(int argc, char** argv)
                                                               ports,
                                                               ports,
                                                               ports,
-                                                              ports,
-                                                              ports,
-                                                              ports,
                                                               clock,
                                                               settings,
                                                               connection,
@@ -123,6 +121,7 @@ int main(int argc, char** argv)
                                                               {},
                                                               "",
                                                               ""});
+    window.attach({ports, ports, ports, ports});
     if (!window.OnInitDialog())
         return 1;
 

@@ -1,8 +1,8 @@
 #include "account/accountflow.h"
 
-#include "protocol/connectionstate.h"
 #include "settings/settingsrecord.h"
 #include "settings/settingsstore.h"
+#include "state/playerstate.h"
 
 namespace velkari {
 

@@ -1,6 +1,7 @@
 #include "account/formcheck.h"
 
 #include "platform/prompts.h"
+#include "platform/text.h"
 #include "stations/station.h"
 
 #include <algorithm>
@@ -114,16 +115,6 @@ bool CheckFormText(const std::string& text, const std::string& fieldLabel, Promp
         }
     }
     return false;
-}
-
-std::string withoutCarriageReturns(const std::string& text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text)
-        if (c != '\r')
-            out += c;
-    return out;
 }
 
 bool AcceptRegistrationForm(const RegistrationFields& f, Prompts& prompts)

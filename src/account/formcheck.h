@@ -34,7 +34,4 @@ bool AcceptBroadcastForm(const std::string& stationName, const std::string& genr
                          Prompts& prompts);
 bool AcceptReviewForm(const std::string& review, const std::string& subject, Prompts& prompts);
 
-// Drops every carriage return, so CR LF line breaks pass as line feeds.
-std::string withoutCarriageReturns(const std::string& text);
-
 } // namespace velkari

@@ -1,7 +1,7 @@
 #include "account/newplayer_dialog.h"
 
-#include "account/registration_dialog.h"
 #include "platform/clock.h"
+#include "ui/dialog_style.h"
 
 #include <QLabel>
 #include <QTimer>

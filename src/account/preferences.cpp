@@ -1,10 +1,10 @@
 #include "account/preferences.h"
 
 #include "platform/prompts.h"
-#include "protocol/connectionstate.h"
 #include "protocol/requests.h"
 #include "settings/settingsrecord.h"
 #include "settings/settingsstore.h"
+#include "state/playerstate.h"
 
 namespace velkari {
 

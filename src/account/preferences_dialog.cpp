@@ -1,7 +1,7 @@
 #include "account/preferences_dialog.h"
 
 #include "account/accountflow.h"
-#include "account/registration_dialog.h"
+#include "ui/dialog_style.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,8 +1,11 @@
 #include "account/registration_dialog.h"
 
+#include "account/newplayer_dialog.h"
 #include "platform/prompts.h"
+#include "web/browser.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -86,25 +89,6 @@ QLabel* label(const QString& text, QWidget* parent)
 }
 
 } // namespace
-
-void applyDialogColours(QWidget& dialog, const QColor& colour)
-{
-    dialog.setAutoFillBackground(true);
-    dialog.setStyleSheet(QStringLiteral("QDialog { background-color: %1; }"
-                                        "QLabel, QCheckBox { color: white; }")
-                             .arg(colour.name()));
-}
-
-void darkenCheckIndicators(QWidget& root, const QColor& colour)
-{
-    for (QAbstractButton* b : root.findChildren<QAbstractButton*>()) {
-        if (qobject_cast<QCheckBox*>(b) == nullptr && qobject_cast<QRadioButton*>(b) == nullptr)
-            continue;
-        QPalette p = b->palette();
-        p.setColor(QPalette::Base, colour.darker(190));
-        b->setPalette(p);
-    }
-}
 
 RegistrationDialog::RegistrationDialog(const RegistrationFields& f, const QColor& colour,
                                        Prompts& prompts, QWidget* parent)
@@ -201,21 +185,6 @@ void RegistrationDialog::mousePressEvent(QMouseEvent* event)
     QDialog::mousePressEvent(event);
 }
 
-void addAcceptRejectButtons(QDialog& dialog, QBoxLayout* layout, const QString& acceptText,
-                            const QString& rejectText)
-{
-    auto* buttons = new QHBoxLayout;
-    auto* accept = new QPushButton(acceptText, &dialog);
-    auto* reject = new QPushButton(rejectText, &dialog);
-    accept->setDefault(true);
-    QObject::connect(accept, &QPushButton::clicked, &dialog, &QDialog::accept);
-    QObject::connect(reject, &QPushButton::clicked, &dialog, &QDialog::reject);
-    buttons->addStretch();
-    buttons->addWidget(accept);
-    buttons->addWidget(reject);
-    layout->addLayout(buttons);
-}
-
 ExistingUserDialog::ExistingUserDialog(const QColor& colour, QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Confirm Registration"));
@@ -287,6 +256,44 @@ std::optional<std::string> QtAccountDialogs::runPasswordDialog()
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return s(dialog.password());
+}
+
+AccountLink::AccountLink(AccountFlow& flow, AccountDialogs& dialogs, BrowserLauncher& browser,
+                         const Clock& clock, QColor dialogColour)
+    : m_flow(flow), m_dialogs(dialogs), m_browser(browser), m_clock(clock), m_colour(dialogColour)
+{
+}
+
+bool AccountLink::AccountCheck()
+{
+    return m_flow.RunRegistration() == 1;
+}
+
+std::optional<std::string> AccountLink::PasswordPrompt()
+{
+    return m_dialogs.runPasswordDialog();
+}
+
+bool AccountLink::NewPlayerAvailable(const std::string& text)
+{
+    NewPlayerDialog dialog(QString::fromStdString(text), m_clock, m_colour, m_parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void AccountLink::OpenInBrowser(const std::string& url, std::function<void()> onOpened)
+{
+    std::weak_ptr<bool> alive = m_alive;
+    m_browser.OpenInBrowser(url, [alive, onOpened = std::move(onOpened)](bool started) {
+        if (!started)
+            return;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [alive, onOpened] {
+                if (alive.lock() && onOpened)
+                    onOpened();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 } // namespace velkari

@@ -4,9 +4,13 @@
 // dialog colour with white static texts; edits and lists keep the system colours.
 
 #include "account/accountflow.h"
+#include "protocol/ports.h"
+#include "ui/dialog_style.h"
 
 #include <QColor>
 #include <QDialog>
+#include <functional>
+#include <memory>
 
 class QBoxLayout;
 class QCheckBox;
@@ -15,18 +19,9 @@ class QLineEdit;
 
 namespace velkari {
 
+class BrowserLauncher;
+class Clock;
 class Prompts;
-
-// Paints a dialog in the program's dialog colour with white static texts.
-void applyDialogColours(QWidget& dialog, const QColor& colour);
-// White texts make white check marks: gives the check and radio boxes under root a
-// dark box so the marks stay visible. Call once the boxes exist.
-void darkenCheckIndicators(QWidget& root, const QColor& colour);
-// The row of a dialog's two buttons at the right: the first is the default and
-// accepts, the second rejects.
-void addAcceptRejectButtons(QDialog& dialog, QBoxLayout* layout,
-                            const QString& acceptText = QStringLiteral("OK"),
-                            const QString& rejectText = QStringLiteral("Cancel"));
 
 class RegistrationDialog : public QDialog
 {
@@ -107,6 +102,31 @@ private:
     QColor m_colour;
     Prompts& m_prompts;
     QWidget* m_parent = nullptr;
+};
+
+// The connection's account port on the account flow, the account dialogs, the
+// new-version dialog and the browser.
+class AccountLink final : public AccountPort
+{
+public:
+    AccountLink(AccountFlow& flow, AccountDialogs& dialogs, BrowserLauncher& browser,
+                const Clock& clock, QColor dialogColour);
+    void setParent(QWidget* parent) { m_parent = parent; }
+
+    bool AccountCheck() override;
+    std::optional<std::string> PasswordPrompt() override;
+    bool NewPlayerAvailable(const std::string& text) override;
+    void OpenInBrowser(const std::string& url, std::function<void()> onOpened) override;
+
+private:
+    AccountFlow& m_flow;
+    AccountDialogs& m_dialogs;
+    BrowserLauncher& m_browser;
+    const Clock& m_clock;
+    QColor m_colour;
+    QWidget* m_parent = nullptr;
+    // Answers from launch threads are dropped once this object is gone.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace velkari

@@ -5,7 +5,7 @@
 // them.
 
 #include "app/options.h"
-#include "app/qtprompts.h"
+#include "ui/qtprompts.h"
 #include "platform/clock.h"
 #include "platform/keystore.h"
 #include "platform/secretstore.h"

@@ -5,7 +5,7 @@
 #include "playback/networkinput.h"
 #include "playback/playbackcontrol.h"
 #include "playback/ports.h"
-#include "protocol/connectionstate.h"
+#include "state/playerstate.h"
 #include "ui/player_window.h"
 #include "ui/skin_layout.h"
 

@@ -21,7 +21,7 @@ constexpr int kLongestInterval = 1 << 30; // doubling stops here rather than ove
 } // namespace
 
 CoverArea::CoverArea(const Clock& clock, const PanelSource& source)
-    : m_clock(clock), m_source(source)
+    : m_clock(clock), m_source(&source)
 {
 }
 
@@ -99,7 +99,7 @@ void CoverArea::CoverStep()
 {
     if (!m_face)
         return;
-    const bool listening = m_source.playerMode() == PlayerMode::ServiceListening;
+    const bool listening = m_source->playerMode() == PlayerMode::ServiceListening;
     const std::time_t second = m_clock.seconds();
     if (listening && second != m_lastSecond) {
         if (--m_zoomCountdown <= 0) {

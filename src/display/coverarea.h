@@ -28,6 +28,8 @@ public:
     static constexpr int kSize = 47;
 
     CoverArea(const Clock& clock, const PanelSource& source);
+    // The readouts to follow from now on; the source outlives this object.
+    void setSource(const PanelSource& source) { m_source = &source; }
 
     void attach(FaceSurface& face);
 
@@ -51,7 +53,7 @@ private:
     void restartZoomClock();
 
     const Clock& m_clock;
-    const PanelSource& m_source;
+    const PanelSource* m_source;
     FaceSurface* m_face = nullptr;
     ImageTarget m_cover{QSize(kSize, kSize)};
     std::atomic<int32_t> m_ready{0};

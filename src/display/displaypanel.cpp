@@ -53,8 +53,37 @@ QFont DisplayPanel::messageFont()
     return pixelFont("Liberation Sans", 9, false);
 }
 
+namespace {
+
+// What the panel shows before it has readouts to follow: nothing playing.
+class NoReadouts final : public PanelSource
+{
+public:
+    PlayerMode playerMode() const override { return PlayerMode::Idle; }
+    std::optional<TimeReadout> timeReadout() const override { return std::nullopt; }
+    int bitRate() const override { return 0; }
+    bool stereo() const override { return false; }
+    std::string currentStationName() const override { return {}; }
+};
+
+const NoReadouts kNoReadouts;
+
+} // namespace
+
+DisplayPanel::DisplayPanel(const Clock& clock, PictureFetcher& fetcher)
+    : DisplayPanel(clock, kNoReadouts, fetcher)
+{
+}
+
+void DisplayPanel::showReadoutsOf(const PanelSource& source)
+{
+    m_source = &source;
+    m_ticker.setSource(source);
+    m_cover.setSource(source);
+}
+
 DisplayPanel::DisplayPanel(const Clock& clock, const PanelSource& source, PictureFetcher& fetcher)
-    : m_clock(clock), m_source(source), m_fetcher(fetcher), m_ticker(clock, source),
+    : m_clock(clock), m_source(&source), m_fetcher(fetcher), m_ticker(clock, source),
       m_messages(clock, messageFont()), m_cover(clock, source), m_bitRateFont(bitRateFont()),
       m_stationStrip(skin::kStationNameRegion.width(), skin::kStationNameRegion.height(),
                      QImage::Format_RGB32)
@@ -83,6 +112,16 @@ void DisplayPanel::FetchCover(const std::string& url)
     request.doneFlag = &m_cover.coverReady();
     request.failedFlag = &m_cover.coverFailed();
     m_fetcher.FetchImage(std::move(request));
+    if (m_coverRequested)
+        m_coverRequested();
+}
+
+void DisplayPanel::ShowDefaultCover()
+{
+    ResetCover();
+    DrawCoverArea();
+    if (m_coverReset)
+        m_coverReset();
 }
 
 void DisplayPanel::DisplayTick()
@@ -126,7 +165,7 @@ void DisplayPanel::logoStep()
     // Nine frames forwards and back, then a rest as long; a cycle that has begun
     // plays to its end even when listening stops.
     const int step = int((t / 60) % 36);
-    const bool listening = m_source.playerMode() == PlayerMode::ServiceListening;
+    const bool listening = m_source->playerMode() == PlayerMode::ServiceListening;
     if (step >= 18) {
         m_logoFrame = -1;
         return;
@@ -159,7 +198,7 @@ void DisplayPanel::DrawTimeReadout()
         return;
     const QRect region = r(skin::kTimeRegion);
     m_face->RestoreFromSkin(region);
-    if (const auto readout = m_source.timeReadout()) {
+    if (const auto readout = m_source->timeReadout()) {
         // Four cells: two for the minutes, two for the seconds. Values that do not
         // fit show their last two digits.
         const int minutes = std::max(0, readout->minutes);
@@ -184,10 +223,10 @@ void DisplayPanel::drawBitRate()
 {
     const QRect region = r(skin::kBitRateRegion);
     m_face->RestoreFromSkin(region);
-    const int rate = m_source.bitRate();
+    const int rate = m_source->bitRate();
     if (rate != 0) {
         QString text;
-        if (m_source.playerMode() == PlayerMode::ServiceListening)
+        if (m_source->playerMode() == PlayerMode::ServiceListening)
             text = rate == 24 ? QStringLiteral("low band") : QStringLiteral("high band");
         else
             text = QString::asprintf("%d KBPS", rate);
@@ -213,7 +252,7 @@ void DisplayPanel::drawBitRate()
 void DisplayPanel::drawStereoLamp()
 {
     const QRect region = r(skin::kStereoLampRegion);
-    if (m_source.stereo())
+    if (m_source->stereo())
         copyPixels(m_face->backBuffer(), region.topLeft(), m_face->skinImage(),
                    r(skin::kStereoLampSprite));
     else
@@ -226,8 +265,8 @@ void DisplayPanel::DrawStationName()
     if (!m_face)
         return;
     const QRect region = r(skin::kStationNameRegion);
-    const std::string name = m_source.currentStationName();
-    const PlayerMode mode = m_source.playerMode();
+    const std::string name = m_source->currentStationName();
+    const PlayerMode mode = m_source->playerMode();
     if ((mode == PlayerMode::ServiceListening || mode == PlayerMode::UserStream) &&
         !name.empty()) {
         m_stationStrip.fill(Qt::black);

@@ -12,10 +12,14 @@
 #include "display/headlineticker.h"
 #include "display/panelmessages.h"
 #include "display/ports.h"
+#include "playback/ports.h"
+#include "protocol/ports.h"
+#include "stations/ports.h"
 
 #include <QFont>
 #include <QImage>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -24,7 +28,9 @@ namespace velkari {
 class Clock;
 class PictureFetcher;
 
-class DisplayPanel
+// The panel is the display port of the connection, playback control and the
+// stations alike.
+class DisplayPanel final : public DisplayPanelPort, public DisplayPort, public StationDisplay
 {
 public:
     // Fonts at fixed pixel sizes (9, 8 and 7 points at 96 dpi), so the face
@@ -34,6 +40,10 @@ public:
     static QFont messageFont();
 
     DisplayPanel(const Clock& clock, const PanelSource& source, PictureFetcher& fetcher);
+    // Playback control, which answers the readouts, is made after the panel it
+    // reports to: until showReadoutsOf the panel shows no readouts.
+    DisplayPanel(const Clock& clock, PictureFetcher& fetcher);
+    void showReadoutsOf(const PanelSource& source);
 
     // Called once by the player window, with its face.
     void InitDisplayPanel(FaceSurface& face);
@@ -41,29 +51,42 @@ public:
     // Every 50 ms: logo, ticker, message area, cover, in this order.
     void DisplayTick();
     // Station name, time readout, bit rate, cover area and stereo lamp.
-    void RefreshDisplayPanel();
-    void DrawTimeReadout();
+    void RefreshDisplayPanel() override;
+    void DrawTimeReadout() override;
     // The station name strip alone (the connection redraws it when it leaves).
-    void DrawStationName();
+    void DrawStationName() override;
 
-    void SetHeadline(const std::string& text, bool keep) { m_ticker.SetHeadline(text, keep); }
-    void SetAlbum(const std::string& text) { m_ticker.SetAlbum(text); }
-    void SetArtist(const std::string& text) { m_ticker.SetArtist(text); }
-    void SetSong(const std::string& text) { m_ticker.SetSong(text); }
-    void ClearTicker() { m_ticker.ClearTicker(); }
+    void SetHeadline(const std::string& text, bool keep) override
+    {
+        m_ticker.SetHeadline(text, keep);
+    }
+    void SetAlbum(const std::string& text) override { m_ticker.SetAlbum(text); }
+    void SetArtist(const std::string& text) override { m_ticker.SetArtist(text); }
+    void SetSong(const std::string& text) override { m_ticker.SetSong(text); }
+    void ClearTicker() override { m_ticker.ClearTicker(); }
 
     // repeat 0 shows the message for ever; category is a bit mask for withdrawal.
-    bool AddPanelMessage(const std::string& text, int repeat, int category)
+    // A message the queue has no room for is dropped.
+    void AddPanelMessage(const std::string& text, int repeat, int category) override
     {
-        return m_messages.AddPanelMessage(text, repeat, category);
+        m_messages.AddPanelMessage(text, repeat, category);
     }
-    void RemovePanelMessages(int mask) { m_messages.RemovePanelMessages(mask); }
+    void RemovePanelMessages(int mask) override { m_messages.RemovePanelMessages(mask); }
 
     void ResetCover() { m_cover.ResetCover(); }
     void DrawCoverArea() { m_cover.DrawCoverArea(); }
+    // The default cover, drawn at once.
+    void ShowDefaultCover() override;
     // Starts downloading the cover at url into the cover buffer; it shows on the
     // next tick while listening, a failure brings back the default cover.
-    void FetchCover(const std::string& url);
+    void FetchCover(const std::string& url) override;
+    // Told when the cover goes back to the default and when a new one is asked
+    // for (the desktop's media controls follow the cover).
+    void watchCover(std::function<void()> reset, std::function<void()> requested)
+    {
+        m_coverReset = std::move(reset);
+        m_coverRequested = std::move(requested);
+    }
 
     HeadlineTicker& ticker() { return m_ticker; }
     PanelMessageQueue& messages() { return m_messages; }
@@ -75,7 +98,7 @@ private:
     void drawStereoLamp();
 
     const Clock& m_clock;
-    const PanelSource& m_source;
+    const PanelSource* m_source;
     PictureFetcher& m_fetcher;
     FaceSurface* m_face = nullptr;
     HeadlineTicker m_ticker;
@@ -84,6 +107,8 @@ private:
     QFont m_bitRateFont;
     QRgb m_colonColour = 0xff000000;
     QImage m_stationStrip;
+    std::function<void()> m_coverReset;
+    std::function<void()> m_coverRequested;
 
     bool m_ticked = false;
     int64_t m_firstTickMs = 0;

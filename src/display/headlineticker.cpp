@@ -29,7 +29,7 @@ int easedOffset(int64_t e)
 } // namespace
 
 HeadlineTicker::HeadlineTicker(const Clock& clock, const PanelSource& source)
-    : m_clock(clock), m_source(source), m_buffer(kWidth, kRows, QImage::Format_RGB32)
+    : m_clock(clock), m_source(&source), m_buffer(kWidth, kRows, QImage::Format_RGB32)
 {
     m_buffer.fill(Qt::black);
 }
@@ -70,7 +70,7 @@ QString HeadlineTicker::itemText(Item item) const
     case Artist:
         return QStringLiteral("artist - ") + text;
     case Song:
-        return inService(m_source.playerMode()) ? QStringLiteral("song - ") + text : text;
+        return inService(m_source->playerMode()) ? QStringLiteral("song - ") + text : text;
     case Headline:
         return text;
     case None:

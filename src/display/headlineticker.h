@@ -42,6 +42,8 @@ public:
     static constexpr int kHoldSeconds = 6;
 
     HeadlineTicker(const Clock& clock, const PanelSource& source);
+    // The readouts to follow from now on; the source outlives this object.
+    void setSource(const PanelSource& source) { m_source = &source; }
 
     // Drawing starts once the ticker has a face; before that only the items change.
     void attach(FaceSurface& face, const QFont& font);
@@ -73,7 +75,7 @@ private:
     void slideOut();
 
     const Clock& m_clock;
-    const PanelSource& m_source;
+    const PanelSource* m_source;
     FaceSurface* m_face = nullptr;
     QFont m_font;
     QImage m_buffer;

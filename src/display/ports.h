@@ -1,9 +1,8 @@
 #pragma once
 // What the display panel and the picture fetch need from the rest of the program.
-// The player window implements FaceSurface; playback control, the connection and
-// the catalogue together answer PanelSource (the app wiring adapts them).
+// The player window implements FaceSurface; playback control answers PanelSource.
 
-#include "playback/playermode.h"
+#include "state/playerstate.h"
 
 #include <QImage>
 #include <QRect>
@@ -30,13 +29,6 @@ public:
     // Show r of the back buffer on screen; without force, a rectangle that meets an
     // overlay (liner pane, lid) is skipped as a whole.
     virtual void FlushRect(const QRect& r, bool force) = 0;
-};
-
-// The playing time as the readout shows it (already counted up or down).
-struct TimeReadout
-{
-    int minutes = 0;
-    int seconds = 0;
 };
 
 // The values behind the readouts. Read on the user-interface thread whenever the

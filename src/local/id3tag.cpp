@@ -373,9 +373,9 @@ bool Id3TagReader::ReadId3Tag(const std::string& pathOrAddress)
     return true;
 }
 
-void Id3TagReader::ShowId3Info(Prompts& prompts) const
+void Id3TagReader::ShowLocalTagInfo()
 {
-    prompts.messageBox(Id3InfoText(m_tag));
+    m_prompts.messageBox(Id3InfoText(m_tag));
 }
 
 } // namespace velkari

@@ -5,6 +5,7 @@
 // before every local file or playlist entry.
 
 #include "playback/ports.h"
+#include "stations/listenerports.h"
 
 #include <array>
 #include <cstdint>
@@ -54,10 +55,10 @@ std::vector<std::string> Id3DisplayPages(const Id3Tag& tag);
 std::string Id3InfoText(const Id3Tag& tag);
 
 // Holds the tag of the last input handed to ReadId3Tag (empty when it had none).
-class Id3TagReader final : public TagStep
+class Id3TagReader final : public TagStep, public LocalTagInfo
 {
 public:
-    explicit Id3TagReader(DisplayPort& display) : m_display(display) {}
+    Id3TagReader(DisplayPort& display, Prompts& prompts) : m_display(display), m_prompts(prompts) {}
 
     // Withdraws the previous track's pages, reads the tag and queues its pages.
     // Addresses (http, https, tcp) have no tag and always may play; a local file
@@ -65,14 +66,15 @@ public:
     bool ReadId3Tag(const std::string& pathOrAddress) override;
 
     // Shows the last tag read in a message box.
-    void ShowId3Info(Prompts& prompts) const;
+    void ShowLocalTagInfo() override;
 
     const Id3Tag& tag() const { return m_tag; }
     // Leaving the service forgets the local file's tag.
-    void ClearLocalTags() { m_tag = Id3Tag{}; }
+    void ClearLocalTags() override { m_tag = Id3Tag{}; }
 
 private:
     DisplayPort& m_display;
+    Prompts& m_prompts;
     Id3Tag m_tag;
 };
 

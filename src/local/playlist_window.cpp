@@ -1,8 +1,8 @@
 #include "local/playlist_window.h"
 
-#include "account/registration_dialog.h"
 #include "local/playlist.h"
 #include "settings/settingsrecord.h"
+#include "ui/dialog_style.h"
 #include "ui/skin_layout.h"
 
 #include <QFileDialog>

@@ -1,6 +1,6 @@
 #include "playback/equalizer_window.h"
 
-#include "account/registration_dialog.h"
+#include "ui/dialog_style.h"
 #include "ui/skin_layout.h"
 
 #include <QCheckBox>

@@ -1,9 +1,9 @@
 #include "playback/playbackcontrol.h"
 
-#include "playback/networkinput.h"
 #include "platform/prompts.h"
-#include "protocol/connectionstate.h"
+#include "playback/networkinput.h"
 #include "settings/settingsrecord.h"
+#include "state/playerstate.h"
 
 #include <algorithm>
 
@@ -181,6 +181,48 @@ void PlaybackControl::ToggleCountDown()
 {
     m_settings.showRemainingTime = m_settings.showRemainingTime ? 0 : 1;
     m_ports.display.DrawTimeReadout();
+}
+
+void PlaybackControl::DrawTimeReadout()
+{
+    m_ports.display.DrawTimeReadout();
+}
+
+bool PlaybackControl::OpenInput(const std::string& name)
+{
+    if (!IsServiceStreamAddress(name)) {
+        m_ports.display.AddPanelMessage(kNotAStreamText, 1, kPanelCategoryNotice);
+        return false;
+    }
+    send(ControlMessage::OpenInput(name));
+    return true;
+}
+
+void PlaybackControl::CloseInput()
+{
+    send(ControlMessage::CloseInput());
+}
+
+void PlaybackControl::DisconnectReset(const std::string& text)
+{
+    send(ControlMessage::DisconnectReset(text));
+}
+
+void PlaybackControl::ClearLocalTags()
+{
+    m_ports.tags.ClearLocalTags();
+}
+
+PlayerMode PlaybackControl::playerMode() const
+{
+    return m_connection.playerMode;
+}
+
+std::string PlaybackControl::currentStationName() const
+{
+    if (playerMode() == PlayerMode::UserStream)
+        return streamName();
+    return fieldText(m_settings.currentStation.name);
 }
 
 void PlaybackControl::ResetTrackReadouts()

@@ -12,6 +12,8 @@
 #include "display/ports.h"
 #include "playback/decoder.h"
 #include "playback/ports.h"
+#include "protocol/ports.h"
+#include "ui/ports.h"
 
 #include <atomic>
 #include <cstdint>
@@ -58,7 +60,12 @@ struct PlaybackPorts
     Prompts& prompts;
 };
 
-class PlaybackControl final : public DecoderEvents
+// Playback control takes the window's transport commands and the connection's
+// decoder requests, and answers the display panel's readouts.
+class PlaybackControl final : public DecoderEvents,
+                              public PlaybackCommands,
+                              public PlaybackPort,
+                              public PanelSource
 {
 public:
     // All referenced objects outlive this one.
@@ -66,9 +73,9 @@ public:
 
     // Start operations.
     // False when the address is refused (the panel says the track is skipped).
-    bool PlayServiceStream(const std::string& url);
-    void PlayLocalFile(const std::string& path);
-    void PlayUserUrl(const std::string& url);
+    bool PlayServiceStream(const std::string& url) override;
+    void PlayLocalFile(const std::string& path) override;
+    void PlayUserUrl(const std::string& url) override;
     // Opens the playlist's entry and, when the tag step allows and start is set,
     // plays it and makes the playlist drive the next track. Returns whether the
     // tag step allowed it; false also for an index outside the list.
@@ -80,25 +87,36 @@ public:
     bool StartPlaylistEntry(int index);
     // The entry after / before the playlist's current one, wrapping around; the
     // opened entry becomes current even when it may not play.
-    void NextEntry(bool play);
-    void PreviousEntry();
+    void NextEntry(bool play) override;
+    void PreviousEntry() override;
 
     // Transport commands.
-    void Play();
-    void Stop();
-    void Pause();
+    void Play() override;
+    void Stop() override;
+    void Pause() override;
     void Next();
     void Previous();
     void ToggleCountDown();
+    // The count direction changed: only the time readout is drawn again.
+    void DrawTimeReadout() override;
+
+    // The connection's decoder requests. The service hands us only stream
+    // addresses to open; anything else is refused with a panel notice (false).
+    bool OpenInput(const std::string& name) override;
+    void CloseInput() override;
+    void DisconnectReset(const std::string& text) override;
+    void ClearLocalTags() override;
 
     // Called by the service disconnect: no stream, no duration.
-    void ResetTrackReadouts();
+    void ResetTrackReadouts() override;
 
     // The readouts. timeReadout() is empty while listening to the service and
     // while the input has reported no duration.
-    std::optional<TimeReadout> timeReadout() const;
-    int bitRate() const { return m_bitRate.load(std::memory_order_relaxed); }
-    bool stereo() const { return m_stereo; }
+    PlayerMode playerMode() const override;
+    std::optional<TimeReadout> timeReadout() const override;
+    int bitRate() const override { return m_bitRate.load(std::memory_order_relaxed); }
+    bool stereo() const override { return m_stereo; }
+    std::string currentStationName() const override;
 
     // What the playing typed stream says: the title it plays now and its own name,
     // UTF-8; empty when it says nothing, for any other input and while listening to

@@ -1,7 +1,8 @@
 #pragma once
 // What playback control and the tag step need from their neighbours: the display
 // panel, the service connection with its schedule, the ID3 tag step and the
-// playlist. Production adapts the real objects in app/; tests use recording fakes.
+// playlist. The display panel, the connection, the tag reader and the playlist
+// implement them; tests use recording fakes.
 //
 // Every call is made on the user-interface thread, returns at once and never
 // takes ownership of its arguments. None of these calls reports a failure back:
@@ -56,6 +57,8 @@ public:
     // the message area and answers whether the input may be played (false: a local
     // file that cannot be opened).
     virtual bool ReadId3Tag(const std::string& pathOrAddress) = 0;
+    // Leaving the service forgets the local file's tag.
+    virtual void ClearLocalTags() = 0;
 };
 
 class PlaylistPort

@@ -109,7 +109,7 @@ void CStationTakenMsg::Handle(CServerSocket& socket)
 {
     socket.prompts().messageBox(boxText());
     socket.settings().myStationPublic = 0;
-    socket.ports().account.BroadcastMyStation();
+    socket.ports().myStation.BroadcastMyStation();
 }
 
 } // namespace velkari

@@ -15,7 +15,7 @@ CBannerMsg::CBannerMsg(std::span<const uint8_t> payload)
 
 void CBannerMsg::Handle(CServerSocket& socket)
 {
-    socket.ports().window.ShowBanner(displaySeconds, imageUrl, linkUrl, bannerId);
+    socket.ports().drawer.ShowBanner(displaySeconds, imageUrl, linkUrl, bannerId);
 }
 
 CBannerSpotMsg::CBannerSpotMsg(std::span<const uint8_t> payload)
@@ -36,7 +36,7 @@ void CBannerSpotMsg::Handle(CServerSocket& socket)
         return;
     }
     socket.ports().playback.Play();
-    socket.ports().window.HoldBanner(bannerId, imageUrl, linkUrl);
+    socket.ports().drawer.HoldBanner(bannerId, imageUrl, linkUrl);
 }
 
 } // namespace velkari

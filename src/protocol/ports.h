@@ -1,7 +1,9 @@
 #pragma once
 // What the connection and the server-message handlers need from the rest of the
-// program, in the design's operation names. The app wires the real window,
-// display panel, decoder and catalogue; tests wire recording fakes.
+// program, in the design's operation names. Each port is implemented by the
+// object that owns the behaviour (the window, the drawer, the liner pane, the
+// display panel, playback control, the stations, the account link, the listener's
+// commands); tests wire recording fakes.
 // Every call is made on the user-interface thread, from Poll, Connect or
 // Disconnect. Calls return quickly unless they say they are modal; ports own
 // nothing the connection hands them (texts are copied).
@@ -38,7 +40,13 @@ public:
     virtual void EndPlayer() = 0;
     // The lid closes over the transport buttons with its animation.
     virtual void CloseAnimated() = 0;
-    // The banner drawer.
+};
+
+// The banner drawer below the face.
+class DrawerPort
+{
+public:
+    virtual ~DrawerPort() = default;
     virtual void OpenDrawer() = 0;
     virtual void CloseDrawer() = 0;
     // A banner for displaySeconds; ignored by the drawer while a banner is held.
@@ -47,8 +55,14 @@ public:
     // A banner that stays until the pane recall event finishes.
     virtual void HoldBanner(int bannerId, const std::string& imageUrl,
                             const std::string& linkUrl) = 0;
-    // The liner pane's picture: the URL it shows or is fetching, a new fetch on
-    // a worker thread (which raises the pane's ready flag), or ready at once.
+};
+
+// The liner pane's picture: the URL it shows or is fetching, a new fetch on a
+// worker thread (which raises the pane's ready flag), or ready at once.
+class PanePicturePort
+{
+public:
+    virtual ~PanePicturePort() = default;
     virtual std::string PanePictureUrl() const = 0;
     virtual void FetchPanePicture(const std::string& url) = 0;
     virtual void MarkPanePictureReady() = 0;
@@ -69,7 +83,7 @@ public:
     virtual void RemovePanelMessages(int mask) = 0;
     virtual void RefreshDisplayPanel() = 0;
     // Redraws the station strip with the current station's name.
-    virtual void RedrawStationName() = 0;
+    virtual void DrawStationName() = 0;
     // The cover area shows its default picture.
     virtual void ShowDefaultCover() = 0;
     // Downloads and decodes the cover on a worker thread; returns at once.
@@ -126,7 +140,7 @@ public:
     virtual std::vector<StationUsage> TopStationUsage() const = 0;
 };
 
-// Account dialogs, the MyStation command, the new-version dialog and the browser.
+// Account dialogs, the new-version dialog and the browser.
 // The dialogs are modal: they return when the user (or a time-out) closes them.
 class AccountPort
 {
@@ -137,8 +151,6 @@ public:
     virtual bool AccountCheck() = 0;
     // "Please enter your password": the typed password, or nothing on Cancel.
     virtual std::optional<std::string> PasswordPrompt() = 0;
-    // The Broadcast MyStation command, so the user can choose another name.
-    virtual void BroadcastMyStation() = 0;
     // "New Player Available" with its text; true for "Download Now!" (pressed, or
     // its 30-second time-out), false for Cancel.
     virtual bool NewPlayerAvailable(const std::string& text) = 0;
@@ -148,13 +160,25 @@ public:
     virtual void OpenInBrowser(const std::string& url, std::function<void()> onOpened) = 0;
 };
 
+// The MyStation command, run again when the service refused the public name.
+class MyStationPort
+{
+public:
+    virtual ~MyStationPort() = default;
+    // The Broadcast MyStation command, so the user can choose another name.
+    virtual void BroadcastMyStation() = 0;
+};
+
 struct ProtocolPorts
 {
     PlayerWindowPort& window;
+    DrawerPort& drawer;
+    PanePicturePort& pane;
     DisplayPanelPort& display;
     PlaybackPort& playback;
     StationOpsPort& stations;
     AccountPort& account;
+    MyStationPort& myStation;
 };
 
 } // namespace velkari

@@ -1,5 +1,6 @@
 #include "protocol/requests.h"
 
+#include "platform/text.h"
 #include "settings/settingsrecord.h"
 
 #include <algorithm>
@@ -117,12 +118,6 @@ void CStationUsageMsg::WritePayload(PayloadWriter& out) const
 
 namespace {
 
-std::string withoutCarriageReturns(std::string s)
-{
-    std::erase(s, '\r');
-    return s;
-}
-
 std::string cut(std::string s, std::size_t max)
 {
     if (s.size() > max)
@@ -145,15 +140,6 @@ void CReviewMsg::WritePayload(PayloadWriter& out) const
     out.i16(m_rating);
     out.text(m_subject);
     out.text(m_review);
-}
-
-uint8_t MyStationWeight(bool hasEntry, int lastRating)
-{
-    if (!hasEntry || lastRating <= 0)
-        return 5;
-    if (lastRating <= 2)
-        return 3;
-    return static_cast<uint8_t>(std::min(lastRating, 10));
 }
 
 CMyStationInfoMsg::CMyStationInfoMsg(std::string publicName, std::string comments,

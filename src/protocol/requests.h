@@ -3,6 +3,7 @@
 // with its values and call Send; the connection numbers and delivers it.
 
 #include "protocol/servermessage.h"
+#include "stations/mystation.h"
 #include "stations/ports.h"
 
 #include <cstdint>
@@ -178,16 +179,6 @@ private:
     int16_t m_rating;
     std::string m_subject, m_review;
 };
-
-struct MyStationTrackWeight
-{
-    int16_t trackId = 0;
-    uint8_t weight = 5;
-};
-
-// The weight MyStation publishes for a track, from its last history rating
-// (hasEntry false when the track has no history entry).
-uint8_t MyStationWeight(bool hasEntry, int lastRating);
 
 class CMyStationInfoMsg final : public CServerMessage
 {

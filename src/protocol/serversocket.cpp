@@ -47,6 +47,12 @@ CServerSocket::CServerSocket(DatagramSocket& socket, const Clock& clock, Setting
 {
 }
 
+CServerSocket::CServerSocket(DatagramSocket& socket, const Clock& clock, SettingsRecord& settings,
+                             Prompts& prompts)
+    : m_socket(socket), m_clock(clock), m_settings(settings), m_prompts(prompts)
+{
+}
+
 CServerSocket::~CServerSocket()
 {
     m_socket.close();
@@ -86,15 +92,15 @@ void CServerSocket::Connect()
         return;
     bool haveAccount =
         !fieldText(m_settings.userName).empty() && !fieldText(m_settings.password).empty();
-    if (!m_state.existingAccountLogin && !haveAccount && !m_ports.account.AccountCheck())
+    if (!m_state.existingAccountLogin && !haveAccount && !ports().account.AccountCheck())
         return;
     // A login names the account with its password (without a keyring none was
     // kept): ask for it rather than send one the server can only refuse.
     const bool loginNamesAccount = m_settings.accountConfirmed != 0 || m_state.existingAccountLogin;
     if (loginNamesAccount && fieldText(m_settings.password).empty()) {
-        std::optional<std::string> typed = m_ports.account.PasswordPrompt();
+        std::optional<std::string> typed = ports().account.PasswordPrompt();
         if (!typed || typed->empty()) {
-            m_ports.display.SetHeadline(kNoPasswordHeadline, false);
+            ports().display.SetHeadline(kNoPasswordHeadline, false);
             return;
         }
         setField(m_settings.password, *typed);
@@ -133,7 +139,7 @@ void CServerSocket::Connect()
     m_state.currentTrack.reset();
     m_state.firstStationInfo = true;
 
-    DisplayPanelPort& display = m_ports.display;
+    DisplayPanelPort& display = ports().display;
     display.ClearTicker();
     m_state.playerMode = PlayerMode::ServiceConnecting;
     m_lastKeepAlive = m_lastMinuteTick = m_clock.seconds();
@@ -143,21 +149,21 @@ void CServerSocket::Connect()
     m_connectionNumber = ConnectionNumber(m_clock.seconds(), m_settings, m_clock.millisecondPart());
     CLoginMsg::FromSettings(m_settings, m_connectionNumber).Send(*this);
 
-    m_ports.window.EnterConnectedState();
-    display.RedrawStationName();
-    m_ports.window.CloseAnimated();
-    m_ports.window.OpenDrawer();
+    ports().window.EnterConnectedState();
+    display.DrawStationName();
+    ports().window.CloseAnimated();
+    ports().drawer.OpenDrawer();
 
     m_state.currentStreamUrl.clear();
     m_state.playRetryUsed.clear();
     m_settings.playlistActive = 0;
     display.RemovePanelMessages(16);
-    m_ports.playback.ClearLocalTags();
+    ports().playback.ClearLocalTags();
 }
 
 void CServerSocket::sendFarewell()
 {
-    CStationUsageMsg(m_ports.stations.TopStationUsage()).Send(*this);
+    CStationUsageMsg(ports().stations.TopStationUsage()).Send(*this);
     CGoodbyeMsg().Send(*this);
 }
 
@@ -165,9 +171,9 @@ void CServerSocket::Disconnect()
 {
     if (m_state.playerMode == PlayerMode::ServiceListening) {
         sendFarewell();
-        m_ports.playback.Stop();
-        m_ports.playback.CloseInput();
-        m_ports.playback.DisconnectReset(std::string());
+        ports().playback.Stop();
+        ports().playback.CloseInput();
+        ports().playback.DisconnectReset(std::string());
     }
     m_state.playerMode = PlayerMode::Idle;
     m_reconnectUntil = 0;
@@ -175,12 +181,12 @@ void CServerSocket::Disconnect()
     m_pending.clear();
     m_waiting.clear();
 
-    DisplayPanelPort& display = m_ports.display;
-    m_ports.window.EnterLocalState();
-    m_ports.playback.ResetTrackReadouts();
-    display.RedrawStationName();
+    DisplayPanelPort& display = ports().display;
+    ports().window.EnterLocalState();
+    ports().playback.ResetTrackReadouts();
+    display.DrawStationName();
     display.ClearTicker();
-    m_ports.stations.SyncPresetButtons();
+    ports().stations.SyncPresetButtons();
     display.RemovePanelMessages(17);
     display.ShowDefaultCover();
 
@@ -190,10 +196,15 @@ void CServerSocket::Disconnect()
     }
     m_state.eventRunning = false;
 
-    m_ports.window.CloseDrawer();
+    ports().drawer.CloseDrawer();
     display.RefreshDisplayPanel();
     m_state.currentTrack.reset();
-    m_ports.window.UpdateTrackTooltip();
+    ports().window.UpdateTrackTooltip();
+}
+
+void CServerSocket::StartNextEvent()
+{
+    ports().stations.StartNextEvent();
 }
 
 void CServerSocket::CloseAtExit()
@@ -221,7 +232,7 @@ void CServerSocket::Poll()
         m_lastKeepAlive = now;
     }
     if (m_state.playerMode == PlayerMode::ServiceListening && now - m_lastMinuteTick > 60) {
-        m_ports.stations.TickListeningMinute();
+        ports().stations.TickListeningMinute();
         m_lastMinuteTick = now;
     }
     CheckRetransmit();
@@ -308,10 +319,10 @@ void CServerSocket::OnConnectionLost()
     }
     Disconnect();
     if (was != PlayerMode::ServiceListening) {
-        m_ports.display.SetHeadline("Unable to connect to Velkari!", false);
+        ports().display.SetHeadline("Unable to connect to Velkari!", false);
         return;
     }
-    m_ports.display.SetHeadline("Lost connection to Velkari!", false);
+    ports().display.SetHeadline("Lost connection to Velkari!", false);
     m_reconnectUntil = now + kReconnectSeconds;
     Connect();
     showNotice("You have lost your connection to Velkari, probably due to a flaky modem. Hang "
@@ -381,7 +392,7 @@ void CServerSocket::handleWaiting()
             m_prompts.notice(a.window);
         } else {
             for (const std::string& text : a.message->parseNotices())
-                m_ports.display.AddPanelMessage(text, 1, 0);
+                ports().display.AddPanelMessage(text, 1, 0);
             a.message->Handle(*this);
         }
         if (!a.window.empty())

@@ -15,10 +15,12 @@
 #include "platform/clock.h"
 #include "platform/datagramsocket.h"
 #include "platform/prompts.h"
-#include "protocol/connectionstate.h"
+#include "playback/ports.h"
 #include "protocol/ports.h"
 #include "protocol/servermessage.h"
+#include "state/playerstate.h"
 #include "stations/ports.h"
+#include "ui/ports.h"
 
 #include <array>
 #include <cstdint>
@@ -26,6 +28,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,7 +54,12 @@ bool ParseServerAddress(const std::string& address, std::string& host, uint16_t&
 // 2 of the user-name field as a signed byte, M the millisecond part.
 int32_t ConnectionNumber(std::time_t seconds, const SettingsRecord& settings, int millisecondPart);
 
-class CServerSocket final : public MessageSender, public ConnectionControl
+// The connection is the service for the window's commands, for playback control
+// and for the stations' selection paths.
+class CServerSocket final : public MessageSender,
+                            public ConnectionControl,
+                            public ServiceCommands,
+                            public ServicePort
 {
 public:
     struct PendingSend
@@ -72,6 +80,11 @@ public:
     // the socket.
     CServerSocket(DatagramSocket& socket, const Clock& clock, SettingsRecord& settings,
                   Prompts& prompts, ProtocolPorts ports);
+    // The connection is made before the objects behind its ports, which read its
+    // state; they are handed over with attach before the first Connect or Poll.
+    CServerSocket(DatagramSocket& socket, const Clock& clock, SettingsRecord& settings,
+                  Prompts& prompts);
+    void attach(ProtocolPorts ports) { m_ports.emplace(ports); }
     ~CServerSocket() override;
     CServerSocket(const CServerSocket&) = delete;
     CServerSocket& operator=(const CServerSocket&) = delete;
@@ -97,7 +110,9 @@ public:
     void Connect() override;
     // Leaves the service (with the usage report and goodbye when listening) and
     // puts the window into its local-player state. Harmless in any mode.
-    void Disconnect();
+    void Disconnect() override;
+    // The stations start their next schedule event (a service track has ended).
+    void StartNextEvent() override;
     // Once, after the player window has closed.
     void CloseAtExit();
     // Every 50 ms: keep-alive, listening minute, retransmissions, one receive.
@@ -118,7 +133,7 @@ public:
     const ConnectionState& state() const { return m_state; }
     SettingsRecord& settings() { return m_settings; }
     Prompts& prompts() { return m_prompts; }
-    ProtocolPorts& ports() { return m_ports; }
+    ProtocolPorts& ports() { return *m_ports; }
     const Clock& clock() const { return m_clock; }
 
     bool created() const { return m_created; }
@@ -149,7 +164,7 @@ private:
     const Clock& m_clock;
     SettingsRecord& m_settings;
     Prompts& m_prompts;
-    ProtocolPorts m_ports;
+    std::optional<ProtocolPorts> m_ports;
     ConnectionState m_state;
 
     std::string m_serverAddress = kDefaultServerAddress;

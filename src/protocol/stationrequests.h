@@ -1,9 +1,11 @@
 #pragma once
-// The requests the catalogue and the schedule send, built as request messages
-// and handed to the connection.
+// The requests the catalogue, the schedule, the listener's commands and the
+// banner drawer send, built as request messages and handed to the connection.
 
 #include "protocol/servermessage.h"
+#include "stations/listenerports.h"
 #include "stations/ports.h"
+#include "ui/ports.h"
 
 namespace velkari {
 
@@ -20,6 +22,35 @@ public:
     void SendReady() override;
     void SendPaneEventStarted(int eventId) override;
     void SendPaneRecallStarted(int eventId) override;
+
+private:
+    MessageSender& m_sender;
+};
+
+// ListenerRequests over the connection's reliable sending.
+class ConnectionListenerRequests final : public ListenerRequests
+{
+public:
+    explicit ConnectionListenerRequests(MessageSender& sender) : m_sender(sender) {}
+
+    void SendRateTrack(int trackId, int previousRating, int newRating) override;
+    void SendReview(int trackId, int rating, const std::string& subject,
+                    const std::string& review) override;
+    void SendMyStationInfo(const MyStationPublication& publication) override;
+    void SendArtistInfo(int artistId) override;
+
+private:
+    MessageSender& m_sender;
+};
+
+// BannerService over the connection's reliable sending.
+class ConnectionBannerRequests final : public BannerService
+{
+public:
+    explicit ConnectionBannerRequests(MessageSender& sender) : m_sender(sender) {}
+
+    void RequestBanner() override;
+    void ReportBannerClicked(int bannerId) override;
 
 private:
     MessageSender& m_sender;

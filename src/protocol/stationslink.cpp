@@ -27,11 +27,6 @@ void StationsLink::EnqueueEvent(int kind, int32_t eventId)
     m_stations.EnqueueEvent(kind, eventId);
 }
 
-void StationsLink::StartNextEvent()
-{
-    m_stations.StartNextEvent();
-}
-
 void StationsLink::TickListeningMinute()
 {
     m_stations.TickListeningMinute();
@@ -50,6 +45,11 @@ void StationsLink::TouchHistory(int trackId)
 std::vector<StationUsage> StationsLink::TopStationUsage() const
 {
     return StationUsageReport(m_stations.catalogue());
+}
+
+void StationsLink::StartNextEvent()
+{
+    m_stations.StartNextEvent();
 }
 
 } // namespace velkari

@@ -118,11 +118,11 @@ CPaneSpotMsg::CPaneSpotMsg(std::span<const uint8_t> payload)
 void CPaneSpotMsg::Handle(CServerSocket& socket)
 {
     socket.state().currentStreamUrl = streamUrl;
-    PlayerWindowPort& window = socket.ports().window;
-    if (pictureUrl != window.PanePictureUrl())
-        window.FetchPanePicture(pictureUrl);
+    PanePicturePort& pane = socket.ports().pane;
+    if (pictureUrl != pane.PanePictureUrl())
+        pane.FetchPanePicture(pictureUrl);
     else
-        window.MarkPanePictureReady();
+        pane.MarkPanePictureReady();
     // A refused spot never plays, so its end would never come: skip it now.
     if (!socket.ports().playback.OpenInput(streamUrl)) {
         socket.ports().stations.StartNextEvent();

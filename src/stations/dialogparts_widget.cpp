@@ -1,6 +1,6 @@
 #include "stations/dialogparts_widget.h"
 
-#include "account/registration_dialog.h"
+#include "ui/dialog_style.h"
 
 #include <QFont>
 #include <QLinearGradient>

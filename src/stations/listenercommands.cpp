@@ -1,9 +1,9 @@
 #include "stations/listenercommands.h"
 
-#include "account/formcheck.h"
 #include "platform/prompts.h"
-#include "protocol/connectionstate.h"
+#include "platform/text.h"
 #include "settings/settingsrecord.h"
+#include "state/playerstate.h"
 #include "stations/playhistory.h"
 #include "stations/station.h"
 #include "stations/stations.h"
@@ -272,7 +272,7 @@ void ListenerCommands::ShowArtistInfo()
 {
     m_ports.controls.ResetArtistButton();
     if (!connected()) {
-        m_ports.controls.ShowLocalTagInfo();
+        m_ports.tagInfo.ShowLocalTagInfo();
         return;
     }
     const TrackInfo* track = m_stations.connection().currentTrack.get();

@@ -4,8 +4,10 @@
 // opening the service's pages about it. The application creates one for the run
 // and the player window's command handlers call it. User-interface thread only.
 
+#include "protocol/ports.h"
 #include "stations/listenerports.h"
 #include "stations/mystation.h"
+#include "ui/ports.h"
 
 #include <string>
 #include <vector>
@@ -35,7 +37,7 @@ std::vector<MyStationTrackWeight> MyStationWeights(const MyStationList& list,
 // The review dialog's prompt for an artist.
 std::string ReviewPrompt(const std::string& artist);
 
-class ListenerCommands
+class ListenerCommands final : public ListenerActions, public MyStationPort
 {
 public:
     // stations supplies the settings, catalogue, connection, prompts and the
@@ -50,16 +52,16 @@ public:
     // Adds `shown`, the track the menu named when it dropped (the current track may
     // have changed since), or the current track when the menu named none. A
     // success leaves a one-time message on the panel.
-    void AddCurrentTrackToMyStation(const TrackInfo* shown = nullptr);
-    void EditMyStation();
-    void BroadcastMyStation();
+    void AddCurrentTrackToMyStation(const TrackInfo* shown = nullptr) override;
+    void EditMyStation() override;
+    void BroadcastMyStation() override;
 
     // --- rate menu and face buttons -------------------------------------------------
-    void RateCurrentTrack(int rating);
-    void ReviewArtist();
-    void ReadReviews();
-    void ShowArtistInfo();
-    void BuyCd();
+    void RateCurrentTrack(int rating) override;
+    void ReviewArtist() override;
+    void ReadReviews() override;
+    void ShowArtistInfo() override;
+    void BuyCd() override;
     // helpPageUrl empty means the help page on the web base's host.
     void ShowHelp(const std::string& helpPageUrl = {});
 

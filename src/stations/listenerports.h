@@ -7,7 +7,6 @@
 // what they are handed. Requests never fail from the caller's view: they are
 // queued for reliable sending and their loss is the connection's business.
 
-#include "protocol/requests.h"
 #include "stations/mystation.h"
 
 #include <optional>
@@ -53,7 +52,13 @@ public:
     // ResetState on the rate button (1016) and on the artist button (1018).
     virtual void ResetRateButton() = 0;
     virtual void ResetArtistButton() = 0;
-    // The tag information box of the current local file.
+};
+
+// The tag information box of the current local file.
+class LocalTagInfo
+{
+public:
+    virtual ~LocalTagInfo() = default;
     virtual void ShowLocalTagInfo() = 0;
 };
 
@@ -95,7 +100,8 @@ class WebPages
 {
 public:
     virtual ~WebPages() = default;
-    virtual void OpenInBrowser(const std::string& url) = 0;
+    // False when the page could not be opened.
+    virtual bool OpenInBrowser(const std::string& url) = 0;
 };
 
 struct ListenerPorts
@@ -104,22 +110,7 @@ struct ListenerPorts
     ListenerControls& controls;
     ListenerDialogs& dialogs;
     WebPages& pages;
-};
-
-// ListenerRequests over the connection's reliable sending.
-class ConnectionListenerRequests final : public ListenerRequests
-{
-public:
-    explicit ConnectionListenerRequests(MessageSender& sender) : m_sender(sender) {}
-
-    void SendRateTrack(int trackId, int previousRating, int newRating) override;
-    void SendReview(int trackId, int rating, const std::string& subject,
-                    const std::string& review) override;
-    void SendMyStationInfo(const MyStationPublication& publication) override;
-    void SendArtistInfo(int artistId) override;
-
-private:
-    MessageSender& m_sender;
+    LocalTagInfo& tagInfo;
 };
 
 } // namespace velkari

@@ -5,6 +5,15 @@
 
 namespace velkari {
 
+uint8_t MyStationWeight(bool hasEntry, int lastRating)
+{
+    if (!hasEntry || lastRating <= 0)
+        return 5;
+    if (lastRating <= 2)
+        return 3;
+    return static_cast<uint8_t>(std::min(lastRating, 10));
+}
+
 void RebuildMyStationTracks(CStation& station, const MyStationList& list,
                             const PlayHistory& history)
 {

@@ -8,6 +8,17 @@
 
 namespace velkari {
 
+// One track of a published MyStation, as request 14 carries it.
+struct MyStationTrackWeight
+{
+    int16_t trackId = 0;
+    uint8_t weight = 5;
+};
+
+// The weight MyStation publishes for a track, from its last history rating
+// (hasEntry false when the track has no history entry).
+uint8_t MyStationWeight(bool hasEntry, int lastRating);
+
 class CStation;
 class PlayHistory;
 

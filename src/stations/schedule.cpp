@@ -3,8 +3,8 @@
 #include "platform/bytes.h"
 #include "platform/clock.h"
 #include "platform/prompts.h"
-#include "protocol/connectionstate.h"
 #include "settings/settingsrecord.h"
+#include "state/playerstate.h"
 #include "stations/scheduleevents.h"
 #include "stations/stations.h"
 

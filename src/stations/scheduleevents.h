@@ -2,7 +2,7 @@
 // The three kinds of schedule event. Each holds the Stations object it acts
 // through; the Stations object outlives every event (it lives for the whole run).
 
-#include "stations/stationevent.h"
+#include "state/playerstate.h"
 
 #include <ctime>
 #include <memory>

@@ -1,8 +1,7 @@
 #pragma once
 // A catalogue entry and the catalogue of known stations.
 
-#include "stations/stationevent.h"
-#include "stations/trackinfo.h"
+#include "state/playerstate.h"
 
 #include <deque>
 #include <memory>

@@ -2,8 +2,8 @@
 
 #include "platform/clock.h"
 #include "platform/prompts.h"
-#include "protocol/connectionstate.h"
 #include "settings/settingsrecord.h"
+#include "state/playerstate.h"
 #include "stations/playhistory.h"
 
 #include <QCollator>

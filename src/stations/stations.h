@@ -6,6 +6,7 @@
 
 #include "stations/ports.h"
 #include "stations/station.h"
+#include "ui/ports.h"
 
 #include <cstdint>
 #include <functional>
@@ -60,7 +61,7 @@ std::vector<StationUsage> StationUsageReport(const StationCatalogue& catalogue);
 // the program sets another). The sort is stable: equal names keep their order.
 void SortCatalogue(StationCatalogue& catalogue);
 
-class Stations
+class Stations final : public StationCommands
 {
 public:
     // history is the play history the track tables take lastPlayed and the user's
@@ -94,9 +95,9 @@ public:
     void SetCurrentStation(std::string_view code, std::string_view name, int userStationId);
     void SelectStationByName(std::string_view name);
     // preset is 1 to 5; the button has latched itself already.
-    void OnPresetClicked(int preset);
-    void RefreshPresetButtons();
-    void SyncPresetButtons();
+    void OnPresetClicked(int preset) override;
+    void RefreshPresetButtons() override;
+    void SyncPresetButtons() override;
     // The running event's tick, every 50 ms of the player window's timer.
     void TickRunningEvent();
     // Whether the running event shows the liner pane.

@@ -1,10 +1,10 @@
 #include "stations/stations_window.h"
 
-#include "account/registration_dialog.h"
 #include "platform/prompts.h"
 #include "settings/settingsrecord.h"
 #include "stations/station.h"
 #include "stations/stations.h"
+#include "ui/dialog_style.h"
 
 #include <QApplication>
 #include <QBitmap>

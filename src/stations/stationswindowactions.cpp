@@ -1,8 +1,8 @@
 #include "stations/stationswindowactions.h"
 
 #include "platform/prompts.h"
-#include "protocol/connectionstate.h"
 #include "settings/settingsrecord.h"
+#include "state/playerstate.h"
 #include "stations/station.h"
 #include "stations/stations.h"
 

@@ -11,6 +11,9 @@
 
 #include "display/imagetarget.h"
 #include "display/picturefetch.h"
+#include "protocol/ports.h"
+#include "stations/ports.h"
+#include "ui/ports.h"
 
 #include <QImage>
 #include <QRegion>
@@ -44,21 +47,10 @@ public:
     virtual void ShowBannerLink(const std::string& address) = 0;
 };
 
-// What the drawer asks of the service. Requests never wait for an answer.
-class BannerService
-{
-public:
-    virtual ~BannerService() = default;
-    // The banner request: the service answers with the next banner.
-    virtual void RequestBanner() = 0;
-    // The click report for a banner.
-    virtual void ReportBannerClicked(int bannerId) = 0;
-};
-
 // Starts a picture download; returns at once (PictureFetcher::FetchImage).
 using BannerFetch = std::function<void(ImageFetchRequest)>;
 
-class CBannerDrawer
+class CBannerDrawer final : public DrawerPort, public BannerDrawer
 {
 public:
     enum class Stage
@@ -78,16 +70,17 @@ public:
     void Prepare();
     void ApplyRegion(bool faceOnly);
     void Draw();
-    void OpenDrawer();
-    void CloseDrawer();
+    void OpenDrawer() override;
+    void CloseDrawer() override;
     // Every 50 ms from the window's timer.
     void DrawerTick();
 
     void ShowBanner(int durationSeconds, const std::string& imageUrl, const std::string& clickUrl,
-                    int bannerId);
-    void HoldBanner(int bannerId, const std::string& imageUrl, const std::string& clickUrl);
-    void ReleaseBanner();
-    void FinishBanner();
+                    int bannerId) override;
+    void HoldBanner(int bannerId, const std::string& imageUrl,
+                    const std::string& clickUrl) override;
+    void ReleaseBanner() override;
+    void FinishBanner() override;
     // The banner link was pressed: reports the click when a banner is known.
     void BannerClicked();
 

@@ -1,6 +1,6 @@
 #include "ui/command_dialogs.h"
 
-#include "ui/notice_dialog.h"
+#include "ui/dialog_style.h"
 #include "ui/skin_layout.h"
 
 #include <QDialogButtonBox>
@@ -104,7 +104,7 @@ std::optional<std::string> QtCommandDialogs::ChooseMpegFile()
 std::optional<std::string> QtCommandDialogs::EnterUrl(const std::string& lastUrl)
 {
     CUrlDialog dialog(lastUrl, m_site, m_parent);
-    ApplyDialogColours(dialog, m_colour);
+    applyDialogPalette(dialog, m_colour);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.url();
@@ -113,7 +113,7 @@ std::optional<std::string> QtCommandDialogs::EnterUrl(const std::string& lastUrl
 void QtCommandDialogs::RunAbout()
 {
     CAboutDialog dialog(m_parent);
-    ApplyDialogColours(dialog, m_colour);
+    applyDialogPalette(dialog, m_colour);
     dialog.exec();
 }
 

@@ -1,13 +1,15 @@
 #include "ui/liner_pane.h"
 
 #include "ui/skin_face.h"
+#include "ui/skin_layout.h"
 
 #include <QMouseEvent>
 
 namespace velkari {
 
 CLinerPane::CLinerPane(int id, SkinFace& face, QWidget* parent)
-    : QWidget(parent), m_id(id), m_face(face)
+    : QWidget(parent), m_id(id), m_face(face),
+      m_fetchTarget(skin::faceControlRect(skin::LinerPane).toQRect().size())
 {
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
@@ -44,6 +46,24 @@ void CLinerPane::PresentPictureWhenReady()
     m_shownOnce = true;
     m_pictureReady = 0;
     Redraw();
+}
+
+void CLinerPane::FetchPanePicture(const std::string& url)
+{
+    m_lastAddress = url;
+    if (m_fetch)
+        m_fetch({url, &m_fetchTarget, &m_fetched, nullptr, true});
+}
+
+void CLinerPane::TakeFetchedPicture()
+{
+    if (m_fetched.exchange(0) == 0)
+        return;
+    {
+        std::lock_guard lock(m_pictureMutex);
+        m_picture = m_fetchTarget.snapshot();
+    }
+    m_pictureReady = 1;
 }
 
 void CLinerPane::Redraw()

@@ -3,15 +3,21 @@
 // event runs. It draws straight onto the window (it is an overlay), and while
 // open it sits on top of the display's controls and swallows their clicks.
 //
-// The picture fetch fills picture() on its worker thread and then raises the
-// ready flag; the user-interface thread reads the flag, and only then the
-// picture. pictureMutex() guards drawing into and copying from the picture.
+// The pane fetches its own picture: the download draws into the pane's fetch
+// target on its worker thread and raises a flag; on the user-interface thread
+// TakeFetchedPicture copies it into picture() and raises the ready flag, which
+// the pane events read, and only then the picture. pictureMutex() guards
+// drawing into and copying from the picture.
 
+#include "display/imagetarget.h"
+#include "display/picturefetch.h"
+#include "protocol/ports.h"
 #include "stations/ports.h"
 
 #include <QImage>
 #include <QWidget>
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -19,7 +25,7 @@ namespace velkari {
 
 class SkinFace;
 
-class CLinerPane final : public QWidget, public LinerPane
+class CLinerPane final : public QWidget, public LinerPane, public PanePicturePort
 {
     Q_OBJECT
 public:
@@ -36,6 +42,18 @@ public:
     void ShowAgainIfShownOnce() override { m_showing = m_shownOnce; }
     void Redraw();
 
+    // How pictures are downloaded (PictureFetcher::FetchImage); set once before
+    // the first fetch. The fetcher must stop before the pane goes.
+    void setPictureFetch(std::function<void(ImageFetchRequest)> fetch) { m_fetch = std::move(fetch); }
+    // The address last fetched, a download into the fetch target, or the
+    // picture already there marked ready.
+    std::string PanePictureUrl() const override { return m_lastAddress; }
+    void FetchPanePicture(const std::string& url) override;
+    void MarkPanePictureReady() override { m_pictureReady = 1; }
+    // On the user-interface thread, every timer tick: a finished download
+    // becomes the pane's picture, so drawing and copying never overlap.
+    void TakeFetchedPicture();
+
     bool showing() const { return m_showing; }
     bool shownOnce() const { return m_shownOnce; }
     bool isOpen() const { return isVisible(); }
@@ -43,7 +61,6 @@ public:
     QImage& picture() { return m_picture; }
     std::mutex& pictureMutex() { return m_pictureMutex; }
     std::atomic<int>& pictureReady() { return m_pictureReady; }
-    std::string& lastPictureAddress() { return m_lastAddress; }
 
 protected:
     void paintEvent(QPaintEvent*) override {}
@@ -59,6 +76,9 @@ private:
     std::string m_lastAddress;
     QImage m_picture;
     std::mutex m_pictureMutex;
+    std::function<void(ImageFetchRequest)> m_fetch;
+    ImageTarget m_fetchTarget;
+    std::atomic<int32_t> m_fetched{0};
 };
 
 } // namespace velkari

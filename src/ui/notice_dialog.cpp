@@ -1,6 +1,7 @@
 #include "ui/notice_dialog.h"
 
 #include "platform/clock.h"
+#include "ui/dialog_style.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -52,17 +53,8 @@ NoticeResult ShowNotice(const std::string& text, const Clock& clock, QWidget* pa
 {
     CNoticeDialog dialog(text, clock, parent);
     if (dialogColour.isValid())
-        ApplyDialogColours(dialog, dialogColour);
+        applyDialogPalette(dialog, dialogColour);
     return dialog.exec() == QDialog::Accepted ? NoticeResult::Ok : NoticeResult::Cancel;
-}
-
-void ApplyDialogColours(QWidget& dialog, const QColor& dialogColour)
-{
-    QPalette p = dialog.palette();
-    p.setColor(QPalette::Window, dialogColour);
-    p.setColor(QPalette::WindowText, Qt::white);
-    dialog.setPalette(p);
-    dialog.setAutoFillBackground(true);
 }
 
 } // namespace velkari

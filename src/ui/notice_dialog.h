@@ -47,8 +47,4 @@ private:
 NoticeResult ShowNotice(const std::string& text, const Clock& clock, QWidget* parent = nullptr,
                         const QColor& dialogColour = QColor());
 
-// Every dialog of the program: background in the skin's dialog colour, static
-// texts white; edit and list boxes keep their own colours.
-void ApplyDialogColours(QWidget& dialog, const QColor& dialogColour);
-
 } // namespace velkari

@@ -1,8 +1,8 @@
 #include "ui/player_window.h"
 
 #include "platform/clock.h"
-#include "protocol/connectionstate.h"
 #include "settings/settingsrecord.h"
+#include "state/playerstate.h"
 #include "stations/listenercommands.h"
 #include "ui/skin_layout.h"
 
@@ -398,7 +398,7 @@ bool playerdialog::OnInitDialog()
         m_ports.startup.createDecoderPlayer();
 
     addTooltips();
-    m_ports.stations.RefreshPresetButtons();
+    m_commands->stations.RefreshPresetButtons();
 
     m_timer.start(kTimerMs, Qt::CoarseTimer, this);
     if (!m_timer.isActive())
@@ -665,6 +665,7 @@ void playerdialog::OnTimer()
     const TimerSteps& t = m_ports.timer;
     if (t.displayTick)
         t.displayTick();
+    m_liner->TakeFetchedPicture();
     if (t.scheduleTick)
         t.scheduleTick();
     if (t.connectionPoll)
@@ -717,9 +718,10 @@ void playerdialog::resetButton(int id)
 void playerdialog::OnCommand(int id)
 {
     PlaybackCommands& playback = m_ports.playback;
-    StationCommands& stations = m_ports.stations;
+    StationCommands& stations = m_commands->stations;
+    ListenerActions& listener = m_commands->listener;
     if (id >= CmdRate10 && id <= CmdRate0) {
-        stations.RateCurrentTrack(10 - (id - CmdRate10));
+        listener.RateCurrentTrack(10 - (id - CmdRate10));
         return;
     }
     for (std::size_t i = 0; i < kPresetButtonIds.size(); ++i) {
@@ -770,11 +772,11 @@ void playerdialog::OnCommand(int id)
         break;
     case PlaylistButton:
         resetButton(PlaylistButton);
-        m_ports.windows.ShowPlaylistWindow();
+        m_commands->windows.ShowPlaylistWindow();
         break;
     case EqualizerButton:
         resetButton(EqualizerButton);
-        m_ports.windows.RunEqualizerWindow();
+        m_commands->windows.RunEqualizerWindow();
         break;
     case Lid:
         m_lid->Click();
@@ -783,34 +785,34 @@ void playerdialog::OnCommand(int id)
         resetButton(StationsButton);
         [[fallthrough]];
     case CmdStations:
-        stations.RunStationsWindow();
+        m_commands->windows.RunStationsWindow();
         stations.RefreshPresetButtons();
         stations.SyncPresetButtons();
         break;
     case CoverArea:
-        stations.BuyCd();
+        listener.BuyCd();
         break;
     case ArtistButton:
         resetButton(ArtistButton);
-        stations.ShowArtistInfo();
+        listener.ShowArtistInfo();
         break;
     case CmdReviewArtist:
-        stations.ReviewArtist();
+        listener.ReviewArtist();
         break;
     case CmdReadReviews:
-        stations.ReadReviews();
+        listener.ReadReviews();
         break;
     case CmdAddToMyStation: {
         // The track may have changed while the menu was open: add the one it named.
         const std::optional<TrackInfo> shown = std::exchange(m_menuTrack, std::nullopt);
-        stations.AddCurrentTrackToMyStation(shown ? &*shown : nullptr);
+        listener.AddCurrentTrackToMyStation(shown ? &*shown : nullptr);
         break;
     }
     case CmdEditMyStation:
-        stations.EditMyStation();
+        listener.EditMyStation();
         break;
     case CmdBroadcastMyStation:
-        stations.BroadcastMyStation();
+        listener.BroadcastMyStation();
         break;
     case CmdConnect:
         m_ports.service.Connect();
@@ -825,10 +827,10 @@ void playerdialog::OnCommand(int id)
         break;
     case CmdAbout:
     case CmdSystemAbout:
-        m_ports.dialogs.RunAbout();
+        m_commands->dialogs.RunAbout();
         break;
     case CmdOptions:
-        m_ports.windows.RunOptions();
+        m_commands->windows.RunOptions();
         break;
     default:
         // The rate, menu and MyStation buttons drop their menus on the press; the
@@ -840,7 +842,7 @@ void playerdialog::OnCommand(int id)
 void playerdialog::openFile()
 {
     resetButton(FileButton);
-    if (std::optional<std::string> path = m_ports.dialogs.ChooseMpegFile()) {
+    if (std::optional<std::string> path = m_commands->dialogs.ChooseMpegFile()) {
         m_ports.playback.PlayLocalFile(*path);
         m_lid->Open();
     }
@@ -849,13 +851,13 @@ void playerdialog::openFile()
 void playerdialog::openUrl()
 {
     if (std::optional<std::string> url =
-            m_ports.dialogs.EnterUrl(fieldText(m_ports.settings.lastUrl)))
+            m_commands->dialogs.EnterUrl(fieldText(m_ports.settings.lastUrl)))
         m_ports.playback.PlayUserUrl(*url);
 }
 
 void playerdialog::exitWindow()
 {
-    m_ports.windows.PlaylistSavePrompt();
+    m_commands->windows.PlaylistSavePrompt();
     EndPlayer();
 }
 
@@ -883,10 +885,36 @@ void playerdialog::toggleStayOnTop()
 {
     SettingsRecord& s = m_ports.settings;
     s.alwaysOnTop = s.alwaysOnTop != 0 ? 0 : 1;
+    SyncStayOnTop();
+}
+
+void playerdialog::SyncStayOnTop()
+{
     CSkinButton* b = button(StayOnTopButton);
-    b->latched() = s.alwaysOnTop != 0;
+    b->latched() = m_ports.settings.alwaysOnTop != 0;
     b->Redraw();
     ApplyStayOnTop();
+}
+
+void playerdialog::MarkRateMenu()
+{
+    const ConnectionState& state = m_ports.connection;
+    CheckRatingMenu(state.currentTrack ? state.currentTrack->userRating : -1);
+}
+
+void playerdialog::ResetRateButton()
+{
+    resetButton(RateButton);
+}
+
+void playerdialog::ResetArtistButton()
+{
+    resetButton(ArtistButton);
+}
+
+void playerdialog::CloseAnimated()
+{
+    m_lid->CloseAnimated();
 }
 
 void playerdialog::ApplyStayOnTop()
@@ -933,7 +961,7 @@ void playerdialog::EnterConnectedState()
     m_controls.at(skin::TimeReadout)->setToolTip(QString());
 }
 
-void playerdialog::EnterLocalPlayerState()
+void playerdialog::EnterLocalState()
 {
     m_lid->CancelAutoClose();
     for (int id : kTransportIds)

@@ -8,8 +8,10 @@
 // Everything here runs on the user-interface thread.
 
 #include "platform/prompts.h"
+#include "protocol/ports.h"
+#include "state/playerstate.h"
+#include "stations/listenerports.h"
 #include "stations/ports.h"
-#include "stations/trackinfo.h"
 #include "ui/lid_control.h"
 #include "ui/liner_pane.h"
 #include "ui/ports.h"
@@ -89,10 +91,7 @@ struct PlayerWindowPorts
 {
     PlaybackCommands& playback;
     ServiceCommands& service;
-    StationCommands& stations;
-    ToolWindows& windows;
     Browser& browser;
-    CommandDialogs& dialogs;
     Prompts& prompts;
     const Clock& clock;
     SettingsRecord& settings;
@@ -107,13 +106,30 @@ struct PlayerWindowPorts
     std::string helpPageUrl;
 };
 
-class playerdialog final : public QDialog, public PresetButtons
+// What the window's commands reach that is made after the window: the stations
+// and the listener's commands need its presets, pane and menus, and the tool
+// windows and dialogs open over it. Attached before the window runs.
+struct WindowCommands
+{
+    StationCommands& stations;
+    ListenerActions& listener;
+    ToolWindows& windows;
+    CommandDialogs& dialogs;
+};
+
+// The window is the connection's window port and the listener commands' view of
+// the rate menu and buttons.
+class playerdialog final : public QDialog,
+                           public PresetButtons,
+                           public PlayerWindowPort,
+                           public ListenerControls
 {
     Q_OBJECT
 public:
     // `skin` is the skin bitmap (432 x 436 with the shipped skin).
     playerdialog(const QImage& skin, PlayerWindowPorts ports, QWidget* parent = nullptr);
     ~playerdialog() override;
+    void attach(WindowCommands commands) { m_commands.emplace(commands); }
 
     // Initialises and runs the window modally; returns when it has ended.
     int RunModal();
@@ -129,22 +145,30 @@ public:
     // time buttons, the rate button, the connect and disconnect items and the
     // tooltips. The connection calls these; the lid, the display, the drawer and
     // the presets have their own steps.
-    void EnterConnectedState();
-    void EnterLocalPlayerState();
+    void EnterConnectedState() override;
+    void EnterLocalState() override;
     // The track line's tooltip from the connection's current track.
-    void UpdateTrackTooltip();
+    void UpdateTrackTooltip() override;
     // Radio-checks the rate item of `rating` (0-10); any other value clears them.
-    void CheckRatingMenu(int rating);
+    void CheckRatingMenu(int rating) override;
+    // The rate menu marks the current track's user rating.
+    void MarkRateMenu() override;
+    void ResetRateButton() override;
+    void ResetArtistButton() override;
     // Ends the modal loop without asking anything (a refused account step, a
     // chosen player download).
-    void EndPlayer();
+    void EndPlayer() override;
     // A quit from outside (a signal, the session manager): nobody is there to
     // answer, so whatever dialog or menu is open is cancelled, one after the
     // other, and the window then ends as on Exit, without the playlist question.
     // Before the window runs, it keeps it from running.
     void QuitFromOutside();
+    // The lid closes over the transport buttons with its animation.
+    void CloseAnimated() override;
     // Topmost or normal band from the settings, without moving the window.
     void ApplyStayOnTop();
+    // The stay-on-top button and band follow the setting (after the options).
+    void SyncStayOnTop();
     bool staysOnTop() const { return m_onTop; }
     // The window's height: the face, or the face with the drawer out. The region
     // decides what of it is visible. Both are in face pixels.
@@ -217,6 +241,7 @@ private:
     void applyFaceScale();
 
     PlayerWindowPorts m_ports;
+    std::optional<WindowCommands> m_commands;
     SkinFace m_face;
     QColor m_dialogColour;
     FaceCursors m_cursors;

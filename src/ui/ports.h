@@ -1,8 +1,9 @@
 #pragma once
 // What the player window calls in subsystems other people own. Each interface is
-// named after the operations it carries; the application wiring implements them
-// on the real objects (or adapts those objects' own headers), tests implement
-// them with recording fakes.
+// named after the operations it carries and is implemented by the object that
+// owns them (playback control, the connection, the stations, the listener's
+// commands, the tool windows, the dialogs); tests implement them with recording
+// fakes.
 //
 // Common contract: every call is made on the user-interface thread, from a
 // command handler, the 50 ms timer or the window's initialisation. The window
@@ -51,19 +52,24 @@ public:
     virtual void Disconnect() = 0;
 };
 
-// Stations, presets, ratings, reviews, MyStation and the service's pages.
+// The presets.
 class StationCommands
 {
 public:
     virtual ~StationCommands() = default;
-    // Runs the stations window modally and returns when it has closed.
-    virtual void RunStationsWindow() = 0;
     // Labels and tooltips of the preset buttons from the presets' names.
     virtual void RefreshPresetButtons() = 0;
     // The latched look of the presets from the current station.
     virtual void SyncPresetButtons() = 0;
     // preset is 1 to 5.
     virtual void OnPresetClicked(int preset) = 0;
+};
+
+// Ratings, reviews, MyStation and the service's pages.
+class ListenerActions
+{
+public:
+    virtual ~ListenerActions() = default;
     virtual void BuyCd() = 0;
     virtual void ShowArtistInfo() = 0;
     // rating is 0 to 10.
@@ -86,6 +92,8 @@ public:
     virtual void ShowPlaylistWindow() = 0;
     // Runs the equalizer window modally.
     virtual void RunEqualizerWindow() = 0;
+    // Runs the stations window modally and returns when it has closed.
+    virtual void RunStationsWindow() = 0;
     // Runs the preferences sheet titled "Options" modally and applies its results;
     // it calls PlayerWindow::ApplyStayOnTop when that setting changed.
     virtual void RunOptions() = 0;
@@ -94,12 +102,24 @@ public:
     virtual void PlaylistSavePrompt() = 0;
 };
 
-// Opening a page in the user's browser.
+// Opening a page in the user's browser. False when it could not be opened (the
+// browser side has told the user why).
 class Browser
 {
 public:
     virtual ~Browser() = default;
-    virtual void OpenInBrowser(const std::string& url) = 0;
+    virtual bool OpenInBrowser(const std::string& url) = 0;
+};
+
+// What the banner drawer asks of the service. Requests never wait for an answer.
+class BannerService
+{
+public:
+    virtual ~BannerService() = default;
+    // The banner request: the service answers with the next banner.
+    virtual void RequestBanner() = 0;
+    // The click report for a banner.
+    virtual void ReportBannerClicked(int bannerId) = 0;
 };
 
 // The dialogs the window's own commands show. Production shows the real modal

@@ -6,6 +6,9 @@
 // one argument of its own and never passes through a shell; only http and https
 // addresses are opened.
 
+#include "stations/listenerports.h"
+#include "ui/ports.h"
+
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -57,7 +60,8 @@ std::vector<std::string> browserCommand(const std::string& exec, const std::stri
 // The Exec value of a desktop entry file's [Desktop Entry] group, if any.
 std::optional<std::string> desktopEntryExec(const std::string& desktopFileText);
 
-class BrowserLauncher
+// The browser port of the window and of the listener's commands.
+class BrowserLauncher final : public Browser, public WebPages
 {
 public:
     // Called on the launch's worker thread: true when a browser was started.
@@ -78,7 +82,8 @@ public:
     // Hands the URL to the browser on a worker thread; false when the address is
     // not http or https and nothing was tried. Callers do not wait; `done` hears
     // the outcome.
-    bool OpenInBrowser(const std::string& url, Done done = {});
+    bool OpenInBrowser(const std::string& url, Done done);
+    bool OpenInBrowser(const std::string& url) override { return OpenInBrowser(url, {}); }
     // The same, on the calling thread; true when a browser was started.
     bool openNow(const std::string& url, std::stop_token stop = {});
 

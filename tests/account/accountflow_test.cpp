@@ -1,7 +1,7 @@
 #include "account/accountflow.h"
 
-#include "protocol/connectionstate.h"
 #include "settings/settingsstore.h"
+#include "state/playerstate.h"
 #include "support/scriptedaccountdialogs.h"
 
 #include <gtest/gtest.h>

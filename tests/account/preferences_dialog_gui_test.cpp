@@ -1,8 +1,8 @@
 #include "account/preferences_dialog.h"
 
-#include "protocol/connectionstate.h"
 #include "settings/settingsrecord.h"
 #include "settings/settingsstore.h"
+#include "state/playerstate.h"
 #include "support/qtapp.h"
 #include "support/recordingprompts.h"
 

@@ -1,6 +1,6 @@
 // The account flow against the connection: what the form collects is what the
 // server receives, and a wrong password leads back to the password prompt.
-#include "app/accountlink.h"
+#include "account/registration_dialog.h"
 
 #include "../protocol/connectionfixture.h"
 #include "protocol/requests.h"
@@ -99,7 +99,7 @@ protected:
     AccountLink link{flow, dialogs, browser, clock, QColor(60, 60, 80)};
     test::RecordingProtocolPorts others;
     CServerSocket client{socket, clock, settings, prompts,
-                         ProtocolPorts{others, others, others, others, link}};
+                         ProtocolPorts{others, others, others, others, others, others, link, others}};
 };
 
 TEST_F(AccountConversation, TheFormsFieldsReachTheServerAndTheAccountIsConfirmed)

@@ -2,9 +2,9 @@
 // dialog colour with white texts, like every other window of the player, and show
 // their texts as typed.
 
-#include "app/qtprompts.h"
 #include "support/fakeclock.h"
 #include "support/qtapp.h"
+#include "ui/qtprompts.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -135,7 +135,8 @@ class Id3TagReaderTest : public ::testing::Test
 protected:
     test::TempDir dir;
     test::RecordingDisplay display;
-    Id3TagReader reader{display};
+    test::RecordingPrompts prompts;
+    Id3TagReader reader{display, prompts};
 };
 
 TEST_F(Id3TagReaderTest, ReadsTheLastBlockOfAFileAndQueuesItsPages)
@@ -193,8 +194,7 @@ TEST_F(Id3TagReaderTest, EachReadForgetsThePreviousTag)
     ASSERT_FALSE(reader.ReadId3Tag(dir.file("gone.mp3")));
     EXPECT_TRUE(reader.tag().empty());
 
-    test::RecordingPrompts prompts;
-    reader.ShowId3Info(prompts);
+    reader.ShowLocalTagInfo();
     EXPECT_EQ(prompts.messageBoxes, std::vector<std::string>{"No ID3 tag information."});
 }
 

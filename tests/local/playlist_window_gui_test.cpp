@@ -1,7 +1,7 @@
 #include "local/playlist.h"
 #include "local/playlist_window.h"
 #include "playback/playbackcontrol.h"
-#include "protocol/connectionstate.h"
+#include "state/playerstate.h"
 #include "settings/settingsrecord.h"
 #include "support/qtapp.h"
 #include "support/recordingdecoder.h"
@@ -28,6 +28,7 @@ struct NoService final : ServicePort
 struct AllowAll final : TagStep
 {
     bool ReadId3Tag(const std::string&) override { return true; }
+    void ClearLocalTags() override {}
 };
 
 struct AnsweringDialogs final : PlaylistDialogs

@@ -9,8 +9,8 @@
 #include "local/id3tag.h"
 #include "local/playlist.h"
 #include "playback/playbackcontrol.h"
-#include "protocol/connectionstate.h"
 #include "settings/settingsrecord.h"
+#include "state/playerstate.h"
 #include "support/coreapp.h"
 #include "support/process.h"
 #include "support/recordingdisplay.h"
@@ -256,8 +256,8 @@ protected:
     SettingsRecord settings{};
     test::RecordingDisplay display;
     NoService service;
-    Id3TagReader tags{display};
     test::RecordingPrompts prompts;
+    Id3TagReader tags{display, prompts};
     Playlist playlist{settings, prompts};
     std::unique_ptr<CPlayerEvents> player;
     std::unique_ptr<PlaybackControl> control;

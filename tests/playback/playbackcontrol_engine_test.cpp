@@ -6,8 +6,8 @@
 #include "local/id3tag.h"
 #include "local/playlist.h"
 #include "playback/playbackcontrol.h"
-#include "protocol/connectionstate.h"
 #include "settings/settingsrecord.h"
+#include "state/playerstate.h"
 #include "support/coreapp.h"
 #include "support/recordingdisplay.h"
 #include "support/recordingprompts.h"
@@ -110,8 +110,8 @@ protected:
     SettingsRecord settings{};
     test::RecordingDisplay display;
     NoService service;
-    Id3TagReader tags{display};
     test::RecordingPrompts prompts;
+    Id3TagReader tags{display, prompts};
     std::string storedPlaylist;
     Playlist playlist{settings, storedPlaylist, prompts};
     EndCounter ends;

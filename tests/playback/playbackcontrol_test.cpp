@@ -1,7 +1,7 @@
 #include "local/id3tag.h"
 #include "platform/prompts.h"
 #include "playback/playbackcontrol.h"
-#include "protocol/connectionstate.h"
+#include "state/playerstate.h"
 #include "settings/settingsrecord.h"
 #include "support/recordingdisplay.h"
 
@@ -67,6 +67,7 @@ public:
         m_j.push_back("ReadId3Tag(" + path + ")");
         return std::find(unreadable.begin(), unreadable.end(), path) == unreadable.end();
     }
+    void ClearLocalTags() override { m_j.push_back("ClearLocalTags()"); }
     std::vector<std::string> unreadable;
 
 private:
@@ -660,9 +661,9 @@ TEST(PlaybackControlWithTags, MissingLocalFileIsOpenedButNotPlayed)
     JournalDecoder decoder{journal};
     test::RecordingDisplay display{&journal};
     JournalService service{journal, connection};
-    Id3TagReader tags{display};
-    FakePlaylist playlist;
     JournalPrompts prompts{journal};
+    Id3TagReader tags{display, prompts};
+    FakePlaylist playlist;
     PlaybackControl control{connection, settings,
                             PlaybackPorts{&decoder, display, service, tags, playlist, prompts}};
     ScratchDir dir;

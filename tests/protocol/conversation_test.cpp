@@ -68,7 +68,7 @@ struct ClientWorld
     StationCatalogue catalogue;
     PlayHistory history;
     CServerSocket conn{socket, clock, settings, prompts,
-                       ProtocolPorts{fake, fake, fake, link, fake}};
+                       ProtocolPorts{fake, fake, fake, fake, fake, link, fake, fake}};
     ConnectionStationRequests requests{conn};
     RequestingDrawer drawer{conn};
     Stations stations{

@@ -1,6 +1,7 @@
 // Every client request, byte for byte, framed with sequence number 0.
 
 #include "protocol/requests.h"
+#include "protocol/stationrequests.h"
 #include "settings/settingsrecord.h"
 #include "support/hexbytes.h"
 
@@ -224,6 +225,34 @@ TEST(PayloadWriter, SkipsAFieldThatWouldPassTheLimit)
     EXPECT_EQ(w.size(), kMaxPayload);
     std::vector<uint8_t> bytes = w.take();
     EXPECT_EQ(bytes[kMaxPayload - 2], 2);
+}
+
+TEST(ListenerRequests, ReachTheConnectionAsTheirRequestTypes)
+{
+    struct Sender final : MessageSender
+    {
+        void SendReliable(std::span<const uint8_t> m) override
+        {
+            sent.emplace_back(m.begin(), m.end());
+        }
+        std::vector<std::vector<uint8_t>> sent;
+    } sender;
+    ConnectionListenerRequests requests(sender);
+    requests.SendRateTrack(300, 7, 4);
+    requests.SendReview(300, 5, "Hi", "a\nb");
+    requests.SendMyStationInfo({"N", "c", "G", {}, true});
+    requests.SendArtistInfo(12);
+    ASSERT_EQ(sender.sent.size(), 4u);
+    std::vector<int> types;
+    for (const auto& m : sender.sent)
+        types.push_back(m[0]);
+    EXPECT_EQ(types, (std::vector{10, 13, 14, 22}));
+    // track 300, had a rating, change -3
+    EXPECT_EQ(std::vector<uint8_t>(sender.sent[0].begin() + 5, sender.sent[0].end()),
+              (std::vector<uint8_t>{0x2c, 0x01, 0x01, 0x00, 0xfd, 0xff}));
+    // name, empty comments, genre, count 0
+    EXPECT_EQ(std::vector<uint8_t>(sender.sent[2].begin() + 5, sender.sent[2].end()),
+              (std::vector<uint8_t>{'N', 0, 0, 'G', 0, 0, 0}));
 }
 
 } // namespace

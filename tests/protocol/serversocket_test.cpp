@@ -89,7 +89,7 @@ TEST_F(ConnectionTest, ConnectSendsTheLoginAndEntersTheConnectedState)
     EXPECT_EQ(fake.calls,
               (std::vector<std::string>{"ClearTicker()", "SetHeadline(Connecting to Velkari . . .)",
                                         "RefreshDisplayPanel()", "EnterConnectedState()",
-                                        "RedrawStationName()", "CloseAnimated()", "OpenDrawer()",
+                                        "DrawStationName()", "CloseAnimated()", "OpenDrawer()",
                                         "RemovePanelMessages(16)", "ClearLocalTags()"}));
 }
 
@@ -449,7 +449,7 @@ TEST_F(ConnectionTest, DisconnectWhileListeningSaysGoodbyeOnce)
     EXPECT_EQ(fake.calls,
               (std::vector<std::string>{
                   "Stop()", "CloseInput()", "DisconnectReset()", "EnterLocalState()",
-                  "ResetTrackReadouts()", "RedrawStationName()", "ClearTicker()",
+                  "ResetTrackReadouts()", "DrawStationName()", "ClearTicker()",
                   "SyncPresetButtons()", "RemovePanelMessages(17)", "ShowDefaultCover()",
                   "CloseDrawer()", "RefreshDisplayPanel()", "UpdateTrackTooltip()"}));
 

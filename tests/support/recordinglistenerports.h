@@ -15,12 +15,13 @@ namespace velkari::test {
 class RecordingListenerPorts final : public ListenerRequests,
                                      public ListenerControls,
                                      public ListenerDialogs,
-                                     public WebPages
+                                     public WebPages,
+                                     public LocalTagInfo
 {
 public:
     explicit RecordingListenerPorts(std::vector<std::string>& log) : m_log(log) {}
 
-    ListenerPorts ports() { return {*this, *this, *this, *this}; }
+    ListenerPorts ports() { return {*this, *this, *this, *this, *this}; }
 
     // ListenerRequests
     void SendRateTrack(int trackId, int previousRating, int newRating) override
@@ -72,7 +73,11 @@ public:
     }
 
     // WebPages
-    void OpenInBrowser(const std::string& url) override { log("OpenInBrowser " + url); }
+    bool OpenInBrowser(const std::string& url) override
+    {
+        log("OpenInBrowser " + url);
+        return true;
+    }
 
     std::function<bool(MyStationList&)> editAnswer;
     std::function<bool(BroadcastForm&)> broadcastAnswer;

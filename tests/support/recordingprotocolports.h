@@ -13,13 +13,19 @@
 namespace velkari::test {
 
 class RecordingProtocolPorts final : public PlayerWindowPort,
+                                     public DrawerPort,
+                                     public PanePicturePort,
                                      public DisplayPanelPort,
                                      public PlaybackPort,
                                      public StationOpsPort,
-                                     public AccountPort
+                                     public AccountPort,
+                                     public MyStationPort
 {
 public:
-    ProtocolPorts ports() { return ProtocolPorts{*this, *this, *this, *this, *this}; }
+    ProtocolPorts ports()
+    {
+        return ProtocolPorts{*this, *this, *this, *this, *this, *this, *this, *this};
+    }
 
     // Calls whose name starts with prefix, e.g. "SetHeadline".
     std::vector<std::string> callsOf(const std::string& prefix) const
@@ -76,7 +82,7 @@ public:
         log("RemovePanelMessages(" + std::to_string(mask) + ")");
     }
     void RefreshDisplayPanel() override { log("RefreshDisplayPanel()"); }
-    void RedrawStationName() override { log("RedrawStationName()"); }
+    void DrawStationName() override { log("DrawStationName()"); }
     void ShowDefaultCover() override { log("ShowDefaultCover()"); }
     void FetchCover(const std::string& url) override { log("FetchCover(" + url + ")"); }
 

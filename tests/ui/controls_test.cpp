@@ -122,7 +122,7 @@ TEST(InactiveButton, ShowsNoHoverAndSendsNothing)
     EXPECT_TRUE(w.ports.calls.empty());
     EXPECT_TRUE(shows(w.screen(), at, s.normal.toQRect()));
 
-    w.window->EnterLocalPlayerState();
+    w.window->EnterLocalState();
     hover(play, {4, 3});
     QTest::mouseClick(play, Qt::LeftButton, {}, {4, 3});
     EXPECT_EQ(w.ports.calls, std::vector<std::string>{"Play"});

@@ -3,8 +3,8 @@
 // red = x mod 256, green = y mod 256, blue = x / 256 + 2 * (y / 256). Reading a
 // window pixel therefore says which skin pixel was copied there.
 
-#include "protocol/connectionstate.h"
 #include "settings/settingsrecord.h"
+#include "state/playerstate.h"
 #include "support/fakeclock.h"
 #include "support/recordingprompts.h"
 #include "ui/player_window.h"
@@ -53,11 +53,14 @@ inline bool shows(const QImage& window, const QPoint& at, const QRect& sprite)
 class RecordingPorts final : public PlaybackCommands,
                              public ServiceCommands,
                              public StationCommands,
+                             public ListenerActions,
                              public ToolWindows,
                              public Browser,
                              public CommandDialogs
 {
 public:
+    WindowCommands commands() { return {*this, *this, *this, *this}; }
+
     void PlayLocalFile(const std::string& path) override { log("PlayLocalFile " + path); }
     void PlayUserUrl(const std::string& url) override { log("PlayUserUrl " + url); }
     void Play() override { log("Play"); }
@@ -91,7 +94,11 @@ public:
     void RunOptions() override { log("RunOptions"); }
     void PlaylistSavePrompt() override { log("PlaylistSavePrompt"); }
 
-    void OpenInBrowser(const std::string& url) override { log("OpenInBrowser " + url); }
+    bool OpenInBrowser(const std::string& url) override
+    {
+        log("OpenInBrowser " + url);
+        return true;
+    }
 
     std::optional<std::string> ChooseMpegFile() override
     {
@@ -144,9 +151,6 @@ struct WindowWorld
             skin, PlayerWindowPorts{ports,
                                                ports,
                                                ports,
-                                               ports,
-                                               ports,
-                                               ports,
                                                prompts,
                                                clock,
                                                settings,
@@ -156,6 +160,7 @@ struct WindowWorld
                                                {},
                                                "http://home.test/",
                                                "http://home.test/download/help.html"});
+        window->attach(ports.commands());
         window->setCursorReader([this]() -> std::optional<QPoint> { return cursor; });
         window->OnInitDialog();
         window->show();

@@ -145,7 +145,7 @@ TEST(Lid, LeavingTheServiceDropsThePendingClose)
     CLidControl& lid = w.window->lid();
     lid.CloseNow();
     lid.Click();
-    w.window->EnterLocalPlayerState();
+    w.window->EnterLocalState();
     for (int i = 0; i < 150; ++i) {
         w.clock.advanceMs(80);
         lid.Tick();
@@ -710,7 +710,7 @@ TEST(States, ConnectedAndLocalPlayerStatesSwitchControlsMenusAndTips)
     EXPECT_EQ(w.window->control(CoverArea)->toolTip(), QStringLiteral("Buy CD"));
     EXPECT_TRUE(w.window->control(skin::TimeReadout)->toolTip().isEmpty());
 
-    w.window->EnterLocalPlayerState();
+    w.window->EnterLocalState();
     EXPECT_TRUE(w.window->control(PlayButton)->active());
     EXPECT_FALSE(w.window->control(RateButton)->active());
     EXPECT_TRUE(w.window->menuAction(CmdConnect)->isEnabled());
@@ -829,9 +829,6 @@ TEST(Startup, RunsTheOthersStepsInOrderAndConnectsWhenAsked)
         playerdialog window(SyntheticSkin(), PlayerWindowPorts{ports,
                                                                ports,
                                                                ports,
-                                                               ports,
-                                                               ports,
-                                                               ports,
                                                                prompts,
                                                                clock,
                                                                settings,
@@ -841,6 +838,7 @@ TEST(Startup, RunsTheOthersStepsInOrderAndConnectsWhenAsked)
                                                                {},
                                                                "",
                                                                ""});
+        window.attach(ports.commands());
         ASSERT_TRUE(window.OnInitDialog());
         EXPECT_EQ(order, c.order);
         EXPECT_EQ(ports.calls, c.calls);
@@ -865,9 +863,6 @@ TEST(Startup, AGivenUpAccountStepEndsTheWindowBeforeItRuns)
     playerdialog window(SyntheticSkin(), PlayerWindowPorts{ports,
                                                            ports,
                                                            ports,
-                                                           ports,
-                                                           ports,
-                                                           ports,
                                                            prompts,
                                                            clock,
                                                            settings,
@@ -877,6 +872,7 @@ TEST(Startup, AGivenUpAccountStepEndsTheWindowBeforeItRuns)
                                                            {},
                                                            "",
                                                            ""});
+    window.attach(ports.commands());
     EXPECT_EQ(window.RunModal(), QDialog::Accepted);
     EXPECT_EQ(ports.calls, std::vector<std::string>{"RefreshPresetButtons"});
 }
@@ -895,9 +891,6 @@ TEST(Timer, DrivesEveryStepInOrder)
     playerdialog window(SyntheticSkin(), PlayerWindowPorts{ports,
                                                            ports,
                                                            ports,
-                                                           ports,
-                                                           ports,
-                                                           ports,
                                                            prompts,
                                                            clock,
                                                            settings,
@@ -907,6 +900,7 @@ TEST(Timer, DrivesEveryStepInOrder)
                                                            {},
                                                            "",
                                                            ""});
+    window.attach(ports.commands());
     window.OnInitDialog();
     window.setCursorReader([&]() -> std::optional<QPoint> {
         order.push_back("idle");
@@ -951,9 +945,6 @@ TEST(Timer, KeepsTickingInsideAModalLoopOpenedByATick)
     playerdialog window(SyntheticSkin(), PlayerWindowPorts{ports,
                                                            ports,
                                                            ports,
-                                                           ports,
-                                                           ports,
-                                                           ports,
                                                            prompts,
                                                            clock,
                                                            settings,
@@ -963,6 +954,7 @@ TEST(Timer, KeepsTickingInsideAModalLoopOpenedByATick)
                                                            {},
                                                            "",
                                                            ""});
+    window.attach(ports.commands());
     window.OnInitDialog();
     QElapsedTimer waited;
     waited.start();

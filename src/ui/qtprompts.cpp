@@ -1,5 +1,6 @@
-#include "app/qtprompts.h"
+#include "ui/qtprompts.h"
 
+#include "ui/dialog_style.h"
 #include "ui/notice_dialog.h"
 
 #include <QMessageBox>
@@ -13,7 +14,7 @@ void QtPrompts::messageBox(const std::string& text)
     // Tags and server texts are shown as typed, never read as markup.
     box.setTextFormat(Qt::PlainText);
     if (m_dialogColour.isValid())
-        ApplyDialogColours(box, m_dialogColour);
+        applyDialogPalette(box, m_dialogColour);
     box.exec();
 }
 
@@ -21,7 +22,7 @@ NoticeResult QtPrompts::notice(const std::string& text)
 {
     CNoticeDialog dialog(text, m_clock, m_parent);
     if (m_dialogColour.isValid())
-        ApplyDialogColours(dialog, m_dialogColour);
+        applyDialogPalette(dialog, m_dialogColour);
     return dialog.exec() == QDialog::Accepted ? NoticeResult::Ok : NoticeResult::Cancel;
 }
 

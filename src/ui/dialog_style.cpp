@@ -1,0 +1,56 @@
+#include "ui/dialog_style.h"
+
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QPalette>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace velkari {
+
+void applyDialogPalette(QWidget& dialog, const QColor& dialogColour)
+{
+    QPalette p = dialog.palette();
+    p.setColor(QPalette::Window, dialogColour);
+    p.setColor(QPalette::WindowText, Qt::white);
+    dialog.setPalette(p);
+    dialog.setAutoFillBackground(true);
+}
+
+void applyDialogColours(QWidget& dialog, const QColor& colour)
+{
+    dialog.setAutoFillBackground(true);
+    dialog.setStyleSheet(QStringLiteral("QDialog { background-color: %1; }"
+                                        "QLabel, QCheckBox { color: white; }")
+                             .arg(colour.name()));
+}
+
+void darkenCheckIndicators(QWidget& root, const QColor& colour)
+{
+    for (QAbstractButton* b : root.findChildren<QAbstractButton*>()) {
+        if (qobject_cast<QCheckBox*>(b) == nullptr && qobject_cast<QRadioButton*>(b) == nullptr)
+            continue;
+        QPalette p = b->palette();
+        p.setColor(QPalette::Base, colour.darker(190));
+        b->setPalette(p);
+    }
+}
+
+void addAcceptRejectButtons(QDialog& dialog, QBoxLayout* layout, const QString& acceptText,
+                            const QString& rejectText)
+{
+    auto* buttons = new QHBoxLayout;
+    auto* accept = new QPushButton(acceptText, &dialog);
+    auto* reject = new QPushButton(rejectText, &dialog);
+    accept->setDefault(true);
+    QObject::connect(accept, &QPushButton::clicked, &dialog, &QDialog::accept);
+    QObject::connect(reject, &QPushButton::clicked, &dialog, &QDialog::reject);
+    buttons->addStretch();
+    buttons->addWidget(accept);
+    buttons->addWidget(reject);
+    layout->addLayout(buttons);
+}
+
+} // namespace velkari

@@ -1,0 +1,28 @@
+#pragma once
+// How the program's dialogs look: the dialog colour with white static texts, check
+// boxes that stay readable on it, and the accept/reject button row.
+
+#include <QColor>
+#include <QString>
+
+class QBoxLayout;
+class QDialog;
+class QWidget;
+
+namespace velkari {
+
+// The boxes and notices: background in the skin's dialog colour through the
+// palette, static texts white; edit and list boxes keep their own colours.
+void applyDialogPalette(QWidget& dialog, const QColor& dialogColour);
+// Paints a dialog in the program's dialog colour with white static texts.
+void applyDialogColours(QWidget& dialog, const QColor& colour);
+// White texts make white check marks: gives the check and radio boxes under root a
+// dark box so the marks stay visible. Call once the boxes exist.
+void darkenCheckIndicators(QWidget& root, const QColor& colour);
+// The row of a dialog's two buttons at the right: the first is the default and
+// accepts, the second rejects.
+void addAcceptRejectButtons(QDialog& dialog, QBoxLayout* layout,
+                            const QString& acceptText = QStringLiteral("OK"),
+                            const QString& rejectText = QStringLiteral("Cancel"));
+
+} // namespace velkari

@@ -1,0 +1,41 @@
+#include "ui/tool_windows.h"
+
+#include "account/preferences_dialog.h"
+#include "local/playlist_window.h"
+#include "playback/decoder.h"
+#include "playback/equalizer_window.h"
+#include "stations/stations_window.h"
+#include "ui/player_window.h"
+
+namespace velkari {
+
+void PlayerToolWindows::ShowPlaylistWindow()
+{
+    m_parts.playlist.ShowWindow();
+}
+
+void PlayerToolWindows::PlaylistSavePrompt()
+{
+    m_parts.playlist.SavePrompt();
+}
+
+void PlayerToolWindows::RunEqualizerWindow()
+{
+    velkari::RunEqualizerWindow(m_parts.decoder.ControlHandle(), &m_parts.decoder,
+                                m_parts.dialogColour, &m_parts.window);
+}
+
+void PlayerToolWindows::RunStationsWindow()
+{
+    m_parts.stationsWindow.RunStationsWindow(m_parts.stations, &m_parts.window);
+}
+
+void PlayerToolWindows::RunOptions()
+{
+    playerdialog& window = m_parts.window;
+    PreferencePorts ports{m_parts.prompts, m_parts.connection, &m_parts.sender,
+                          [&window] { window.SyncStayOnTop(); }};
+    velkari::RunOptions(m_parts.settings, ports, m_parts.dialogColour, &window);
+}
+
+} // namespace velkari

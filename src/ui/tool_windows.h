@@ -1,0 +1,53 @@
+#pragma once
+// The windows of their own that the face's buttons and menu open: the playlist,
+// the equalizer, the stations window and the options sheet, each over the player
+// window. User-interface thread only.
+
+#include "ui/ports.h"
+
+#include <QColor>
+
+namespace velkari {
+
+class CPlayerEvents;
+class MessageSender;
+class PlaylistTool;
+class Prompts;
+class Stations;
+class StationsWindowHost;
+class playerdialog;
+struct ConnectionState;
+struct SettingsRecord;
+
+class PlayerToolWindows final : public ToolWindows
+{
+public:
+    // Everything the windows work on; all of it outlives this object.
+    struct Parts
+    {
+        playerdialog& window;
+        PlaylistTool& playlist;
+        CPlayerEvents& decoder;
+        StationsWindowHost& stationsWindow;
+        Stations& stations;
+        SettingsRecord& settings;
+        Prompts& prompts;
+        const ConnectionState& connection;
+        // Where the options send the speed class request while connected.
+        MessageSender& sender;
+        QColor dialogColour;
+    };
+
+    explicit PlayerToolWindows(Parts parts) : m_parts(parts) {}
+
+    void ShowPlaylistWindow() override;
+    void RunEqualizerWindow() override;
+    void RunStationsWindow() override;
+    void RunOptions() override;
+    void PlaylistSavePrompt() override;
+
+private:
+    Parts m_parts;
+};
+
+} // namespace velkari
