@@ -331,7 +331,7 @@ private:
     PlayHistory m_history;
     SimulatedPlayback m_playback;
     CServerSocket m_connection{m_socket, m_clock, m_settings, m_prompts,
-                               ProtocolPorts{m_ui, m_ui, m_playback, m_link, m_ui}};
+                               ProtocolPorts{m_ui, m_ui, m_ui, m_ui, m_playback, m_link, m_ui, m_ui}};
     ConnectionStationRequests m_requests{m_connection};
     RequestingDrawer m_drawer{m_connection};
     Stations m_stations{m_settings,
