@@ -34,21 +34,10 @@ void lossyRuns(double minutes, int seeds, int trackSeconds)
     }
 }
 
-// Seconds from the link's return to sound while listening; negative when the
-// listener did not come back within a minute.
 double cutRun(int offsetSeconds, int trackSeconds)
 {
     ListeningRig rig(1, 0.0, trackSeconds);
-    for (int i = 0; i < 20 * 60 && !rig.sounding(); ++i)
-        rig.tick();
-    rig.run(offsetSeconds);
-    rig.setCut(true);
-    rig.run(20);
-    rig.setCut(false);
-    const double back = rig.seconds();
-    while (!(rig.listening() && rig.sounding()) && rig.seconds() - back < 60)
-        rig.tick();
-    return rig.listening() && rig.sounding() ? rig.seconds() - back : -1;
+    return rig.healAfterCut(offsetSeconds);
 }
 
 } // namespace

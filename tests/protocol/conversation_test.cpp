@@ -14,6 +14,7 @@
 #include "support/recordingprompts.h"
 #include "support/recordingprotocolports.h"
 #include "support/recordingstationports.h"
+#include "support/requestingdrawer.h"
 
 #include <chrono>
 #include <functional>
@@ -26,18 +27,6 @@ namespace {
 using test::Bytes;
 using test::hex;
 using test::toHex;
-
-// The drawer's part in the conversation: finishing a banner asks for the next.
-class RequestingDrawer final : public BannerDrawer
-{
-public:
-    explicit RequestingDrawer(MessageSender& sender) : m_sender(sender) {}
-    void FinishBanner() override { CBannerRequestMsg().Send(m_sender); }
-    void ReleaseBanner() override { CBannerRequestMsg().Send(m_sender); }
-
-private:
-    MessageSender& m_sender;
-};
 
 // The client as the app wires it, with recording fakes for what it shows.
 struct ClientWorld
@@ -70,7 +59,7 @@ struct ClientWorld
     CServerSocket conn{socket, clock, settings, prompts,
                        ProtocolPorts{fake, fake, fake, fake, fake, link, fake, fake}};
     ConnectionStationRequests requests{conn};
-    RequestingDrawer drawer{conn};
+    test::RequestingDrawer drawer{conn};
     Stations stations{
         settings,
         catalogue,

@@ -10,6 +10,8 @@
 #include "protocol/serversocket.h"
 #include "protocol/stationrequests.h"
 #include "protocol/stationslink.h"
+#include "fixtures.h"
+#include "inlineworker.h"
 #include "service.h"
 #include "settings/settingsrecord.h"
 #include "stations/playhistory.h"
@@ -20,7 +22,7 @@
 #include "support/recordingprompts.h"
 #include "support/recordingprotocolports.h"
 #include "support/recordingstationports.h"
-#include "support/tempdir.h"
+#include "support/requestingdrawer.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -85,18 +87,6 @@ public:
 
 private:
     int m_fd = -1;
-};
-
-// Password checks at once, on the loop's thread.
-class InlineWorker final : public Worker
-{
-public:
-    void submit(std::function<void()> work, std::function<void()> done) override
-    {
-        work();
-        done();
-    }
-    bool busy() const override { return false; }
 };
 
 // What the decoder would do with the service's streams, on the simulated clock.
@@ -168,18 +158,6 @@ private:
     int64_t m_endsAt = 0;
 };
 
-// Finishing a banner asks for the next, as the drawer does.
-class RequestingDrawer final : public BannerDrawer
-{
-public:
-    explicit RequestingDrawer(MessageSender& sender) : m_sender(sender) {}
-    void FinishBanner() override { CBannerRequestMsg().Send(m_sender); }
-    void ReleaseBanner() override { CBannerRequestMsg().Send(m_sender); }
-
-private:
-    MessageSender& m_sender;
-};
-
 class ListeningRig
 {
 public:
@@ -200,7 +178,7 @@ public:
         : m_relay(seed, {loss, loss / 2, loss / 2}), m_playback(m_clock, trackSeconds, spotSeconds)
     {
         std::string error;
-        m_store = Store::open((std::filesystem::path(m_dir.path()) / "store.db").string(), error);
+        m_store = Store::open((m_dir.path() / "store.db").string(), error);
         if (!m_store || !initPasswords())
             throw std::runtime_error("the store cannot be opened: " + error);
         ServiceConfig config;
@@ -246,6 +224,24 @@ public:
             tick();
     }
     void setCut(bool cut) { m_relay.setCut(cut); }
+    // Once the first track sounds, waits offset seconds, cuts the link for cut
+    // seconds and gives it back: the seconds until the listener hears the station
+    // again, or -1 when that takes longer than a minute.
+    double healAfterCut(double offset, double cut = 20)
+    {
+        for (int i = 0; i < 20 * 60 && !sounding(); ++i)
+            tick();
+        if (!sounding())
+            return -1;
+        run(offset);
+        setCut(true);
+        run(cut);
+        setCut(false);
+        const double back = seconds();
+        while (!(listening() && sounding()) && seconds() - back < 60)
+            tick();
+        return listening() && sounding() ? seconds() - back : -1;
+    }
 
     bool listening() const
     {
@@ -315,7 +311,7 @@ private:
 
     velkari::test::FakeClock m_clock;
     const int64_t m_startMs = m_clock.monotonicMs();
-    velkari::test::TempDir m_dir;
+    TempDir m_dir;
     std::unique_ptr<Store> m_store;
     InlineWorker m_worker;
     LoopbackTransport m_transport;
@@ -333,7 +329,7 @@ private:
     CServerSocket m_connection{m_socket, m_clock, m_settings, m_prompts,
                                ProtocolPorts{m_ui, m_ui, m_ui, m_ui, m_playback, m_link, m_ui, m_ui}};
     ConnectionStationRequests m_requests{m_connection};
-    RequestingDrawer m_drawer{m_connection};
+    velkari::test::RequestingDrawer m_drawer{m_connection};
     Stations m_stations{m_settings,
                         m_catalogue,
                         m_connection.state(),

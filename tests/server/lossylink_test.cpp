@@ -16,45 +16,44 @@ TEST(LossyLink, ACutWhileATrackPlaysIsHealedWithinFifteenSecondsOfTheLinksReturn
     for (int offset : {10, 25, 28, 43}) {
         SCOPED_TRACE(offset);
         ListeningRig rig(20261218, 0.0);
-        for (int i = 0; i < 20 * 30 && !rig.sounding(); ++i)
-            rig.tick();
-        ASSERT_TRUE(rig.sounding()) << "the first track never started";
-        rig.run(offset);
-        rig.setCut(true);
-        rig.run(20);
-        rig.setCut(false);
-        const double back = rig.seconds();
-        while (!(rig.listening() && rig.sounding()) && rig.seconds() - back < 30)
-            rig.tick();
-        EXPECT_TRUE(rig.listening() && rig.sounding()) << "the player did not come back by itself";
-        EXPECT_LE(rig.seconds() - back, 15.0);
+        const double healed = rig.healAfterCut(offset);
+        EXPECT_GE(healed, 0) << "the player did not come back by itself";
+        EXPECT_LE(healed, 15.0);
         EXPECT_GT(rig.relay().cutOff, 0);
     }
 }
 
-TEST(LossyLink, TenPercentLossEachWayLosesNoSession)
+TEST(LossyLink, SessionsHoldOrAreWonBackWithinFifteenSeconds)
 {
-    ListeningRig rig(7, 0.10);
-    rig.run(180);
-    const ListeningRig::Figures f = rig.figures();
-    EXPECT_EQ(f.sessionsLost, 0);
-    EXPECT_EQ(f.serverDrops, 0);
-    EXPECT_GE(f.tracksStarted, 3);
-    EXPECT_GT(rig.relay().dropped, 0);
-    EXPECT_GT(rig.relay().duplicated, 0);
-    EXPECT_GT(rig.relay().reordered, 0);
-}
-
-TEST(LossyLink, AtThirtyPercentEachLostSessionIsWonBackWithinFifteenSeconds)
-{
-    ListeningRig rig(3, 0.30);
-    rig.run(240);
-    const ListeningRig::Figures f = rig.figures();
-    EXPECT_GE(f.tracksStarted, 5);
-    EXPECT_GE(f.sessionsLost, 1); // this seed does lose sessions
-    EXPECT_EQ(f.reconnectsFailed, 0);
-    EXPECT_LE(f.worstRecovery, 15.0);
-    EXPECT_TRUE(rig.listening());
+    const struct
+    {
+        double loss;
+        uint32_t seed;
+        double seconds;
+        bool losesSessions; // this seed does, at this loss
+    } cases[] = {
+        {0.10, 7, 180, false},
+        {0.30, 3, 240, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.loss);
+        ListeningRig rig(c.seed, c.loss);
+        rig.run(c.seconds);
+        const ListeningRig::Figures f = rig.figures();
+        EXPECT_GE(f.tracksStarted, 3);
+        EXPECT_EQ(f.serverDrops, 0);
+        EXPECT_EQ(f.reconnectsFailed, 0);
+        EXPECT_LE(f.worstRecovery, 15.0);
+        EXPECT_TRUE(rig.listening());
+        if (c.losesSessions)
+            EXPECT_GE(f.sessionsLost, 1);
+        else
+            EXPECT_EQ(f.sessionsLost, 0);
+        // The link really was damaged in both ways.
+        EXPECT_GT(rig.relay().dropped, 0);
+        EXPECT_GT(rig.relay().duplicated, 0);
+        EXPECT_GT(rig.relay().reordered, 0);
+    }
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "fixtures.h"
+#include "inlineworker.h"
 #include "service.h"
 #include "support/fakeclock.h"
 
@@ -19,19 +20,6 @@ public:
         sent.push_back({to, Bytes(d.begin(), d.end())});
     }
     std::vector<std::pair<Address, Bytes>> sent;
-};
-
-// Runs the work at once on the caller's thread.
-class InlineWorker final : public Worker
-{
-public:
-    void submit(std::function<void()> work, std::function<void()> done) override
-    {
-        work();
-        done();
-    }
-    bool busy() const override { return saturated; }
-    bool saturated = false;
 };
 
 // Jobs wait until the test lets them run: what a store across the network looks
