@@ -65,18 +65,6 @@ int freeLoopbackPort()
     return ntohs(addr.sin_port);
 }
 
-bool listening(int port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(uint16_t(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    ::close(fd);
-    return ok;
-}
-
 // The first line of the server's answer to a GET of `path`; empty when nobody answers.
 std::string statusLine(int port, const std::string& path)
 {
@@ -190,7 +178,9 @@ protected:
             security + "</security></icecast>";
         test::writeFile(dir->file("icecast.xml"), config);
         server = new test::ChildProcess({icecast, "-c", dir->file("icecast.xml")}, {});
-        if (!test::eventually([] { return listening(port); }, 10s))
+        // Up once it answers a request: its port takes connections a moment before the
+        // server accepts them, and a source that comes too early gives up at once.
+        if (!test::eventually([] { return !statusLine(port, "/radio.mp3").empty(); }, 10s))
             return "icecast2 did not start: " + test::readFile(logs + "/error.log");
 
         const std::string source =
