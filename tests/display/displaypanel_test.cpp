@@ -160,6 +160,34 @@ TEST_F(PanelTest, StationNameInBitmapLetters)
     EXPECT_TRUE(face.regionIsClean(strip));
 }
 
+// The strip names the service's station, and a typed stream by the name it gives
+// itself; a local file or an idle player leaves the clean face.
+TEST_F(PanelTest, TheStripNamesWhatIsListenedTo)
+{
+    const QRect strip(15, 77, 123, 7);
+    const QRect firstLetter(15 + 6, 79, 6, 5);
+    const struct
+    {
+        PlayerMode mode;
+        const char* name;
+        bool shown;
+    } table[] = {
+        {PlayerMode::ServiceListening, "Ab", true}, {PlayerMode::UserStream, "Ab", true},
+        {PlayerMode::UserStream, "", false},        {PlayerMode::ServiceConnecting, "Ab", false},
+        {PlayerMode::Idle, "Ab", false},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(static_cast<int>(row.mode));
+        source.mode = row.mode;
+        source.station = row.name;
+        panel->RefreshDisplayPanel();
+        if (row.shown)
+            EXPECT_TRUE(showsSkin(face, firstLetter, QPoint(2, 404))); // A
+        else
+            EXPECT_TRUE(face.regionIsClean(strip));
+    }
+}
+
 TEST_F(PanelTest, VeryLongStationNameStaysInItsStrip)
 {
     source.mode = PlayerMode::ServiceListening;
