@@ -15,7 +15,6 @@ Q_LOGGING_CATEGORY(lcBus, "velkari.bus", QtWarningMsg)
 
 constexpr const char* kNoTrackPath = "/org/mpris/MediaPlayer2/TrackList/NoTrack";
 constexpr const char* kPropertiesInterface = "org.freedesktop.DBus.Properties";
-constexpr const char* kRootInterface = "org.mpris.MediaPlayer2";
 constexpr const char* kPlayerInterface = "org.mpris.MediaPlayer2.Player";
 
 QString text(const std::string& s)
