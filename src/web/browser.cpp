@@ -193,6 +193,8 @@ std::vector<std::string> browserCommand(const std::string& exec, const std::stri
             // other field codes (%i %c %k and deprecated ones) expand to nothing
         }
         if (isUrlCode) {
+            if (argv.empty())
+                return {}; // no program before the address: nothing to run
             if (!placed)
                 argv.push_back(url);  // the URL is its own argument, whatever surrounds it
             placed = true;

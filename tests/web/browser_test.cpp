@@ -33,6 +33,10 @@ TEST(BrowserCommand, TheUrlIsAlwaysOneArgumentOfItsOwn)
         {"browser --title=100%% %F", {"browser", "--title=100%", url}},
         {"sh -c \"echo \\\"x\\\"\" %u", {"sh", "-c", "echo \"x\"", url}},
         {"", {}},
+        // No program before the address: the address must never become the program.
+        {"%u", {}},
+        {"%i %F %u", {}},
+        {"%u browser", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.exec);
