@@ -25,43 +25,25 @@ std::mutex& pictureLock()
     return lock;
 }
 
-struct Download
-{
-    bool opened = false;       // the server answered (any status)
-    std::string responseText;  // status line, or the transfer's error text
-    std::vector<uint8_t> data; // at most kPictureReadBytes
-};
-
 struct TransferContext
 {
-    Download* download;
+    PictureReply* download;
     const std::atomic<bool>* stopping;
 };
 
 size_t collectBody(char* ptr, size_t size, size_t count, void* user)
 {
     auto* context = static_cast<TransferContext*>(user);
-    auto& data = context->download->data;
     const size_t bytes = size * count;
-    const size_t room = kPictureReadBytes - data.size();
-    const size_t take = bytes < room ? bytes : room;
-    data.insert(data.end(), ptr, ptr + take);
     // Taking less than offered ends the transfer: the one read is complete.
-    return take < bytes ? 0 : bytes;
+    return context->download->body({ptr, bytes}) ? bytes : 0;
 }
 
 size_t collectHeader(char* ptr, size_t size, size_t count, void* user)
 {
     auto* context = static_cast<TransferContext*>(user);
     const size_t bytes = size * count;
-    std::string line(ptr, bytes);
-    if (line.rfind("HTTP/", 0) == 0) {
-        while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
-            line.pop_back();
-        context->download->opened = true;
-        context->download->responseText = line;
-        context->download->data.clear(); // a redirect's body is not the picture
-    }
+    context->download->headerLine({ptr, bytes});
     return bytes;
 }
 
@@ -70,9 +52,9 @@ int checkStop(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     return static_cast<TransferContext*>(user)->stopping->load() ? 1 : 0;
 }
 
-Download download(const std::string& url, const std::atomic<bool>& stopping)
+PictureReply download(const std::string& url, const std::atomic<bool>& stopping)
 {
-    Download result;
+    PictureReply result;
     TransferContext context{&result, &stopping};
     CURL* curl = curl_easy_init();
     if (!curl) {
@@ -126,6 +108,25 @@ bool writeTemporaryFile(const std::string& path, const uint8_t* data, size_t siz
 }
 
 } // namespace
+
+void PictureReply::headerLine(std::string_view line)
+{
+    if (!line.starts_with("HTTP/"))
+        return;
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
+        line.remove_suffix(1);
+    opened = true;
+    responseText = line;
+    data.clear(); // a redirect's body is not the picture
+}
+
+bool PictureReply::body(std::string_view piece)
+{
+    const size_t room = kPictureReadBytes - data.size();
+    const size_t take = piece.size() < room ? piece.size() : room;
+    data.insert(data.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(take));
+    return take == piece.size();
+}
 
 PictureFetcher::PictureFetcher(Prompts& prompts, std::string dataDirectory)
     : m_prompts(prompts),
@@ -188,7 +189,7 @@ void PictureFetcher::run(const ImageFetchRequest& request)
     if (request.lowPriority)
         ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 5);
 
-    Download answer = download(request.url, m_stopping);
+    PictureReply answer = download(request.url, m_stopping);
     if (m_stopping)
         return;
     if (!answer.opened) {

@@ -23,6 +23,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -45,6 +46,20 @@ struct ImageFetchRequest
 inline constexpr size_t kPictureReadBytes = 24024;
 // Shorter answers are not pictures (empty bodies, short error texts).
 inline constexpr size_t kSmallestPicture = 128;
+
+// What one picture download receives, as the transfer hands it over: header lines
+// (each status line starts a new reply, so a redirect's body is dropped) and body
+// pieces, of which the first kPictureReadBytes are kept.
+struct PictureReply
+{
+    bool opened = false;       // the server answered (any status)
+    std::string responseText;  // status line, or the transfer's error text
+    std::vector<uint8_t> data; // at most kPictureReadBytes
+
+    void headerLine(std::string_view line);
+    // False once the one read is complete: the transfer ends there.
+    bool body(std::string_view piece);
+};
 
 class PictureFetcher
 {

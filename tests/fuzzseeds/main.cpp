@@ -1,0 +1,152 @@
+// Writes the seed inputs of the fuzz targets with the tests' own fixture makers:
+//   velkari-fuzz-seeds FOLDER     (FOLDER/fuzz_<name>/seed-*, e.g. fuzz/corpus)
+// The seeds are kept in the repository beside the crashers the fuzzers found.
+#include "playback/enginefixtures.h"
+#include "settings/settingsrecord.h"
+#include "settings/settingsstore.h"
+#include "support/jpegwriter.h"
+#include "support/tagfixtures.h"
+#include "support/tempdir.h"
+
+#include <QImage>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace velkari;
+
+fs::path out;
+
+void seed(const std::string& target, const std::string& name, const std::string& bytes)
+{
+    fs::create_directories(out / target);
+    std::ofstream(out / target / ("seed-" + name), std::ios::binary) << bytes;
+}
+
+std::string jpeg(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(qRgb(30, 90, 160));
+    const std::vector<uint8_t> bytes = test::writeJpeg(image, {60});
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// Tagged files in the forms libraries hold today, on a few bytes standing for audio.
+void taggedFiles(const test::TempDir& dir)
+{
+    const std::string audio(64, '\xAB');
+    const test::TagFields fields{"Caf\xC3\xA9", "\xC3\x85sa", "Album", "2004",
+                                 "note",        "(17)",       "3/12"};
+    const test::TagFields v1{"Old", "Someone", "Else", "1999", "v1", ""};
+    struct File
+    {
+        const char* name;
+        std::string before;
+        bool v2;
+        test::Id3v2Form form;
+        std::string picture;
+    } files[] = {
+        {"v23-utf16-jpeg", audio, true, test::Id3v2Form::V23Utf16, jpeg(16, 12)},
+        {"v24-utf8", audio, true, test::Id3v2Form::V24Utf8, ""},
+        {"v1-only", audio + test::id3v1Block(v1, 17), false, test::Id3v2Form::V24Utf8, ""},
+        {"both-disagree", audio + test::id3v1Block(v1, 17), true, test::Id3v2Form::V24Utf8, ""},
+        {"damaged-v2-header", test::damagedId3v2Header() + audio, false, test::Id3v2Form::V24Utf8,
+         ""},
+    };
+    for (const File& f : files) {
+        const std::string path = dir.write(f.name, f.before);
+        if (f.v2 && !test::writeId3v2Tag(path, fields, f.form, f.picture))
+            std::fprintf(stderr, "cannot tag %s\n", f.name);
+        const std::string bytes = test::TempDir::read(path);
+        seed("fuzz_id3tag", f.name, bytes);
+        seed("fuzz_server_tags", f.name, bytes);
+    }
+}
+
+// Replies a stream server sends, behind the target's scheme-and-seed byte.
+void streams(const test::TempDir& dir)
+{
+    const std::string mp3 = dir.file("tone.mp3");
+    if (!test::makeToneMp3(mp3, 0.1, 440, 32, 1, 22050)) {
+        std::fprintf(stderr, "sox or lame could not make the stream seed\n");
+        return;
+    }
+    const std::string audio = test::readFile(mp3);
+    std::string withMetadata;
+    const std::size_t every = 200;
+    for (std::size_t at = 0; at < audio.size(); at += every) {
+        withMetadata += audio.substr(at, every);
+        if (at + every < audio.size()) {
+            std::string meta = "StreamTitle='A - B';";
+            meta.resize(32, '\0');
+            withMetadata += static_cast<char>(2) + meta;
+        }
+    }
+    seed("fuzz_mp3feed", "http-plain",
+         std::string(1, '\x02') + "HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\n\r\n" + audio);
+    seed("fuzz_mp3feed", "http-icy-metadata",
+         std::string(1, '\x04') + "HTTP/1.0 200 OK\r\nicy-metaint: 200\r\n\r\n" + withMetadata);
+    seed("fuzz_mp3feed", "tcp-icy",
+         std::string(1, '\x07') + "ICY 200 OK\r\nicy-name: Test\r\nicy-metaint: 200\r\n\r\n" +
+             withMetadata);
+    seed("fuzz_mp3feed", "http-not-found",
+         std::string(1, '\x00') + "HTTP/1.0 404 Not Found\r\n\r\nnothing");
+}
+
+void settings()
+{
+    SettingsRecord r{};
+    SetDefaults(r);
+    const std::vector<uint8_t> defaults = SettingsStore::encodeRecord(r);
+    seed("fuzz_settingsrecord", "defaults", std::string(defaults.begin(), defaults.end()));
+    setField(r.userName, "zoe");
+    setField(r.email, "zoe@example.org");
+    setField(r.lastUrl, "http://127.0.0.1:8000/stream");
+    setField(r.connectionSpeed, "DSL");
+    r.playlistActive = 1;
+    const std::vector<uint8_t> used = SettingsStore::encodeRecord(r);
+    seed("fuzz_settingsrecord", "in-use", std::string(used.begin(), used.end()));
+}
+
+std::string record(char kind, const std::string& bytes)
+{
+    std::string r(1, kind);
+    r += static_cast<char>((bytes.size() + 96) / 97);
+    return r + bytes + std::string((bytes.size() + 96) / 97 * 97 - bytes.size(), '\0');
+}
+
+void others()
+{
+    seed("fuzz_picturereply", "redirect-then-picture",
+         record(0, "HTTP/1.1 302 Found\r\n") + record(0, "Location: /b.jpg\r\n") +
+             record(1, "<html>moved</html>") + record(0, "HTTP/1.1 200 OK\r\n") +
+             record(0, "Content-Type: image/jpeg\r\n") + record(1, jpeg(47, 47)));
+    seed("fuzz_desktopexec", "browser",
+         "[Desktop Action new]\nExec=wrong\n\n[Desktop Entry]\nName=Browser\n"
+         "Exec=\"/opt/My Browser/browser\" --title=100%% %U %i\n[Other]\nExec=x\n");
+    seed("fuzz_server_library", "station",
+         "Late_Jazz\n01 a.mp3\n# the jazz station\ncode = AXIS\nname = Late_Night Jazz\n"
+         "description = Jazz after dark\nnorepeat = 4\nrating 01 a.mp3 = 12\n");
+    seed("fuzz_server_library", "taken-code", "plik\nuntagged.mp3\ncode = mysn\n");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: velkari-fuzz-seeds FOLDER\n");
+        return 2;
+    }
+    out = argv[1];
+    test::TempDir dir;
+    taggedFiles(dir);
+    streams(dir);
+    settings();
+    others();
+    return 0;
+}
