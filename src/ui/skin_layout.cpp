@@ -43,7 +43,7 @@ constexpr bool buttonSpritesConsistent()
     for (const ButtonSprites& b : kButtonSprites) {
         const SkinRect* states[] = {&b.pressed, &b.hover, &b.latched};
         if (b.normal.isEmpty() || !kSkinRect.containsRect(b.normal) ||
-            findFaceControl(b.id) == nullptr) {
+            faceControlIndex(b.id) < 0) {
             return false;
         }
         for (const SkinRect* s : states) {

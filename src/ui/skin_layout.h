@@ -198,21 +198,30 @@ inline constexpr FaceControl kFaceControls[] = {
     {LevelMeter, "level meter", {229, 34, 48, 13}},
 };
 
-constexpr const FaceControl* findFaceControl(int id)
+// The control's place in kFaceControls, -1 for an unknown id. The checks at compile
+// time use it: the undefined-behaviour sanitizer makes a pointer tested against null
+// no longer a constant expression.
+constexpr int faceControlIndex(int id)
 {
-    for (const FaceControl& c : kFaceControls) {
-        if (c.id == id) {
-            return &c;
+    for (std::size_t i = 0; i < std::size(kFaceControls); ++i) {
+        if (kFaceControls[i].id == id) {
+            return static_cast<int>(i);
         }
     }
-    return nullptr;
+    return -1;
+}
+
+constexpr const FaceControl* findFaceControl(int id)
+{
+    const int i = faceControlIndex(id);
+    return i < 0 ? nullptr : &kFaceControls[static_cast<std::size_t>(i)];
 }
 
 // The control's window rectangle on the face; empty for an unknown id.
 constexpr SkinRect faceControlRect(int id)
 {
-    const FaceControl* c = findFaceControl(id);
-    return c ? c->rect() : SkinRect{};
+    const int i = faceControlIndex(id);
+    return i < 0 ? SkinRect{} : kFaceControls[static_cast<std::size_t>(i)].rect();
 }
 
 // Presets in preset order (1 to 5), which is not id order.
