@@ -11,6 +11,8 @@
 #include "support/nullsinklock.h"
 #include "support/tempdir.h"
 
+#include <QCoreApplication>
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusInterface>
 #include <QDBusReply>
@@ -157,6 +159,42 @@ protected:
     std::unique_ptr<Child> m_second;
 };
 
+// What the player announces on its own: PropertiesChanged of the player interface.
+class Announcements final : public QObject
+{
+    Q_OBJECT
+public:
+    std::vector<std::pair<QString, QVariant>> seen;
+
+    bool has(const QString& name, const std::function<bool(const QVariant&)>& test)
+    {
+        QCoreApplication::processEvents();
+        for (const auto& [n, v] : seen)
+            if (n == name && test(v))
+                return true;
+        return false;
+    }
+
+public slots:
+    void changed(const QString& interface, const QVariantMap& values, const QStringList&)
+    {
+        if (interface != QLatin1String("org.mpris.MediaPlayer2.Player"))
+            return;
+        for (auto it = values.begin(); it != values.end(); ++it)
+            seen.emplace_back(it.key(), it.value());
+    }
+};
+
+QString titleOf(const QVariant& metadata)
+{
+    QVariantMap map;
+    if (metadata.canConvert<QDBusArgument>())
+        metadata.value<QDBusArgument>() >> map;
+    else
+        map = metadata.toMap();
+    return map.value(QStringLiteral("xesam:title")).toString();
+}
+
 const QStringList kMetadata = {"metadata", "--format",
                                "{{xesam:title}}|{{xesam:artist}}|{{xesam:album}}|{{mpris:length}}"};
 
@@ -177,6 +215,14 @@ TEST_F(DesktopControls, StatusMetadataPlayPauseAndNextFromTheDesktop)
     EXPECT_EQ(rootProperty("DesktopEntry"), QVariant(QStringLiteral("org.velkari.Player")));
     EXPECT_TRUE(rootProperty("SupportedUriSchemes").toStringList().contains(QStringLiteral("tcp")));
 
+    // From here on every change must also be announced, not only readable.
+    Announcements announced;
+    QDBusConnection bus = QDBusConnection::connectToBus(m_busAddress, m_busAddress);
+    ASSERT_TRUE(bus.connect(QString(), QStringLiteral("/org/mpris/MediaPlayer2"),
+                            QStringLiteral("org.freedesktop.DBus.Properties"),
+                            QStringLiteral("PropertiesChanged"), &announced,
+                            SLOT(changed(QString, QVariantMap, QStringList))));
+
     ASSERT_EQ(playerctl({"play-pause"}), "");
     EXPECT_TRUE(answers({"status"}, "Paused", 5s)) << playerctl({"status"});
     playerctl({"play-pause"});
@@ -191,6 +237,20 @@ TEST_F(DesktopControls, StatusMetadataPlayPauseAndNextFromTheDesktop)
 
     playerctl({"stop"});
     EXPECT_TRUE(answers({"status"}, "Stopped", 5s)) << playerctl({"status"});
+
+    const auto status = [](const char* s) {
+        return [s](const QVariant& v) { return v.toString() == QLatin1String(s); };
+    };
+    const auto title = [](const char* t) {
+        return [t](const QVariant& v) { return titleOf(v) == QLatin1String(t); };
+    };
+    EXPECT_TRUE(waitUntil([&] { return announced.has("PlaybackStatus", status("Paused")); }, 2s));
+    EXPECT_TRUE(announced.has("PlaybackStatus", status("Stopped")));
+    EXPECT_TRUE(announced.has("Metadata", title("Second Tone")));
+    EXPECT_TRUE(announced.has("Metadata", title("First Tone")));
+    EXPECT_FALSE(announced.seen.empty() || announced.has("Position", [](const QVariant&) {
+        return true;
+    })) << "the position is read, not announced";
     m_player->stop();
 }
 
@@ -260,3 +320,5 @@ TEST_F(DesktopControls, TheVolumeIsTheMixers)
 
 } // namespace
 } // namespace velkari
+
+#include "mpris_test.moc"
