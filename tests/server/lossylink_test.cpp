@@ -56,5 +56,14 @@ TEST(LossyLink, SessionsHoldOrAreWonBackWithinFifteenSeconds)
     }
 }
 
+TEST(LossyLink, TracksShorterThanTheServicesLeadKeepTheStationGoing)
+{
+    // Each track ends at the next tick, before the service's next event is in.
+    ListeningRig rig(1, 0.0, 0);
+    rig.run(30);
+    EXPECT_GE(rig.figures().tracksStarted, 30);
+    EXPECT_TRUE(rig.listening());
+}
+
 } // namespace
 } // namespace velkari::server::test
