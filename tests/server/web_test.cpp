@@ -382,7 +382,7 @@ TEST_F(WebLoopback, RangeRequestsGetTheirPart)
 TEST_F(WebLoopback, SlowHeadersAndIdleConnectionsAreCutWhileOthersAreServed)
 {
     WebConfig config;
-    config.headerSeconds = 1;
+    config.headerSeconds = 2;
     start(config);
     constexpr int kTricklers = 30;
     std::vector<int> slow;
@@ -399,7 +399,7 @@ TEST_F(WebLoopback, SlowHeadersAndIdleConnectionsAreCutWhileOthersAreServed)
         ;
     EXPECT_EQ(statusOf(first), 200);
 
-    // One header byte every 100 ms from each, until the server ends them.
+    // One header byte every 100 ms from each, until the server ends them (after 2 s).
     std::vector<bool> cut(kTricklers, false);
     std::atomic<bool> done{false};
     std::thread trickle([&] {
