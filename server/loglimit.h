@@ -21,8 +21,8 @@ class LogLimiter
 public:
     struct Limits
     {
-        double burst = 30;         // lines a quiet source may write at once
-        double perSecond = 1;      // and then, on average
+        double burst = 100;        // lines a quiet source may write at once
+        double perSecond = 2;      // and then, on average
         double allBurst = 2000;    // the same for all sources together
         double allPerSecond = 200;
         std::size_t maxSources = 4096; // more share one allowance

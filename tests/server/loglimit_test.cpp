@@ -25,9 +25,17 @@ protected:
     std::vector<std::string> out;
 };
 
+LogLimiter::Limits thirtyThenOneASecond()
+{
+    LogLimiter::Limits limits;
+    limits.burst = 30;
+    limits.perSecond = 1;
+    return limits;
+}
+
 TEST_F(LogLimiterTest, AFloodingAddressIsHeldBackAndCountedWhileOthersAreHeard)
 {
-    auto log = make();
+    auto log = make(thirtyThenOneASecond());
     const uint32_t flooder = 0x01020304, other = 0x0A000001;
     for (int i = 0; i < 1000; ++i)
         log->line(flooder, "flood " + std::to_string(i));
@@ -48,7 +56,7 @@ TEST_F(LogLimiterTest, AFloodingAddressIsHeldBackAndCountedWhileOthersAreHeard)
 
 TEST_F(LogLimiterTest, ManyAddressesTogetherShareOneAllowance)
 {
-    LogLimiter::Limits limits;
+    LogLimiter::Limits limits = thirtyThenOneASecond();
     limits.allBurst = 50;
     limits.maxSources = 40;
     auto log = make(limits);
@@ -63,7 +71,7 @@ TEST_F(LogLimiterTest, ManyAddressesTogetherShareOneAllowance)
 
 TEST_F(LogLimiterTest, AddressesPastTheTrackedOnesShareOneAllowance)
 {
-    LogLimiter::Limits limits;
+    LogLimiter::Limits limits = thirtyThenOneASecond();
     limits.maxSources = 40;
     auto log = make(limits);
     for (uint32_t source = 1000; source < 1100; ++source)

@@ -271,7 +271,7 @@ TEST_F(Loopback, ALoginFloodFromOneAddressWritesABoundedLog)
     for (int i = 0; i < 300 && lines("more lines held back") == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_GE(lines("more lines held back"), 1);
-    EXPECT_LT(lines("malformed login"), 100);
+    EXPECT_LT(lines("malformed login"), 200);
     // The service itself still answers.
     player.send(login("", ""));
     auto welcome = player.next();
