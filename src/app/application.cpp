@@ -84,6 +84,10 @@ void CPlayerApp::SaveNow()
 {
     if (!m_loaded)
         return;
+    if (m_world != nullptr) {
+        if (std::optional<QPoint> at = m_world->window().Placement())
+            m_state.windowPosition = std::pair(at->x(), at->y());
+    }
     // The command line's web address is for this run; the stored one stays.
     const std::string running = fieldText(m_state.settings.webBaseUrl);
     if (m_options.webBase)
@@ -167,13 +171,17 @@ void CPlayerApp::runPlayerWindow()
     }
     PlayerWorld world(*this, skin.convertToFormat(QImage::Format_RGB32));
     world.connection().setAccountConfirmed([this] { SaveNow(); });
+    std::optional<QPoint> last;
+    if (m_state.windowPosition)
+        last = QPoint(m_state.windowPosition->first, m_state.windowPosition->second);
+    world.window().PlaceOnScreen(last);
     m_world = &world;
     if (!m_quitRequested)
         world.Run();
-    m_world = nullptr;
     // Saved before anything that can wait on the outside world: the goodbye, and
     // the engine's threads joined as the world goes.
     SaveNow();
+    m_world = nullptr;
     world.CloseAtExit();
 }
 

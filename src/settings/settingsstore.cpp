@@ -58,6 +58,26 @@ void SettingsStore::decodeRecord(const std::vector<uint8_t>& stored, SettingsRec
         std::memcpy(&record, plain.data(), plain.size());
 }
 
+std::optional<std::pair<int, int>> ParseWindowPosition(const std::string& text)
+{
+    const auto comma = text.find(',');
+    if (comma == std::string::npos)
+        return std::nullopt;
+    const auto number = [](const char* begin, const char* end) -> std::optional<int> {
+        int value = 0;
+        auto [stop, ec] = std::from_chars(begin, end, value);
+        if (ec != std::errc() || stop != end || value < -1000000 || value > 1000000)
+            return std::nullopt;
+        return value;
+    };
+    const char* s = text.data();
+    auto x = number(s, s + comma);
+    auto y = number(s + comma + 1, s + text.size());
+    if (!x || !y)
+        return std::nullopt;
+    return std::pair(*x, *y);
+}
+
 void SettingsStore::LoadSettings(StoredState& state)
 {
     SettingsRecord& r = state.settings;
@@ -66,6 +86,7 @@ void SettingsStore::LoadSettings(StoredState& state)
         m_prompts.messageBox("error reg");
     SetDefaults(r);
     state.playlistFile.clear();
+    state.windowPosition.reset();
 
     if (m_keyOpen) {
         if (auto stored = m_keys.readBinary(kPrefsValue))
@@ -80,6 +101,8 @@ void SettingsStore::LoadSettings(StoredState& state)
             if (fieldText(fits) == fieldText(r.playlistFile))
                 state.playlistFile = *playlist;
         }
+        if (auto position = m_keys.readText(kWindowPositionValue))
+            state.windowPosition = ParseWindowPosition(*position);
         if (auto port = m_keys.readText(kLocalPortValue)) {
             int value = 0;
             auto [end, ec] = std::from_chars(port->data(), port->data() + port->size(), value);
@@ -120,6 +143,10 @@ void SettingsStore::SaveSettings(StoredState& state)
         m_keys.writeText(kServerAddressValue, state.serverAddress);
         m_keys.writeText(kLocalPortValue, std::to_string(state.localPort));
         m_keys.writeText(kPlaylistValue, state.playlistFile);
+        if (state.windowPosition)
+            m_keys.writeText(kWindowPositionValue, std::to_string(state.windowPosition->first) +
+                                                       "," +
+                                                       std::to_string(state.windowPosition->second));
     }
     // Both files first: the keyring may keep us waiting.
     m_file.WriteMyStationFile(state.catalogue, state.history, state.myStation, r.playCounter);

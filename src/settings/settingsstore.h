@@ -10,6 +10,7 @@
 #include "stations/station.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +26,7 @@ inline constexpr const char* kPrefsValue = "prefs";
 inline constexpr const char* kServerAddressValue = "server";
 inline constexpr const char* kLocalPortValue = "localport";
 inline constexpr const char* kPlaylistValue = "playlist";
+inline constexpr const char* kWindowPositionValue = "window";
 inline constexpr uint8_t kScrambleMask = 0x5A;
 inline constexpr const char* kDefaultWebBaseUrl = "http://127.0.0.1:3168/";
 inline constexpr const char* kDefaultServerSetting = "127.0.0.1:3167";
@@ -42,9 +44,14 @@ struct StoredState
     int localPort = kDefaultPort;
     // The whole path of the playlist file; the record's field holds what fits.
     std::string playlistFile;
+    // Where the player window's top left corner was on the desktop ("x,y"); nothing
+    // before the first run, or where the desktop does not say (Wayland).
+    std::optional<std::pair<int, int>> windowPosition;
 };
 
 void SetDefaults(SettingsRecord& record);
+// "x,y" as the window position is stored; nothing for anything else.
+std::optional<std::pair<int, int>> ParseWindowPosition(const std::string& text);
 // Modem speeds ("3", "5") and "other/ don't know" ("o") count as a modem.
 void UpdateModemFlag(SettingsRecord& record);
 // XOR with the mask; its own inverse.

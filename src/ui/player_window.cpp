@@ -5,6 +5,7 @@
 #include "state/playerstate.h"
 #include "stations/listenercommands.h"
 #include "ui/skin_layout.h"
+#include "ui/window_placement.h"
 
 #include <QAction>
 #include <QApplication>
@@ -938,7 +939,42 @@ void playerdialog::ApplyStayOnTop()
 void playerdialog::ResizeWindow(int height)
 {
     m_faceHeight = height;
+    // Some window managers put a resized window that never asked for a place at
+    // (0,0); the window says where it stays.
+    const QPoint at = pos();
     setFixedSize(m_face.scale().toWindow(QSize(m_face.faceRect().width(), height)));
+    if (testAttribute(Qt::WA_Moved) && pos() != at)
+        move(at);
+}
+
+namespace {
+
+bool desktopTellsPositions()
+{
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+} // namespace
+
+void playerdialog::PlaceOnScreen(std::optional<QPoint> last)
+{
+    if (!desktopTellsPositions())
+        return;
+    QList<QRect> areas;
+    for (const QScreen* s : QGuiApplication::screens())
+        areas.push_back(s->availableGeometry());
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    if (primary == nullptr)
+        return;
+    const QSize face = m_face.scale().toWindow(m_face.faceRect().size());
+    move(WindowPlacement(last, face, areas, primary->availableGeometry()));
+}
+
+std::optional<QPoint> playerdialog::Placement() const
+{
+    if (!desktopTellsPositions() || !testAttribute(Qt::WA_Moved))
+        return std::nullopt;
+    return pos();
 }
 
 void playerdialog::SetWindowRegion(const QRegion& region)

@@ -171,8 +171,16 @@ public:
     void SyncStayOnTop();
     bool staysOnTop() const { return m_onTop; }
     // The window's height: the face, or the face with the drawer out. The region
-    // decides what of it is visible. Both are in face pixels.
+    // decides what of it is visible. Both are in face pixels. The top left corner
+    // stays where it is.
     void ResizeWindow(int height);
+    // Puts the window where it was last (kept on a screen), or in the middle of the
+    // screen; done before the window initialises, so the first-start form and the
+    // dialogs open centred on it.
+    void PlaceOnScreen(std::optional<QPoint> last);
+    // The window's top left corner on the desktop, or nothing where the desktop
+    // does not tell (Wayland).
+    std::optional<QPoint> Placement() const;
     void SetWindowRegion(const QRegion& region);
     int faceHeight() const { return m_faceHeight; }
     const QRegion& faceRegion() const { return m_faceRegion; }

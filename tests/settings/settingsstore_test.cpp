@@ -222,6 +222,32 @@ TEST_F(SettingsStoreTest, PasswordGoesToTheSecretStoreAndComesBack)
     EXPECT_EQ(fieldText(again.settings.password), "pw1");
 }
 
+TEST_F(SettingsStoreTest, TheWindowPositionComesBackAndNonsenseIsIgnored)
+{
+    const struct
+    {
+        const char* stored;
+        std::optional<std::pair<int, int>> read;
+    } cases[] = {{"12,34", std::pair(12, 34)}, {"-5,7", std::pair(-5, 7)}, {"", std::nullopt},
+                 {"1", std::nullopt},          {"x,1", std::nullopt},      {"1,2,3", std::nullopt},
+                 {"1,99999999", std::nullopt}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        keys.texts[kWindowPositionValue] = c.stored;
+        StoredState state;
+        store().LoadSettings(state);
+        EXPECT_EQ(state.windowPosition, c.read);
+    }
+    StoredState state;
+    auto s = store();
+    s.LoadSettings(state);
+    state.windowPosition = std::pair(640, -20);
+    s.SaveSettings(state);
+    StoredState again;
+    store().LoadSettings(again);
+    EXPECT_EQ(again.windowPosition, std::optional(std::pair(640, -20)));
+}
+
 // The keyring may wait on the outside world: it comes after both files, and only
 // when the password changed.
 TEST_F(SettingsStoreTest, TheKeyringComesAfterBothFilesAndHearsOnlyOfChanges)
