@@ -74,7 +74,10 @@ env -u DISPLAY -u QT_QPA_PLATFORM QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=waylan
 player=$!
 pids+=($player)
 
-shot() { import -window root -crop 1000x700+0+0 +repage "$work/shot.png" 2>/dev/null; }
+# The pointer is parked in the bottom right corner first: a move there, so that Weston
+# draws its cursor where bbox leaves it out.
+park() { xdotool mousemove 990 690 mousemove 995 695; }
+shot() { park; import -window root -crop 1000x700+0+0 +repage "$work/shot.png" 2>/dev/null; }
 # The bounding box of what is not the desktop: WxH+X+Y. The pointer rests in the
 # bottom right corner, which is left out.
 desktop='#203060'
@@ -96,7 +99,7 @@ settle() {
 
 # The registration form of a first start; the pointer rests on Weston's output so the
 # keyboard goes there.
-xdotool mousemove 995 695
+park
 for _ in $(seq 100); do
   shot; box=$(bbox)
   [ -n "$box" ] && [ "${box%%x*}" -gt 200 ] && break
@@ -142,7 +145,6 @@ for step in 1 2 3 4 5 6 7 8 9 10; do
 done
 sleep 0.3
 xdotool mouseup 1
-xdotool mousemove 995 695
 box=$(settle)
 IFS='x+' read -r w2 h2 x2 y2 <<<"$box"
 echo "after the drag: $box"
