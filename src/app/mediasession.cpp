@@ -204,7 +204,7 @@ void MediaSession::Tick()
     m_coverWanted = false;
     // A new name for each picture: clients keep what they read from an address.
     const std::string path =
-        m_ports.coverFolder + "/cover-" + std::to_string(++m_coverSerial) + ".png";
+        m_ports.coverFolder + "/velkari-cover-" + std::to_string(++m_coverSerial) + ".png";
     if (m_ports.cover.snapshot().save(QString::fromStdString(path), "PNG")) {
         m_coverFile = path;
         changed();

@@ -6,11 +6,23 @@
 #include "ui/skin_layout.h"
 #include "web/serviceurls.h"
 
+#include <cstdlib>
 #include <filesystem>
 
 namespace velkari {
 
 namespace {
+
+// The cover handed to the desktop is a passing file: the session's runtime folder
+// when there is one, which the system empties at logout.
+std::string coverFolder(const std::string& dataDir)
+{
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    std::error_code ec;
+    if (runtime != nullptr && *runtime == '/' && std::filesystem::is_directory(runtime, ec))
+        return runtime;
+    return dataDir;
+}
 
 std::string currentDirectory()
 {
@@ -126,7 +138,7 @@ void PlayerWorld::createMediaSession()
         [this](const std::vector<std::string>& arguments) { openArguments(arguments); },
         [this] { return m_playback.streamTitle(); },
         [this] { return m_playback.streamName(); },
-        m_app.options().dataDir};
+        coverFolder(m_app.options().dataDir)};
     m_media = std::make_unique<MediaSession>(std::move(ports));
     m_decoder->addListener(m_media.get());
     m_playback.addStreamTextListener(m_media.get());
