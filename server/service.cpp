@@ -1049,9 +1049,14 @@ void Service::tick()
     for (const auto& [address, why] : gone)
         drop(address, why);
 
-    // Held-back password checks whose wait is over start now, in the order they came.
+    // Held-back password checks whose wait is over start now: those from addresses
+    // with the fewest wrong passwords first, so that a guesser's queue of attempts
+    // does not keep an account's owner waiting; otherwise in the order they came.
     std::vector<std::pair<Address, uint64_t>> waiting;
     waiting.swap(m_waitingChecks);
+    std::stable_sort(waiting.begin(), waiting.end(), [this](const auto& a, const auto& b) {
+        return m_throttle.wrongFrom(a.first.ip) < m_throttle.wrongFrom(b.first.ip);
+    });
     for (const auto& [address, serial] : waiting) {
         Session* s = stillThere(address, serial);
         if (!s || !s->waitingCheck)

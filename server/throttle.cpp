@@ -48,6 +48,12 @@ void LoginThrottle::finished(int32_t account, uint32_t address, bool right, int6
     wrong(r, m_limits.addressFree, nowMs);
 }
 
+int LoginThrottle::wrongFrom(uint32_t address) const
+{
+    auto r = m_addresses.find(address);
+    return r == m_addresses.end() ? 0 : r->second.wrong;
+}
+
 void LoginThrottle::prune(int64_t nowMs)
 {
     auto old = [&](const Record& r) {

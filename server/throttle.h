@@ -32,6 +32,8 @@ public:
     bool mayStart(int32_t account, uint32_t address, int64_t nowMs) const;
     void started(int32_t account, uint32_t address);
     void finished(int32_t account, uint32_t address, bool right, int64_t nowMs);
+    // Wrong passwords from the address not yet forgotten.
+    int wrongFrom(uint32_t address) const;
     // Forgets what is old; call now and then.
     void prune(int64_t nowMs);
 

@@ -652,6 +652,42 @@ TEST_F(ServiceTest, WrongPasswordsMakeTheNextCheckWaitLongerButNeverForGood)
     EXPECT_EQ(typo.types(), std::vector<int>{t(T::WrongPassword)});
 }
 
+TEST_F(ServiceTest, TheOwnerIsCheckedBeforeTheGuessesQueuedForTheAccount)
+{
+    createUser("ann", "right");
+    Player first(*service, transport, 5000);
+    for (int i = 0; i < 4; ++i) {
+        first.login("ann", "wrong");
+        first.messages();
+    }
+    // The guesser queues more attempts while the account waits, then its owner comes.
+    std::vector<std::unique_ptr<Player>> queued;
+    for (uint16_t port = 5001; port < 5006; ++port) {
+        queued.push_back(std::make_unique<Player>(*service, transport, port));
+        queued.back()->login("ann", "guess");
+    }
+    Player owner(*service, transport, 5000);
+    owner.address.ip = 0x0A000002;
+    owner.login("ann", "right");
+    EXPECT_TRUE(owner.types().empty());
+    const std::size_t before = transport.sent.size();
+    clock.advanceMs(1000);
+    service->tick();
+    // What the tick sent, in order: the owner's welcome comes before any answer to
+    // a queued guess.
+    std::vector<int> order;
+    for (std::size_t i = before; i < transport.sent.size(); ++i) {
+        auto f = parseFrame(transport.sent[i].second);
+        if (f && f->type == t(T::Welcome))
+            order.push_back(transport.sent[i].first == owner.address ? 1 : -1);
+        if (f && f->type == t(T::WrongPassword))
+            order.push_back(0);
+    }
+    ASSERT_FALSE(order.empty());
+    EXPECT_EQ(order.front(), 1);
+    EXPECT_EQ(owner.types().front(), t(T::Welcome));
+}
+
 TEST_F(ServiceTest, AGuessingStormLeavesTheHashingToOtherUsers)
 {
     QueuedWorker queue;
