@@ -119,6 +119,23 @@ std::string record(char kind, const std::string& bytes)
     return r + bytes + std::string((bytes.size() + 96) / 97 * 97 - bytes.size(), '\0');
 }
 
+void pictures()
+{
+    QImage image(47, 47, QImage::Format_RGB32);
+    for (int y = 0; y < 47; ++y)
+        for (int x = 0; x < 47; ++x)
+            image.setPixel(x, y, qRgb(x * 5, y * 5, 128));
+    struct Kind
+    {
+        const char* name;
+        test::JpegOptions options;
+    } kinds[] = {{"baseline", {75}}, {"progressive", {75, false, true}}, {"grey", {75, true}}};
+    for (const Kind& k : kinds) {
+        const std::vector<uint8_t> bytes = test::writeJpeg(image, k.options);
+        seed("fuzz_jpeg", k.name, std::string(bytes.begin(), bytes.end()));
+    }
+}
+
 void others()
 {
     seed("fuzz_picturereply", "redirect-then-picture",
@@ -132,6 +149,16 @@ void others()
          "Late_Jazz\n01 a.mp3\n# the jazz station\ncode = AXIS\nname = Late_Night Jazz\n"
          "description = Jazz after dark\nnorepeat = 4\nrating 01 a.mp3 = 12\n");
     seed("fuzz_server_library", "taken-code", "plik\nuntagged.mp3\ncode = mysn\n");
+    // [method][target]\n[Range header]
+    seed("fuzz_server_web", "stream-range",
+         std::string(1, '\0') + "/raved.cgi?track=1\nbytes=100-199");
+    seed("fuzz_server_web", "cover", std::string(1, '\0') + "/covers/1.jpg\n");
+    seed("fuzz_server_web", "spot-suffix", std::string(1, '\1') + "/raved.cgi?spot=1\nbytes=-10");
+    seed("fuzz_server_web", "artist-page",
+         std::string(1, '\0') + "/start.html?artist=1&x=%41%zz\n");
+    seed("fuzz_server_web", "store-page",
+         std::string(1, '\0') + "/start.html?store=1&stn=jazz&track=1&user=1\n");
+    seed("fuzz_server_web", "download", std::string(1, '\2') + "/download/help.html\n");
 }
 
 } // namespace
@@ -147,6 +174,7 @@ int main(int argc, char** argv)
     taggedFiles(dir);
     streams(dir);
     settings();
+    pictures();
     others();
     return 0;
 }
