@@ -29,6 +29,7 @@ void LevelMeter::Measure(const int16_t* samples, int bytes)
     const int every = MeasureEvery(m_bitRate.load(std::memory_order_relaxed));
     const int values = bytes / 2;
     int counter = m_sampleCounter.load(std::memory_order_relaxed);
+    bool measured = false;
     for (int k = 0; k + 1 < values; k += 3) {
         // >= rather than ==: the bit rate can drop while the count is above it.
         if (++counter < every)
@@ -38,8 +39,44 @@ void LevelMeter::Measure(const int16_t* samples, int bytes)
         const int y = std::min(std::abs(static_cast<int>(samples[k + 1])), 32767);
         const int r = static_cast<int>(24.0 * std::sqrt(static_cast<double>(y) / 32767.0));
         m_delay[kNewest].store(2 * r, std::memory_order_relaxed);
+        measured = measured || r != 0;
     }
     m_sampleCounter.store(counter, std::memory_order_relaxed);
+    if (measured)
+        stir();
+}
+
+bool LevelMeter::atRest() const
+{
+    for (int i = 0; i < kDelaySteps; ++i)
+        if (delay(i) != 0)
+            return false;
+    // Below zero a bar still shows its least height, and every step keeps it there.
+    for (int i = 0; i < kBars; ++i)
+        if (level(i) > 0)
+            return false;
+    return true;
+}
+
+void LevelMeter::stir()
+{
+    // Pairs with the fence in sleepUntilStirred: either the sleeper sees the new
+    // level when it checks for rest, or this sees it resting and wakes it.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (!m_resting.load(std::memory_order_relaxed))
+        return;
+    m_stirs.fetch_add(1);
+    m_stirs.notify_all();
+}
+
+void LevelMeter::restUntilStirred(const std::atomic<bool>& stopping)
+{
+    m_resting.store(true, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    const uint32_t seen = m_stirs.load();
+    if (!stopping.load() && atRest())
+        m_stirs.wait(seen);
+    m_resting.store(false, std::memory_order_relaxed);
 }
 
 void LevelMeter::Decay()
@@ -89,6 +126,7 @@ LevelMeterThread::~LevelMeterThread()
         m_stopping = true;
     }
     m_wake.notify_all();
+    m_meter.stir();
     m_thread.join();
 }
 
@@ -100,8 +138,14 @@ void LevelMeterThread::run()
     auto next = steady_clock::now();
     std::unique_lock lock(m_mutex);
     while (!m_stopping) {
+        if (m_meter.atRest()) {
+            lock.unlock();
+            m_meter.restUntilStirred(m_stopping);
+            lock.lock();
+            next = steady_clock::now();
+        }
         next += milliseconds(50);
-        if (m_wake.wait_until(lock, next, [this] { return m_stopping; }))
+        if (m_wake.wait_until(lock, next, [this] { return m_stopping.load(); }))
             break;
         m_meter.Decay();
         // After a stall, carry on from now instead of catching up in a burst.

@@ -54,18 +54,32 @@ public:
     void setDelay(int step, int value)
     {
         m_delay[size_t(step)].store(value, std::memory_order_relaxed);
+        if (value != 0)
+            stir();
     }
     std::array<int, kBars> heights() const;
+
+    // At rest every bar shows its least height and nothing waits in the delay
+    // line: a decay step would change nothing on the face, so the thread sleeps.
+    bool atRest() const;
+    // The decay thread's sleep at rest: returns once a level is measured or seeded,
+    // or at once when the meter is not at rest or `stopping` is set.
+    void restUntilStirred(const std::atomic<bool>& stopping);
+    // Wakes the thread from restUntilStirred; cheap when it is awake.
+    void stir();
 
 private:
     std::array<std::atomic<int32_t>, kBars> m_levels{};
     std::array<std::atomic<int32_t>, kDelaySteps> m_delay{};
     std::atomic<int32_t> m_sampleCounter{0};
     std::atomic<int32_t> m_bitRate{0};
+    std::atomic<bool> m_resting{false};
+    std::atomic<uint32_t> m_stirs{0};
 };
 
 // The meter's decay thread: Decay every 50 ms at a priority below normal, from
-// construction until destruction (which wakes it and joins it).
+// construction until destruction (which wakes it and joins it). While the meter
+// is at rest it sleeps until a level arrives, then steps from that moment on.
 class LevelMeterThread
 {
 public:
@@ -80,7 +94,7 @@ private:
     LevelMeter& m_meter;
     std::mutex m_mutex;
     std::condition_variable m_wake;
-    bool m_stopping = false;
+    std::atomic<bool> m_stopping = false;
     std::thread m_thread;
 };
 

@@ -220,3 +220,34 @@ TEST(LevelMeterThread, DecaysOnItsOwn)
 
 } // namespace
 } // namespace velkari
+
+namespace velkari {
+namespace {
+
+// At rest the thread sleeps: a bar below zero stays where it is (each step would
+// lower it). A measured level wakes it and the wave comes through as before.
+TEST(LevelMeterThread, SleepsAtRestAndWakesForALevel)
+{
+    LevelMeter meter;
+    ASSERT_TRUE(meter.atRest());
+    LevelMeterThread thread(meter);
+    std::this_thread::sleep_for(300ms);
+    for (int bar = 0; bar < LevelMeter::kBars; ++bar)
+        EXPECT_EQ(meter.level(bar), 0) << "the thread stepped a meter at rest, bar " << bar;
+
+    const std::vector<int16_t> loud(3000, 32767);
+    meter.Measure(loud.data(), int(loud.size() * 2));
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    while (meter.level(LevelMeter::kEntryBar) == 0 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_GT(meter.level(LevelMeter::kEntryBar), 0) << "a measured level did not wake the thread";
+    // Once the wave has died away it rests again, every bar at its least height.
+    while (!meter.atRest() && std::chrono::steady_clock::now() < end + 10s)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(meter.atRest());
+    for (int h : meter.heights())
+        EXPECT_EQ(h, LevelMeter::kMinHeight);
+}
+
+} // namespace
+} // namespace velkari
