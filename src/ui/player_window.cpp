@@ -7,6 +7,7 @@
 #include "ui/skin_layout.h"
 #include "ui/window_placement.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -404,6 +405,18 @@ bool playerdialog::OnInitDialog()
     m_timer.start(kTimerMs, Qt::CoarseTimer, this);
     if (!m_timer.isActive())
         m_ports.prompts.messageBox("Error allocating timer.");
+    // An event loop that waits inside a tick (a notice, a message box) would wait
+    // without ticks: Qt holds a timer back while its own event is handled. A timer
+    // started afresh is a new one that fires in there, so the connection, the
+    // display and the lid go on under any modal window.
+    if (auto* dispatcher = QAbstractEventDispatcher::instance(thread())) {
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+            if (!m_tickHoldsTimer || !m_timer.isActive())
+                return;
+            m_tickHoldsTimer = false;
+            m_timer.start(kTimerMs, Qt::CoarseTimer, this);
+        });
+    }
 
     m_cursors = loadCursors();
 
@@ -651,12 +664,12 @@ void playerdialog::timerEvent(QTimerEvent* e)
         QDialog::timerEvent(e);
         return;
     }
-    // Qt holds a timer back while its own event is being handled, so a notice or
-    // message box opened from a tick would stop every tick until it closed. A
-    // timer started afresh is a new timer that may fire inside such a loop: the
-    // connection, the display and the lid go on under any modal window.
-    m_timer.start(kTimerMs, Qt::CoarseTimer, this);
+    // Only a loop that waits inside this tick starts the timer afresh (above); a
+    // tick that opens nothing leaves it alone.
+    const bool outerHolds = m_tickHoldsTimer;
+    m_tickHoldsTimer = true;
     OnTimer();
+    m_tickHoldsTimer = outerHolds;
 }
 
 void playerdialog::OnTimer()

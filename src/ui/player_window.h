@@ -268,6 +268,8 @@ private:
     QMenu* m_myStationMenu = nullptr;
     QMenu* m_systemMenu = nullptr;
     QBasicTimer m_timer;
+    // Set while a tick runs and its timer is the one Qt holds back (see timerEvent).
+    bool m_tickHoldsTimer = false;
     bool m_onTop = false;
     bool m_shapeByAlpha = false; // the window's shape is drawn, not set (Wayland)
     std::optional<int> m_requestedScale;
