@@ -129,6 +129,8 @@ void CServerSocket::Connect()
             m_socket.close();
             return;
         }
+    } else {
+        dropQueuedDatagrams();
     }
 
     m_created = true;
@@ -239,19 +241,44 @@ void CServerSocket::Poll()
     if (!m_created)
         return;
 
-    ReceiveResult r = m_socket.receive(std::span(m_receiveBuffer.data(), kReceiveBufferSize));
-    if (r.error) {
-        showNotice("Can't receive: " + std::to_string(r.error));
+    // Outside the service only an acknowledgement counts, and only a pending send
+    // waits for one: with none the socket is left alone (Connect empties it).
+    if (!m_state.inService() && m_pending.empty())
         return;
-    }
-    if (r.discarded > 0 && !m_reportedLongDatagram) {
-        m_reportedLongDatagram = true;
-        log("a datagram of " + std::to_string(r.discarded) + " bytes was too long to receive (" +
-            std::to_string(kReceiveBufferSize) + " at most) and was dropped");
-    }
-    if (r.length > 0) {
+
+    // Every datagram that waits is taken now, not one a tick: at the start of a
+    // session the server sends a burst, and the stream's address would wait in the
+    // socket for many ticks. Each is still acknowledged and handled in order, one
+    // handler at a time (Dispatch queues behind a running one).
+    for (int taken = 0; taken < kReceivesPerPoll && m_created; ++taken) {
+        ReceiveResult r = m_socket.receive(std::span(m_receiveBuffer.data(), kReceiveBufferSize));
+        if (r.error) {
+            showNotice("Can't receive: " + std::to_string(r.error));
+            return;
+        }
+        if (r.discarded > 0) {
+            if (!m_reportedLongDatagram) {
+                m_reportedLongDatagram = true;
+                log("a datagram of " + std::to_string(r.discarded) +
+                    " bytes was too long to receive (" + std::to_string(kReceiveBufferSize) +
+                    " at most) and was dropped");
+            }
+            continue;
+        }
+        if (r.length == 0)
+            return;
         m_receiveBuffer[r.length] = 0;
         Dispatch(std::span<const uint8_t>(m_receiveBuffer.data(), r.length));
+    }
+}
+
+void CServerSocket::dropQueuedDatagrams()
+{
+    // What came while the player was outside the service belongs to no session.
+    for (int taken = 0; taken < kReceivesPerPoll; ++taken) {
+        ReceiveResult r = m_socket.receive(std::span(m_receiveBuffer.data(), kReceiveBufferSize));
+        if (r.error || (r.length == 0 && r.discarded == 0))
+            return;
     }
 }
 

@@ -43,6 +43,9 @@ inline constexpr int kMaxTransmissions = 5;
 // Accepted messages waiting for a handler's window to close. Beyond this the next
 // one is left unacknowledged, so the server holds it and sends it again.
 inline constexpr std::size_t kMaxWaitingMessages = 256;
+// At most this many datagrams are taken from the socket in one poll, so a flood
+// cannot hold the user interface.
+inline constexpr int kReceivesPerPoll = 64;
 // How long the player goes on logging in again after losing a session.
 inline constexpr int kReconnectSeconds = 120;
 
@@ -115,7 +118,8 @@ public:
     void StartNextEvent() override;
     // Once, after the player window has closed.
     void CloseAtExit();
-    // Every 50 ms: keep-alive, listening minute, retransmissions, one receive.
+    // Every 50 ms: keep-alive, listening minute, retransmissions, then every
+    // datagram waiting (outside the service only while a send awaits its ack).
     // Inside a handler's window it handles nothing; the messages wait.
     void Poll();
     // Numbers, keeps and sends a request; dropped outside the service, where no
@@ -128,6 +132,7 @@ public:
     // message's Handle, or a place in the waiting line while a handler runs.
     // Anything that does not fit is dropped.
     void Dispatch(std::span<const uint8_t> datagram);
+    void dropQueuedDatagrams();
 
     ConnectionState& state() { return m_state; }
     const ConnectionState& state() const { return m_state; }

@@ -341,6 +341,43 @@ TEST_F(ConnectionTest, OutsideTheServiceOnlyAcknowledgementsCount)
     EXPECT_TRUE(fake.calls.empty());
 }
 
+// A burst that queued up between two ticks is taken in one: each acknowledged and
+// handled in its order, the early one left for the server to repeat.
+TEST_F(ConnectionTest, EveryDatagramWaitingIsTakenInOneTickInOrder)
+{
+    listen();
+    for (int32_t seq : {2, 3, 5, 4})
+        socket.inbound.push_back(serverDatagram(17, seq, "0000 0" + std::to_string(seq) + "000000"));
+    conn.Poll();
+    EXPECT_TRUE(socket.inbound.empty());
+    EXPECT_EQ(
+        fake.callsOf("EnqueueEvent"),
+        (std::vector<std::string>{"EnqueueEvent(0,2)", "EnqueueEvent(0,3)", "EnqueueEvent(0,4)"}));
+    std::vector<int32_t> acks;
+    for (const auto& d : socket.sent)
+        acks.push_back(seqOf(d));
+    EXPECT_EQ(acks, (std::vector<int32_t>{2, 3, 4}));
+}
+
+// Once the player has left the service the socket is not read on every tick, and
+// what came late from the old session is dropped when the next one begins.
+TEST_F(ConnectionTest, OutsideTheServiceTheSocketRestsAndALateDatagramMissesTheNextSession)
+{
+    listen();
+    conn.Disconnect();
+    const int reads = socket.receiveCalls;
+    socket.inbound.push_back(serverDatagram(3, 1, "4d000000"));
+    for (int i = 0; i < 5; ++i)
+        conn.Poll();
+    EXPECT_EQ(socket.receiveCalls, reads) << "the socket was read outside the service";
+
+    conn.Connect();
+    conn.Poll();
+    EXPECT_TRUE(socket.inbound.empty());
+    EXPECT_EQ(conn.state().playerMode, PlayerMode::ServiceConnecting)
+        << "the old session's welcome started the new one";
+}
+
 TEST_F(ConnectionTest, TooShortDatagramsAreIgnored)
 {
     listen();
