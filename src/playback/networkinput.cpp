@@ -11,6 +11,9 @@ namespace {
 
 constexpr size_t Capacity = 256 * 1024; // about 16 s of a 128 kbit/s stream
 constexpr int PollMs = 50;
+// Held back on a full buffer the transfer has nothing to do until the reader drains
+// it, and the reader wakes the poll then; the bound only guards a lost wake-up.
+constexpr int PausedPollMs = 1000;
 
 int64_t nowMs()
 {
@@ -352,7 +355,7 @@ void NetworkInput::run()
             finish(DecoderError::Timeout);
             break;
         }
-        curl_multi_poll(multi, nullptr, 0, PollMs, nullptr);
+        curl_multi_poll(multi, nullptr, 0, pausedNow ? PausedPollMs : PollMs, nullptr);
     }
 
     {
