@@ -1,5 +1,6 @@
 #include "display/picturefetch.h"
 
+#include "platform/curlglobal.h"
 #include "platform/prompts.h"
 
 #include <QImage>
@@ -56,6 +57,7 @@ PictureReply download(const std::string& url, const std::atomic<bool>& stopping)
 {
     PictureReply result;
     TransferContext context{&result, &stopping};
+    InitCurlOnce();
     CURL* curl = curl_easy_init();
     if (!curl) {
         result.responseText = "Out of memory";
@@ -133,13 +135,11 @@ PictureFetcher::PictureFetcher(Prompts& prompts, std::string dataDirectory)
       m_temporaryPath((std::filesystem::path(dataDirectory) / "vktmp.jpg").string()),
       m_uiContext(std::make_unique<QObject>())
 {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
 }
 
 PictureFetcher::~PictureFetcher()
 {
     stop();
-    curl_global_cleanup();
 }
 
 void PictureFetcher::stop()

@@ -1,5 +1,7 @@
 #include "playback/networkinput.h"
 
+#include "platform/curlglobal.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -66,15 +68,6 @@ std::string transferUrl(const std::string& url, NetworkInput::Kind kind)
     return "http://" + rest;
 }
 
-void initCurlOnce()
-{
-    static const bool done = [] {
-        curl_global_init(CURL_GLOBAL_DEFAULT);
-        return true;
-    }();
-    (void)done;
-}
-
 } // namespace
 
 bool NetworkInput::classify(std::string_view name, Kind& kind)
@@ -94,7 +87,7 @@ NetworkInput::NetworkInput(std::string url, Kind kind, int connectTimeoutMs, int
     : m_url(std::move(url)), m_kind(kind), m_connectTimeoutMs(connectTimeoutMs),
       m_readTimeoutMs(readTimeoutMs)
 {
-    initCurlOnce();
+    InitCurlOnce();
     m_thread = std::thread([this] { run(); });
 }
 
