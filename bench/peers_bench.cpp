@@ -171,10 +171,26 @@ struct Figures
     std::map<std::string, std::vector<double>> rows; // row name -> one value per round
 };
 
-void measure(const Contender& c, const std::string& file, int seconds, const std::string& logDir,
-             Figures& f)
+// Every start gets a fresh copy of the contender's home: a playlist saved by the
+// last run would make the next idle start load (or resume) a track.
+Contender freshHome(const Contender& c, const std::string& work)
 {
-    const std::string log = logDir + "/" + c.name + ".log";
+    static int runs = 0;
+    Contender fresh = c;
+    const std::string home = work + "/run-" + std::to_string(++runs);
+    fs::create_directories(c.env.at("HOME"));
+    fs::copy(c.env.at("HOME"), home, fs::copy_options::recursive);
+    for (auto& [key, value] : fresh.env)
+        if (value.rfind(c.env.at("HOME"), 0) == 0)
+            value = home + value.substr(c.env.at("HOME").size());
+    return fresh;
+}
+
+void measure(const Contender& template_, const std::string& file, int seconds,
+             const std::string& logDir, Figures& f)
+{
+    const std::string log = logDir + "/" + template_.name + ".log";
+    Contender c = freshHome(template_, logDir);
     // Idle: no file, the window up, a few seconds to settle, then a quiet window.
     {
         const auto started = Clock::now();
@@ -192,6 +208,7 @@ void measure(const Contender& c, const std::string& file, int seconds, const std
         stop(pid);
     }
     // Playing the file, from a few seconds in.
+    c = freshHome(template_, logDir);
     {
         const pid_t pid = spawn(c, {file}, log);
         waitForWindow(pid, Clock::now());

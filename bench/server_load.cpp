@@ -1,30 +1,41 @@
 // velkari-bench-server: one velkari-server process and a crowd of simulated
 // players on loopback, each running the normal conversation (login, registration,
 // station, then track after track: the chosen track, the stream address, the
-// track's details, the next schedule event, the played report).
+// track's details, the next schedule event, the played report), with a keep-alive
+// every 30 s as a listening player sends it. Some HTTP listeners fetch the streams
+// the crowd is given and read each at its bit rate to the end, and every stream
+// is checked against the library's file byte for byte.
 //   velkari-bench-server [players] [seconds] [track-seconds] [instances] [store]
-// Prints the datagrams per second the server handled, the time from a chosen
-// track to its stream address (median, 99th percentile) and the server's memory
-// per session. track-seconds is the mean time each simulated track "plays" before
-// the player starts the next (lengths vary from half to one and a half times it);
-// 0 runs flat out. With instances above 1, that many velkari-server processes share
-// one UDP port (--share-port) and the store, which must then be a PostgreSQL
-// address (bench/instances-figures makes a throw-away cluster for it); the CPU
-// each instance used while measuring is printed too.
+//                        [listeners] [fast]
+// Prints the server's own CPU (read from its threads' schedstat: seconds per
+// second and microseconds per datagram it took in or sent), the datagrams each
+// way, the time from a chosen track to its stream address, the streams' figures
+// and the server's memory per session. track-seconds is the mean length of a
+// track (lengths vary from half to one and a half times it; the library's files
+// are as long as that at 128 kbit/s); 0 runs flat out. Passwords are hashed at
+// the service's real cost unless the last argument is "fast" (--fast-hashes).
+// With instances above 1, that many velkari-server processes share one UDP port
+// (--share-port) and the store, which must then be a PostgreSQL address
+// (bench/instances-figures makes a throw-away cluster for it); the CPU each
+// instance used while measuring is printed too.
 
 #include "protocol/requests.h"
 #include "protocol/servermessage.h"
 #include "protocol/stationmessages.h"
+#include "protocol/trackmessages.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <random>
 #include <sstream>
@@ -47,44 +58,173 @@ double msSince(SteadyClock::time_point t)
     return std::chrono::duration<double, std::milli>(SteadyClock::now() - t).count();
 }
 
-// A library of tagged files: the server reads tags and serves bytes, it never decodes.
-void makeLibrary(const fs::path& root)
+constexpr int kStreamBytesPerSecond = 128000 / 8;
+
+// A library of tagged files as long as the tracks: the server reads tags and
+// serves bytes, it never decodes, so the rest of each file is a sparse run of
+// zeros that takes no disk.
+void makeLibrary(const fs::path& root, std::uintmax_t bytesPerTrack)
 {
     for (int s = 0; s < 4; ++s) {
         const fs::path dir = root / ("station" + std::to_string(s));
         fs::create_directories(dir);
-        for (int t = 0; t < 30; ++t) {
+        for (int t = 0; t < 10; ++t) {
             std::string title = "Track " + std::to_string(s * 100 + t);
             std::string frame = "TIT2";
             const uint32_t n = static_cast<uint32_t>(title.size() + 1);
             frame += std::string{'\0', '\0', '\0', static_cast<char>(n), '\0', '\0', '\0'} + title;
             std::string tag = "ID3";
             tag += std::string{'\3', '\0', '\0', '\0', '\0', '\0', static_cast<char>(frame.size())};
-            std::ofstream(dir / ("t" + std::to_string(t) + ".mp3"), std::ios::binary)
-                << tag << frame << std::string(4096, '\xAB');
+            const fs::path file = dir / ("t" + std::to_string(t) + ".mp3");
+            std::ofstream(file, std::ios::binary) << tag << frame << std::string(4096, '\xAB');
+            if (bytesPerTrack > fs::file_size(file))
+                fs::resize_file(file, bytesPerTrack);
         }
     }
 }
 
-// User and system CPU seconds of a process so far.
-double cpuSeconds(pid_t pid)
+uint64_t fnv1a(uint64_t h, const char* data, std::size_t n)
 {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(in, line);
-    const std::size_t close = line.rfind(')');
-    if (close == std::string::npos)
-        return 0;
-    std::istringstream fields(line.substr(close + 2));
-    std::string skip;
-    for (int i = 0; i < 11; ++i) // state ... cmajflt
-        fields >> skip;
-    long user = 0, system = 0;
-    fields >> user >> system;
-    return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    for (std::size_t i = 0; i < n; ++i) {
+        h ^= static_cast<unsigned char>(data[i]);
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+constexpr uint64_t kFnvStart = 14695981039346656037ull;
+
+// Size and hash of every library file, to tell a whole stream from a cut one.
+std::map<std::pair<std::uintmax_t, uint64_t>, std::string> fileDigests(const fs::path& root)
+{
+    std::map<std::pair<std::uintmax_t, uint64_t>, std::string> out;
+    std::vector<char> buf(1 << 16);
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        if (!e.is_regular_file())
+            continue;
+        std::ifstream in(e.path(), std::ios::binary);
+        uint64_t h = kFnvStart;
+        std::uintmax_t n = 0;
+        while (in.read(buf.data(), std::streamsize(buf.size())) || in.gcount() > 0) {
+            h = fnv1a(h, buf.data(), std::size_t(in.gcount()));
+            n += std::uintmax_t(in.gcount());
+        }
+        out[{n, h}] = e.path().string();
+    }
+    return out;
 }
 
-// A UDP port on loopback that nothing holds now.
+// The CPU time of every thread of a process, in seconds.
+double cpuSeconds(pid_t pid)
+{
+    double total = 0;
+    const std::string base = "/proc/" + std::to_string(pid) + "/task";
+    if (DIR* dir = opendir(base.c_str())) {
+        while (dirent* e = readdir(dir)) {
+            if (e->d_name[0] == '.')
+                continue;
+            std::ifstream in(base + "/" + e->d_name + "/schedstat");
+            unsigned long long ns = 0;
+            if (in >> ns)
+                total += double(ns) / 1e9;
+        }
+        closedir(dir);
+    }
+    return total;
+}
+
+// One HTTP listener: fetches a stream and reads it no faster than its bit rate,
+// to the end, as a player's network input does.
+struct StreamResult
+{
+    std::string url;
+    bool ok = false; // status 200 and the connection ended after the body
+    std::string error;
+    std::uintmax_t bytes = 0;
+    uint64_t hash = kFnvStart;
+    double seconds = 0;
+    std::atomic<bool> finished{false};
+};
+
+void readStream(StreamResult& r)
+{
+    const auto started = SteadyClock::now();
+    std::string rest = r.url.rfind("http://", 0) == 0 ? r.url.substr(7) : "";
+    const auto slash = rest.find('/');
+    const std::string hostPort = rest.substr(0, slash), path = slash == std::string::npos ? "/" : rest.substr(slash);
+    const auto colon = hostPort.rfind(':');
+    const std::string host = hostPort.substr(0, colon);
+    const std::string port = colon == std::string::npos ? "80" : hostPort.substr(colon + 1);
+    addrinfo hints{}, *ai = nullptr;
+    hints.ai_socktype = SOCK_STREAM;
+    if (rest.empty() || getaddrinfo(host.c_str(), port.c_str(), &hints, &ai) != 0) {
+        r.error = "bad address";
+        return;
+    }
+    const int fd = socket(ai->ai_family, SOCK_STREAM, 0);
+    const bool connected = fd >= 0 && connect(fd, ai->ai_addr, ai->ai_addrlen) == 0;
+    freeaddrinfo(ai);
+    if (!connected) {
+        r.error = "cannot connect";
+        if (fd >= 0)
+            close(fd);
+        return;
+    }
+    const std::string request =
+        "GET " + path + " HTTP/1.1\r\nHost: " + hostPort + "\r\nConnection: close\r\n\r\n";
+    ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    std::string head;
+    char buf[4096];
+    bool inBody = false;
+    std::uintmax_t allowed = 0;
+    const auto bodyStart = SteadyClock::now();
+    for (;;) {
+        if (inBody) {
+            // A second's worth ahead, then no faster than the bit rate.
+            allowed = kStreamBytesPerSecond +
+                      std::uintmax_t(msSince(bodyStart) / 1000 * kStreamBytesPerSecond);
+            if (r.bytes >= allowed) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                continue;
+            }
+        }
+        const std::size_t want =
+            inBody ? std::min<std::uintmax_t>(sizeof buf, allowed - r.bytes) : sizeof buf;
+        const ssize_t n = recv(fd, buf, want, 0);
+        if (n <= 0) {
+            r.ok = inBody && n == 0;
+            if (!r.ok && r.error.empty())
+                r.error = n == 0 ? "closed before the body" : "receive failed";
+            break;
+        }
+        if (inBody) {
+            r.hash = fnv1a(r.hash, buf, std::size_t(n));
+            r.bytes += std::uintmax_t(n);
+            continue;
+        }
+        head.append(buf, std::size_t(n));
+        const auto end = head.find("\r\n\r\n");
+        if (end == std::string::npos)
+            continue;
+        if (head.rfind("HTTP/1.1 200", 0) != 0 && head.rfind("HTTP/1.0 200", 0) != 0) {
+            r.error = head.substr(0, head.find("\r\n"));
+            break;
+        }
+        inBody = true;
+        const std::string body = head.substr(end + 4);
+        r.hash = fnv1a(r.hash, body.data(), body.size());
+        r.bytes += body.size();
+    }
+    close(fd);
+    r.seconds = msSince(started) / 1000;
+}
+
+void listenToStream(StreamResult& r)
+{
+    readStream(r);
+    r.finished = true;
+}
+
+// A UDP port on loopback that nothing held a moment ago.
 int freeUdpPort()
 {
     const int fd = socket(AF_INET, SOCK_DGRAM, 0);
@@ -134,7 +274,7 @@ struct Player
     int queuedEvents = 0; // schedule events waiting for the "current track" to end
     bool playing = false; // between a chosen track and its stream address
     int16_t chosen = 0;
-    SteadyClock::time_point choseAt, nextTrackAt;
+    SteadyClock::time_point choseAt, nextTrackAt, nextKeepAlive;
 };
 
 class Crowd
@@ -215,6 +355,11 @@ public:
                 if (p.phase == Player::Phase::Listening && !p.playing && p.queuedEvents > 0 &&
                     now >= p.nextTrackAt)
                     startTrack(p);
+                if (p.phase == Player::Phase::Listening && now >= p.nextKeepAlive) {
+                    send(p, CKeepAliveMsg(static_cast<uint32_t>(msSince(m_started))));
+                    p.nextKeepAlive = now + std::chrono::seconds(30);
+                    ++keepAlives;
+                }
             }
         }
     }
@@ -229,8 +374,11 @@ public:
     }
 
     std::vector<double> latencies;
-    long sent = 0, received = 0, resent = 0, tracksPlayed = 0;
+    long sent = 0, received = 0, resent = 0, tracksPlayed = 0, keepAlives = 0;
     bool measuring = false;
+    // Stream addresses handed out while measuring, up to wantedStreams.
+    std::vector<std::string> streams;
+    std::size_t wantedStreams = 0;
 
 private:
     void send(Player& p, const CServerMessage& m)
@@ -293,8 +441,12 @@ private:
             for (int i = 0; i < info.trackCount; ++i)
                 p.tracks.push_back(
                     static_cast<int16_t>(info.trackTable[i * 5] | info.trackTable[i * 5 + 1] << 8));
-            if (!p.tracks.empty())
+            if (!p.tracks.empty() && p.phase != Player::Phase::Listening) {
                 p.phase = Player::Phase::Listening;
+                // Keep-alives spread over the 30 s as players' starts spread them.
+                p.nextKeepAlive = SteadyClock::now() +
+                                  std::chrono::milliseconds(static_cast<long>(30000 * m_jitter(m_random)));
+            }
             send(p, CReadyMsg());
             break;
         }
@@ -310,6 +462,8 @@ private:
             if (p.playing) {
                 if (measuring)
                     latencies.push_back(msSince(p.choseAt));
+                if (measuring && streams.size() < wantedStreams)
+                    streams.push_back(CPlayStreamMsg(payload).streamUrl);
                 p.playing = false;
                 ++tracksPlayed;
                 send(p, CTrackPlayedMsg(p.chosen, "stat"));
@@ -330,6 +484,7 @@ private:
     std::vector<Player> m_players;
     int m_epoll = -1;
     std::mt19937 m_random{12345};
+    SteadyClock::time_point m_started = SteadyClock::now();
     std::uniform_real_distribution<double> m_jitter{0.0, 1.0};
 };
 
@@ -345,11 +500,14 @@ double percentile(std::vector<double> v, double q)
 
 int main(int argc, char** argv)
 {
-    const int players = argc > 1 ? std::atoi(argv[1]) : 1000;
-    const int seconds = argc > 2 ? std::atoi(argv[2]) : 10;
-    const double trackSeconds = argc > 3 ? std::atof(argv[3]) : 1.0;
-    if (players <= 0 || seconds <= 0 || trackSeconds < 0) {
-        std::fprintf(stderr, "usage: velkari-bench-server [players] [seconds] [track-seconds]\n");
+    const int players = argc > 1 ? std::atoi(argv[1]) : 200;
+    const int seconds = argc > 2 ? std::atoi(argv[2]) : 240;
+    const double trackSeconds = argc > 3 ? std::atof(argv[3]) : 180.0;
+    const int listeners = argc > 6 ? std::atoi(argv[6]) : 20;
+    const bool fastHashes = argc > 7 && std::string(argv[7]) == "fast";
+    if (players <= 0 || seconds <= 0 || trackSeconds < 0 || listeners < 0) {
+        std::fprintf(stderr, "usage: velkari-bench-server [players] [seconds] [track-seconds] "
+                             "[instances] [store] [listeners] [fast]\n");
         return 2;
     }
 
@@ -362,8 +520,9 @@ int main(int argc, char** argv)
 
     char pattern[] = "/tmp/velkari-bench-XXXXXX";
     const fs::path work = mkdtemp(pattern);
-    makeLibrary(work / "lib");
-    const std::string store = argc > 5 ? argv[5] : (work / "db").string();
+    makeLibrary(work / "lib", std::uintmax_t(trackSeconds * kStreamBytesPerSecond));
+    const auto digests = fileDigests(work / "lib");
+    const std::string store = argc > 5 && *argv[5] ? argv[5] : (work / "db").string();
     const std::string port = instances > 1 ? std::to_string(freeUdpPort()) : "0";
     std::vector<pid_t> servers;
     for (int i = 0; i < instances; ++i) {
@@ -375,12 +534,14 @@ int main(int argc, char** argv)
             std::vector<const char*> args = {"velkari-server", "--library", lib.c_str(), "--store",
                                              store.c_str(), "--address", "127.0.0.1", "--port",
                                              port.c_str(), "--http-port", "0", "--ready-file",
-                                             readyFile.c_str(), "--fast-hashes", "--quiet",
+                                             readyFile.c_str(), "--quiet",
                                              "--max-sessions", max.c_str(),
                                              // every simulated player comes from 127.0.0.1
                                              "--max-sessions-per-address", max.c_str()};
             if (instances > 1)
                 args.push_back("--share-port");
+            if (fastHashes)
+                args.push_back("--fast-hashes");
             args.push_back(nullptr);
             execv(VELKARI_SERVER_PATH, const_cast<char* const*>(args.data()));
             _exit(127);
@@ -419,30 +580,78 @@ int main(int argc, char** argv)
         stopServers();
         return 1;
     }
+    const auto allCpu = [&] {
+        double total = 0;
+        for (pid_t pid : servers)
+            total += cpuSeconds(pid);
+        return total;
+    };
+    const double cpuAtStart = allCpu();
     const auto joinStart = SteadyClock::now();
     crowd.loginAll(50);
-    while (crowd.listening() < static_cast<std::size_t>(players) && msSince(joinStart) < 60000)
+    while (crowd.listening() < static_cast<std::size_t>(players) && msSince(joinStart) < 600000)
         crowd.pump(50);
     const double joinMs = msSince(joinStart);
+    const double joinCpu = allCpu() - cpuAtStart;
     const long rssAfter = rssKiB(server);
 
-    crowd.sent = crowd.received = crowd.resent = crowd.tracksPlayed = 0;
+    crowd.sent = crowd.received = crowd.resent = crowd.tracksPlayed = crowd.keepAlives = 0;
     crowd.measuring = true;
+    crowd.wantedStreams = std::size_t(listeners);
+    std::vector<std::unique_ptr<StreamResult>> results;
+    std::vector<std::thread> threads;
     std::vector<double> cpuBefore;
     for (pid_t pid : servers)
         cpuBefore.push_back(cpuSeconds(pid));
     const auto start = SteadyClock::now();
-    crowd.pump(seconds * 1000);
+    while (msSince(start) < seconds * 1000.0) {
+        crowd.pump(200);
+        while (results.size() < crowd.streams.size()) {
+            results.push_back(std::make_unique<StreamResult>());
+            results.back()->url = crowd.streams[results.size() - 1];
+            threads.emplace_back(listenToStream, std::ref(*results.back()));
+        }
+    }
     const double elapsed = msSince(start) / 1000;
     crowd.measuring = false;
     std::vector<double> cpuUsed;
-    for (std::size_t i = 0; i < servers.size(); ++i)
+    double serverCpu = 0;
+    for (std::size_t i = 0; i < servers.size(); ++i) {
         cpuUsed.push_back(cpuSeconds(servers[i]) - cpuBefore[i]);
-    const long handled = crowd.sent, answered = crowd.received;
+        serverCpu += cpuUsed.back();
+    }
+    const long fromCrowd = crowd.sent, toCrowd = crowd.received;
+    // The listeners read to the end; the crowd keeps talking meanwhile.
+    const auto drainStart = SteadyClock::now();
+    for (;;) {
+        bool done = true;
+        for (const auto& r : results)
+            done = done && r->finished;
+        if (done || msSince(drainStart) > (trackSeconds * 1.6 + 60) * 1000)
+            break;
+        crowd.pump(200);
+    }
+    for (auto& t : threads)
+        if (t.joinable())
+            t.join();
     crowd.goodbyeAll();
 
     stopServers();
     fs::remove_all(work);
+
+    int whole = 0;
+    std::vector<double> streamSeconds;
+    for (const auto& r : results) {
+        const auto it = digests.find({r->bytes, r->hash});
+        if (r->ok && it != digests.end()) {
+            ++whole;
+            streamSeconds.push_back(r->seconds);
+        } else {
+            std::fprintf(stderr, "stream %s: %s, %ju bytes%s\n", r->url.c_str(),
+                         r->error.empty() ? "ended" : r->error.c_str(), r->bytes,
+                         r->ok ? " that match no library file" : "");
+        }
+    }
 
     std::printf("instances                    %d, store %s\n", instances,
                 store.rfind("postgres", 0) == 0 ? "PostgreSQL" : "SQLite");
@@ -450,19 +659,33 @@ int main(int argc, char** argv)
         std::printf("instance %zu CPU               %.3f s per second\n", i + 1,
                     cpuUsed[i] / elapsed);
 
-    std::printf("players                      %d (%zu listening, joined in %.0f ms)\n", players,
-                crowd.listening(), joinMs);
-    std::printf("tracks played                %ld in %.1f s (track length %.1f s)\n",
-                crowd.tracksPlayed, elapsed, trackSeconds);
-    std::printf("datagrams handled per second %.0f (received by the server), %.0f sent by it\n",
-                static_cast<double>(handled) / elapsed, static_cast<double>(answered) / elapsed);
+    std::printf("players                      %d (%zu listening, joined in %.0f ms, "
+                "%.2f s of server CPU: %.1f ms per join)\n",
+                players, crowd.listening(), joinMs, joinCpu, joinCpu * 1000 / players);
+    std::printf("passwords                    %s\n",
+                fastHashes ? "--fast-hashes (the least Argon2id cost)"
+                           : "the service's real Argon2id cost");
+    std::printf("tracks played                %ld in %.1f s (mean track %.0f s, from %.0f to %.0f s)\n",
+                crowd.tracksPlayed, elapsed, trackSeconds, trackSeconds * 0.5, trackSeconds * 1.5);
+    std::printf("datagrams                    %.1f per second from the crowd (%ld keep-alives), "
+                "%.1f per second from the server\n",
+                double(fromCrowd) / elapsed, crowd.keepAlives, double(toCrowd) / elapsed);
     std::printf("retransmissions              %ld\n", crowd.resent);
+    std::printf("server CPU                   %.4f s per second, %.1f us per datagram in or out "
+                "(its own threads, HTTP streams included)\n",
+                serverCpu / elapsed,
+                fromCrowd + toCrowd > 0 ? serverCpu * 1e6 / double(fromCrowd + toCrowd) : 0.0);
     std::printf(
         "track chosen to stream       median %.2f ms, p99 %.2f ms, max %.2f ms (%zu samples)\n",
         percentile(crowd.latencies, 0.5), percentile(crowd.latencies, 0.99),
         percentile(crowd.latencies, 1.0), crowd.latencies.size());
+    std::printf("HTTP streams                 %d of %zu arrived whole at %d kbit/s, "
+                "in %.0f to %.0f s\n",
+                whole, results.size(), kStreamBytesPerSecond * 8 / 1000,
+                streamSeconds.empty() ? 0.0 : percentile(streamSeconds, 0),
+                streamSeconds.empty() ? 0.0 : percentile(streamSeconds, 1.0));
     std::printf("server memory                %ld KiB before, %ld KiB with the players: %.1f KiB "
                 "per session\n",
                 rssBefore, rssAfter, static_cast<double>(rssAfter - rssBefore) / players);
-    return 0;
+    return whole == int(results.size()) ? 0 : 1;
 }
