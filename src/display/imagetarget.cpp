@@ -33,6 +33,7 @@ QImage ImageTarget::snapshot() const
 void ImageTarget::fill(const QImage& source, const QRect& sourceRect)
 {
     std::lock_guard lock(*m_mutex);
+    takeTicket();
     QPainter p(m_image);
     p.setCompositionMode(QPainter::CompositionMode_Source);
     p.drawImage(QPoint(0, 0), source, sourceRect);
@@ -44,6 +45,17 @@ void ImageTarget::drawPicture(const QImage& picture)
     QPainter p(m_image);
     p.setCompositionMode(QPainter::CompositionMode_Source);
     p.drawImage(QPoint(0, 0), picture);
+}
+
+bool ImageTarget::drawPictureIfNewest(const QImage& picture, uint64_t ticket)
+{
+    std::lock_guard lock(*m_mutex);
+    if (!isNewest(ticket))
+        return false;
+    QPainter p(m_image);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(QPoint(0, 0), picture);
+    return true;
 }
 
 } // namespace velkari

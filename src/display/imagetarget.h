@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QPoint>
 #include <QRect>
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 
@@ -34,16 +36,26 @@ public:
     QImage snapshot() const;
 
     // Replace the buffer's content with source's rectangle (the default cover).
+    // It counts as the newest request: a fetch still under way no longer draws.
     void fill(const QImage& source, const QRect& sourceRect);
     // Draw a picture at the top-left corner, copying pixels; what lies outside the
     // buffer is clipped, what the picture does not cover keeps its content.
     void drawPicture(const QImage& picture);
+
+    // Downloads into one target end in any order: each fetch takes a ticket when
+    // it is asked for, and only the newest ticket may draw, so a slow older
+    // picture never covers a newer one.
+    uint64_t takeTicket() { return ++m_newestTicket; }
+    bool isNewest(uint64_t ticket) const { return m_newestTicket.load() == ticket; }
+    // drawPicture, when the ticket is still the newest; false when it was not.
+    bool drawPictureIfNewest(const QImage& picture, uint64_t ticket);
 
 private:
     std::mutex m_ownMutex;
     QImage m_ownImage;
     std::mutex* m_mutex;
     QImage* m_image;
+    std::atomic<uint64_t> m_newestTicket{0};
 };
 
 } // namespace velkari

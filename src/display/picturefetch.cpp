@@ -151,10 +151,12 @@ void PictureFetcher::stop()
 void PictureFetcher::FetchImage(ImageFetchRequest request)
 {
     reapFinished();
+    // The ticket is taken in the order the requests come, not the order they end.
+    const uint64_t ticket = request.target ? request.target->takeTicket() : 0;
     auto finished = std::make_shared<std::atomic<bool>>(false);
     std::lock_guard lock(m_workersMutex);
-    m_workers.push_back({std::thread([this, request = std::move(request), finished] {
-                             run(request);
+    m_workers.push_back({std::thread([this, request = std::move(request), ticket, finished] {
+                             run(request, ticket);
                              finished->store(true);
                          }),
                          finished});
@@ -184,7 +186,7 @@ void PictureFetcher::waitForAll()
         w.thread.join();
 }
 
-void PictureFetcher::run(const ImageFetchRequest& request)
+void PictureFetcher::run(const ImageFetchRequest& request, uint64_t ticket)
 {
     if (request.lowPriority)
         ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 5);
@@ -197,8 +199,12 @@ void PictureFetcher::run(const ImageFetchRequest& request)
         return;
     }
     std::vector<PictureAlert> alerts;
-    const bool ok = DecodeAndDraw(request.target, answer.data.data(), answer.data.size(), alerts);
+    const bool ok =
+        DecodeAndDraw(request.target, answer.data.data(), answer.data.size(), alerts, ticket);
     showAlerts(std::move(alerts));
+    // A newer request owns the target now, and its flags tell how it went.
+    if (request.target && !request.target->isNewest(ticket))
+        return;
     if (ok) {
         if (request.doneFlag)
             request.doneFlag->store(1);
@@ -208,7 +214,7 @@ void PictureFetcher::run(const ImageFetchRequest& request)
 }
 
 bool PictureFetcher::DecodeAndDraw(ImageTarget* target, const uint8_t* data, size_t size,
-                                   std::vector<PictureAlert>& alerts)
+                                   std::vector<PictureAlert>& alerts, uint64_t ticket)
 {
     std::lock_guard lock(pictureLock());
     if (size < kSmallestPicture || (data[0] == '<' && data[1] == '!'))
@@ -231,7 +237,10 @@ bool PictureFetcher::DecodeAndDraw(ImageTarget* target, const uint8_t* data, siz
         const size_t rowBytes = size_t(picture->width) * 3;
         for (int y = 0; y < picture->height; ++y)
             std::memcpy(image.scanLine(y), picture->rgb.data() + rowBytes * size_t(y), rowBytes);
-        target->drawPicture(image);
+        if (ticket == 0)
+            target->drawPicture(image);
+        else
+            target->drawPictureIfNewest(image, ticket);
     }
     return true;
 }

@@ -79,10 +79,11 @@ public:
     void stop();
 
     // Decode-and-draw: runs on a fetch thread, takes the process-wide picture lock.
-    // Writes the data to the temporary file, decodes it and draws it into target.
-    // Returns false when the data is no decodable picture.
+    // Writes the data to the temporary file, decodes it and draws it into target,
+    // unless a ticket is given that is no longer the target's newest. Returns false
+    // when the data is no decodable picture.
     bool DecodeAndDraw(ImageTarget* target, const uint8_t* data, size_t size,
-                       std::vector<PictureAlert>& alerts);
+                       std::vector<PictureAlert>& alerts, uint64_t ticket = 0);
 
     std::string temporaryPath() const { return m_temporaryPath; }
 
@@ -93,7 +94,7 @@ private:
         std::shared_ptr<std::atomic<bool>> finished;
     };
 
-    void run(const ImageFetchRequest& request);
+    void run(const ImageFetchRequest& request, uint64_t ticket);
     void showAlerts(std::vector<PictureAlert> alerts);
     void reapFinished();
 

@@ -187,18 +187,61 @@ TEST_F(PictureFetchTest, RacingFetchesDoNotInterleave)
                                &ready[i], &failed[i]});
     m_fetcher->waitForAll();
 
+    // Only the newest request draws and raises its flag.
     for (int i = 0; i < 8; ++i) {
-        EXPECT_EQ(ready[i].load(), 1) << i;
+        EXPECT_EQ(ready[i].load(), i == 7 ? 1 : 0) << i;
         EXPECT_EQ(failed[i].load(), 0) << i;
     }
-    // One picture whole: the last decode drew every pixel.
+    // One picture whole, the newest: its decode drew every pixel.
     const QImage result = m_target.snapshot();
-    const QRgb first = result.pixel(0, 0);
-    EXPECT_TRUE(std::any_of(std::begin(colours), std::end(colours),
-                            [&](QRgb c) { return near(first, c); }));
     for (int y = 0; y < 47; y += 5)
         for (int x = 0; x < 47; x += 5)
-            ASSERT_TRUE(near(result.pixel(x, y), first, 10)) << x << "," << y;
+            ASSERT_TRUE(near(result.pixel(x, y), colours[3], 10)) << x << "," << y;
+}
+
+// Two fetches into one target, the older from a slow server: whatever ends last,
+// the target shows what was asked for last.
+TEST_F(PictureFetchTest, ASlowOlderPictureNeverCoversANewerOne)
+{
+    constexpr QRgb kOld = 0xffe02020;
+    constexpr QRgb kNew = 0xff20e020;
+    test::LoopbackHttpServer slow;
+    slow.serve("/old.jpg", {200, "image/jpeg", text(writeJpeg(solid(47, 47, kOld))),
+                            std::chrono::milliseconds(600)});
+    serve("/new.jpg", writeJpeg(solid(47, 47, kNew)));
+    const std::string page = "<!DOCTYPE html><title>Moved</title>" + std::string(200, ' ');
+    serve("/broken.jpg", std::vector<uint8_t>(page.begin(), page.end()), 200, "text/html");
+
+    struct Case
+    {
+        const char* name;
+        std::string newer;   // empty: the default cover is put back instead
+        QRgb shown;
+        int newerReady;
+        int newerFailed;
+    };
+    const Case cases[] = {
+        {"a newer picture", m_server.url("/new.jpg"), kNew, 1, 0},
+        {"the default cover", "", kOldCover, 0, 0},
+        {"a newer fetch that fails", m_server.url("/broken.jpg"), kOldCover, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_target.fill(solid(47, 47, kOldCover), QRect(0, 0, 47, 47));
+        std::atomic<int32_t> olderReady{0}, olderFailed{0}, newerReady{0}, newerFailed{0};
+        m_fetcher->FetchImage({slow.url("/old.jpg"), &m_target, &olderReady, &olderFailed});
+        if (c.newer.empty())
+            m_target.fill(solid(47, 47, kOldCover), QRect(0, 0, 47, 47));
+        else
+            m_fetcher->FetchImage({c.newer, &m_target, &newerReady, &newerFailed});
+        m_fetcher->waitForAll();
+
+        EXPECT_EQ(olderReady.load(), 0);
+        EXPECT_EQ(olderFailed.load(), 0);
+        EXPECT_EQ(newerReady.load(), c.newerReady);
+        EXPECT_EQ(newerFailed.load(), c.newerFailed);
+        EXPECT_TRUE(near(m_target.snapshot().pixel(20, 20), c.shown));
+    }
 }
 
 // Decode-and-draw on answers of any bytes, without the network.

@@ -8,7 +8,6 @@
 #include "settings/settingsrecord.h"
 #include "settings/settingsstore.h"
 #include "support/coreapp.h"
-#include "support/nullsinklock.h"
 #include "support/tempdir.h"
 
 #include <QCoreApplication>
@@ -282,8 +281,6 @@ TEST_F(DesktopControls, TheVolumeIsTheMixers)
 {
     if (!std::getenv("VELKARI_TEST_PULSE"))
         GTEST_SKIP() << "needs the test sound server (scripts/test-services)";
-    // This test moves the sink's volume: nobody records from it meanwhile.
-    test::NullSinkLock sink;
     const auto sinkVolume = [&]() -> int {
         const std::string out =
             runCommand("pactl", {"get-sink-volume", "@DEFAULT_SINK@"}, 5s).output;

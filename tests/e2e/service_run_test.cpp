@@ -10,7 +10,6 @@
 #include "stations/playhistory.h"
 #include "stations/station.h"
 #include "support/coreapp.h"
-#include "support/nullsinklock.h"
 #include "support/tempdir.h"
 #include "ui/skin_layout.h"
 
@@ -290,10 +289,6 @@ TEST_F(ServiceRun, RegisterListenQuitAndLogInAgain)
     ASSERT_FALSE(skinImage.isNull());
     const QImage defaultCover = skinImage.copy(skin::kDefaultCover.toQRect());
 
-    // The player's media-player name on the shared bus is this test's to ask.
-    test::SessionBusNameLock busName;
-    // No other test turns the sink down or plays to it while this one listens.
-    auto sinkLock = std::make_unique<test::NullSinkLock>();
     const std::string recordingPath = m_dir.file("sink.raw");
     Child recorder("parec",
                    {"-d", "null.monitor", "--format=s16le", "--channels=1",
@@ -433,7 +428,6 @@ TEST_F(ServiceRun, RegisterListenQuitAndLogInAgain)
     ASSERT_TRUE(focusWindow(*window));
     ASSERT_TRUE(pressKey("ctrl+q"));
     EXPECT_EQ(m_player->waitExit(15s), std::optional<int>(0)) << "the player did not end";
-    sinkLock.reset();
     EXPECT_TRUE(
         waitUntil([&] { return occurrences(m_server->log(), "session ends: goodbye") == 1; }, 5s))
         << "no goodbye at exit";

@@ -7,7 +7,6 @@
 #include "settings/settingsrecord.h"
 #include "settings/settingsstore.h"
 #include "support/coreapp.h"
-#include "support/nullsinklock.h"
 #include "support/tempdir.h"
 #include "ui/skin_layout.h"
 
@@ -33,8 +32,6 @@ TEST(WindowScreenshot, TheFaceIsOnTheScreen)
 
     // A confirmed account that does not connect at start: the window comes up in
     // the local player's state with no dialog in front of it.
-    // Our player takes the desktop's media-player name on the shared bus.
-    test::SessionBusNameLock busName;
     test::TempDir dir;
     PrivateHome home(dir.file("player"));
     SettingsRecord record{};
@@ -127,7 +124,6 @@ TEST_P(ScaledWindowScreenshot, EveryFacePixelIsAUniformBlockOfTheSkin)
         GTEST_SKIP() << "needs the test display (scripts/test-services)";
     qputenv("DISPLAY", display);
     test::coreApp();
-    test::SessionBusNameLock busName;
     test::TempDir dir;
     PrivateHome home(dir.file("player"));
     SettingsRecord record{};

@@ -5,7 +5,6 @@
 #include "platform/mixerdevice.h"
 #include "playback/mixerfader.h"
 #include "support/coreapp.h"
-#include "support/nullsinklock.h"
 #include "support/process.h"
 #include "support/tempdir.h"
 
@@ -62,12 +61,13 @@ struct Slider final : FaderSlider
     void moveTo(int position) { current = maximum - position; }
 };
 
+// Turns the shared null sink's volume: it holds the sink's resource lock
+// (tests/CMakeLists.txt).
 TEST(PulseMixer, TheFadersSetTheNullSinksVolumeAndFollowPactl)
 {
     if (!std::getenv("VELKARI_TEST_PULSE"))
         GTEST_SKIP() << "needs the test script's PulseAudio server (VELKARI_TEST_PULSE)";
     test::coreApp();
-    test::NullSinkLock lock;
     // Full volume again however the test ends: the playing tests expect it.
     struct Restore
     {

@@ -4,7 +4,6 @@
 #include "enginefixtures.h"
 #include "playback/decoder.h"
 #include "support/coreapp.h"
-#include "support/nullsinklock.h"
 #include "support/recordingprompts.h"
 
 #include <cstdio>
@@ -37,12 +36,13 @@ pid_t startRecording(const std::string& path)
     return pid;
 }
 
+// The PulseOutput tests play to the shared null sink: tests/CMakeLists.txt gives
+// them its resource lock.
 TEST(PulseOutput, SoundReachesTheServersNullSink)
 {
     if (!std::getenv("VELKARI_TEST_PULSE"))
         GTEST_SKIP() << "needs the test script's PulseAudio server (VELKARI_TEST_PULSE)";
     test::coreApp();
-    test::NullSinkLock lock; // the mixer test must not turn the sink down meanwhile
     test::TempDir dir;
     const std::string mp3 = dir.file("tone.mp3");
     ASSERT_TRUE(test::makeToneMp3(mp3, 2.0, 1000, 128, 2));
@@ -116,7 +116,6 @@ TEST(PulseOutput, TheMixerSeesANamedMusicStreamThatPauses)
     if (!std::getenv("VELKARI_TEST_PULSE"))
         GTEST_SKIP() << "needs the test script's PulseAudio server (VELKARI_TEST_PULSE)";
     test::coreApp();
-    test::NullSinkLock lock; // the only stream on the server while we look
     test::TempDir dir;
     const std::string mp3 = dir.file("tone.mp3");
     ASSERT_TRUE(test::makeToneMp3(mp3, 5.0, 440, 128, 2));

@@ -99,6 +99,8 @@ void LoopbackHttpServer::answer(int client)
         if (it != m_answers.end())
             found = it->second;
     }
+    if (found.delay.count() > 0)
+        std::this_thread::sleep_for(found.delay);
     std::string reply = "HTTP/1.0 " + std::to_string(found.status) +
                         " Status\r\nContent-Type: " + found.contentType +
                         "\r\nContent-Length: " + std::to_string(found.body.size()) +

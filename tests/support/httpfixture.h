@@ -3,6 +3,7 @@
 // canned answer per path, one request per connection.
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <string>
@@ -18,6 +19,8 @@ public:
         int status = 200;
         std::string contentType = "image/jpeg";
         std::string body;
+        // How long the server waits before it answers (a slow server).
+        std::chrono::milliseconds delay{0};
     };
 
     LoopbackHttpServer();
