@@ -6,6 +6,7 @@
 // in a datagram: a request that does not parse is dropped, never half-applied.
 
 #include "platform/bytes.h"
+#include "protocol/messagetypes.h"
 #include "protocol/requests.h"
 #include "protocol/servermessage.h"
 #include "protocol/stationmessages.h"
@@ -25,62 +26,12 @@ using velkari::kHeaderSize;
 using velkari::kMaxPayload;
 using velkari::kMaxStationName;
 using velkari::kMaxTrackRecords;
+using velkari::ClientType;
+using velkari::ServerType;
 // The player reads at most this much of a datagram, header included; anything
 // longer is dropped unread. Every server message is built to fit it.
 inline constexpr std::size_t kPlayerDatagram = 8192;
 inline constexpr std::size_t kMaxServerPayload = kPlayerDatagram - kHeaderSize;
-
-// Server to player.
-enum class ServerType : int8_t
-{
-    Ack = 0,
-    EchoRequest = 2,
-    Welcome = 3,
-    ForceDisconnect = 6,
-    StationInfo = 7,
-    ServerText = 8,
-    PlayStream = 9,
-    TrackInfo = 10,
-    StationRemoved = 11,
-    StationList = 12,
-    WrongPassword = 13,
-    AccountAccepted = 14,
-    RegistrationError = 15,
-    TrackHeadlines = 16,
-    ScheduleEvent = 17,
-    PaneSpot = 18,
-    Banner = 19,
-    BannerSpot = 20,
-    NewVersion = 21,
-    StationTaken = 22,
-};
-
-// Player to server.
-enum class ClientType : int8_t
-{
-    Ack = 0,
-    EchoReply = 2,
-    Login = 3,
-    Register = 4,
-    ExistingAccount = 5,
-    TuneStation = 6,
-    Goodbye = 7,
-    TrackChosen = 8,
-    KeepAlive = 9,
-    RateTrack = 10,
-    TrackPlayed = 11,
-    StationUsage = 12,
-    Review = 13,
-    MyStationInfo = 14,
-    OpenUserStation = 15,
-    Ready = 16,
-    PaneEventStarted = 17,
-    PaneRecallStarted = 18,
-    BannerRequest = 19,
-    SpeedClass = 20,
-    BannerClicked = 21,
-    ArtistInfo = 22,
-};
 
 // A station code: exactly four bytes on the wire, shorter codes padded with zeros.
 using StationCode = std::array<char, 4>;

@@ -157,7 +157,12 @@ struct AudioEngine::Impl
     void writeBlock(unsigned char* audio, size_t bytes);
     bool ensureOutput(long rate, int channels);
     void openOutput();
+    // No sound device, or one that will not play: the silent output, with the
+    // one notice of the run.
+    void fallBackToSilence();
     void endOfInput();
+    // The stream cannot go on: output and connection stop, Play is reported failed.
+    void failStream(DecoderError error);
     void haltOutput();
     void applyEqualizer();
     static int deviceWrite(OutputFilterContext* ctx, int16_t* samples, int bytes, int, int, int);
@@ -688,15 +693,21 @@ std::unique_ptr<AudioOutput> openSoundDevice(const std::string& spec)
 
 void AudioEngine::Impl::openOutput()
 {
-    if (options.audioOutput != "null") {
-        output = openSoundDevice(options.audioOutput);
-        if (output)
-            return;
-        nullFallback = true;
-        if (!noticeSent) {
-            noticeSent = true;
-            sink.noSoundDevice();
-        }
+    if (options.audioOutput == "null") {
+        output = std::make_unique<NullOutput>(!options.nullAsFastAsPossible);
+        return;
+    }
+    output = openSoundDevice(options.audioOutput);
+    if (!output)
+        fallBackToSilence();
+}
+
+void AudioEngine::Impl::fallBackToSilence()
+{
+    nullFallback = true;
+    if (!noticeSent) {
+        noticeSent = true;
+        sink.noSoundDevice();
     }
     output = std::make_unique<NullOutput>(!options.nullAsFastAsPossible);
 }
@@ -711,12 +722,7 @@ bool AudioEngine::Impl::ensureOutput(long newRate, int newChannels)
     }
     if (!nullFallback && options.audioOutput != "null") {
         // The device opened but will not play: fall back to the silent output.
-        nullFallback = true;
-        if (!noticeSent) {
-            noticeSent = true;
-            sink.noSoundDevice();
-        }
-        output = std::make_unique<NullOutput>(!options.nullAsFastAsPossible);
+        fallBackToSilence();
         if (output->start(newRate, newChannels)) {
             outputStarted = true;
             return true;
@@ -843,30 +849,26 @@ void AudioEngine::Impl::stepNetwork()
         case NetworkInput::Status::Ended:
             if (rate <= 0) {
                 // The server closed without sending a single frame.
-                haltOutput();
-                stopNetwork();
-                postFailed(ControlCode::Play, DecoderError::NotMpegAudio);
-                setState(State::Stopped);
+                failStream(DecoderError::NotMpegAudio);
                 return;
             }
             endOfInput();
             return;
-        case NetworkInput::Status::Failed: {
-            const DecoderError e = net->error();
-            haltOutput();
-            stopNetwork();
-            postFailed(ControlCode::Play, e);
-            setState(State::Stopped);
+        case NetworkInput::Status::Failed:
+            failStream(net->error());
             return;
-        }
         }
         return;
     }
     // The bytes are not MPEG audio (an error page served as a stream, for one).
+    failStream(rate > 0 ? DecoderError::DecodeError : DecoderError::NotMpegAudio);
+}
+
+void AudioEngine::Impl::failStream(DecoderError error)
+{
     haltOutput();
     stopNetwork();
-    postFailed(ControlCode::Play,
-               rate > 0 ? DecoderError::DecodeError : DecoderError::NotMpegAudio);
+    postFailed(ControlCode::Play, error);
     setState(State::Stopped);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Server answers about the user's account and MyStation's public name.
 
+#include "protocol/messagetypes.h"
 #include "protocol/servermessage.h"
 
 #include <cstdint>
@@ -15,7 +16,7 @@ class CWrongPasswordMsg final : public CServerMessage
 {
 public:
     explicit CWrongPasswordMsg(std::span<const uint8_t>) {}
-    int TypeCode() const override { return 13; }
+    int TypeCode() const override { return typeCode(ServerType::WrongPassword); }
     void Handle(CServerSocket& socket) override;
 };
 
@@ -23,7 +24,7 @@ class CAccountAcceptedMsg final : public CServerMessage
 {
 public:
     explicit CAccountAcceptedMsg(std::span<const uint8_t> payload);
-    int TypeCode() const override { return 14; }
+    int TypeCode() const override { return typeCode(ServerType::AccountAccepted); }
     void Handle(CServerSocket& socket) override;
 
     int16_t newAccount = 0;
@@ -34,7 +35,7 @@ class CRegistrationErrorMsg final : public CServerMessage
 {
 public:
     explicit CRegistrationErrorMsg(std::span<const uint8_t> payload);
-    int TypeCode() const override { return 15; }
+    int TypeCode() const override { return typeCode(ServerType::RegistrationError); }
     void Handle(CServerSocket& socket) override;
     std::string reasonText(const SettingsRecord& settings) const;
 
@@ -45,7 +46,7 @@ class CStationTakenMsg final : public CServerMessage
 {
 public:
     explicit CStationTakenMsg(std::span<const uint8_t> payload);
-    int TypeCode() const override { return 22; }
+    int TypeCode() const override { return typeCode(ServerType::StationTaken); }
     void Handle(CServerSocket& socket) override;
     std::string WindowText() const override { return boxText(); }
     std::string boxText() const;

@@ -1,6 +1,7 @@
 #pragma once
 // Server messages for the banner drawer.
 
+#include "protocol/messagetypes.h"
 #include "protocol/servermessage.h"
 
 #include <cstdint>
@@ -13,7 +14,7 @@ class CBannerMsg final : public CServerMessage
 {
 public:
     explicit CBannerMsg(std::span<const uint8_t> payload);
-    int TypeCode() const override { return 19; }
+    int TypeCode() const override { return typeCode(ServerType::Banner); }
     void Handle(CServerSocket& socket) override;
 
     int16_t displaySeconds = 0;
@@ -25,7 +26,7 @@ class CBannerSpotMsg final : public CServerMessage
 {
 public:
     explicit CBannerSpotMsg(std::span<const uint8_t> payload);
-    int TypeCode() const override { return 20; }
+    int TypeCode() const override { return typeCode(ServerType::BannerSpot); }
     void Handle(CServerSocket& socket) override;
 
     int16_t bannerId = 0;

@@ -2,6 +2,7 @@
 // Server messages about the conversation itself: echo, welcome, forced
 // disconnect, server texts and the new-version offer.
 
+#include "protocol/messagetypes.h"
 #include "protocol/servermessage.h"
 
 #include <cstdint>
@@ -14,7 +15,7 @@ class CEchoRequestMsg final : public CServerMessage
 {
 public:
     explicit CEchoRequestMsg(std::span<const uint8_t> payload);
-    int TypeCode() const override { return 2; }
+    int TypeCode() const override { return typeCode(ServerType::EchoRequest); }
     void Handle(CServerSocket& socket) override;
 
     int32_t first = 0;
@@ -25,7 +26,7 @@ class CWelcomeMsg final : public CServerMessage
 {
 public:
     explicit CWelcomeMsg(std::span<const uint8_t> payload);
-    int TypeCode() const override { return 3; }
+    int TypeCode() const override { return typeCode(ServerType::Welcome); }
     void Handle(CServerSocket& socket) override;
 
     int32_t userId = 0;
@@ -35,7 +36,7 @@ class CForceDisconnectMsg final : public CServerMessage
 {
 public:
     explicit CForceDisconnectMsg(std::span<const uint8_t>) {}
-    int TypeCode() const override { return 6; }
+    int TypeCode() const override { return typeCode(ServerType::ForceDisconnect); }
     void Handle(CServerSocket& socket) override;
 };
 
@@ -48,7 +49,7 @@ public:
         Standing = 3
     };
     explicit CServerTextMsg(std::span<const uint8_t> payload);
-    int TypeCode() const override { return 8; }
+    int TypeCode() const override { return typeCode(ServerType::ServerText); }
     void Handle(CServerSocket& socket) override;
     std::string WindowText() const override { return kind == NoticeWindow ? text : std::string(); }
 
@@ -60,7 +61,7 @@ class CNewVersionMsg final : public CServerMessage
 {
 public:
     explicit CNewVersionMsg(std::span<const uint8_t> payload);
-    int TypeCode() const override { return 21; }
+    int TypeCode() const override { return typeCode(ServerType::NewVersion); }
     void Handle(CServerSocket& socket) override;
     std::string WindowText() const override { return dialogText(); }
     std::string dialogText() const;

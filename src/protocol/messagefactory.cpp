@@ -3,6 +3,7 @@
 #include "protocol/accountmessages.h"
 #include "protocol/bannermessages.h"
 #include "protocol/connectionmessages.h"
+#include "protocol/messagetypes.h"
 #include "protocol/stationmessages.h"
 #include "protocol/trackmessages.h"
 
@@ -11,43 +12,43 @@ namespace velkari {
 std::unique_ptr<CServerMessage> ParseServerMessage(int type, std::span<const uint8_t> payload)
 {
     switch (type) {
-    case 2:
+    case typeCode(ServerType::EchoRequest):
         return std::make_unique<CEchoRequestMsg>(payload);
-    case 3:
+    case typeCode(ServerType::Welcome):
         return std::make_unique<CWelcomeMsg>(payload);
-    case 6:
+    case typeCode(ServerType::ForceDisconnect):
         return std::make_unique<CForceDisconnectMsg>(payload);
-    case 7:
+    case typeCode(ServerType::StationInfo):
         return std::make_unique<CStationInfoMsg>(payload);
-    case 8:
+    case typeCode(ServerType::ServerText):
         return std::make_unique<CServerTextMsg>(payload);
-    case 9:
+    case typeCode(ServerType::PlayStream):
         return std::make_unique<CPlayStreamMsg>(payload);
-    case 10:
+    case typeCode(ServerType::TrackInfo):
         return std::make_unique<CTrackInfoMsg>(payload);
-    case 11:
+    case typeCode(ServerType::StationRemoved):
         return std::make_unique<CStationRemovedMsg>(payload);
-    case 12:
+    case typeCode(ServerType::StationList):
         return std::make_unique<CStationListMsg>(payload);
-    case 13:
+    case typeCode(ServerType::WrongPassword):
         return std::make_unique<CWrongPasswordMsg>(payload);
-    case 14:
+    case typeCode(ServerType::AccountAccepted):
         return std::make_unique<CAccountAcceptedMsg>(payload);
-    case 15:
+    case typeCode(ServerType::RegistrationError):
         return std::make_unique<CRegistrationErrorMsg>(payload);
-    case 16:
+    case typeCode(ServerType::TrackHeadlines):
         return std::make_unique<CTrackHeadlinesMsg>(payload);
-    case 17:
+    case typeCode(ServerType::ScheduleEvent):
         return std::make_unique<CScheduleEventMsg>(payload);
-    case 18:
+    case typeCode(ServerType::PaneSpot):
         return std::make_unique<CPaneSpotMsg>(payload);
-    case 19:
+    case typeCode(ServerType::Banner):
         return std::make_unique<CBannerMsg>(payload);
-    case 20:
+    case typeCode(ServerType::BannerSpot):
         return std::make_unique<CBannerSpotMsg>(payload);
-    case 21:
+    case typeCode(ServerType::NewVersion):
         return std::make_unique<CNewVersionMsg>(payload);
-    case 22:
+    case typeCode(ServerType::StationTaken):
         return std::make_unique<CStationTakenMsg>(payload);
     default:
         return nullptr;

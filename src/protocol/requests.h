@@ -2,6 +2,7 @@
 // The client's requests to the server, one class per request type. Build one
 // with its values and call Send; the connection numbers and delivers it.
 
+#include "protocol/messagetypes.h"
 #include "protocol/servermessage.h"
 #include "stations/mystation.h"
 #include "stations/ports.h"
@@ -20,7 +21,7 @@ class CEchoReplyMsg final : public CServerMessage
 {
 public:
     CEchoReplyMsg(int32_t first, int32_t second) : m_first(first), m_second(second) {}
-    int TypeCode() const override { return 2; }
+    int TypeCode() const override { return typeCode(ClientType::EchoReply); }
     void WritePayload(PayloadWriter& out) const override;
 
 private:
@@ -42,7 +43,7 @@ public:
     explicit CLoginMsg(Values v) : m_v(std::move(v)) {}
     // The account goes along only once the server has confirmed it.
     static CLoginMsg FromSettings(const SettingsRecord& settings, int32_t connectionNumber);
-    int TypeCode() const override { return 3; }
+    int TypeCode() const override { return typeCode(ClientType::Login); }
     void WritePayload(PayloadWriter& out) const override;
 
 private:
@@ -60,7 +61,7 @@ public:
     };
     explicit CRegisterMsg(Values v) : m_v(std::move(v)) {}
     static CRegisterMsg FromSettings(const SettingsRecord& settings);
-    int TypeCode() const override { return 4; }
+    int TypeCode() const override { return typeCode(ClientType::Register); }
     void WritePayload(PayloadWriter& out) const override;
 
 private:
@@ -74,7 +75,7 @@ public:
         : m_userName(std::move(userName)), m_password(std::move(password))
     {
     }
-    int TypeCode() const override { return 5; }
+    int TypeCode() const override { return typeCode(ClientType::ExistingAccount); }
     void WritePayload(PayloadWriter& out) const override;
 
 private:
@@ -88,7 +89,7 @@ public:
         : m_code(std::move(code)), m_userStationId(userStationId)
     {
     }
-    int TypeCode() const override { return 6; }
+    int TypeCode() const override { return typeCode(ClientType::TuneStation); }
     void WritePayload(PayloadWriter& out) const override;
 
 private:
@@ -99,14 +100,14 @@ private:
 class CGoodbyeMsg final : public CServerMessage
 {
 public:
-    int TypeCode() const override { return 7; }
+    int TypeCode() const override { return typeCode(ClientType::Goodbye); }
 };
 
 class CTrackChosenMsg final : public CServerMessage
 {
 public:
     explicit CTrackChosenMsg(int trackId) : m_trackId(static_cast<int16_t>(trackId)) {}
-    int TypeCode() const override { return 8; }
+    int TypeCode() const override { return typeCode(ClientType::TrackChosen); }
     void WritePayload(PayloadWriter& out) const override;
 
 private:
@@ -117,7 +118,7 @@ class CKeepAliveMsg final : public CServerMessage
 {
 public:
     explicit CKeepAliveMsg(uint32_t tickCount) : m_tickCount(tickCount) {}
-    int TypeCode() const override { return 9; }
+    int TypeCode() const override { return typeCode(ClientType::KeepAlive); }
     void WritePayload(PayloadWriter& out) const override;
 
 private:
@@ -129,7 +130,7 @@ class CRateTrackMsg final : public CServerMessage
 public:
     // previousRating is -1 when the track was not rated yet.
     CRateTrackMsg(int trackId, int previousRating, int newRating);
-    int TypeCode() const override { return 10; }
+    int TypeCode() const override { return typeCode(ClientType::RateTrack); }
     void WritePayload(PayloadWriter& out) const override;
 
 private:
@@ -143,7 +144,7 @@ public:
         : m_trackId(static_cast<int16_t>(trackId)), m_code(std::move(stationCode))
     {
     }
-    int TypeCode() const override { return 11; }
+    int TypeCode() const override { return typeCode(ClientType::TrackPlayed); }
     void WritePayload(PayloadWriter& out) const override;
 
 private:
@@ -157,7 +158,7 @@ public:
     static constexpr std::size_t kMaxRecords = 5;
     // records: most minutes first; only the first five are sent.
     explicit CStationUsageMsg(std::vector<StationUsage> records) : m_records(std::move(records)) {}
-    int TypeCode() const override { return 12; }
+    int TypeCode() const override { return typeCode(ClientType::StationUsage); }
     void WritePayload(PayloadWriter& out) const override;
 
 private:
@@ -171,7 +172,7 @@ public:
     static constexpr std::size_t kMaxReview = 600;
     // The subject and review are cut to their limits; carriage returns are dropped.
     CReviewMsg(int32_t trackId, int rating, std::string subject, std::string review);
-    int TypeCode() const override { return 13; }
+    int TypeCode() const override { return typeCode(ClientType::Review); }
     void WritePayload(PayloadWriter& out) const override;
 
 private:
@@ -186,7 +187,7 @@ public:
     static constexpr std::size_t kMinPublishedTracks = 20;
     CMyStationInfoMsg(std::string publicName, std::string comments, std::string genre,
                       std::vector<MyStationTrackWeight> tracks, bool withdraw);
-    int TypeCode() const override { return 14; }
+    int TypeCode() const override { return typeCode(ClientType::MyStationInfo); }
     void WritePayload(PayloadWriter& out) const override;
 
 private:
@@ -199,7 +200,7 @@ class COpenUserStationMsg final : public CServerMessage
 {
 public:
     explicit COpenUserStationMsg(std::string name) : m_name(std::move(name)) {}
-    int TypeCode() const override { return 15; }
+    int TypeCode() const override { return typeCode(ClientType::OpenUserStation); }
     void WritePayload(PayloadWriter& out) const override;
 
 private:
@@ -209,14 +210,14 @@ private:
 class CReadyMsg final : public CServerMessage
 {
 public:
-    int TypeCode() const override { return 16; }
+    int TypeCode() const override { return typeCode(ClientType::Ready); }
 };
 
 class CPaneEventStartedMsg final : public CServerMessage
 {
 public:
     explicit CPaneEventStartedMsg(int32_t eventId) : m_eventId(static_cast<int16_t>(eventId)) {}
-    int TypeCode() const override { return 17; }
+    int TypeCode() const override { return typeCode(ClientType::PaneEventStarted); }
     void WritePayload(PayloadWriter& out) const override;
 
 private:
@@ -227,7 +228,7 @@ class CPaneRecallStartedMsg final : public CServerMessage
 {
 public:
     explicit CPaneRecallStartedMsg(int32_t eventId) : m_eventId(static_cast<int16_t>(eventId)) {}
-    int TypeCode() const override { return 18; }
+    int TypeCode() const override { return typeCode(ClientType::PaneRecallStarted); }
     void WritePayload(PayloadWriter& out) const override;
 
 private:
@@ -237,14 +238,14 @@ private:
 class CBannerRequestMsg final : public CServerMessage
 {
 public:
-    int TypeCode() const override { return 19; }
+    int TypeCode() const override { return typeCode(ClientType::BannerRequest); }
 };
 
 class CSpeedClassMsg final : public CServerMessage
 {
 public:
     explicit CSpeedClassMsg(int modemConnection) : m_modem(static_cast<int16_t>(modemConnection)) {}
-    int TypeCode() const override { return 20; }
+    int TypeCode() const override { return typeCode(ClientType::SpeedClass); }
     void WritePayload(PayloadWriter& out) const override;
 
 private:
@@ -255,7 +256,7 @@ class CBannerClickedMsg final : public CServerMessage
 {
 public:
     explicit CBannerClickedMsg(int bannerId) : m_bannerId(static_cast<int16_t>(bannerId)) {}
-    int TypeCode() const override { return 21; }
+    int TypeCode() const override { return typeCode(ClientType::BannerClicked); }
     void WritePayload(PayloadWriter& out) const override;
 
 private:
@@ -266,7 +267,7 @@ class CArtistInfoMsg final : public CServerMessage
 {
 public:
     explicit CArtistInfoMsg(int artistId) : m_artistId(static_cast<int16_t>(artistId)) {}
-    int TypeCode() const override { return 22; }
+    int TypeCode() const override { return typeCode(ClientType::ArtistInfo); }
     void WritePayload(PayloadWriter& out) const override;
 
 private:

@@ -1,6 +1,7 @@
 #pragma once
 // Server messages about the station catalogue.
 
+#include "protocol/messagetypes.h"
 #include "protocol/ports.h"
 #include "protocol/servermessage.h"
 
@@ -19,7 +20,7 @@ class CStationInfoMsg final : public CServerMessage
 {
 public:
     explicit CStationInfoMsg(std::span<const uint8_t> payload);
-    int TypeCode() const override { return 7; }
+    int TypeCode() const override { return typeCode(ServerType::StationInfo); }
     void Handle(CServerSocket& socket) override;
     StationInfo info() const;
 
@@ -37,7 +38,7 @@ class CStationRemovedMsg final : public CServerMessage
 {
 public:
     explicit CStationRemovedMsg(std::span<const uint8_t> payload);
-    int TypeCode() const override { return 11; }
+    int TypeCode() const override { return typeCode(ServerType::StationRemoved); }
     void Handle(CServerSocket& socket) override;
 
     std::string code;
@@ -48,7 +49,7 @@ class CStationListMsg final : public CServerMessage
 {
 public:
     explicit CStationListMsg(std::span<const uint8_t> payload);
-    int TypeCode() const override { return 12; }
+    int TypeCode() const override { return typeCode(ServerType::StationList); }
     void Handle(CServerSocket& socket) override;
 
     int16_t declaredCount = 0;

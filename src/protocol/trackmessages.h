@@ -1,6 +1,7 @@
 #pragma once
 // Server messages about the schedule and the track being played.
 
+#include "protocol/messagetypes.h"
 #include "protocol/servermessage.h"
 
 #include <cstdint>
@@ -13,7 +14,7 @@ class CPlayStreamMsg final : public CServerMessage
 {
 public:
     explicit CPlayStreamMsg(std::span<const uint8_t> payload);
-    int TypeCode() const override { return 9; }
+    int TypeCode() const override { return typeCode(ServerType::PlayStream); }
     void Handle(CServerSocket& socket) override;
 
     std::string streamUrl;
@@ -24,7 +25,7 @@ class CTrackInfoMsg final : public CServerMessage
 public:
     static constexpr const char* kBadLength = "Bad length in track info";
     explicit CTrackInfoMsg(std::span<const uint8_t> payload);
-    int TypeCode() const override { return 10; }
+    int TypeCode() const override { return typeCode(ServerType::TrackInfo); }
     void Handle(CServerSocket& socket) override;
 
     int16_t secondaryId = 0;
@@ -36,7 +37,7 @@ class CTrackHeadlinesMsg final : public CServerMessage
 {
 public:
     explicit CTrackHeadlinesMsg(std::span<const uint8_t> payload);
-    int TypeCode() const override { return 16; }
+    int TypeCode() const override { return typeCode(ServerType::TrackHeadlines); }
     void Handle(CServerSocket& socket) override;
 
     int32_t trackId = 0;
@@ -47,7 +48,7 @@ class CScheduleEventMsg final : public CServerMessage
 {
 public:
     explicit CScheduleEventMsg(std::span<const uint8_t> payload);
-    int TypeCode() const override { return 17; }
+    int TypeCode() const override { return typeCode(ServerType::ScheduleEvent); }
     void Handle(CServerSocket& socket) override;
 
     int16_t kind = 0; // 0 track, 1 pane, 2 pane recall
@@ -58,7 +59,7 @@ class CPaneSpotMsg final : public CServerMessage
 {
 public:
     explicit CPaneSpotMsg(std::span<const uint8_t> payload);
-    int TypeCode() const override { return 18; }
+    int TypeCode() const override { return typeCode(ServerType::PaneSpot); }
     void Handle(CServerSocket& socket) override;
 
     std::string streamUrl, pictureUrl;

@@ -1,12 +1,10 @@
 #pragma once
-// The listener commands' dialogs as modal Qt windows, and the rate menu's check
-// mark on the player window's menu.
+// The listener commands' dialogs as modal Qt windows.
 
 #include "stations/listenerports.h"
 
 #include <QColor>
 
-class QMenu;
 class QWidget;
 
 namespace velkari {
@@ -34,9 +32,5 @@ private:
     Prompts& m_prompts;
     QWidget* m_parent = nullptr;
 };
-
-// Radio-checks the rating items (actions whose data is 32785 to 32795) of the
-// rate menu: the one of the rating, none for -1.
-void CheckRatingMenu(QMenu& rateMenu, int rating);
 
 } // namespace velkari

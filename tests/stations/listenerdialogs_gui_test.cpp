@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
@@ -202,28 +201,6 @@ TEST(ListenerDialogs, ModalFormHandsBackWhatWasAccepted)
 
     QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
     EXPECT_FALSE(dialogs.RunReviewDialog("Why?"));
-}
-
-TEST(RateMenuCheck, MarksOnlyTheRatingsItem)
-{
-    test::qtApp();
-    QMenu menu;
-    for (int id = 32785; id <= 32796; ++id)
-        menu.addAction(QString::number(id))->setData(id);
-    auto checkedIds = [&menu] {
-        std::vector<int> ids;
-        for (QAction* a : menu.actions())
-            if (a->isChecked())
-                ids.push_back(a->data().toInt());
-        return ids;
-    };
-    CheckRatingMenu(menu, 7);
-    EXPECT_EQ(checkedIds(), std::vector<int>{32788});
-    CheckRatingMenu(menu, 0);
-    EXPECT_EQ(checkedIds(), std::vector<int>{32795});
-    CheckRatingMenu(menu, -1);
-    EXPECT_TRUE(checkedIds().empty());
-    EXPECT_FALSE(menu.actions().back()->isCheckable());
 }
 
 } // namespace
