@@ -1,8 +1,8 @@
 #include "local/id3tag.h"
 #include "platform/prompts.h"
 #include "playback/playbackcontrol.h"
-#include "state/playerstate.h"
 #include "settings/settingsrecord.h"
+#include "state/playerstate.h"
 #include "support/recordingdisplay.h"
 
 #include <algorithm>
@@ -177,18 +177,29 @@ TEST_F(PlaybackControlTest, ServiceStreamOpensAndPlaysWithoutStoppingFirst)
 TEST_F(PlaybackControlTest, TheServiceCannotMakeThePlayerOpenLocalFiles)
 {
     inMode(PlayerMode::ServiceListening);
-    for (const std::string url : {"/etc/passwd", "file:///etc/passwd", "../MyStation.dat"}) {
-        SCOPED_TRACE(url);
-        journal.clear();
-        control.PlayServiceStream(url);
-        EXPECT_EQ(std::count_if(journal.begin(), journal.end(),
-                                [](const std::string& e) { return e.rfind("OpenInput", 0) == 0; }),
-                  0);
-        EXPECT_EQ(std::count(journal.begin(), journal.end(), kPlay), 0);
-        EXPECT_EQ(std::count(journal.begin(), journal.end(),
-                             std::string("AddPanelMessage(") + kNotAStreamText + ",1,0)"),
-                  1);
+    // Both ways in: a service track's stream, and the pane spot's input.
+    const std::function<bool(const std::string&)> ways[] = {
+        [&](const std::string& url) { return control.PlayServiceStream(url); },
+        [&](const std::string& url) { return control.OpenInput(url); },
+    };
+    for (const auto& open : ways) {
+        for (const std::string url : {"/etc/passwd", "file:///etc/passwd", "../MyStation.dat"}) {
+            SCOPED_TRACE(url);
+            journal.clear();
+            EXPECT_FALSE(open(url));
+            EXPECT_EQ(std::count_if(
+                          journal.begin(), journal.end(),
+                          [](const std::string& e) { return e.rfind("OpenInput", 0) == 0; }),
+                      0);
+            EXPECT_EQ(std::count(journal.begin(), journal.end(), kPlay), 0);
+            EXPECT_EQ(std::count(journal.begin(), journal.end(),
+                                 std::string("AddPanelMessage(") + kNotAStreamText + ",1,0)"),
+                      1);
+        }
     }
+    journal.clear();
+    EXPECT_TRUE(control.OpenInput("http://media.test/spot.mp3"));
+    EXPECT_EQ(journal, Journal{"OpenInput(http://media.test/spot.mp3)"});
 }
 
 TEST_F(PlaybackControlTest, LocalFileLeavesTheServiceAndPlaysOnlyWhatCanBeOpened)

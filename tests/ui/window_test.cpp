@@ -259,6 +259,41 @@ TEST(FlushRect, ForcedFlushesAndUnchangedPixelsAskForNoRepaintButForcedOnesShow)
     EXPECT_EQ(repaints, 1);
 }
 
+// The pane's picture: fetched into the pane's own target on a worker thread, and
+// only taken into the shown picture on the window's tick, which raises the ready
+// flag the pane events wait for.
+TEST(LinerPane, AFetchedPictureBecomesThePanesOnTheNextTick)
+{
+    WindowWorld w;
+    CLinerPane& pane = w.window->linerPane();
+    std::vector<ImageFetchRequest> fetches;
+    pane.setPictureFetch([&](ImageFetchRequest r) { fetches.push_back(std::move(r)); });
+
+    pane.FetchPanePicture("http://img.test/pane.jpg");
+    EXPECT_EQ(pane.PanePictureUrl(), "http://img.test/pane.jpg");
+    ASSERT_EQ(fetches.size(), 1u);
+    const ImageFetchRequest& r = fetches[0];
+    EXPECT_EQ(r.url, "http://img.test/pane.jpg");
+    ASSERT_NE(r.target, nullptr);
+    ASSERT_NE(r.doneFlag, nullptr);
+    EXPECT_TRUE(r.lowPriority);
+
+    w.window->OnTimer();
+    EXPECT_EQ(pane.pictureReady().load(), 0) << "nothing has arrived";
+    QImage picture(r.target->size(), QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    r.target->drawPicture(picture); // as the worker does, then its flag
+    r.doneFlag->store(1);
+    EXPECT_EQ(pane.pictureReady().load(), 0) << "the worker never touches the pane";
+    w.window->OnTimer();
+    EXPECT_EQ(pane.pictureReady().load(), 1);
+    EXPECT_EQ(pane.picture().pixel(5, 5), qRgb(0, 255, 0));
+
+    pane.pictureReady() = 0;
+    pane.MarkPanePictureReady(); // the same address again: shown at once
+    EXPECT_EQ(pane.pictureReady().load(), 1);
+}
+
 TEST(LinerPane, DrawsOverTheDisplayAndClosingShowsThePanelAgain)
 {
     WindowWorld w;
