@@ -3,6 +3,8 @@
 #include "html.h"
 
 #include <algorithm>
+#include <climits>
+#include <tuple>
 #include <cctype>
 #include <climits>
 #include <ctime>
@@ -427,11 +429,18 @@ WebReply WebRoutes::download() const
 
 WebReply WebRoutes::start(const Library& lib, const WebTarget& target) const
 {
+    // By album, and in an album in the order of the tags' track numbers (tracks
+    // without one after those with), then by title.
     auto tracksOf = [&](int32_t artistId) {
         std::vector<const LibraryTrack*> out;
         for (const auto& [id, t] : lib.tracks)
             if (t.artistId == artistId)
                 out.push_back(&t);
+        std::stable_sort(out.begin(), out.end(), [](const LibraryTrack* a, const LibraryTrack* b) {
+            const int na = a->trackNumber > 0 ? a->trackNumber : INT_MAX;
+            const int nb = b->trackNumber > 0 ? b->trackNumber : INT_MAX;
+            return std::tie(a->album, na, a->title) < std::tie(b->album, nb, b->title);
+        });
         return out;
     };
     if (auto artist = intParam(target, "artist")) {

@@ -163,6 +163,45 @@ TEST(WebRoutesFiles, OnlyMediaInsideTheLibraryIsServedWithItsType)
     EXPECT_EQ(routes.answer("POST", *parseTarget("/"), "").status, 405);
 }
 
+// The artist's page lists an album's tracks in the order of their track numbers.
+TEST(WebRoutesPages, AnArtistsTracksComeByAlbumAndTrackNumber)
+{
+    TempDir dir;
+    auto library = std::make_shared<Library>();
+    library->artists[1] = "Ann";
+    struct Track
+    {
+        int32_t id;
+        const char* title;
+        const char* album;
+        int number;
+    } tracks[] = {{1, "Third", "Blue", 3}, {2, "Unnumbered", "Blue", 0}, {3, "First", "Blue", 1},
+                  {4, "Second", "Blue", 2},  {5, "Early", "Amber", 9}};
+    for (const Track& t : tracks) {
+        LibraryTrack lt;
+        lt.id = t.id;
+        lt.title = t.title;
+        lt.album = t.album;
+        lt.trackNumber = t.number;
+        lt.artist = "Ann";
+        lt.artistId = 1;
+        library->tracks[t.id] = lt;
+    }
+    SharedLibrary shared;
+    shared.set(library);
+    std::string error;
+    auto store = Store::open((dir.path() / "db").string(), error);
+    ASSERT_TRUE(store) << error;
+    WebRoutes routes(*store, shared, WebConfig{});
+    const WebReply page = routes.answer("GET", *parseTarget("/start.html?artist=1"), "");
+    ASSERT_EQ(page.status, 200);
+    std::vector<std::size_t> at;
+    for (const char* title : {"Early", "First", "Second", "Third", "Unnumbered"})
+        at.push_back(page.body.find(std::string("<td>") + title + "</td>"));
+    EXPECT_NE(at.front(), std::string::npos);
+    EXPECT_TRUE(std::is_sorted(at.begin(), at.end())) << page.body;
+}
+
 // ---- On loopback ----
 
 int connectTo(int port, int receiveBuffer = 0)
