@@ -103,6 +103,14 @@ void Child::stop(std::chrono::milliseconds grace)
     }
 }
 
+void Child::kill()
+{
+    if (!running())
+        return;
+    m_process.kill();
+    m_process.waitForFinished(5000);
+}
+
 std::string Child::log() const
 {
     std::ifstream in(m_logPath, std::ios::binary);
@@ -135,9 +143,10 @@ QProcessEnvironment PrivateHome::playerEnvironment(const QString& display) const
     return env;
 }
 
-int freeUdpPort()
+namespace {
+int freePort(int type)
 {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    const int fd = ::socket(AF_INET, type, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -148,6 +157,17 @@ int freeUdpPort()
         port = ntohs(addr.sin_port);
     ::close(fd);
     return port;
+}
+} // namespace
+
+int freeUdpPort()
+{
+    return freePort(SOCK_DGRAM);
+}
+
+int freeTcpPort()
+{
+    return freePort(SOCK_STREAM);
 }
 
 std::vector<XWindow> visibleTopLevels()

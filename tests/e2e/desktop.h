@@ -52,6 +52,8 @@ public:
     std::optional<int> waitExit(std::chrono::milliseconds limit);
     // SIGTERM, then SIGKILL when it does not end within the time.
     void stop(std::chrono::milliseconds grace = 3s);
+    // SIGKILL at once, as a crash or a pulled plug ends it: nothing of its own runs.
+    void kill();
     std::string log() const;
     const std::string& logPath() const { return m_logPath; }
 
@@ -77,6 +79,8 @@ struct PrivateHome
 
 // A UDP port on loopback that nothing held a moment ago.
 int freeUdpPort();
+// The same for a TCP port (a web server of the test's own).
+int freeTcpPort();
 
 // Top-level windows as the X server has them mapped.
 struct XWindow

@@ -1,0 +1,402 @@
+// The whole player when the instance serving it dies: two velkari-server processes
+// on one PostgreSQL store and one shared UDP port, the media on one nginx. The
+// instance holding the player's session is killed outright; the player must find
+// the other one by itself and be heard again.
+
+#include "desktop.h"
+#include "server/storetargets.h"
+#include "support/coreapp.h"
+#include "support/tempdir.h"
+
+#include <QStandardPaths>
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace velkari {
+namespace {
+
+using namespace e2e;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+const QString kBinaryDir = QStringLiteral(VELKARI_BINARY_DIR);
+
+// One station of two short tracks by different artists, so the selection
+// alternates and the player asks the service for a track every two seconds.
+struct ToneTrack
+{
+    const char* album;
+    const char* file;
+    const char* title;
+    const char* artist;
+    double hz;
+};
+constexpr ToneTrack kTracks[] = {
+    {"Low Album", "01 Low.mp3", "Low One", "Artist Low", 523.25},
+    {"High Album", "01 High.mp3", "High One", "Artist High", 783.99},
+};
+constexpr int kTrackSeconds = 2;
+constexpr int kRecordRate = 22050;
+constexpr double kToneAmplitude = 0.02;
+constexpr double kWindowSeconds = 0.25;
+// How soon sound must be back after an instance dies. The player notices a silent
+// service only when a request goes unanswered five times two seconds apart, so
+// about ten seconds after the track streaming at the kill has ended.
+constexpr double kFailoverSeconds = 15.0;
+
+std::string readBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string nginxPath()
+{
+    for (const char* p : {"/usr/sbin/nginx", "/usr/bin/nginx"})
+        if (fs::exists(p))
+            return p;
+    return {};
+}
+
+// Per window of the recording: is either track's tone there.
+std::vector<bool> toneWindows(const Recording& r)
+{
+    std::vector<bool> out;
+    for (const ToneTrack& t : kTracks) {
+        const std::vector<double> a = r.toneAmplitudes(t.hz, kWindowSeconds);
+        out.resize(std::max(out.size(), a.size()), false);
+        for (size_t i = 0; i < a.size(); ++i)
+            out[i] = out[i] || a[i] >= kToneAmplitude;
+    }
+    return out;
+}
+
+class Failover : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const char* display = std::getenv("VELKARI_TEST_DISPLAY");
+        if (!display || !*display)
+            GTEST_SKIP() << "needs the test display (scripts/test-services)";
+        if (!std::getenv("VELKARI_TEST_PULSE"))
+            GTEST_SKIP() << "needs the test sound server (scripts/test-services)";
+        if (!server::test::postgresCluster())
+            GTEST_SKIP() << "needs the test PostgreSQL cluster (scripts/test-services)";
+        m_display = QString::fromLatin1(display);
+        qputenv("DISPLAY", display);
+        test::coreApp();
+        for (const char* tool : {"xdotool", "parec", "sox", "lame"})
+            ASSERT_FALSE(QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+                << tool << " is missing (scripts/setup installs it)";
+        m_nginx = nginxPath();
+        ASSERT_FALSE(m_nginx.empty()) << "nginx is installed by scripts/setup (nginx-light)";
+        // nginx reads the library as whoever it runs as.
+        fs::permissions(m_dir.path(), fs::perms::owner_all | fs::perms::group_read |
+                                          fs::perms::group_exec | fs::perms::others_read |
+                                          fs::perms::others_exec);
+        m_home = std::make_unique<PrivateHome>(m_dir.file("player"));
+        m_user = "failover" + std::to_string(::getpid());
+        m_database = std::make_unique<server::test::PostgresDatabase>();
+    }
+
+    void TearDown() override
+    {
+        if (!HasFailure())
+            return;
+        fs::create_directories(VELKARI_BINARY_DIR "/e2e");
+        takeScreenshot(VELKARI_BINARY_DIR "/e2e/e2e-failover-failure.png");
+        for (size_t i = 0; i < m_servers.size(); ++i)
+            if (m_servers[i])
+                std::fprintf(stderr, "---- instance %zu log\n%s\n", i, m_servers[i]->log().c_str());
+        if (m_nginxChild)
+            std::fprintf(stderr, "---- nginx log\n%s\n", m_nginxChild->log().c_str());
+        if (m_player)
+            std::fprintf(stderr, "---- player log\n%s\n", m_player->log().c_str());
+    }
+
+    void makeLibrary()
+    {
+        const std::string lib = m_dir.file("library");
+        const std::string station = lib + "/a-first";
+        std::string jobs;
+        for (const ToneTrack& t : kTracks) {
+            const std::string album = station + "/" + t.album;
+            fs::create_directories(album);
+            const std::string wav = m_dir.file("tone.wav");
+            ASSERT_EQ(runCommand("sox",
+                                 {"-R", "-n", "-r", "44100", "-c", "2", QString::fromStdString(wav),
+                                  "synth", QString::number(kTrackSeconds), "sine",
+                                  QString::number(t.hz), "vol", "0.5"},
+                                 30s)
+                          .exitCode,
+                      0);
+            const CommandResult lame =
+                runCommand("lame",
+                           {"--quiet", "-b", "96", "--add-id3v2", "--tt", t.title, "--ta", t.artist,
+                            "--tl", t.album, QString::fromStdString(wav),
+                            QString::fromStdString(album + "/" + t.file)},
+                           30s);
+            ASSERT_EQ(lame.exitCode, 0) << lame.output;
+            jobs +=
+                std::string("cover\t") + album + "/cover.jpg\t" + t.album + "\t" + t.artist + "\n";
+        }
+        std::ofstream(station + "/station.ini")
+            << "code = fail\nname = Failover Test Station\nnorepeat = 1\n";
+        QProcess art;
+        art.start(kBinaryDir + "/server/velkari-demoart", {});
+        ASSERT_TRUE(art.waitForStarted(10000));
+        art.write(jobs.data(), static_cast<qint64>(jobs.size()));
+        art.closeWriteChannel();
+        ASSERT_TRUE(art.waitForFinished(30000));
+        ASSERT_EQ(art.exitCode(), 0) << art.readAll().toStdString();
+    }
+
+    // The library's media on nginx, configured by the script the README gives.
+    void startNginx()
+    {
+        const std::string run = m_dir.file("nginx");
+        fs::create_directories(run);
+        m_mediaPort = freeTcpPort();
+        const std::string conf = m_dir.file("nginx.conf");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("VELKARI_NGINX_RUNTIME", QString::fromStdString(run));
+        const CommandResult made = runCommand(VELKARI_SOURCE_DIR "/server/nginx-media-config",
+                                              {QString::fromStdString(m_dir.file("library")),
+                                               QString::number(m_mediaPort), "127.0.0.1"},
+                                              10s, env);
+        ASSERT_EQ(made.exitCode, 0) << made.output;
+        std::ofstream(conf) << made.output;
+        m_nginxChild = std::make_unique<Child>(
+            QString::fromStdString(m_nginx),
+            QStringList{"-p", QString::fromStdString(run), "-c", QString::fromStdString(conf), "-g",
+                        "daemon off; master_process off;"},
+            QProcessEnvironment::systemEnvironment(), m_dir.file("nginx.log"));
+        ASSERT_TRUE(m_nginxChild->started());
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return runCommand(
+                           "bash",
+                           {"-c", QStringLiteral("exec 3<>/dev/tcp/127.0.0.1/%1").arg(m_mediaPort)},
+                           2s)
+                           .exitCode == 0;
+            },
+            10s, 200ms))
+            << "nginx did not start";
+    }
+
+    void startServers()
+    {
+        m_udpPort = freeUdpPort();
+        for (size_t i = 0; i < m_servers.size(); ++i) {
+            const std::string ready = m_dir.file("ready" + std::to_string(i));
+            const QStringList args = {"--library",
+                                      QString::fromStdString(m_dir.file("library")),
+                                      "--store",
+                                      QString::fromStdString(m_database->url()),
+                                      "--address",
+                                      "127.0.0.1",
+                                      "--port",
+                                      QString::number(m_udpPort),
+                                      "--share-port",
+                                      "--http-port",
+                                      "0",
+                                      "--media-base",
+                                      QStringLiteral("http://127.0.0.1:%1/").arg(m_mediaPort),
+                                      "--ready-file",
+                                      QString::fromStdString(ready),
+                                      "--fast-hashes",
+                                      "--pane-every",
+                                      "0",
+                                      "--rescan-seconds",
+                                      "0"};
+            m_servers[i] =
+                std::make_unique<Child>(kBinaryDir + "/server/velkari-server", args,
+                                        QProcessEnvironment::systemEnvironment(),
+                                        m_dir.file("server" + std::to_string(i) + ".log"));
+            ASSERT_TRUE(m_servers[i]->started());
+            ASSERT_TRUE(
+                waitUntil([&] { return readBytes(ready).find("http=") != std::string::npos; }, 20s))
+                << "instance " << i << " did not get ready";
+            int udp = 0, http = 0;
+            ASSERT_EQ(std::sscanf(readBytes(ready).c_str(), "udp=%d http=%d", &udp, &http), 2);
+            ASSERT_EQ(udp, m_udpPort);
+            m_httpPorts[i] = http;
+        }
+    }
+
+    // First start: the registration form is typed in on the real window.
+    void startPlayerAndRegister()
+    {
+        m_player = std::make_unique<Child>(
+            kBinaryDir + "/src/velkari",
+            QStringList{"--server", QStringLiteral("127.0.0.1:%1").arg(m_udpPort), "--local-port",
+                        QString::number(freeUdpPort()), "--web-base",
+                        QStringLiteral("http://127.0.0.1:%1/").arg(m_httpPorts[0]),
+                        "--audio-output", "pulse"},
+            m_home->playerEnvironment(m_display), m_dir.file("player.log"), m_home->home);
+        ASSERT_TRUE(m_player->started());
+        std::optional<XWindow> form;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const std::vector<XWindow> windows = visibleTopLevels();
+                if (!windows.empty())
+                    form = windows.front();
+                return form.has_value();
+            },
+            20s, 200ms))
+            << "no window appeared";
+        ASSERT_TRUE(focusWindow(*form));
+        const std::vector<std::string> typed = {
+            m_user, "failover@example.org", "2", "f", "12345", "D", "J", "tune4me", "tune4me"};
+        for (size_t i = 0; i < typed.size(); ++i) {
+            if (i > 0) {
+                ASSERT_TRUE(pressKey("Tab"));
+            }
+            ASSERT_TRUE(typeText(typed[i]));
+        }
+        ASSERT_TRUE(focusWindow(*form)) << "the form went away while it was typed in";
+        ASSERT_TRUE(pressKey("Return"));
+    }
+
+    // The instance whose log shows this player's registration.
+    std::optional<size_t> holder() const
+    {
+        for (size_t i = 0; i < m_servers.size(); ++i)
+            if (m_servers[i]->log().find(m_user + " registered as user ") != std::string::npos)
+                return i;
+        return std::nullopt;
+    }
+
+    test::TempDir m_dir;
+    std::unique_ptr<PrivateHome> m_home;
+    std::unique_ptr<server::test::PostgresDatabase> m_database;
+    std::string m_user;
+    std::string m_nginx;
+    QString m_display;
+    int m_mediaPort = 0;
+    int m_udpPort = 0;
+    std::array<int, 2> m_httpPorts{};
+    std::unique_ptr<Child> m_nginxChild;
+    std::array<std::unique_ptr<Child>, 2> m_servers;
+    std::unique_ptr<Child> m_player;
+};
+
+size_t countOf(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+TEST_F(Failover, ThePlayerOfAKilledInstanceIsHeardAgainFromTheOther)
+{
+    ASSERT_NO_FATAL_FAILURE(makeLibrary());
+    ASSERT_NO_FATAL_FAILURE(startNginx());
+    ASSERT_NO_FATAL_FAILURE(startServers());
+
+    const std::string recordingPath = m_dir.file("sink.raw");
+    Child recorder("parec",
+                   {"-d", "null.monitor", "--format=s16le", "--channels=1",
+                    QStringLiteral("--rate=%1").arg(kRecordRate), "--latency-msec=50",
+                    QString::fromStdString(recordingPath)},
+                   QProcessEnvironment::systemEnvironment(), m_dir.file("parec.log"));
+    ASSERT_TRUE(recorder.started());
+    ASSERT_NO_FATAL_FAILURE(startPlayerAndRegister());
+
+    // Listening on one instance: its log has the player's registration and a
+    // chosen track, and the tones are on the sink.
+    std::optional<size_t> first;
+    const auto toneSeconds = [&] {
+        const std::vector<bool> w = toneWindows(readRecording(recordingPath, kRecordRate));
+        return kWindowSeconds * double(std::count(w.begin(), w.end(), true));
+    };
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            first = holder();
+            return first && m_servers[*first]->log().find(" chose track ") != std::string::npos &&
+                   toneSeconds() >= 2.0;
+        },
+        30s, 250ms))
+        << "the player did not listen; seconds of tone: " << toneSeconds();
+    const size_t survivor = 1 - *first;
+    ASSERT_EQ(m_servers[survivor]->log().find(m_user + " "), std::string::npos)
+        << "both instances talked with the player";
+    const std::string firstLog = m_servers[*first]->log();
+    const std::string registered = m_user + " registered as user ";
+    const size_t idAt = firstLog.find(registered) + registered.size();
+    const std::string userId = firstLog.substr(idAt, firstLog.find('\n', idAt) - idAt);
+    ASSERT_FALSE(userId.empty());
+
+    // Killed as a track begins, the worst moment for the stream's remainder.
+    const size_t chosen = countOf(m_servers[*first]->log(), " chose track ");
+    ASSERT_TRUE(waitUntil(
+        [&] { return countOf(m_servers[*first]->log(), " chose track ") > chosen; }, 10s, 20ms))
+        << "no next track was chosen";
+    m_servers[*first]->kill();
+    const auto killedAt = Clock::now();
+    const size_t killWindow = readRecording(recordingPath, kRecordRate).samples.size() /
+                              static_cast<size_t>(kWindowSeconds * kRecordRate);
+
+    // The survivor: the same account logs in again and chooses a track. Nothing
+    // but the track already streaming from nginx can sound before that welcome
+    // (no other instance hands out addresses), so the sound is back where the first
+    // tone after the welcome began.
+    const std::string relogin = m_user + " welcome user " + userId;
+    std::optional<size_t> welcomeWindow;
+    std::optional<double> soundBack;
+    double welcomedAfter = -1;
+    waitUntil(
+        [&] {
+            const std::vector<bool> w = toneWindows(readRecording(recordingPath, kRecordRate));
+            const std::string log = m_servers[survivor]->log();
+            const size_t at = log.find(relogin);
+            if (!welcomeWindow && at != std::string::npos) {
+                welcomeWindow = w.size();
+                welcomedAfter = std::chrono::duration<double>(Clock::now() - killedAt).count();
+            }
+            if (!welcomeWindow)
+                return false;
+            const size_t need = static_cast<size_t>(1.0 / kWindowSeconds);
+            for (size_t i = *welcomeWindow; i + need <= w.size(); ++i)
+                if (std::all_of(w.begin() + long(i), w.begin() + long(i + need),
+                                [](bool b) { return b; })) {
+                    // A tone that began between the welcome and this look at the log.
+                    while (i > killWindow && w[i - 1])
+                        --i;
+                    soundBack = double(i - killWindow) * kWindowSeconds;
+                    break;
+                }
+            return soundBack && log.find(" chose track ", at) != std::string::npos;
+        },
+        40s, 250ms);
+    recorder.stop();
+    // Where the sound stopped: the end of the track streaming at the kill.
+    const std::vector<bool> heard = toneWindows(readRecording(recordingPath, kRecordRate));
+    size_t silent = killWindow;
+    while (silent < heard.size() && heard[silent])
+        ++silent;
+
+    const std::string survivorLog = m_servers[survivor]->log();
+    EXPECT_NE(survivorLog.find("login version 800 as " + m_user), std::string::npos)
+        << "the player did not log in on the other instance";
+    const size_t at = survivorLog.find(relogin);
+    ASSERT_NE(at, std::string::npos) << "the other instance did not welcome user " << userId;
+    EXPECT_NE(survivorLog.find(" chose track ", at), std::string::npos)
+        << "no track was chosen on the other instance";
+    ASSERT_TRUE(soundBack) << "no sound after the kill";
+    std::fprintf(stderr,
+                 "failover: the sound stopped %.2f s after the kill, the other instance welcomed "
+                 "the player %.1f s after it, the sound was back %.2f s after it\n",
+                 double(silent - killWindow) * kWindowSeconds, welcomedAfter, *soundBack);
+    EXPECT_LE(*soundBack, kFailoverSeconds);
+    EXPECT_TRUE(m_player->running()) << "the player ended";
+}
+
+} // namespace
+} // namespace velkari
