@@ -6,7 +6,8 @@
 // starts a private Xvfb and a null sink.
 //
 //   velkari-bench-peers [rounds] [seconds] [contender...]
-//   (VELKARI_BENCH_PLAYER=path runs another build of the player)
+//   (VELKARI_BENCH_PLAYER=path runs another build of the player; VELKARI_BENCH_BEFORE=path
+//   adds an older build as the contender velkari-before)
 //
 // CPU is read from /proc/PID/task/*/schedstat (run time of every thread, in
 // nanoseconds), so it is the process's own work whatever the machine's load;
@@ -158,6 +159,12 @@ std::optional<double> waitForWindow(pid_t pid, Clock::time_point started)
     return std::nullopt;
 }
 
+// Still running, not a zombie that left its figures at zero.
+bool alive(pid_t pid)
+{
+    return waitpid(pid, nullptr, WNOHANG) == 0;
+}
+
 // Whether the process has a stream on the sound server right now.
 bool playsSound(pid_t pid)
 {
@@ -202,9 +209,14 @@ void measure(const Contender& template_, const std::string& file, int seconds,
         const Usage a = usageOf(pid);
         std::this_thread::sleep_for(std::chrono::seconds(seconds));
         const Usage b = usageOf(pid);
-        f.rows["idle, CPU-s per minute"].push_back((b.cpuSeconds - a.cpuSeconds) * 60 / seconds);
-        f.rows["idle, wake-ups per second"].push_back(double(b.switches - a.switches) / seconds);
-        f.rows["idle, resident MB"].push_back(residentMb(pid));
+        if (alive(pid)) {
+            f.rows["idle, CPU-s per minute"].push_back((b.cpuSeconds - a.cpuSeconds) * 60 / seconds);
+            f.rows["idle, wake-ups per second"].push_back(double(b.switches - a.switches) / seconds);
+            f.rows["idle, resident MB"].push_back(residentMb(pid));
+        } else {
+            std::fprintf(stderr, "%s: ended by itself while idle (see %s)\n", c.name.c_str(),
+                         log.c_str());
+        }
         stop(pid);
     }
     // Playing the file, from a few seconds in.
@@ -216,7 +228,7 @@ void measure(const Contender& template_, const std::string& file, int seconds,
         const Usage a = usageOf(pid);
         std::this_thread::sleep_for(std::chrono::seconds(seconds));
         const Usage b = usageOf(pid);
-        if (playsSound(pid))
+        if (alive(pid) && playsSound(pid))
             f.rows["playing local file, CPU-s per minute"].push_back((b.cpuSeconds - a.cpuSeconds) *
                                                                      60 / seconds);
         else
@@ -325,6 +337,13 @@ int main(int argc, char** argv)
         {"audacious-qt", {"audacious", "-Q"}, homeEnv(peerHomes + "/audacious-qt")},
         {"qmmp", {"qmmp"}, homeEnv(peerHomes + "/qmmp")},
     };
+    // An older build beside this one, in the same rounds, for figures before a change.
+    if (const char* before = std::getenv("VELKARI_BENCH_BEFORE"); before && *before) {
+        Contender c = all.front();
+        c.name = "velkari-before";
+        c.argv[0] = before;
+        all.insert(all.begin() + 1, c);
+    }
     std::vector<Contender> contenders;
     for (const auto& c : all)
         if (wanted.empty() || std::find(wanted.begin(), wanted.end(), c.name) != wanted.end())
