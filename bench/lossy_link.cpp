@@ -7,6 +7,7 @@
 // seconds without sound, the longest silence and the worst time from a lost
 // session to sound again. Then, for cuts starting at each second of a track,
 // the time from the link's return until the listener hears the station again.
+// First of all, the time from Connect to the first track's sound on a clean link.
 
 #include "listeningrig.h"
 
@@ -47,6 +48,15 @@ int main(int argc, char** argv)
     const double minutes = argc > 1 ? std::atof(argv[1]) : 10;
     const int seeds = argc > 2 ? std::atoi(argv[2]) : 3;
     const int trackSeconds = argc > 3 ? std::atoi(argv[3]) : 45;
+    {
+        // From Connect to the first sound of a track on a clean link: the player's
+        // connection and the service, tick by tick of the window's 50 ms timer.
+        ListeningRig rig(1, 0.0, trackSeconds);
+        while (!rig.sounding() && rig.seconds() < 60)
+            rig.tick();
+        std::printf("connect to first sound, clean link: %.2f s of the player's ticks\n\n",
+                    rig.sounding() ? rig.seconds() : -1.0);
+    }
     std::printf("lossy link, %.0f minutes per run, tracks of %d s\n", minutes, trackSeconds);
     lossyRuns(minutes, seeds, trackSeconds);
 
