@@ -620,7 +620,8 @@ int main(int argc, char** argv)
         cpuUsed.push_back(cpuSeconds(servers[i]) - cpuBefore[i]);
         serverCpu += cpuUsed.back();
     }
-    const long fromCrowd = crowd.sent, toCrowd = crowd.received;
+    const long fromCrowd = crowd.sent, toCrowd = crowd.received, played = crowd.tracksPlayed,
+               keepAlives = crowd.keepAlives, resent = crowd.resent;
     // The listeners read to the end; the crowd keeps talking meanwhile.
     const auto drainStart = SteadyClock::now();
     for (;;) {
@@ -666,11 +667,11 @@ int main(int argc, char** argv)
                 fastHashes ? "--fast-hashes (the least Argon2id cost)"
                            : "the service's real Argon2id cost");
     std::printf("tracks played                %ld in %.1f s (mean track %.0f s, from %.0f to %.0f s)\n",
-                crowd.tracksPlayed, elapsed, trackSeconds, trackSeconds * 0.5, trackSeconds * 1.5);
+                played, elapsed, trackSeconds, trackSeconds * 0.5, trackSeconds * 1.5);
     std::printf("datagrams                    %.1f per second from the crowd (%ld keep-alives), "
                 "%.1f per second from the server\n",
-                double(fromCrowd) / elapsed, crowd.keepAlives, double(toCrowd) / elapsed);
-    std::printf("retransmissions              %ld\n", crowd.resent);
+                double(fromCrowd) / elapsed, keepAlives, double(toCrowd) / elapsed);
+    std::printf("retransmissions              %ld\n", resent);
     std::printf("server CPU                   %.4f s per second, %.1f us per datagram in or out "
                 "(its own threads, HTTP streams included)\n",
                 serverCpu / elapsed,
