@@ -197,10 +197,18 @@ protected:
         const std::string sourceFile = dir->file("ezstream.xml");
         test::writeFile(sourceFile, source);
         ::chmod(sourceFile.c_str(), 0600); // ezstream refuses a config others can read
-        IcecastRadio::source = new test::ChildProcess({ezstream, "-q", "-c", sourceFile}, {});
-        if (!test::eventually(
-                [] { return statusLine(port, "/radio.mp3").find(" 200 ") != std::string::npos; },
-                10s))
+        // ezstream gives up at once when its first connection fails, which a loaded
+        // machine can make happen just after the server answered: a source that
+        // ended is started again until the mount point plays.
+        const auto mounted = [] {
+            return statusLine(port, "/radio.mp3").find(" 200 ") != std::string::npos;
+        };
+        for (int attempt = 0; attempt < 5 && !mounted(); ++attempt) {
+            delete IcecastRadio::source;
+            IcecastRadio::source = new test::ChildProcess({ezstream, "-q", "-c", sourceFile}, {});
+            test::eventually([&] { return mounted() || !IcecastRadio::source->running(); }, 10s);
+        }
+        if (!mounted())
             return "ezstream did not reach the server: " + test::readFile(logs + "/error.log");
         return {};
     }
