@@ -143,6 +143,61 @@ QProcessEnvironment PrivateHome::playerEnvironment(const QString& display) const
     return env;
 }
 
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::size_t occurrences(const std::string& text, const std::string& what)
+{
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+std::string makeToneTrack(const ToneTrack& t, const std::string& scratchWav)
+{
+    const CommandResult sox = runCommand(
+        "sox",
+        {"-R", "-n", "-r", "44100", "-c", "2", QString::fromStdString(scratchWav), "synth",
+         QString::number(t.seconds), "sine", QString::number(t.hz), "vol", "0.5"},
+        30s);
+    if (sox.exitCode != 0)
+        return "sox: " + sox.output;
+    const CommandResult lame = runCommand(
+        "lame",
+        {"--quiet", "-b", "96", "--add-id3v2", "--tt", QString::fromStdString(t.title), "--ta",
+         QString::fromStdString(t.artist), "--tl", QString::fromStdString(t.album),
+         QString::fromStdString(scratchWav), QString::fromStdString(t.path)},
+        30s);
+    return lame.exitCode == 0 ? std::string() : "lame: " + lame.output;
+}
+
+std::string makeCovers(const std::string& jobs)
+{
+    QProcess art;
+    art.start(QStringLiteral(VELKARI_BINARY_DIR "/server/velkari-demoart"), {});
+    if (!art.waitForStarted(10000))
+        return "velkari-demoart did not start";
+    art.write(jobs.data(), static_cast<qint64>(jobs.size()));
+    art.closeWriteChannel();
+    if (!art.waitForFinished(30000))
+        return "velkari-demoart did not end";
+    if (art.exitStatus() != QProcess::NormalExit || art.exitCode() != 0)
+        return "velkari-demoart: " + art.readAll().toStdString();
+    return {};
+}
+
+bool typeFields(const std::vector<std::string>& fields)
+{
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        if ((i > 0 && !pressKey("Tab")) || !typeText(fields[i]))
+            return false;
+    return true;
+}
+
 namespace {
 int freePort(int type)
 {

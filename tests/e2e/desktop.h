@@ -77,6 +77,26 @@ struct PrivateHome
     QProcessEnvironment playerEnvironment(const QString& display) const;
 };
 
+// A whole file, empty when it is not there.
+std::string readFile(const std::string& path);
+// How often what occurs in text.
+std::size_t occurrences(const std::string& text, const std::string& what);
+
+// A track of a sine tone, made the way scripts/make-demo-library makes tracks: sox,
+// then lame with ID3 tags. The tools' complaint, or empty when it was made.
+struct ToneTrack
+{
+    std::string path, title, artist, album;
+    int seconds = 0;
+    double hz = 0;
+};
+std::string makeToneTrack(const ToneTrack& track, const std::string& scratchWav);
+// Album covers drawn by the demo library's picture maker, one
+// "cover<TAB>path<TAB>album<TAB>artist" line each. Its complaint, or empty.
+std::string makeCovers(const std::string& jobs);
+// Types each field into the focused form with a Tab between them, as a person does.
+bool typeFields(const std::vector<std::string>& fields);
+
 // A UDP port on loopback that nothing held a moment ago.
 int freeUdpPort();
 // The same for a TCP port (a web server of the test's own).

@@ -27,7 +27,7 @@ const QString kBinaryDir = QStringLiteral(VELKARI_BINARY_DIR);
 
 // One station of two short tracks by different artists, so the selection
 // alternates and the player asks the service for a track every two seconds.
-struct ToneTrack
+struct StationTrack
 {
     const char* album;
     const char* file;
@@ -35,7 +35,7 @@ struct ToneTrack
     const char* artist;
     double hz;
 };
-constexpr ToneTrack kTracks[] = {
+constexpr StationTrack kTracks[] = {
     {"Low Album", "01 Low.mp3", "Low One", "Artist Low", 523.25},
     {"High Album", "01 High.mp3", "High One", "Artist High", 783.99},
 };
@@ -47,12 +47,6 @@ constexpr double kWindowSeconds = 0.25;
 // service only when a request goes unanswered five times two seconds apart, so
 // about ten seconds after the track streaming at the kill has ended.
 constexpr double kFailoverSeconds = 15.0;
-
-std::string readBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::string nginxPath()
 {
@@ -66,7 +60,7 @@ std::string nginxPath()
 std::vector<bool> toneWindows(const Recording& r)
 {
     std::vector<bool> out;
-    for (const ToneTrack& t : kTracks) {
+    for (const StationTrack& t : kTracks) {
         const std::vector<double> a = r.toneAmplitudes(t.hz, kWindowSeconds);
         out.resize(std::max(out.size(), a.size()), false);
         for (size_t i = 0; i < a.size(); ++i)
@@ -124,36 +118,19 @@ protected:
         const std::string lib = m_dir.file("library");
         const std::string station = lib + "/a-first";
         std::string jobs;
-        for (const ToneTrack& t : kTracks) {
+        for (const StationTrack& t : kTracks) {
             const std::string album = station + "/" + t.album;
             fs::create_directories(album);
-            const std::string wav = m_dir.file("tone.wav");
-            ASSERT_EQ(runCommand("sox",
-                                 {"-R", "-n", "-r", "44100", "-c", "2", QString::fromStdString(wav),
-                                  "synth", QString::number(kTrackSeconds), "sine",
-                                  QString::number(t.hz), "vol", "0.5"},
-                                 30s)
-                          .exitCode,
-                      0);
-            const CommandResult lame =
-                runCommand("lame",
-                           {"--quiet", "-b", "96", "--add-id3v2", "--tt", t.title, "--ta", t.artist,
-                            "--tl", t.album, QString::fromStdString(wav),
-                            QString::fromStdString(album + "/" + t.file)},
-                           30s);
-            ASSERT_EQ(lame.exitCode, 0) << lame.output;
+            ASSERT_EQ(makeToneTrack(
+                          {album + "/" + t.file, t.title, t.artist, t.album, kTrackSeconds, t.hz},
+                          m_dir.file("tone.wav")),
+                      "");
             jobs +=
                 std::string("cover\t") + album + "/cover.jpg\t" + t.album + "\t" + t.artist + "\n";
         }
         std::ofstream(station + "/station.ini")
             << "code = fail\nname = Failover Test Station\nnorepeat = 1\n";
-        QProcess art;
-        art.start(kBinaryDir + "/server/velkari-demoart", {});
-        ASSERT_TRUE(art.waitForStarted(10000));
-        art.write(jobs.data(), static_cast<qint64>(jobs.size()));
-        art.closeWriteChannel();
-        ASSERT_TRUE(art.waitForFinished(30000));
-        ASSERT_EQ(art.exitCode(), 0) << art.readAll().toStdString();
+        ASSERT_EQ(makeCovers(jobs), "");
     }
 
     // The library's media on nginx, configured by the script the README gives.
@@ -220,10 +197,10 @@ protected:
                                         m_dir.file("server" + std::to_string(i) + ".log"));
             ASSERT_TRUE(m_servers[i]->started());
             ASSERT_TRUE(
-                waitUntil([&] { return readBytes(ready).find("http=") != std::string::npos; }, 20s))
+                waitUntil([&] { return readFile(ready).find("http=") != std::string::npos; }, 20s))
                 << "instance " << i << " did not get ready";
             int udp = 0, http = 0;
-            ASSERT_EQ(std::sscanf(readBytes(ready).c_str(), "udp=%d http=%d", &udp, &http), 2);
+            ASSERT_EQ(std::sscanf(readFile(ready).c_str(), "udp=%d http=%d", &udp, &http), 2);
             ASSERT_EQ(udp, m_udpPort);
             m_httpPorts[i] = http;
         }
@@ -253,12 +230,7 @@ protected:
         ASSERT_TRUE(focusWindow(*form));
         const std::vector<std::string> typed = {
             m_user, "failover@example.org", "2", "f", "12345", "D", "J", "tune4me", "tune4me"};
-        for (size_t i = 0; i < typed.size(); ++i) {
-            if (i > 0) {
-                ASSERT_TRUE(pressKey("Tab"));
-            }
-            ASSERT_TRUE(typeText(typed[i]));
-        }
+        ASSERT_TRUE(typeFields(typed));
         ASSERT_TRUE(focusWindow(*form)) << "the form went away while it was typed in";
         ASSERT_TRUE(pressKey("Return"));
     }
@@ -285,14 +257,6 @@ protected:
     std::array<std::unique_ptr<Child>, 2> m_servers;
     std::unique_ptr<Child> m_player;
 };
-
-size_t countOf(const std::string& text, const std::string& what)
-{
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++n;
-    return n;
-}
 
 TEST_F(Failover, ThePlayerOfAKilledInstanceIsHeardAgainFromTheOther)
 {
@@ -334,9 +298,9 @@ TEST_F(Failover, ThePlayerOfAKilledInstanceIsHeardAgainFromTheOther)
     ASSERT_FALSE(userId.empty());
 
     // Killed as a track begins, the worst moment for the stream's remainder.
-    const size_t chosen = countOf(m_servers[*first]->log(), " chose track ");
+    const size_t chosen = occurrences(m_servers[*first]->log(), " chose track ");
     ASSERT_TRUE(waitUntil(
-        [&] { return countOf(m_servers[*first]->log(), " chose track ") > chosen; }, 10s, 20ms))
+        [&] { return occurrences(m_servers[*first]->log(), " chose track ") > chosen; }, 10s, 20ms))
         << "no next track was chosen";
     m_servers[*first]->kill();
     const auto killedAt = Clock::now();

@@ -105,20 +105,6 @@ private:
     std::string m_path;
 };
 
-std::string readBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-size_t occurrences(const std::string& text, const std::string& what)
-{
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++n;
-    return n;
-}
-
 class ServiceRun : public ::testing::Test
 {
 protected:
@@ -170,21 +156,10 @@ protected:
         for (const LibraryTrack& t : kTracks) {
             const std::string album = lib + "/" + t.station + "/" + t.album;
             fs::create_directories(album);
-            const std::string wav = m_dir.file("tone.wav");
-            ASSERT_EQ(runCommand("sox",
-                                 {"-R", "-n", "-r", "44100", "-c", "2", QString::fromStdString(wav),
-                                  "synth", QString::number(t.seconds), "sine",
-                                  QString::number(t.hz), "vol", "0.5"},
-                                 30s)
-                          .exitCode,
-                      0);
-            const CommandResult lame =
-                runCommand("lame",
-                           {"--quiet", "-b", "96", "--add-id3v2", "--tt", t.title, "--ta", t.artist,
-                            "--tl", t.album, QString::fromStdString(wav),
-                            QString::fromStdString(album + "/" + t.file)},
-                           30s);
-            ASSERT_EQ(lame.exitCode, 0) << lame.output;
+            ASSERT_EQ(makeToneTrack({album + "/" + t.file, t.title, t.artist, t.album, t.seconds,
+                                     t.hz},
+                                    m_dir.file("tone.wav")),
+                      "");
             jobs +=
                 std::string("cover\t") + album + "/cover.jpg\t" + t.album + "\t" + t.artist + "\n";
         }
@@ -194,13 +169,7 @@ protected:
             std::ofstream(lib + "/" + folder + "/station.ini")
                 << "code = " << code << "\nname = " << name << "\nnorepeat = 1\n";
         }
-        QProcess art;
-        art.start(kBinaryDir + "/server/velkari-demoart", {});
-        ASSERT_TRUE(art.waitForStarted(10000));
-        art.write(jobs.data(), static_cast<qint64>(jobs.size()));
-        art.closeWriteChannel();
-        ASSERT_TRUE(art.waitForFinished(30000));
-        ASSERT_EQ(art.exitCode(), 0) << art.readAll().toStdString();
+        ASSERT_EQ(makeCovers(jobs), "");
     }
 
     void startServer()
@@ -228,9 +197,9 @@ protected:
                                            m_dir.file("server.log"));
         ASSERT_TRUE(m_server->started());
         ASSERT_TRUE(
-            waitUntil([&] { return readBytes(ready).find("http=") != std::string::npos; }, 15s))
+            waitUntil([&] { return readFile(ready).find("http=") != std::string::npos; }, 15s))
             << "the service did not get ready";
-        const std::string line = readBytes(ready);
+        const std::string line = readFile(ready);
         ASSERT_EQ(std::sscanf(line.c_str(), "udp=%d http=%d", &m_udpPort, &m_httpPort), 2) << line;
     }
 
@@ -315,12 +284,7 @@ TEST_F(ServiceRun, RegisterListenQuitAndLogInAgain)
     // Password, Retype Password; the lists pick the entry starting with the typed key.
     const std::vector<std::string> typed = {
         m_user, "listener@example.org", "2", "f", "12345", "D", "J", "tune4me", "tune4me"};
-    for (size_t i = 0; i < typed.size(); ++i) {
-        if (i > 0) {
-            ASSERT_TRUE(pressKey("Tab"));
-        }
-        ASSERT_TRUE(typeText(typed[i]));
-    }
+    ASSERT_TRUE(typeFields(typed));
     screenshot("e2e-registration-filled.png");
     ASSERT_TRUE(m_player->running()) << "the player ended while the form was typed in";
     ASSERT_TRUE(focusWindow(*form)) << "the form went away while it was typed in";
@@ -432,7 +396,7 @@ TEST_F(ServiceRun, RegisterListenQuitAndLogInAgain)
         waitUntil([&] { return occurrences(m_server->log(), "session ends: goodbye") == 1; }, 5s))
         << "no goodbye at exit";
 
-    const std::string prefs = readBytes(m_home->settingsDir() + "/" + kPrefsValue);
+    const std::string prefs = readFile(m_home->settingsDir() + "/" + kPrefsValue);
     ASSERT_EQ(prefs.size(), sizeof(SettingsRecord)) << "prefs not written";
     SettingsRecord saved{};
     SettingsStore::decodeRecord(std::vector<uint8_t>(prefs.begin(), prefs.end()), saved);
@@ -441,7 +405,7 @@ TEST_F(ServiceRun, RegisterListenQuitAndLogInAgain)
     EXPECT_EQ(fieldText(saved.password), "") << "the password is kept out of the record";
     EXPECT_EQ(prefs.find("tune4me"), std::string::npos);
 
-    const std::string dat = readBytes(m_home->dataDir() + "/" + kMyStationFileName);
+    const std::string dat = readFile(m_home->dataDir() + "/" + kMyStationFileName);
     ASSERT_FALSE(dat.empty()) << "MyStation.dat not written";
     StationCatalogue catalogue;
     PlayHistory history;
@@ -481,7 +445,7 @@ TEST_F(ServiceRun, RegisterListenQuitAndLogInAgain)
     ASSERT_TRUE(pressKey("ctrl+q"));
     EXPECT_EQ(m_secondPlayer->waitExit(15s), std::optional<int>(0));
     // The welcome of this login brought the account's number.
-    const std::string prefsAgain = readBytes(m_home->settingsDir() + "/" + kPrefsValue);
+    const std::string prefsAgain = readFile(m_home->settingsDir() + "/" + kPrefsValue);
     SettingsRecord again{};
     SettingsStore::decodeRecord(std::vector<uint8_t>(prefsAgain.begin(), prefsAgain.end()), again);
     EXPECT_EQ(std::to_string(again.userId), userId);
