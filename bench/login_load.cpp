@@ -138,7 +138,10 @@ struct Peer
             }
         return any;
     }
-    bool got(int type) const { return std::find(arrived.begin(), arrived.end(), type) != arrived.end(); }
+    bool got(int type) const
+    {
+        return std::find(arrived.begin(), arrived.end(), type) != arrived.end();
+    }
 };
 
 constexpr int kWelcome = 3, kWrongPassword = 13, kAccountAccepted = 14, kRegistrationError = 15;
@@ -172,9 +175,10 @@ bool startServer(Server& s, const fs::path& work, bool fastHashes)
                           readyFile = ready.string();
         if (!freopen(s.log.c_str(), "w", stderr))
             _exit(126);
-        std::vector<const char*> args = {"velkari-server", "--library", lib.c_str(), "--db",
-                                         db.c_str(), "--address", "127.0.0.1", "--port", "0",
-                                         "--http-port", "0", "--ready-file", readyFile.c_str()};
+        std::vector<const char*> args = {
+            "velkari-server", "--library", lib.c_str(), "--db",        db.c_str(), "--address",
+            "127.0.0.1",      "--port",    "0",         "--http-port", "0",        "--ready-file",
+            readyFile.c_str()};
         if (fastHashes)
             args.push_back("--fast-hashes");
         args.push_back(nullptr);
@@ -206,8 +210,8 @@ double logIn(Peer& p, const std::string& name, const std::string& password, bool
             p.pump();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        p.send(CRegisterMsg({0, "male", name, password, name + "@example.org", "DSL", "25 - 29",
-                             "Jazz", "12345"}));
+        p.send(CRegisterMsg(
+            {0, "male", name, password, name + "@example.org", "DSL", "25 - 29", "Jazz", "12345"}));
         while (!p.got(kAccountAccepted) && !p.got(kRegistrationError) &&
                secondsSince(start) < timeout) {
             p.pump();

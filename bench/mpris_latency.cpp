@@ -9,10 +9,10 @@
 #include "settings/settingsstore.h"
 
 #include <QCoreApplication>
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
-#include <QDBusArgument>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -43,9 +43,8 @@ public slots:
             v.value<QDBusArgument>() >> meta;
         else
             meta = v.toMap();
-        const QString track = meta.value(QStringLiteral("mpris:trackid"))
-                                  .value<QDBusObjectPath>()
-                                  .path();
+        const QString track =
+            meta.value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>().path();
         if (!track.isEmpty() && track != lastTrack) {
             lastTrack = track;
             changed = true;
@@ -85,14 +84,13 @@ int main(int argc, char** argv)
     for (int i = 0; i < 3; ++i) {
         const QString wav = root + QStringLiteral("/tone.wav");
         const QString mp3 = root + QStringLiteral("/tone%1.mp3").arg(i);
-        if (!run(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"),
-                                         QStringLiteral("22050"), QStringLiteral("-c"),
-                                         QStringLiteral("1"), wav, QStringLiteral("synth"),
-                                         QStringLiteral("60"), QStringLiteral("sine"),
-                                         QString::number(300 + 100 * i)}) ||
-            !run(QStringLiteral("lame"), {QStringLiteral("--quiet"), QStringLiteral("-b"),
-                                          QStringLiteral("32"), QStringLiteral("--tt"),
-                                          QStringLiteral("Tone %1").arg(i), wav, mp3})) {
+        if (!run(QStringLiteral("sox"),
+                 {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("22050"),
+                  QStringLiteral("-c"), QStringLiteral("1"), wav, QStringLiteral("synth"),
+                  QStringLiteral("60"), QStringLiteral("sine"), QString::number(300 + 100 * i)}) ||
+            !run(QStringLiteral("lame"),
+                 {QStringLiteral("--quiet"), QStringLiteral("-b"), QStringLiteral("32"),
+                  QStringLiteral("--tt"), QStringLiteral("Tone %1").arg(i), wav, mp3})) {
             std::fprintf(stderr, "sox or lame failed\n");
             return 1;
         }
@@ -154,10 +152,10 @@ int main(int argc, char** argv)
         listener.changed = false;
         QElapsedTimer t;
         t.start();
-        conn.call(QDBusMessage::createMethodCall(
-                      QStringLiteral("org.mpris.MediaPlayer2.velkari"),
-                      QStringLiteral("/org/mpris/MediaPlayer2"),
-                      QStringLiteral("org.mpris.MediaPlayer2.Player"), QStringLiteral("Next")),
+        conn.call(QDBusMessage::createMethodCall(QStringLiteral("org.mpris.MediaPlayer2.velkari"),
+                                                 QStringLiteral("/org/mpris/MediaPlayer2"),
+                                                 QStringLiteral("org.mpris.MediaPlayer2.Player"),
+                                                 QStringLiteral("Next")),
                   QDBus::NoBlock);
         while (!listener.changed && t.elapsed() < 5000)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);

@@ -23,14 +23,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <netinet/in.h>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -210,8 +210,10 @@ void measure(const Contender& template_, const std::string& file, int seconds,
         std::this_thread::sleep_for(std::chrono::seconds(seconds));
         const Usage b = usageOf(pid);
         if (alive(pid)) {
-            f.rows["idle, CPU-s per minute"].push_back((b.cpuSeconds - a.cpuSeconds) * 60 / seconds);
-            f.rows["idle, wake-ups per second"].push_back(double(b.switches - a.switches) / seconds);
+            f.rows["idle, CPU-s per minute"].push_back((b.cpuSeconds - a.cpuSeconds) * 60 /
+                                                       seconds);
+            f.rows["idle, wake-ups per second"].push_back(double(b.switches - a.switches) /
+                                                          seconds);
             f.rows["idle, resident MB"].push_back(residentMb(pid));
         } else {
             std::fprintf(stderr, "%s: ended by itself while idle (see %s)\n", c.name.c_str(),
@@ -297,13 +299,15 @@ int main(int argc, char** argv)
     }
     char tmpl[] = "/tmp/velkari-bench-peers.XXXXXX";
     const std::string work = mkdtemp(tmpl);
-    const std::string runtime = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
-    const std::string peerHomes = std::getenv("VELKARI_PEER_HOMES") ? std::getenv("VELKARI_PEER_HOMES")
-                                                                    : work;
+    const std::string runtime =
+        std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
+    const std::string peerHomes =
+        std::getenv("VELKARI_PEER_HOMES") ? std::getenv("VELKARI_PEER_HOMES") : work;
 
     const std::string file = work + "/tone-128k.mp3";
-    if (std::system(("sox -q -n -r 44100 -c 2 -b 16 '" + work + "/t.wav' synth 300 pinknoise vol 0.3 && " +
-                     "lame --quiet -b 128 '" + work + "/t.wav' '" + file + "' && rm '" + work + "/t.wav'")
+    if (std::system(("sox -q -n -r 44100 -c 2 -b 16 '" + work +
+                     "/t.wav' synth 300 pinknoise vol 0.3 && " + "lame --quiet -b 128 '" + work +
+                     "/t.wav' '" + file + "' && rm '" + work + "/t.wav'")
                         .c_str()) != 0) {
         std::fprintf(stderr, "velkari-bench-peers: sox and lame could not make the file\n");
         return 2;
@@ -326,12 +330,13 @@ int main(int argc, char** argv)
         return 2;
     }
     // Another build of the player (an older one, for figures before a change).
-    const std::string player =
-        std::getenv("VELKARI_BENCH_PLAYER") ? std::getenv("VELKARI_BENCH_PLAYER") : VELKARI_PLAYER_PATH;
+    const std::string player = std::getenv("VELKARI_BENCH_PLAYER")
+                                   ? std::getenv("VELKARI_BENCH_PLAYER")
+                                   : VELKARI_PLAYER_PATH;
     // Nothing answers on the service's port: the player stays local.
     std::vector<Contender> all{
-        {"velkari", {player, "--server", "127.0.0.1:9", "--local-port",
-          std::to_string(freeUdpPort())},
+        {"velkari",
+         {player, "--server", "127.0.0.1:9", "--local-port", std::to_string(freeUdpPort())},
          homeEnv(playerHome)},
         {"audacious-gtk", {"audacious", "-G"}, homeEnv(peerHomes + "/audacious-gtk")},
         {"audacious-qt", {"audacious", "-Q"}, homeEnv(peerHomes + "/audacious-qt")},
@@ -372,7 +377,8 @@ int main(int argc, char** argv)
                 std::printf("  %-14s  no figure\n", c.name.c_str());
                 continue;
             }
-            std::printf("  %-14s  %8.3f / %8.3f / %8.3f", c.name.c_str(), s->min, s->median, s->max);
+            std::printf("  %-14s  %8.3f / %8.3f / %8.3f", c.name.c_str(), s->min, s->median,
+                        s->max);
             if (mine && c.name != "velkari" && s->median > 0)
                 std::printf("   ratio %.2f", mine->median / s->median);
             std::printf("\n");

@@ -21,13 +21,13 @@
 #include "ui/skin_layout.h"
 
 #include <QCoreApplication>
-#include <sqlite3.h>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <sqlite3.h>
 #include <string>
 #include <thread>
 
@@ -121,8 +121,8 @@ std::optional<XWindow> playerWindow()
 bool firstMenuItemOf(const XWindow& window, int control)
 {
     const QPoint at = window.geometry.topLeft() + skin::faceControlRect(control).toQRect().center();
-    if (runCommand("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y()),
-                               "click", "1"})
+    if (runCommand("xdotool",
+                   {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"})
             .exitCode != 0)
         return false;
     std::this_thread::sleep_for(300ms);
@@ -131,8 +131,8 @@ bool firstMenuItemOf(const XWindow& window, int control)
 
 struct Round
 {
-    int changes = 0;        // made before the signal: 1 registration, 2 + rating, 3 + MyStation
-    bool setUp = true;      // the session could be driven that far
+    int changes = 0;   // made before the signal: 1 registration, 2 + rating, 3 + MyStation
+    bool setUp = true; // the session could be driven that far
     bool endedByItself = false;
     bool kept = false;
     std::string why;
@@ -174,13 +174,14 @@ Round runRound(int index, const std::string& dir, const Service& service, const 
         return fail("no registration form");
     if (!focusWindow(*form))
         return fail("form not focused");
-    const std::vector<std::string> typed = {user, user + "@example.org", "2", "f", "12345",
-                                            "D",  "J",  "tune4me", "tune4me"};
+    const std::vector<std::string> typed = {
+        user, user + "@example.org", "2", "f", "12345", "D", "J", "tune4me", "tune4me"};
     for (size_t i = 0; i < typed.size(); ++i)
         if ((i > 0 && !pressKey("Tab")) || !typeText(typed[i]))
             return fail("typing into the form");
     pressKey("Return");
-    const std::string ofUser = " WHERE user_id = (SELECT id FROM users WHERE name = '" + user + "')";
+    const std::string ofUser =
+        " WHERE user_id = (SELECT id FROM users WHERE name = '" + user + "')";
     // Made once the player has the service's confirmation, which it stores at once.
     const auto storedConfirmed = [&] {
         // Read as it lies: opening the key store would tidy the player's saves away.
@@ -203,7 +204,7 @@ Round runRound(int index, const std::string& dir, const Service& service, const 
                 },
                 30s, 200ms))
             return fail("no track playing");
-        std::this_thread::sleep_for(1s);  // the track's details reach the face
+        std::this_thread::sleep_for(1s); // the track's details reach the face
         focusWindow(*window);
         if (!firstMenuItemOf(*window, skin::RateButton) ||
             !waitUntil([&] { return service.count("SELECT COUNT(*) FROM ratings" + ofUser) > 0; },
@@ -212,7 +213,7 @@ Round runRound(int index, const std::string& dir, const Service& service, const 
         if (r.changes >= 3) {
             if (!firstMenuItemOf(*window, skin::MyStationButton))
                 return fail("the MyStation menu");
-            std::this_thread::sleep_for(300ms);  // the key has reached the window
+            std::this_thread::sleep_for(300ms); // the key has reached the window
         }
     }
 
@@ -264,7 +265,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "run it under scripts/test-services (it needs the test display)\n");
         return 2;
     }
-    ::setenv("DISPLAY", display, 1);  // for xdotool and import
+    ::setenv("DISPLAY", display, 1); // for xdotool and import
     if (!std::filesystem::exists(library) &&
         runCommand(VELKARI_SOURCE_DIR "/scripts/make-demo-library",
                    {QString::fromStdString(library)}, 300s)

@@ -150,7 +150,8 @@ void readStream(StreamResult& r)
     const auto started = SteadyClock::now();
     std::string rest = r.url.rfind("http://", 0) == 0 ? r.url.substr(7) : "";
     const auto slash = rest.find('/');
-    const std::string hostPort = rest.substr(0, slash), path = slash == std::string::npos ? "/" : rest.substr(slash);
+    const std::string hostPort = rest.substr(0, slash),
+                      path = slash == std::string::npos ? "/" : rest.substr(slash);
     const auto colon = hostPort.rfind(':');
     const std::string host = hostPort.substr(0, colon);
     const std::string port = colon == std::string::npos ? "80" : hostPort.substr(colon + 1);
@@ -444,8 +445,9 @@ private:
             if (!p.tracks.empty() && p.phase != Player::Phase::Listening) {
                 p.phase = Player::Phase::Listening;
                 // Keep-alives spread over the 30 s as players' starts spread them.
-                p.nextKeepAlive = SteadyClock::now() +
-                                  std::chrono::milliseconds(static_cast<long>(30000 * m_jitter(m_random)));
+                p.nextKeepAlive =
+                    SteadyClock::now() +
+                    std::chrono::milliseconds(static_cast<long>(30000 * m_jitter(m_random)));
             }
             send(p, CReadyMsg());
             break;
@@ -531,13 +533,12 @@ int main(int argc, char** argv)
         if (pid == 0) {
             const std::string lib = (work / "lib").string(), readyFile = ready.string(),
                               max = std::to_string(players + 100);
-            std::vector<const char*> args = {"velkari-server", "--library", lib.c_str(), "--store",
-                                             store.c_str(), "--address", "127.0.0.1", "--port",
-                                             port.c_str(), "--http-port", "0", "--ready-file",
-                                             readyFile.c_str(), "--quiet",
-                                             "--max-sessions", max.c_str(),
-                                             // every simulated player comes from 127.0.0.1
-                                             "--max-sessions-per-address", max.c_str()};
+            std::vector<const char*> args = {
+                "velkari-server", "--library", lib.c_str(), "--store", store.c_str(), "--address",
+                "127.0.0.1", "--port", port.c_str(), "--http-port", "0", "--ready-file",
+                readyFile.c_str(), "--quiet", "--max-sessions", max.c_str(),
+                // every simulated player comes from 127.0.0.1
+                "--max-sessions-per-address", max.c_str()};
             if (instances > 1)
                 args.push_back("--share-port");
             if (fastHashes)
@@ -663,11 +664,12 @@ int main(int argc, char** argv)
     std::printf("players                      %d (%zu listening, joined in %.0f ms, "
                 "%.2f s of server CPU: %.1f ms per join)\n",
                 players, crowd.listening(), joinMs, joinCpu, joinCpu * 1000 / players);
-    std::printf("passwords                    %s\n",
-                fastHashes ? "--fast-hashes (the least Argon2id cost)"
-                           : "the service's real Argon2id cost");
-    std::printf("tracks played                %ld in %.1f s (mean track %.0f s, from %.0f to %.0f s)\n",
-                played, elapsed, trackSeconds, trackSeconds * 0.5, trackSeconds * 1.5);
+    std::printf("passwords                    %s\n", fastHashes
+                                                         ? "--fast-hashes (the least Argon2id cost)"
+                                                         : "the service's real Argon2id cost");
+    std::printf(
+        "tracks played                %ld in %.1f s (mean track %.0f s, from %.0f to %.0f s)\n",
+        played, elapsed, trackSeconds, trackSeconds * 0.5, trackSeconds * 1.5);
     std::printf("datagrams                    %.1f per second from the crowd (%ld keep-alives), "
                 "%.1f per second from the server\n",
                 double(fromCrowd) / elapsed, keepAlives, double(toCrowd) / elapsed);

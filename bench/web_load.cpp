@@ -87,10 +87,7 @@ struct Server
     int http = 0;
     long rssStart = 0, rssPeak = 0;
 
-    void sample()
-    {
-        rssPeak = std::max(rssPeak, rssKiB(pid));
-    }
+    void sample() { rssPeak = std::max(rssPeak, rssKiB(pid)); }
     ~Server()
     {
         if (pid > 0) {
@@ -129,7 +126,8 @@ bool startServer(Server& s, const fs::path& work)
 
 int connectTo(int port, bool nonBlocking, int receiveBuffer = 0)
 {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | (nonBlocking ? SOCK_NONBLOCK : 0), 0);
+    const int fd =
+        socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | (nonBlocking ? SOCK_NONBLOCK : 0), 0);
     if (fd < 0)
         return -1;
     if (receiveBuffer > 0)
@@ -153,12 +151,14 @@ double timedPage(int port, double timeout)
     const int fd = connectTo(port, false);
     if (fd < 0)
         return -1;
-    timeval tv{static_cast<time_t>(timeout), static_cast<suseconds_t>((timeout - static_cast<int>(timeout)) * 1e6)};
+    timeval tv{static_cast<time_t>(timeout),
+               static_cast<suseconds_t>((timeout - static_cast<int>(timeout)) * 1e6)};
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
     const std::string request = "GET /download/ HTTP/1.1\r\nHost: b\r\nConnection: close\r\n\r\n";
     std::string got;
-    if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+    if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) ==
+        static_cast<ssize_t>(request.size())) {
         char buffer[4096];
         for (;;) {
             const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
@@ -187,7 +187,8 @@ int streams(int listeners, int streamSeconds, int kbit)
 {
     char pattern[] = "/tmp/velkari-bench-web-XXXXXX";
     const fs::path work = mkdtemp(pattern);
-    const std::size_t size = static_cast<std::size_t>(streamSeconds) * static_cast<std::size_t>(kbit) * 125;
+    const std::size_t size =
+        static_cast<std::size_t>(streamSeconds) * static_cast<std::size_t>(kbit) * 125;
     fs::create_directories(work / "lib" / "Long");
     {
         std::ofstream out(work / "lib" / "Long" / "long.mp3", std::ios::binary);
@@ -243,7 +244,8 @@ int streams(int listeners, int streamSeconds, int kbit)
             std::size_t allowed = SIZE_MAX;
             if (l.headersDone) {
                 const double may = static_cast<double>(headStart) + rate * (now - l.firstByte);
-                allowed = may > static_cast<double>(l.body) ? static_cast<std::size_t>(may) - l.body : 0;
+                allowed =
+                    may > static_cast<double>(l.body) ? static_cast<std::size_t>(may) - l.body : 0;
             }
             while (allowed > 0) {
                 const ssize_t n = recv(l.fd, buffer.data(), std::min(allowed, buffer.size()), 0);
@@ -425,6 +427,7 @@ int main(int argc, char** argv)
         return slowOrHeavy(false, arg(2, 200), arg(3, 20));
     if (mode == "headers")
         return slowOrHeavy(true, arg(2, 15), arg(3, 200000));
-    std::fprintf(stderr, "usage: velkari-bench-web streams|slow|headers [count] [amount] [kbit/s]\n");
+    std::fprintf(stderr,
+                 "usage: velkari-bench-web streams|slow|headers [count] [amount] [kbit/s]\n");
     return 2;
 }

@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     PlayHistory h2;
     MyStationList l2;
     if (!decodeMyStationFile(again, c2, h2, l2, settings))
-        std::abort();  // what we write must read back
+        std::abort(); // what we write must read back
     // The station named MyStation is never written: it is rebuilt from the list.
     int kept = 0;
     for (const auto& s : catalogue.stations())

@@ -222,7 +222,7 @@ std::shared_ptr<const Library> LibraryScanner::scan(std::vector<std::string>& wa
             continue;
         }
         auto ini = regularInside(root, dir / "station.ini") ? readIni(dir / "station.ini")
-                                                             : std::map<std::string, std::string>{};
+                                                            : std::map<std::string, std::string>{};
 
         LibraryStation st;
         std::string code = ini.count("code") ? lower(ini["code"]) : codeFromFolderName(folder);
@@ -332,8 +332,8 @@ std::shared_ptr<const Library> LibraryScanner::scan(std::vector<std::string>& wa
         checkPictureSize(file, warnings);
         fs::path iniPath = file;
         iniPath.replace_extension(".ini");
-        auto ini = regularInside(root, iniPath) ? readIni(iniPath)
-                                                : std::map<std::string, std::string>{};
+        auto ini =
+            regularInside(root, iniPath) ? readIni(iniPath) : std::map<std::string, std::string>{};
         std::string link = ini.count("link") ? ini["link"] : "";
         // Only web addresses go to the player's browser.
         if (!link.empty() && link.rfind("http://", 0) != 0 && link.rfind("https://", 0) != 0) {

@@ -72,7 +72,7 @@ struct LibrarySpot
 class Library
 {
 public:
-    std::filesystem::path root; // the library folder, symlinks resolved; empty: none
+    std::filesystem::path root;           // the library folder, symlinks resolved; empty: none
     std::vector<LibraryStation> stations; // ordered by folder name
     std::map<int32_t, LibraryTrack> tracks;
     std::map<int32_t, std::string> artists;

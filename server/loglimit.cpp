@@ -25,8 +25,8 @@ LogLimiter::LogLimiter(LogSink out, std::function<int64_t()> nowMs, Limits limit
 void LogLimiter::refill(Bucket& b, double burst, double perSecond, int64_t now) const
 {
     if (now > b.refilledMs)
-        b.tokens = std::min(burst, b.tokens + static_cast<double>(now - b.refilledMs) *
-                                                  perSecond / 1000.0);
+        b.tokens = std::min(burst, b.tokens + static_cast<double>(now - b.refilledMs) * perSecond /
+                                                  1000.0);
     b.refilledMs = now;
 }
 

@@ -21,15 +21,18 @@ class LogLimiter
 public:
     struct Limits
     {
-        double burst = 100;        // lines a quiet source may write at once
-        double perSecond = 2;      // and then, on average
-        double allBurst = 2000;    // the same for all sources together
+        double burst = 100;     // lines a quiet source may write at once
+        double perSecond = 2;   // and then, on average
+        double allBurst = 2000; // the same for all sources together
         double allPerSecond = 200;
         std::size_t maxSources = 4096; // more share one allowance
     };
 
     LogLimiter(LogSink out, std::function<int64_t()> nowMs, Limits limits);
-    LogLimiter(LogSink out, std::function<int64_t()> nowMs) : LogLimiter(std::move(out), std::move(nowMs), Limits{}) {}
+    LogLimiter(LogSink out, std::function<int64_t()> nowMs)
+        : LogLimiter(std::move(out), std::move(nowMs), Limits{})
+    {
+    }
 
     void line(uint32_t source, const std::string& text);
     // Writes the counts of sources that were held back and may write again, and

@@ -11,8 +11,7 @@ MediaAddresses::MediaAddresses(std::string webBase, std::string mediaBase)
 {
 }
 
-std::optional<std::string> MediaAddresses::inLibrary(const Library& lib,
-                                                     const fs::path& file) const
+std::optional<std::string> MediaAddresses::inLibrary(const Library& lib, const fs::path& file) const
 {
     if (m_mediaBase.empty() || lib.root.empty() || file.empty())
         return std::nullopt;

@@ -130,11 +130,10 @@ ParseResult parseOptions(const std::vector<std::string>& args)
         {"--hash-threads", {&o.hashThreads, 1, 64}},
     };
     const std::map<std::string, std::string*> texts = {
-        {"--library", &o.library},        {"--db", &o.database},
-        {"--store", &o.database},
-        {"--address", &o.address},        {"--http-address", &o.httpAddress},
-        {"--public-host", &o.publicHost}, {"--ready-file", &o.readyFile},
-        {"--media-base", &o.mediaBase},
+        {"--library", &o.library},          {"--db", &o.database},
+        {"--store", &o.database},           {"--address", &o.address},
+        {"--http-address", &o.httpAddress}, {"--public-host", &o.publicHost},
+        {"--ready-file", &o.readyFile},     {"--media-base", &o.mediaBase},
     };
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string arg = args[i];

@@ -127,8 +127,8 @@ bool VelkariServer::start(std::string& error)
     webConfig.latestVersion = m_options.latestVersion;
     PeerLogSink peerLog;
     if (eventLog) {
-        p->peerLog =
-            std::make_unique<LogLimiter>(eventLog, [&clock = p->clock] { return clock.monotonicMs(); });
+        p->peerLog = std::make_unique<LogLimiter>(
+            eventLog, [&clock = p->clock] { return clock.monotonicMs(); });
         peerLog = p->peerLog->sink();
     }
     // The web server is bound first: its port goes into every address the service sends.

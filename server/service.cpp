@@ -103,8 +103,8 @@ struct Service::Session
     int32_t echoCounter = 0;
     std::function<void(Session&)> waitingCheck; // a password check held back
     bool toldWaiting = false;
-    bool storeWaiting = false;   // a store read is out; later frames wait for it
-    std::deque<HeldFrame> held;  // acknowledged, to be handled in order
+    bool storeWaiting = false;  // a store read is out; later frames wait for it
+    std::deque<HeldFrame> held; // acknowledged, to be handled in order
 };
 
 struct Service::HeldFrame
@@ -174,15 +174,16 @@ void Service::storeRead(Session& s, std::function<T(Store&)> read,
     auto value = std::make_shared<std::optional<T>>();
     const Address from = s.address;
     const uint64_t serial = s.serial;
-    m_storeWorker->submit([&store = m_store, value, read = std::move(read)] { *value = read(store); },
-                          [this, from, serial, value, then = std::move(then)] {
-                              Session* again = stillThere(from, serial);
-                              if (!again)
-                                  return;
-                              again->storeWaiting = false;
-                              then(*again, **value);
-                              handleHeld(from, serial);
-                          });
+    m_storeWorker->submit(
+        [&store = m_store, value, read = std::move(read)] { *value = read(store); },
+        [this, from, serial, value, then = std::move(then)] {
+            Session* again = stillThere(from, serial);
+            if (!again)
+                return;
+            again->storeWaiting = false;
+            then(*again, **value);
+            handleHeld(from, serial);
+        });
 }
 
 void Service::handleHeld(const Address& from, uint64_t serial)
@@ -214,7 +215,8 @@ void Service::drop(const Address& a, const char* why)
     if (it == m_sessions.end())
         return;
     log(*it->second, std::string("session ends: ") + why);
-    if (auto n = m_sessionsPerAddress.find(a.ip); n != m_sessionsPerAddress.end() && --n->second == 0)
+    if (auto n = m_sessionsPerAddress.find(a.ip);
+        n != m_sessionsPerAddress.end() && --n->second == 0)
         m_sessionsPerAddress.erase(n);
     m_sessions.erase(it);
 }
@@ -414,8 +416,8 @@ void Service::onLogin(const Address& from, const Frame& f)
     } else {
         storeRead<std::optional<UserRecord>>(
             s, [name = login->userName](Store& st) { return st.userByName(name); },
-            [this, name = login->userName, password = login->password](
-                Session& s, std::optional<UserRecord>& user) {
+            [this, name = login->userName,
+             password = login->password](Session& s, std::optional<UserRecord>& user) {
                 if (!user) {
                     s.userName = name;
                     refuse(s, RegistrationReason::NobodyByThatName);
@@ -457,16 +459,16 @@ void Service::verifyPassword(Session& s, const UserRecord& user, const std::stri
     auto right = std::make_shared<bool>(false);
     const Address from = s.address;
     const uint64_t serial = s.serial;
-    m_worker.submit([right, hash = user.passwordHash,
-                     password] { *right = checkPassword(hash, password); },
-                    [this, from, serial, right, user, then] {
-                        m_throttle.finished(user.id, from.ip, *right, m_clock.monotonicMs());
-                        Session* again = stillThere(from, serial);
-                        if (!again)
-                            return;
-                        again->jobRunning = false;
-                        then(*again, user, *right);
-                    });
+    m_worker.submit(
+        [right, hash = user.passwordHash, password] { *right = checkPassword(hash, password); },
+        [this, from, serial, right, user, then] {
+            m_throttle.finished(user.id, from.ip, *right, m_clock.monotonicMs());
+            Session* again = stillThere(from, serial);
+            if (!again)
+                return;
+            again->jobRunning = false;
+            then(*again, user, *right);
+        });
 }
 
 void Service::welcomed(Session& s, int32_t userId, const std::string& name)
@@ -740,7 +742,8 @@ void Service::onOpenUserStation(Session& s, std::span<const uint8_t> payload)
         return;
     const std::string shown = printableText(*name, false) ? *name : std::string("?");
     const auto nobody = [this, shown](Session& s) {
-        send(s, serverText(TextKind::OneTime, "Nobody broadcasts a station called '" + shown + "'."));
+        send(s,
+             serverText(TextKind::OneTime, "Nobody broadcasts a station called '" + shown + "'."));
         log(s, "no user station '" + shown + "'");
     };
     if (!printableText(*name, false)) {
@@ -884,7 +887,8 @@ void Service::onRate(Session& s, std::span<const uint8_t> payload)
             log(s, "rating " + std::to_string(rating) + " out of range; ignored");
             return;
         }
-        storeWrite([user = s.userId, track, rating](Store& st) { st.setRating(user, track, rating); });
+        storeWrite(
+            [user = s.userId, track, rating](Store& st) { st.setRating(user, track, rating); });
         log(s, "rated track " + std::to_string(track) + " " + std::to_string(rating));
     };
     if (!r->hadRating) {
@@ -953,9 +957,8 @@ void Service::onReview(Session& s, std::span<const uint8_t> payload)
     std::string text = r->text;
     std::erase(text, '\r');
     storeWrite([user = s.userId, id = t->id, artist = t->artistId, rating = r->rating,
-                subject = r->subject, text](Store& st) {
-        st.addReview(user, id, artist, rating, subject, text);
-    });
+                subject = r->subject,
+                text](Store& st) { st.addReview(user, id, artist, rating, subject, text); });
     send(s, serverText(TextKind::OneTime, "Thanks for your review of " + t->artist + "!"));
     log(s, "reviewed artist " + std::to_string(t->artistId) + " " + std::to_string(r->rating));
 }
@@ -1011,9 +1014,10 @@ void Service::onMyStation(Session& s, std::span<const uint8_t> payload)
                 return;
             }
             if (!o.before)
-                send(s, serverText(TextKind::OneTime, "MyStation is on the air as '" + name + "'."));
-            log(s, "MyStation published as '" + name + "' with " + std::to_string(count) +
-                       " tracks");
+                send(s,
+                     serverText(TextKind::OneTime, "MyStation is on the air as '" + name + "'."));
+            log(s,
+                "MyStation published as '" + name + "' with " + std::to_string(count) + " tracks");
         });
 }
 

@@ -26,8 +26,8 @@ struct ServiceConfig
     // Empty: the web server serves the media too. Else an http:// address ending in
     // "/" under which a static server has the library folder.
     std::string mediaBase;
-    int latestVersion = kClientVersion;       // older players are told to update
-    int minVersion = 0;                       // older players are outdated
+    int latestVersion = kClientVersion; // older players are told to update
+    int minVersion = 0;                 // older players are outdated
     int bannerSeconds = 30;
     int paneEvery = 4; // every n-th event is a pane event or a recall; 0 never
     int echoSeconds = 120;

@@ -110,8 +110,8 @@ public:
                 values.push_back(p.c_str());
                 lengths.push_back(static_cast<int>(p.size()));
             }
-            m_result = PQexecParams(m_conn, m_sql.c_str(), static_cast<int>(values.size()),
-                                    nullptr, values.data(), lengths.data(), nullptr, 0);
+            m_result = PQexecParams(m_conn, m_sql.c_str(), static_cast<int>(values.size()), nullptr,
+                                    values.data(), lengths.data(), nullptr, 0);
             const ExecStatusType status = PQresultStatus(m_result);
             if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
                 m_failed = true;
@@ -204,12 +204,13 @@ std::unique_ptr<SqlEngine> SqlEngine::open(const std::string& target, std::strin
             return nullptr;
         }
         // Notices (an index that exists already, say) are not the log's business.
-        PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
+        PQsetNoticeProcessor(
+            conn, [](void*, const char*) {}, nullptr);
         return std::make_unique<PostgresEngine>(conn);
     }
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(target.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                        nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(target.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+        SQLITE_OK) {
         error = db ? sqlite3_errmsg(db) : "out of memory";
         sqlite3_close(db);
         return nullptr;

@@ -153,7 +153,8 @@ void migrate(SqlEngine& db)
         // Instances starting together: one brings the schema up to date, the others wait.
         db.exec("SELECT pg_advisory_lock(3167)");
     } else {
-        db.exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON;");
+        db.exec(
+            "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON;");
     }
     try {
         db.exec("CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY)");
@@ -323,7 +324,7 @@ std::optional<int32_t> Store::createUser(const NewUser& u)
 {
     std::lock_guard lock(m_mutex);
     Query s(*m_db, "INSERT INTO users (name, password_hash, email, speed, age, music, zip, male, "
-                 "mailings, created) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id");
+                   "mailings, created) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id");
     s.bind(u.name).bind(u.passwordHash).bind(u.email).bind(u.speed).bind(u.age).bind(u.music);
     s.bind(u.zip).bind(int64_t{u.male}).bind(int64_t{u.mailings}).bind(now());
     if (!s.step())
@@ -352,8 +353,8 @@ void Store::setRating(int32_t userId, int32_t trackId, int rating)
             old = static_cast<int>(s.integer(0));
     }
     Query s(*m_db, "INSERT INTO ratings (user_id, track_id, rating, updated) VALUES (?, ?, ?, ?) "
-                 "ON CONFLICT (user_id, track_id) DO UPDATE SET rating = excluded.rating, "
-                 "updated = excluded.updated");
+                   "ON CONFLICT (user_id, track_id) DO UPDATE SET rating = excluded.rating, "
+                   "updated = excluded.updated");
     s.bind(userId).bind(trackId).bind(rating).bind(now());
     s.step();
     if (s.failed())
@@ -386,7 +387,7 @@ void Store::addReview(int32_t userId, int32_t trackId, int32_t artistId, int rat
 {
     std::lock_guard lock(m_mutex);
     Query s(*m_db, "INSERT INTO reviews (user_id, track_id, artist_id, rating, subject, body, "
-                 "created) VALUES (?, ?, ?, ?, ?, ?, ?)");
+                   "created) VALUES (?, ?, ?, ?, ?, ?, ?)");
     s.bind(userId).bind(trackId).bind(artistId).bind(rating).bind(subject).bind(text).bind(now());
     s.step();
 }
@@ -395,8 +396,8 @@ std::vector<Review> Store::reviewsOfArtist(int32_t artistId)
 {
     std::lock_guard lock(m_mutex);
     Query s(*m_db, "SELECT r.id, COALESCE(u.name, ''), r.track_id, r.artist_id, r.rating, "
-                 "r.subject, r.body, r.created FROM reviews r LEFT JOIN users u ON u.id = "
-                 "r.user_id WHERE r.artist_id = ? ORDER BY r.id DESC");
+                   "r.subject, r.body, r.created FROM reviews r LEFT JOIN users u ON u.id = "
+                   "r.user_id WHERE r.artist_id = ? ORDER BY r.id DESC");
     s.bind(artistId);
     std::vector<Review> out;
     while (s.step())
@@ -410,7 +411,7 @@ void Store::addPlay(int32_t userId, int32_t trackId, const std::string& station,
 {
     std::lock_guard lock(m_mutex);
     Query s(*m_db, "INSERT INTO plays (user_id, track_id, station, reported, at) VALUES (?, ?, ?, "
-                 "?, ?)");
+                   "?, ?)");
     s.bind(userId).bind(trackId).bind(station).bind(int64_t{reported}).bind(now());
     s.step();
 }
@@ -460,7 +461,7 @@ void Store::addShopVisit(int32_t userId, int32_t artistId, int32_t trackId,
 {
     std::lock_guard lock(m_mutex);
     Query s(*m_db, "INSERT INTO shop_visits (user_id, artist_id, track_id, station, at) VALUES "
-                 "(?, ?, ?, ?, ?)");
+                   "(?, ?, ?, ?, ?)");
     s.bind(userId).bind(artistId).bind(trackId).bind(station).bind(now());
     s.step();
 }
@@ -480,9 +481,9 @@ std::optional<int32_t> Store::publish(int32_t userId, const std::string& name,
     int64_t id = 0;
     {
         Query s(*m_db, "INSERT INTO publications (user_id, name, genre, comments, updated) VALUES "
-                     "(?, ?, ?, ?, ?) ON CONFLICT (user_id) DO UPDATE SET name = excluded.name, "
-                     "genre = excluded.genre, comments = excluded.comments, updated = "
-                     "excluded.updated RETURNING id");
+                       "(?, ?, ?, ?, ?) ON CONFLICT (user_id) DO UPDATE SET name = excluded.name, "
+                       "genre = excluded.genre, comments = excluded.comments, updated = "
+                       "excluded.updated RETURNING id");
         s.bind(userId).bind(name).bind(genre).bind(comments).bind(now());
         if (!s.step()) {
             m_db->exec("ROLLBACK");
@@ -499,8 +500,9 @@ std::optional<int32_t> Store::publish(int32_t userId, const std::string& name,
     }
     int position = 0;
     for (const auto& [track, weight] : tracks) {
-        Query s(*m_db, "INSERT INTO publication_tracks (publication_id, position, track_id, weight) "
-                     "VALUES (?, ?, ?, ?)");
+        Query s(*m_db,
+                "INSERT INTO publication_tracks (publication_id, position, track_id, weight) "
+                "VALUES (?, ?, ?, ?)");
         s.bind(id).bind(position++).bind(track).bind(weight);
         s.step();
     }
@@ -514,7 +516,7 @@ void Store::withdraw(int32_t userId)
     m_db->exec("BEGIN");
     {
         Query s(*m_db, "DELETE FROM publication_tracks WHERE publication_id IN (SELECT id FROM "
-                     "publications WHERE user_id = ?)");
+                       "publications WHERE user_id = ?)");
         s.bind(userId);
         s.step();
     }
@@ -554,7 +556,7 @@ std::optional<Publication> Store::publicationWhere(const char* where, const std:
 void Store::loadPublicationTracks(Publication& p)
 {
     Query s(*m_db, "SELECT track_id, weight FROM publication_tracks WHERE publication_id = ? ORDER "
-                 "BY position");
+                   "BY position");
     s.bind(p.id);
     while (s.step())
         p.tracks.emplace_back(static_cast<int32_t>(s.integer(0)), static_cast<int>(s.integer(1)));
@@ -579,7 +581,7 @@ std::vector<Publication> Store::publications()
     std::lock_guard lock(m_mutex);
     std::vector<Publication> out;
     Query s(*m_db, "SELECT p.id, p.user_id, COALESCE(u.name, ''), p.name, p.genre, p.comments FROM "
-                 "publications p LEFT JOIN users u ON u.id = p.user_id ORDER BY p.name");
+                   "publications p LEFT JOIN users u ON u.id = p.user_id ORDER BY p.name");
     while (s.step())
         out.push_back(Publication{static_cast<int32_t>(s.integer(0)),
                                   static_cast<int32_t>(s.integer(1)),

@@ -3,13 +3,12 @@
 #include "html.h"
 
 #include <algorithm>
-#include <climits>
-#include <tuple>
 #include <cctype>
 #include <climits>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace velkari::server {
@@ -121,9 +120,9 @@ std::optional<int32_t> numberedPicture(std::string_view path, std::string_view f
     if (path.size() <= suffix.size() || path.substr(path.size() - suffix.size()) != suffix)
         return std::nullopt;
     path.remove_suffix(suffix.size());
-    if (path.empty() || path.size() > 6 ||
-        !std::all_of(path.begin(), path.end(),
-                     [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+    if (path.empty() || path.size() > 6 || !std::all_of(path.begin(), path.end(), [](char c) {
+            return std::isdigit(static_cast<unsigned char>(c));
+        }))
         return std::nullopt;
     int32_t n = 0;
     for (char c : path)
@@ -191,8 +190,8 @@ std::optional<WebTarget> parseTarget(std::string_view target)
             continue;
         const std::size_t eq = pair.find('=');
         auto key = decode(pair.substr(0, eq), true);
-        auto value = decode(eq == std::string_view::npos ? std::string_view() : pair.substr(eq + 1),
-                            true);
+        auto value =
+            decode(eq == std::string_view::npos ? std::string_view() : pair.substr(eq + 1), true);
         if (!key || !value)
             return std::nullopt;
         out.params.emplace(std::move(*key), std::move(*value));
@@ -272,7 +271,9 @@ FileHandle::~FileHandle()
 FileHandle openInside(const fs::path& root, const fs::path& file, uint64_t& size)
 {
     FileHandle fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return {};
     // Where the opened file really is: a symlink swapped in after the scan is
@@ -321,7 +322,8 @@ WebReply WebRoutes::answer(std::string_view method, const WebTarget& target,
                            std::string_view range) const
 {
     if (method != "GET" && method != "HEAD") {
-        WebReply r = htmlReply(405, "Not allowed", "<p>This service only sends pages and media.</p>");
+        WebReply r =
+            htmlReply(405, "Not allowed", "<p>This service only sends pages and media.</p>");
         return r;
     }
     auto lib = m_library.get();
@@ -420,9 +422,8 @@ WebReply WebRoutes::download() const
 {
     const int v = m_config.latestVersion;
     return htmlReply(200, "Velkari Player",
-                     "<p>The newest player for this service is version " +
-                         std::to_string(v / 100) + "." + std::to_string(v % 100 / 10) +
-                         std::to_string(v % 10) +
+                     "<p>The newest player for this service is version " + std::to_string(v / 100) +
+                         "." + std::to_string(v % 100 / 10) + std::to_string(v % 10) +
                          ". Build it from the project's sources with "
                          "<code>scripts/setup</code>.</p>");
 }

@@ -41,8 +41,8 @@ private:
 struct WebConfig
 {
     int latestVersion = 800;
-    int headerSeconds = 10;  // to send a request's headers, and to start the next one
-    int stallSeconds = 120;  // a connection that takes or gives nothing for this long goes
+    int headerSeconds = 10; // to send a request's headers, and to start the next one
+    int stallSeconds = 120; // a connection that takes or gives nothing for this long goes
     std::size_t maxHeaders = 64;
     std::size_t maxConnections = 4000;
 };
@@ -116,12 +116,11 @@ public:
 
     // method "GET" or "HEAD" (others are refused with 405); range is the Range
     // header, empty when absent.
-    WebReply answer(std::string_view method, const WebTarget& target,
-                    std::string_view range) const;
+    WebReply answer(std::string_view method, const WebTarget& target, std::string_view range) const;
 
 private:
-    WebReply file(const Library& lib, const std::filesystem::path& path,
-                  std::string_view range, const char* missing) const;
+    WebReply file(const Library& lib, const std::filesystem::path& path, std::string_view range,
+                  const char* missing) const;
     WebReply home(const Library& lib) const;
     WebReply download() const;
     WebReply start(const Library& lib, const WebTarget& target) const;

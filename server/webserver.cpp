@@ -23,7 +23,6 @@ constexpr int64_t kSweepMs = 200;
 // a stalled connection, and 500 such buffers put TCP under memory pressure.
 constexpr int kSendBuffer = 128 * 1024; // the kernel doubles it
 
-
 int64_t nowMs()
 {
     using namespace std::chrono;
@@ -118,8 +117,8 @@ struct WebServer::Loop
         const char* length = MHD_lookup_connection_value(c, MHD_HEADER_KIND, "Content-Length");
         const bool body = (length && std::string_view(length) != "0") ||
                           MHD_lookup_connection_value(c, MHD_HEADER_KIND, "Transfer-Encoding");
-        const auto headers =
-            static_cast<std::size_t>(MHD_get_connection_values(c, MHD_HEADER_KIND, nullptr, nullptr));
+        const auto headers = static_cast<std::size_t>(
+            MHD_get_connection_values(c, MHD_HEADER_KIND, nullptr, nullptr));
         if (headers > config.maxHeaders) {
             reply.status = 431;
             reply.type = "text/plain; charset=utf-8";
@@ -193,8 +192,7 @@ struct WebServer::Loop
     }
 };
 
-WebServer::WebServer(Store& store, const SharedLibrary& library, WebConfig config,
-                     RequestLog log)
+WebServer::WebServer(Store& store, const SharedLibrary& library, WebConfig config, RequestLog log)
     : m_loop(std::make_unique<Loop>(store, library, config, std::move(log))),
       m_wakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
 {

@@ -21,12 +21,12 @@
 namespace velkari::server {
 
 // The framing and limits are the player's own.
+using velkari::ClientType;
 using velkari::kClientVersion;
 using velkari::kHeaderSize;
 using velkari::kMaxPayload;
 using velkari::kMaxStationName;
 using velkari::kMaxTrackRecords;
-using velkari::ClientType;
 using velkari::ServerType;
 // The player reads at most this much of a datagram, header included; anything
 // longer is dropped unread. Every server message is built to fit it.

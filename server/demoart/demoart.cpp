@@ -42,8 +42,7 @@ QColor hue(uint32_t seed, int shift, int saturation, int value)
 // mid-letter at the picture's edge.
 void drawFitted(QPainter& p, QFont font, int smallest, const QRect& box, const QString& text)
 {
-    while (font.pixelSize() > smallest &&
-           QFontMetrics(font).horizontalAdvance(text) > box.width())
+    while (font.pixelSize() > smallest && QFontMetrics(font).horizontalAdvance(text) > box.width())
         font.setPixelSize(font.pixelSize() - 1);
     p.setFont(font);
     const QString shown = QFontMetrics(font).elidedText(text, Qt::ElideRight, box.width());

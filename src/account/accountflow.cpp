@@ -29,9 +29,10 @@ const std::vector<std::string>& ConnectionSpeedChoices()
 const std::vector<std::string>& MusicChoices()
 {
     static const std::vector<std::string> v = {
-        "Alternative", "Americana", "Blues",     "Classical",       "Electronic", "Experimental",
-        "Folk",        "Hip Hop",   "Jazz",      "Latin",           "New Age/Ambient", "Pop",
-        "Punk/Hardcore", "Reggae",  "R&B/Urban", "Trip Hop",        "World"};
+        "Alternative",     "Americana", "Blues",         "Classical", "Electronic",
+        "Experimental",    "Folk",      "Hip Hop",       "Jazz",      "Latin",
+        "New Age/Ambient", "Pop",       "Punk/Hardcore", "Reggae",    "R&B/Urban",
+        "Trip Hop",        "World"};
     return v;
 }
 

@@ -19,7 +19,12 @@ struct SettingsRecord;
 class AccountDialogs
 {
 public:
-    enum class FormResult { Register, Cancel, AlreadyRegistered };
+    enum class FormResult
+    {
+        Register,
+        Cancel,
+        AlreadyRegistered
+    };
 
     virtual ~AccountDialogs() = default;
     // The registration form, filled from fields; on Register the form's checks

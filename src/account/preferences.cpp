@@ -20,8 +20,7 @@ PreferenceChoices PreferencesFromSettings(const SettingsRecord& settings)
     return c;
 }
 
-void ApplyPreferences(const PreferenceChoices& c, SettingsRecord& settings,
-                      PreferencePorts& ports)
+void ApplyPreferences(const PreferenceChoices& c, SettingsRecord& settings, PreferencePorts& ports)
 {
     // A later button wins; with none selected the mode stays.
     for (int mode = 0; mode < 3; ++mode)

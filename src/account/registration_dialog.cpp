@@ -5,13 +5,13 @@
 #include "web/browser.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLinearGradient>
 #include <QLineEdit>
+#include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -51,7 +51,7 @@ QComboBox* list(QWidget* parent, const std::vector<std::string>& items, bool sor
         entries << q(item);
     if (sorted)
         entries.sort(Qt::CaseInsensitive);
-    box->addItem(QString());  // nothing chosen
+    box->addItem(QString()); // nothing chosen
     box->addItems(entries);
     int index = box->findText(q(current));
     box->setCurrentIndex(index < 0 ? 0 : index);
@@ -119,11 +119,9 @@ RegistrationDialog::RegistrationDialog(const RegistrationFields& f, const QColor
 
     auto* grid = new QGridLayout;
     const std::pair<const char*, QWidget*> rows[] = {
-        {"User Name", m_userName}, {"Email", m_email},
-        {"Age", m_age},            {"Gender", m_gender},
-        {"Zipcode", m_zip},        {"Connection Speed", m_speed},
-        {"Favorite Music", m_music}, {"Password", m_password},
-        {"Retype Password", m_retype},
+        {"User Name", m_userName},   {"Email", m_email},       {"Age", m_age},
+        {"Gender", m_gender},        {"Zipcode", m_zip},       {"Connection Speed", m_speed},
+        {"Favorite Music", m_music}, {"Password", m_password}, {"Retype Password", m_retype},
     };
     int row = 0;
     for (auto [text, widget] : rows) {

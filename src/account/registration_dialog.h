@@ -91,7 +91,9 @@ private:
 class QtAccountDialogs final : public AccountDialogs
 {
 public:
-    QtAccountDialogs(const QColor& colour, Prompts& prompts) : m_colour(colour), m_prompts(prompts) {}
+    QtAccountDialogs(const QColor& colour, Prompts& prompts) : m_colour(colour), m_prompts(prompts)
+    {
+    }
     void setParent(QWidget* parent) { m_parent = parent; }
 
     FormResult runRegistrationForm(RegistrationFields& fields) override;

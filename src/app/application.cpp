@@ -29,9 +29,7 @@ bool isThisMachine(const std::string& host)
 } // namespace
 
 CPlayerApp::CPlayerApp(Options options, WindowRunner runWindow)
-    : m_options(std::move(options)),
-      m_runWindow(std::move(runWindow)),
-      m_prompts(m_clock),
+    : m_options(std::move(options)), m_runWindow(std::move(runWindow)), m_prompts(m_clock),
       m_keys(DirectoryKeyStore::defaultDirectory()),
       m_file(m_options.dataDir + "/" + kMyStationFileName, m_prompts),
       m_store(m_keys, m_secrets, m_file, m_prompts)

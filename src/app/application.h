@@ -5,12 +5,12 @@
 // them.
 
 #include "app/options.h"
-#include "ui/qtprompts.h"
 #include "platform/clock.h"
 #include "platform/keystore.h"
 #include "platform/secretstore.h"
 #include "settings/mystationfile.h"
 #include "settings/settingsstore.h"
+#include "ui/qtprompts.h"
 
 #include <functional>
 #include <memory>
@@ -67,7 +67,7 @@ private:
     bool m_loaded = false;
     bool m_quitRequested = false;
     std::string m_storedWebBase;
-    PlayerWorld* m_world = nullptr;  // while the window runs
+    PlayerWorld* m_world = nullptr; // while the window runs
 };
 
 } // namespace velkari

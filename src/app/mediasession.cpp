@@ -45,14 +45,15 @@ MediaState MediaSession::mediaState() const
     s.status = m_status;
     if (listening) {
         if (const TrackInfo* t = c.currentTrack.get()) {
-            s.track.id = "service_" + std::to_string(m_inputSerial) + "_" +
-                         std::to_string(t->trackId);
+            s.track.id =
+                "service_" + std::to_string(m_inputSerial) + "_" + std::to_string(t->trackId);
             s.track.title = t->title;
             s.track.artist = t->artist;
             s.track.album = t->album;
             if (!m_coverFile.empty())
-                s.track.artUrl =
-                    QUrl::fromLocalFile(QString::fromStdString(m_coverFile)).toString().toStdString();
+                s.track.artUrl = QUrl::fromLocalFile(QString::fromStdString(m_coverFile))
+                                     .toString()
+                                     .toStdString();
         }
     } else if (!m_input.empty()) {
         s.track.id = "input_" + std::to_string(m_inputSerial);

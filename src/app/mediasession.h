@@ -30,7 +30,7 @@ struct MediaSessionPorts
     const ConnectionState& connection;
     const Id3Tag& fileTag; // the tag of the last local file read
     const PlaylistPort& playlist;
-    ImageTarget& cover;    // the face's cover picture
+    ImageTarget& cover; // the face's cover picture
     // The face's command handler (player window command ids).
     std::function<void(int)> command;
     std::function<void()> raise;

@@ -9,11 +9,11 @@ namespace velkari {
 
 struct Options
 {
-    std::string dataDir;                   // MyStation.dat and the picture file live here
-    std::optional<std::string> server;     // HOST[:PORT] for this run
-    std::optional<int> localPort;          // local UDP port for this run
-    std::optional<std::string> audioOutput;  // DRIVER[:DEVICE]
-    std::optional<std::string> webBase;    // web base URL for this run
+    std::string dataDir;                    // MyStation.dat and the picture file live here
+    std::optional<std::string> server;      // HOST[:PORT] for this run
+    std::optional<int> localPort;           // local UDP port for this run
+    std::optional<std::string> audioOutput; // DRIVER[:DEVICE]
+    std::optional<std::string> webBase;     // web base URL for this run
     // --scale: each face pixel as N x N screen pixels; nothing means "auto",
     // following the screen. Kept for later runs.
     bool scaleGiven = false;
@@ -21,7 +21,7 @@ struct Options
     // Files, playlists and stream addresses to play, in order.
     std::vector<std::string> open;
     bool help = false;
-    std::string error;  // non-empty when the command line is wrong
+    std::string error; // non-empty when the command line is wrong
 };
 
 // $XDG_DATA_HOME/Velkari, or ~/.local/share/Velkari.

@@ -46,16 +46,12 @@ EngineOptions engineOptions(const Options& options)
 } // namespace
 
 PlayerWorld::PlayerWorld(CPlayerApp& app, const QImage& skin)
-    : m_app(app),
-      m_settings(app.state().settings),
-      m_dialogColour(dialogColourOf(skin)),
+    : m_app(app), m_settings(app.state().settings), m_dialogColour(dialogColourOf(skin)),
       m_browser(m_processes),
       m_decoder(std::make_unique<CPlayerEvents>(app.prompts(), engineOptions(app.options()))),
-      m_fetcher(app.prompts(), app.options().dataDir),
-      m_stationsWindow(skin, m_dialogColour),
+      m_fetcher(app.prompts(), app.options().dataDir), m_stationsWindow(skin, m_dialogColour),
       m_connection(m_socket, app.clock(), m_settings, app.prompts()),
-      m_display(app.clock(), m_fetcher),
-      m_tags(m_display, app.prompts()),
+      m_display(app.clock(), m_fetcher), m_tags(m_display, app.prompts()),
       m_playlist(m_settings, app.state().playlistFile, app.prompts()),
       m_playback(m_connection.state(), m_settings,
                  PlaybackPorts{m_decoder->ControlHandle(), m_display, m_connection, m_tags,
@@ -63,12 +59,11 @@ PlayerWorld::PlayerWorld(CPlayerApp& app, const QImage& skin)
       m_accountDialogs(m_dialogColour, app.prompts()),
       m_accountFlow(m_settings, m_connection.state(), m_accountDialogs),
       m_accountLink(m_accountFlow, m_accountDialogs, m_browser, app.clock(), m_dialogColour),
-      m_window(skin, windowPorts()),
-      m_drawerWindow(m_window),
-      m_bannerRequests(m_connection),
-      m_drawer(m_drawerWindow, m_bannerRequests,
-               [this](ImageFetchRequest request) { m_fetcher.FetchImage(std::move(request)); },
-               app.clock(), app.prompts()),
+      m_window(skin, windowPorts()), m_drawerWindow(m_window), m_bannerRequests(m_connection),
+      m_drawer(
+          m_drawerWindow, m_bannerRequests,
+          [this](ImageFetchRequest request) { m_fetcher.FetchImage(std::move(request)); },
+          app.clock(), app.prompts()),
       m_commandDialogs(&m_window, m_dialogColour, fieldText(m_settings.webBaseUrl)),
       m_playlistPlayer(m_playback, [this] { m_window.lid().Open(); }),
       m_playlistTool(m_playlist, m_settings, m_playlistPlayer, m_dialogColour, &m_window),
@@ -77,8 +72,7 @@ PlayerWorld::PlayerWorld(CPlayerApp& app, const QImage& skin)
                  app.clock(), app.prompts(),
                  StationPorts{m_stationRequests, m_connection, m_window, m_stationsWindow,
                               m_display, m_window.linerPane(), m_drawer}),
-      m_stationsLink(m_stations, app.state().history, m_settings),
-      m_listenerRequests(m_connection),
+      m_stationsLink(m_stations, app.state().history, m_settings), m_listenerRequests(m_connection),
       m_listenerDialogs(m_dialogColour, app.state().catalogue, app.prompts()),
       m_listener(m_stations, app.state().myStation, app.state().history,
                  ListenerPorts{m_listenerRequests, m_window, m_listenerDialogs, m_browser, m_tags}),
@@ -146,9 +140,9 @@ void PlayerWorld::createMediaSession()
     MprisIdentity identity{"Velkari Player",
                            "org.velkari.Player",
                            {"file", "http", "https", "tcp"},
-                           {"audio/mpeg", "audio/x-mpeg", "audio/mp3", "audio/x-mp3",
-                            "audio/mpeg3", "audio/x-mpeg-3", "audio/mp2", "audio/x-mp2",
-                            "audio/x-mpegurl", "audio/mpegurl"}};
+                           {"audio/mpeg", "audio/x-mpeg", "audio/mp3", "audio/x-mp3", "audio/mpeg3",
+                            "audio/x-mpeg-3", "audio/mp2", "audio/x-mp2", "audio/x-mpegurl",
+                            "audio/mpegurl"}};
     m_mpris = std::make_unique<MprisService>(*m_media, std::move(identity));
     m_media->setChanged([this] { m_mpris->Refresh(); });
     m_display.watchCover([this] { m_media->CoverReset(); }, [this] { m_media->CoverRequested(); });

@@ -267,8 +267,7 @@ void DisplayPanel::DrawStationName()
     const QRect region = r(skin::kStationNameRegion);
     const std::string name = m_source->currentStationName();
     const PlayerMode mode = m_source->playerMode();
-    if ((mode == PlayerMode::ServiceListening || mode == PlayerMode::UserStream) &&
-        !name.empty()) {
+    if ((mode == PlayerMode::ServiceListening || mode == PlayerMode::UserStream) && !name.empty()) {
         m_stationStrip.fill(Qt::black);
         int x = skin::kStationNameStart.x;
         for (QChar ch : QString::fromStdString(name).toUpper()) {

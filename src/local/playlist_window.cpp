@@ -210,8 +210,7 @@ CPlaylistDialog::~CPlaylistDialog()
 }
 
 CPictureButton* CPlaylistDialog::addButton(int id, const char* caption, const char* label,
-                                           CPictureButton::Glyph glyph, int x, int y, int w,
-                                           int h)
+                                           CPictureButton::Glyph glyph, int x, int y, int w, int h)
 {
     auto* b = new CPictureButton(id, QString::fromLatin1(caption), QString::fromLatin1(label),
                                  glyph, m_colour, this);

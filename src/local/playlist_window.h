@@ -39,7 +39,12 @@ class CPictureButton final : public QAbstractButton
 {
     Q_OBJECT
 public:
-    enum class Glyph { Text, Up, Down };
+    enum class Glyph
+    {
+        Text,
+        Up,
+        Down
+    };
     CPictureButton(int id, const QString& caption, const QString& label, Glyph glyph,
                    const QColor& colour, QWidget* parent);
     int id() const { return m_id; }

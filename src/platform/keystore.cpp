@@ -52,8 +52,8 @@ void removeInterruptedSaves(const std::string& directory, const std::string& pre
     for (const fs::directory_entry& e : fs::directory_iterator(directory, ec)) {
         const std::string name = e.path().filename().string();
         // mkstemp's six letters or digits after the marker, nothing else.
-        const std::size_t at = name.size() >= marker.size() + 6 ? name.size() - 6 - marker.size()
-                                                               : std::string::npos;
+        const std::size_t at =
+            name.size() >= marker.size() + 6 ? name.size() - 6 - marker.size() : std::string::npos;
         if (at == std::string::npos || at == 0 || name.compare(at, marker.size(), marker) != 0 ||
             name.compare(0, prefix.size(), prefix) != 0 || at < prefix.size())
             continue;
@@ -85,7 +85,8 @@ bool DirectoryKeyStore::open()
 {
     std::error_code ec;
     fs::create_directories(m_directory, ec);
-    m_open = fs::is_directory(m_directory, ec) && ::access(m_directory.c_str(), R_OK | W_OK | X_OK) == 0;
+    m_open =
+        fs::is_directory(m_directory, ec) && ::access(m_directory.c_str(), R_OK | W_OK | X_OK) == 0;
     if (m_open)
         removeInterruptedSaves(m_directory);
     return m_open;
@@ -103,7 +104,8 @@ std::optional<std::vector<uint8_t>> DirectoryKeyStore::readBinary(const std::str
     std::ifstream in(pathOf(name), std::ios::binary);
     if (!in)
         return std::nullopt;
-    std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
     if (in.bad())
         return std::nullopt;
     return data;

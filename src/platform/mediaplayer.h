@@ -55,7 +55,8 @@ enum class MediaProperty
     CanPlay,
     CanPause,
 };
-std::vector<MediaProperty> ChangedMediaProperties(const MediaState& before, const MediaState& after);
+std::vector<MediaProperty> ChangedMediaProperties(const MediaState& before,
+                                                  const MediaState& after);
 const char* MediaPropertyName(MediaProperty p);
 const char* MediaStatusName(MediaStatus s);
 

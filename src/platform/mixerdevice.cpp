@@ -52,7 +52,7 @@ public:
             pa_threaded_mainloop_stop(m_loop);
         dropContext();
         if (m_loop != nullptr)
-            pa_threaded_mainloop_free(m_loop);  // frees the retry timer too
+            pa_threaded_mainloop_free(m_loop); // frees the retry timer too
     }
 
     // False when there is no main loop at all. Otherwise waits at most
@@ -237,7 +237,7 @@ private:
             m_retry = api->time_new(
                 api, &tv,
                 [](pa_mainloop_api* a, pa_time_event* e, const timeval*, void* data) {
-                    a->time_restart(e, nullptr);  // disarmed until the next failure
+                    a->time_restart(e, nullptr); // disarmed until the next failure
                     static_cast<Connection*>(data)->connectContext();
                 },
                 this);
@@ -284,11 +284,11 @@ private:
         auto* self = static_cast<Connection*>(data);
         const pa_context_state_t s = pa_context_get_state(c);
         if (s == PA_CONTEXT_READY) {
-            pa_operation* op = pa_context_subscribe(
-                c,
-                static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SINK |
-                                                    PA_SUBSCRIPTION_MASK_SERVER),
-                nullptr, nullptr);
+            pa_operation* op =
+                pa_context_subscribe(c,
+                                     static_cast<pa_subscription_mask_t>(
+                                         PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SERVER),
+                                     nullptr, nullptr);
             if (op != nullptr)
                 pa_operation_unref(op);
             self->askServer();
@@ -378,8 +378,8 @@ private:
         if (m_devices.context == nullptr || !m_devices.callback)
             return;
         DevicesCallback callback = m_devices.callback;
-        QMetaObject::invokeMethod(m_devices.context, [callback] { callback(); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            m_devices.context, [callback] { callback(); }, Qt::QueuedConnection);
     }
 
     void notify()
@@ -459,7 +459,8 @@ private:
 } // namespace
 
 PulseMixerDevice::PulseMixerDevice(int connectTimeoutMs, int retryMs)
-    : m_timeoutMs(connectTimeoutMs), m_retryMs(retryMs), m_devicesContext(std::make_unique<QObject>())
+    : m_timeoutMs(connectTimeoutMs), m_retryMs(retryMs),
+      m_devicesContext(std::make_unique<QObject>())
 {
 }
 

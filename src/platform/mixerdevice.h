@@ -122,7 +122,7 @@ private:
     int m_retryMs;
     bool m_tried = false;
     std::shared_ptr<Connection> m_connection;
-    std::unique_ptr<QObject> m_devicesContext;  // notifications are queued to its thread
+    std::unique_ptr<QObject> m_devicesContext; // notifications are queued to its thread
 };
 
 } // namespace velkari

@@ -43,8 +43,7 @@ QString trackPath(const std::string& id)
 
 // Bus calls return at once; the command runs from the event loop afterwards, so
 // a message box it may open never holds a desktop client's call.
-template <typename F>
-void later(QObject* context, F f)
+template <typename F> void later(QObject* context, F f)
 {
     QMetaObject::invokeMethod(context, std::move(f), Qt::QueuedConnection);
 }
@@ -54,7 +53,8 @@ void later(QObject* context, F f)
 QVariantMap MprisMetadata(const MediaTrack& track)
 {
     QVariantMap m;
-    m.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(trackPath(track.id))));
+    m.insert(QStringLiteral("mpris:trackid"),
+             QVariant::fromValue(QDBusObjectPath(trackPath(track.id))));
     if (track.id.empty())
         return m;
     if (!track.title.empty())

@@ -9,7 +9,11 @@
 
 namespace velkari {
 
-enum class NoticeResult { Ok, Cancel };
+enum class NoticeResult
+{
+    Ok,
+    Cancel
+};
 
 class Prompts
 {

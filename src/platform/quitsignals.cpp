@@ -51,10 +51,14 @@ QuitSignals::QuitSignals(std::function<void(int)> onQuit) : m_onQuit(std::move(o
         }
     });
     for (std::size_t i = 0; i < kSignals.size(); ++i) {
-        struct sigaction now{};
+        struct sigaction now
+        {
+        };
         if (::sigaction(kSignals[i], nullptr, &now) != 0 || now.sa_handler == SIG_IGN)
             continue;
-        struct sigaction action{};
+        struct sigaction action
+        {
+        };
         action.sa_handler = onSignal;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;

@@ -18,7 +18,7 @@ class QuitSignals
 public:
     // onQuit gets the signal number.
     explicit QuitSignals(std::function<void(int signal)> onQuit);
-    ~QuitSignals();  // the signals' earlier actions come back
+    ~QuitSignals(); // the signals' earlier actions come back
     QuitSignals(const QuitSignals&) = delete;
     QuitSignals& operator=(const QuitSignals&) = delete;
 

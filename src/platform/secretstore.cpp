@@ -16,14 +16,20 @@ const SecretSchema* passwordSchema()
         "org.velkari.Player.Password",
         SECRET_SCHEMA_NONE,
         {{"user", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+        0,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr};
     return &schema;
 }
 
 // Runs a blocking libsecret call with a cancellable that fires after timeoutMs, so a
 // keyring that waits for an unlock prompt cannot hold up the program.
-template <typename Call>
-auto withTimeout(int timeoutMs, Call call)
+template <typename Call> auto withTimeout(int timeoutMs, Call call)
 {
     GCancellable* cancellable = g_cancellable_new();
     std::mutex m;
@@ -51,8 +57,8 @@ std::optional<std::string> KeyringSecretStore::lookup(const std::string& user)
 {
     return withTimeout(m_timeoutMs, [&](GCancellable* c) -> std::optional<std::string> {
         GError* error = nullptr;
-        gchar* secret = secret_password_lookup_sync(passwordSchema(), c, &error, "user",
-                                                    user.c_str(), nullptr);
+        gchar* secret =
+            secret_password_lookup_sync(passwordSchema(), c, &error, "user", user.c_str(), nullptr);
         if (error)
             g_error_free(error);
         if (!secret)
@@ -80,8 +86,8 @@ bool KeyringSecretStore::remove(const std::string& user)
 {
     return withTimeout(m_timeoutMs, [&](GCancellable* c) {
         GError* error = nullptr;
-        gboolean ok = secret_password_clear_sync(passwordSchema(), c, &error, "user",
-                                                 user.c_str(), nullptr);
+        gboolean ok =
+            secret_password_clear_sync(passwordSchema(), c, &error, "user", user.c_str(), nullptr);
         if (error)
             g_error_free(error);
         return ok == TRUE;

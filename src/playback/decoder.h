@@ -288,8 +288,8 @@ public:
     virtual void StreamTitle(const char* /*title*/) {}      // 0x4D
     virtual void ElapsedTime(const uint8_t* /*payload*/) {} // 0x4E
     virtual void StreamName(const char* /*name*/) {}        // 0x4F
-    virtual void TrackDuration(uint32_t /*seconds*/) {}    // 0x50
-    virtual void StreamInfo(const uint8_t* /*payload*/) {} // 0x51
+    virtual void TrackDuration(uint32_t /*seconds*/) {}     // 0x50
+    virtual void StreamInfo(const uint8_t* /*payload*/) {}  // 0x51
     virtual void OnCode52(int32_t) {}
     virtual void OnCode53(const uint8_t*) {}
     virtual void OnCode54(const uint8_t*) {}

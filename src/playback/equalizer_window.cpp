@@ -79,7 +79,8 @@ CEqualizerDialog::CEqualizerDialog(DecoderControl* decoder, const QColor& dialog
         m_sliders[i] = s;
 
         // Each slider's frequencies, centred under it in the dialog's white text.
-        auto* label = new QLabel(QString::fromStdString(EqualizerBandLabel(kEqualizerSliders[i])), this);
+        auto* label =
+            new QLabel(QString::fromStdString(EqualizerBandLabel(kEqualizerSliders[i])), this);
         label->setObjectName(QStringLiteral("bandLabel%1").arg(i + 1));
         label->setFont(labelFont);
         label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -135,8 +136,8 @@ void CEqualizerDialog::paintEvent(QPaintEvent* e)
     p.drawLine(first.left() - 6, y, last.right() + 6, y);
 }
 
-void RunEqualizerWindow(DecoderControl* decoder, CPlayerEvents* events,
-                        const QColor& dialogColour, QWidget* parent)
+void RunEqualizerWindow(DecoderControl* decoder, CPlayerEvents* events, const QColor& dialogColour,
+                        QWidget* parent)
 {
     CEqualizerDialog dialog(decoder, dialogColour, parent);
     if (events != nullptr)

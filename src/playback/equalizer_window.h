@@ -47,7 +47,7 @@ private:
 };
 
 // Runs the window modally, listening to `events` (may be null) while it is open.
-void RunEqualizerWindow(DecoderControl* decoder, CPlayerEvents* events,
-                        const QColor& dialogColour, QWidget* parent);
+void RunEqualizerWindow(DecoderControl* decoder, CPlayerEvents* events, const QColor& dialogColour,
+                        QWidget* parent);
 
 } // namespace velkari

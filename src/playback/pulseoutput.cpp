@@ -29,7 +29,10 @@ void waitFor(pa_threaded_mainloop* loop, pa_operation* op)
 class Locked
 {
 public:
-    explicit Locked(pa_threaded_mainloop* loop) : m_loop(loop) { pa_threaded_mainloop_lock(m_loop); }
+    explicit Locked(pa_threaded_mainloop* loop) : m_loop(loop)
+    {
+        pa_threaded_mainloop_lock(m_loop);
+    }
     ~Locked() { pa_threaded_mainloop_unlock(m_loop); }
     Locked(const Locked&) = delete;
     Locked& operator=(const Locked&) = delete;
@@ -184,8 +187,9 @@ void PulseOutput::pause()
     if (!m_stream || m_corked)
         return;
     Locked lock(m_loop);
-    waitFor(m_loop, pa_stream_cork(m_stream, 1, [](pa_stream*, int, void* loop) { signalLoop(loop); },
-                                   m_loop));
+    waitFor(m_loop,
+            pa_stream_cork(
+                m_stream, 1, [](pa_stream*, int, void* loop) { signalLoop(loop); }, m_loop));
     m_corked = true;
 }
 
@@ -194,8 +198,9 @@ void PulseOutput::resume()
     if (!m_stream || !m_corked)
         return;
     Locked lock(m_loop);
-    waitFor(m_loop, pa_stream_cork(m_stream, 0, [](pa_stream*, int, void* loop) { signalLoop(loop); },
-                                   m_loop));
+    waitFor(m_loop,
+            pa_stream_cork(
+                m_stream, 0, [](pa_stream*, int, void* loop) { signalLoop(loop); }, m_loop));
     m_corked = false;
 }
 
@@ -204,8 +209,8 @@ void PulseOutput::drop()
     if (!m_stream)
         return;
     Locked lock(m_loop);
-    waitFor(m_loop,
-            pa_stream_flush(m_stream, [](pa_stream*, int, void* loop) { signalLoop(loop); }, m_loop));
+    waitFor(m_loop, pa_stream_flush(
+                        m_stream, [](pa_stream*, int, void* loop) { signalLoop(loop); }, m_loop));
 }
 
 void PulseOutput::drain()
@@ -219,8 +224,8 @@ void PulseOutput::drain()
     Locked lock(m_loop);
     if (!streamGood())
         return;
-    waitFor(m_loop,
-            pa_stream_drain(m_stream, [](pa_stream*, int, void* loop) { signalLoop(loop); }, m_loop));
+    waitFor(m_loop, pa_stream_drain(
+                        m_stream, [](pa_stream*, int, void* loop) { signalLoop(loop); }, m_loop));
 }
 
 void PulseOutput::stop()

@@ -8,8 +8,8 @@
 #include "stations/station.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <fcntl.h>
+#include <filesystem>
 #include <unistd.h>
 
 namespace velkari {
@@ -33,7 +33,7 @@ bool openAndRead(const std::string& path, std::vector<uint8_t>& bytes)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            ok = false;  // unreadable is not empty: such a file must not be rewritten
+            ok = false; // unreadable is not empty: such a file must not be rewritten
         if (n <= 0)
             break;
         bytes.insert(bytes.end(), buffer, buffer + n);
@@ -45,8 +45,7 @@ bool openAndRead(const std::string& path, std::vector<uint8_t>& bytes)
 } // namespace
 
 bool decodeMyStationFile(std::span<const uint8_t> bytes, StationCatalogue& catalogue,
-                         PlayHistory& history, MyStationList& myStation,
-                         SettingsRecord& settings)
+                         PlayHistory& history, MyStationList& myStation, SettingsRecord& settings)
 {
     ByteReader in(bytes);
     int32_t stationCount = in.i32();
@@ -85,7 +84,6 @@ bool decodeMyStationFile(std::span<const uint8_t> bytes, StationCatalogue& catal
     }
 
     return !in.failed();
-
 }
 
 MyStationFile::MyStationFile(std::string path, Prompts& prompts)
@@ -125,8 +123,7 @@ void MyStationFile::ReadMyStationFile(StationCatalogue& catalogue, PlayHistory& 
 }
 
 std::vector<uint8_t> encodeMyStationFile(const StationCatalogue& catalogue,
-                                         const PlayHistory& history,
-                                         const MyStationList& myStation)
+                                         const PlayHistory& history, const MyStationList& myStation)
 {
     ByteWriter out;
     int32_t count = 0;

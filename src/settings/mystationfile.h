@@ -52,8 +52,7 @@ private:
 // Reads the three sections, appending to the lists; false when the bytes end early
 // (what was read before stays). Does not make the MyStation station.
 bool decodeMyStationFile(std::span<const uint8_t> bytes, StationCatalogue& catalogue,
-                         PlayHistory& history, MyStationList& myStation,
-                         SettingsRecord& settings);
+                         PlayHistory& history, MyStationList& myStation, SettingsRecord& settings);
 
 // The file's bytes for the given lists (the MyStation station is left out).
 std::vector<uint8_t> encodeMyStationFile(const StationCatalogue& catalogue,

@@ -18,8 +18,7 @@ static_assert(std::endian::native == std::endian::little,
               "the record is stored as its in-memory bytes");
 
 // Copies s into a fixed text field, cut so that the terminator always fits.
-template <std::size_t N>
-void setField(char (&field)[N], std::string_view s)
+template <std::size_t N> void setField(char (&field)[N], std::string_view s)
 {
     std::size_t n = s.size() < N - 1 ? s.size() : N - 1;
     std::memcpy(field, s.data(), n);
@@ -27,8 +26,7 @@ void setField(char (&field)[N], std::string_view s)
 }
 
 // Reads a fixed text field up to its terminator, never past the field.
-template <std::size_t N>
-std::string fieldText(const char (&field)[N])
+template <std::size_t N> std::string fieldText(const char (&field)[N])
 {
     std::size_t n = 0;
     while (n < N && field[n] != 0)
@@ -39,9 +37,9 @@ std::string fieldText(const char (&field)[N])
 // A preset or the current station: code, name, user-station id.
 struct StationRef
 {
-    char code[5];   // four letters and a terminator; empty marks an empty preset
-    char name[35];  // display name, at most 32 characters occur
-    int32_t userStationId;  // 0 for a service station
+    char code[5];          // four letters and a terminator; empty marks an empty preset
+    char name[35];         // display name, at most 32 characters occur
+    int32_t userStationId; // 0 for a service station
 
     bool isEmpty() const { return code[0] == 0; }
 };

@@ -144,9 +144,9 @@ void SettingsStore::SaveSettings(StoredState& state)
         m_keys.writeText(kLocalPortValue, std::to_string(state.localPort));
         m_keys.writeText(kPlaylistValue, state.playlistFile);
         if (state.windowPosition)
-            m_keys.writeText(kWindowPositionValue, std::to_string(state.windowPosition->first) +
-                                                       "," +
-                                                       std::to_string(state.windowPosition->second));
+            m_keys.writeText(kWindowPositionValue,
+                             std::to_string(state.windowPosition->first) + "," +
+                                 std::to_string(state.windowPosition->second));
     }
     // Both files first: the keyring may keep us waiting.
     m_file.WriteMyStationFile(state.catalogue, state.history, state.myStation, r.playCounter);

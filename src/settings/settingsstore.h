@@ -77,8 +77,8 @@ private:
     MyStationFile& m_file;
     Prompts& m_prompts;
     bool m_keyOpen = false;
-    std::string m_loadedUser;  // whose password the secret store held at start
-    std::pair<std::string, std::string> m_storedSecret;  // what the secret store holds
+    std::string m_loadedUser; // whose password the secret store held at start
+    std::pair<std::string, std::string> m_storedSecret; // what the secret store holds
 };
 
 } // namespace velkari

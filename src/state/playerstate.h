@@ -9,11 +9,12 @@
 
 namespace velkari {
 
-enum class PlayerMode : int32_t {
+enum class PlayerMode : int32_t
+{
     Idle = 0,
-    UserStream = 2,         // a typed URL is playing
-    ServiceConnecting = 3,  // connected or connecting, not yet logged in
-    ServiceListening = 4,   // logged in: "connected"
+    UserStream = 2,        // a typed URL is playing
+    ServiceConnecting = 3, // connected or connecting, not yet logged in
+    ServiceListening = 4,  // logged in: "connected"
 };
 
 // Modes 3 and 4 together count as being in the service.
@@ -26,18 +27,18 @@ inline bool inService(PlayerMode m)
 // current track.
 struct TrackInfo
 {
-    int trackId = 0;          // signed 16-bit on the wire
-    int listenersRating = 0;  // 0 to 15
-    int producerRating = 0;   // 0 to 15
-    int userRating = -1;      // 0 to 10, or -1 while not rated
-    int artistId = 0;         // signed 16-bit on the wire, 0 when none
-    int secondaryId = 0;      // kept from the track information, not used
+    int trackId = 0;         // signed 16-bit on the wire
+    int listenersRating = 0; // 0 to 15
+    int producerRating = 0;  // 0 to 15
+    int userRating = -1;     // 0 to 10, or -1 while not rated
+    int artistId = 0;        // signed 16-bit on the wire, 0 when none
+    int secondaryId = 0;     // kept from the track information, not used
     std::string title;
     std::string streamUrl;
     std::string album;
     std::string artist;
     std::string artistPageUrl;
-    int lastPlayed = 0;  // play counter when the track last started, 0 when never
+    int lastPlayed = 0; // play counter when the track last started, 0 when never
 };
 
 // The playing time as the readout shows it (already counted up or down).
@@ -77,13 +78,13 @@ private:
 struct ConnectionState
 {
     PlayerMode playerMode = PlayerMode::Idle;
-    std::unique_ptr<TrackInfo> currentTrack;  // null after Connect and Disconnect
-    std::string currentStreamUrl;             // emptied by Connect
-    std::string playRetryUsed;                // non-empty once the one retry is spent
+    std::unique_ptr<TrackInfo> currentTrack; // null after Connect and Disconnect
+    std::string currentStreamUrl;            // emptied by Connect
+    std::string playRetryUsed;               // non-empty once the one retry is spent
     bool existingAccountLogin = false;
     bool eventRunning = false;
-    bool firstStationInfo = false;  // true after Connect, cleared by the first station info
-    std::unique_ptr<CStationEvent> runningEvent;  // replacing it destroys the previous one
+    bool firstStationInfo = false; // true after Connect, cleared by the first station info
+    std::unique_ptr<CStationEvent> runningEvent; // replacing it destroys the previous one
 
     bool connected() const { return playerMode == PlayerMode::ServiceListening; }
     bool inService() const { return velkari::inService(playerMode); }

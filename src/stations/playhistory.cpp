@@ -41,7 +41,7 @@ void PlayHistory::PruneHistory(int32_t playCounter)
         const auto& e = m_entries[i];
         if (e.userRating < 0 && static_cast<int64_t>(playCounter) - e.lastPlayed > 3) {
             m_entries[i] = m_entries.back();
-            m_entries.pop_back();  // the moved entry is examined next
+            m_entries.pop_back(); // the moved entry is examined next
         } else {
             ++i;
         }

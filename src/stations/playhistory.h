@@ -11,9 +11,9 @@ class CStation;
 
 struct PlayHistoryEntry
 {
-    int32_t lastPlayed = 0;  // the play counter when the track last started
+    int32_t lastPlayed = 0; // the play counter when the track last started
     int16_t trackId = 0;
-    int16_t userRating = -1;  // -1 when unrated
+    int16_t userRating = -1; // -1 when unrated
 };
 
 class PlayHistory

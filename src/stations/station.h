@@ -32,11 +32,11 @@ public:
     void clearTracks() { tracks.clear(); }
     bool isMyStation() const { return code == kMyStationCode; }
 
-    std::string code;  // four letters
+    std::string code; // four letters
     std::string name;
     int userStationId = 0;
-    int noRepeatWindow = 0;  // 0 or less means 10
-    std::vector<std::unique_ptr<TrackInfo>> tracks;  // at most kMaxStationTracks
+    int noRepeatWindow = 0;                         // 0 or less means 10
+    std::vector<std::unique_ptr<TrackInfo>> tracks; // at most kMaxStationTracks
     std::deque<std::unique_ptr<CStationEvent>> schedule;
     int listeningMinutes = 0;
 

@@ -44,7 +44,10 @@ public:
 
     // How pictures are downloaded (PictureFetcher::FetchImage); set once before
     // the first fetch. The fetcher must stop before the pane goes.
-    void setPictureFetch(std::function<void(ImageFetchRequest)> fetch) { m_fetch = std::move(fetch); }
+    void setPictureFetch(std::function<void(ImageFetchRequest)> fetch)
+    {
+        m_fetch = std::move(fetch);
+    }
     // The address last fetched, a download into the fetch target, or the
     // picture already there marked ready.
     std::string PanePictureUrl() const override { return m_lastAddress; }

@@ -1033,7 +1033,7 @@ void playerdialog::UpdateTrackTooltip()
         return;
     }
     line->setToolTip(plainTip("artist - " + t->artist + "  |  " + "album - " + t->album + "  |  " +
-                           "track - " + t->title));
+                              "track - " + t->title));
     m_trackTooltip = true;
 }
 

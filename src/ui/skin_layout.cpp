@@ -42,8 +42,7 @@ constexpr bool buttonSpritesConsistent()
 {
     for (const ButtonSprites& b : kButtonSprites) {
         const SkinRect* states[] = {&b.pressed, &b.hover, &b.latched};
-        if (b.normal.isEmpty() || !kSkinRect.containsRect(b.normal) ||
-            faceControlIndex(b.id) < 0) {
+        if (b.normal.isEmpty() || !kSkinRect.containsRect(b.normal) || faceControlIndex(b.id) < 0) {
             return false;
         }
         for (const SkinRect* s : states) {

@@ -421,8 +421,8 @@ inline constexpr std::array<int, 4> kTimeDigitX = {378, 387, 400, 409};
 // The colon is drawn in this cell: two dots within the figures' rows, either side of
 // their middle stroke (row 3 of 7).
 inline constexpr SkinRect kTimeColonCell{396, kTimeDigitTop, 403, kTimeDigitTop + 8};
-inline constexpr std::array<SkinRect, 2> kTimeColonDots = {
-    rectAt(396, kTimeDigitTop + 1, 2, 2), rectAt(396, kTimeDigitTop + 4, 2, 2)};
+inline constexpr std::array<SkinRect, 2> kTimeColonDots = {rectAt(396, kTimeDigitTop + 1, 2, 2),
+                                                           rectAt(396, kTimeDigitTop + 4, 2, 2)};
 
 // ---- Station name letters ------------------------------------------------------------
 

@@ -66,8 +66,8 @@ std::string trim(const std::string& s)
 
 } // namespace
 
-int PosixProcessRunner::watch(const std::vector<std::string>& argv,
-                              std::chrono::milliseconds grace, std::stop_token stop)
+int PosixProcessRunner::watch(const std::vector<std::string>& argv, std::chrono::milliseconds grace,
+                              std::stop_token stop)
 {
     const pid_t pid = start(argv);
     if (pid < 0)
@@ -84,7 +84,7 @@ int PosixProcessRunner::watch(const std::vector<std::string>& argv,
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    std::thread([pid] { waitFor(pid); }).detach();  // reap it whenever it ends
+    std::thread([pid] { waitFor(pid); }).detach(); // reap it whenever it ends
     return kStillRunning;
 }
 
@@ -120,7 +120,7 @@ bool PosixProcessRunner::spawn(const std::vector<std::string>& argv)
     pid_t pid = start(argv);
     if (pid < 0)
         return false;
-    std::thread([pid] { waitFor(pid); }).detach();  // reap it whenever it ends
+    std::thread([pid] { waitFor(pid); }).detach(); // reap it whenever it ends
     return true;
 }
 
@@ -146,7 +146,7 @@ bool isWebAddress(const std::string& url)
 std::vector<std::string> browserCommand(const std::string& exec, const std::string& url)
 {
     // Split into arguments: double quotes group, backslash escapes inside quotes.
-    std::vector<std::pair<std::string, bool>> words;  // text, was quoted
+    std::vector<std::pair<std::string, bool>> words; // text, was quoted
     std::string word;
     bool inWord = false, quoted = false, inQuotes = false;
     for (std::size_t i = 0; i < exec.size(); ++i) {
@@ -196,7 +196,7 @@ std::vector<std::string> browserCommand(const std::string& exec, const std::stri
             if (argv.empty())
                 return {}; // no program before the address: nothing to run
             if (!placed)
-                argv.push_back(url);  // the URL is its own argument, whatever surrounds it
+                argv.push_back(url); // the URL is its own argument, whatever surrounds it
             placed = true;
         } else if (!out.empty()) {
             argv.push_back(out);
@@ -291,7 +291,7 @@ BrowserLauncher::~BrowserLauncher()
     std::lock_guard lock(m_launchesMutex);
     for (auto& l : m_launches)
         l.thread.request_stop();
-    m_launches.clear();  // joins
+    m_launches.clear(); // joins
 }
 
 void BrowserLauncher::joinFinished()
@@ -313,12 +313,13 @@ bool BrowserLauncher::OpenInBrowser(const std::string& url, Done done)
     std::lock_guard lock(m_launchesMutex);
     joinFinished();
     Launch& launch = m_launches.emplace_back();
-    launch.thread = std::jthread([this, url, done = std::move(done), &launch](std::stop_token stop) {
-        const bool started = openNow(url, stop);
-        if (done)
-            done(started);
-        launch.finished = true;
-    });
+    launch.thread =
+        std::jthread([this, url, done = std::move(done), &launch](std::stop_token stop) {
+            const bool started = openNow(url, stop);
+            if (done)
+                done(started);
+            launch.finished = true;
+        });
     return true;
 }
 

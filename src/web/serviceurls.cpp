@@ -6,8 +6,7 @@ namespace velkari {
 
 namespace {
 
-template <typename... Args>
-std::string format(const char* fmt, Args... args)
+template <typename... Args> std::string format(const char* fmt, Args... args)
 {
     int n = std::snprintf(nullptr, 0, fmt, args...);
     std::string out(static_cast<std::size_t>(n), '\0');

@@ -16,7 +16,8 @@ std::string charMessage(char c, const std::string& field)
 {
     return "I'm sorry, certain characters cannot be used in filling out this form.\n"
            "You've used the character '" +
-           std::string(1, c) + "' in the '" + field + "' field, which is not allowed. Please change this.";
+           std::string(1, c) + "' in the '" + field +
+           "' field, which is not allowed. Please change this.";
 }
 
 RegistrationFields valid()
@@ -37,7 +38,7 @@ TEST(RegistrationForm, TheFirstFailedCheckIsTheOneShown)
     {
         const char* name;
         void (*edit)(RegistrationFields&);
-        std::string expected;  // empty: accepted
+        std::string expected; // empty: accepted
     };
     const Case cases[] = {
         {"all fine", [](RegistrationFields&) {}, ""},
@@ -49,7 +50,8 @@ TEST(RegistrationForm, TheFirstFailedCheckIsTheOneShown)
         {"required before mismatch",
          [](RegistrationFields& f) { f.email.clear(), f.retypedPassword = "other"; }, kRequired},
         {"no at sign", [](RegistrationFields& f) { f.email = "jane.example.org"; }, kEmail},
-        {"full stop only before at", [](RegistrationFields& f) { f.email = "j.ane@example"; }, kEmail},
+        {"full stop only before at", [](RegistrationFields& f) { f.email = "j.ane@example"; },
+         kEmail},
         {"at then full stop", [](RegistrationFields& f) { f.email = "a@b.c"; }, ""},
         {"email before mismatch",
          [](RegistrationFields& f) { f.email = "nope", f.retypedPassword = "x"; }, kEmail},
@@ -58,14 +60,18 @@ TEST(RegistrationForm, TheFirstFailedCheckIsTheOneShown)
          [](RegistrationFields& f) { f.userName = "bigshitter"; },
          "I'm sorry, I've got a dog called \"bigshitter\" and that name is reserved for her."},
         {"capitalised word passes", [](RegistrationFields& f) { f.userName = "Shitake"; }, ""},
-        {"colon in the name", [](RegistrationFields& f) { f.userName = "a:b"; }, charMessage(':', "name")},
+        {"colon in the name", [](RegistrationFields& f) { f.userName = "a:b"; },
+         charMessage(':', "name")},
         {"name checked before password",
          [](RegistrationFields& f) { f.userName = "a;b", f.password = f.retypedPassword = "p/w"; },
          charMessage(';', "name")},
         {"slash in the password",
-         [](RegistrationFields& f) { f.password = f.retypedPassword = "p/w"; }, charMessage('/', "password")},
-        {"hash in the email", [](RegistrationFields& f) { f.email = "a#b@c.d"; }, charMessage('#', "email")},
-        {"tab in the zipcode", [](RegistrationFields& f) { f.zipCode = "12\t3"; }, charMessage('\t', "zipcode")},
+         [](RegistrationFields& f) { f.password = f.retypedPassword = "p/w"; },
+         charMessage('/', "password")},
+        {"hash in the email", [](RegistrationFields& f) { f.email = "a#b@c.d"; },
+         charMessage('#', "email")},
+        {"tab in the zipcode", [](RegistrationFields& f) { f.zipCode = "12\t3"; },
+         charMessage('\t', "zipcode")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -118,7 +124,8 @@ TEST(FormText, TheMessageNamesTheWholeCharacterTyped)
                   std::vector<std::string>{
                       "I'm sorry, certain characters cannot be used in filling out this form.\n"
                       "You've used the character '" +
-                      c.shown + "' in the 'name' field, which is not allowed. Please change this."});
+                      c.shown +
+                      "' in the 'name' field, which is not allowed. Please change this."});
     }
 }
 
@@ -135,8 +142,8 @@ TEST(ReviewForm, ThreeLinesPassAndTheSubjectIsChecked)
     EXPECT_TRUE(AcceptReviewForm("Great record.\r\nSecond line\r\nthird", "", prompts));
     EXPECT_FALSE(AcceptReviewForm("", "subject", prompts));
     EXPECT_FALSE(AcceptReviewForm("fine", "a&b", prompts));
-    EXPECT_EQ(prompts.messageBoxes,
-              (std::vector<std::string>{"The review field is required.", charMessage('&', "subject")}));
+    EXPECT_EQ(prompts.messageBoxes, (std::vector<std::string>{"The review field is required.",
+                                                              charMessage('&', "subject")}));
 }
 
 TEST(BroadcastForm, ChecksInOrderAndNamesAgainstServiceStations)
@@ -155,7 +162,8 @@ TEST(BroadcastForm, ChecksInOrderAndNamesAgainstServiceStations)
         {"a:c", "Jazz", "", charMessage(':', "name")},
         {"abc", "Jazz", "line one\r\nline two", ""},
         {"abc", "Jazz", "tab\there", charMessage('\t', "comment")},
-        {"AXIS", "Jazz", "", "I'm sorry, there's already a station called 'AXIS'. Please pick a unique name"},
+        {"AXIS", "Jazz", "",
+         "I'm sorry, there's already a station called 'AXIS'. Please pick a unique name"},
         {"Bob Radio", "Jazz", "", ""},
     };
     for (const auto& c : cases) {

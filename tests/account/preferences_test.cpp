@@ -13,7 +13,10 @@ namespace {
 
 struct RecordingSender final : MessageSender
 {
-    void SendReliable(std::span<const uint8_t> m) override { sent.emplace_back(m.begin(), m.end()); }
+    void SendReliable(std::span<const uint8_t> m) override
+    {
+        sent.emplace_back(m.begin(), m.end());
+    }
     std::vector<std::vector<uint8_t>> sent;
 };
 
@@ -75,8 +78,8 @@ TEST_F(PreferencesTest, ANoticeOnlyWhenTheModemFlagChanges)
         PreferenceChoices choices = PreferencesFromSettings(settings);
         choices.connectionSpeed = c.to;
         apply(choices);
-        EXPECT_EQ(prompts.messageBoxes,
-                  c.notice ? std::vector<std::string>{kSpeedChangedText} : std::vector<std::string>{});
+        EXPECT_EQ(prompts.messageBoxes, c.notice ? std::vector<std::string>{kSpeedChangedText}
+                                                 : std::vector<std::string>{});
         EXPECT_EQ(settings.modemConnection, c.modem);
         EXPECT_EQ(fieldText(settings.connectionSpeed), *c.to ? c.to : c.from);
     }

@@ -28,11 +28,12 @@ TEST(RegistrationDialog, TypedFormIsCheckedAndStaysOpenUntilItPasses)
     form.show();
     QTest::keyClicks(form.userNameEdit(), "Jane");
     QTest::keyClicks(form.emailEdit(), "jane.example.org");
-    QTest::keyClicks(form.zipEdit(), "1234567");  // the box takes five
-    QTest::keyClicks(form.passwordEdit(), "secret123");  // and eight here
+    QTest::keyClicks(form.zipEdit(), "1234567");        // the box takes five
+    QTest::keyClicks(form.passwordEdit(), "secret123"); // and eight here
     QTest::keyClicks(form.retypeEdit(), "secret12");
     form.accept();
-    EXPECT_EQ(prompts.messageBoxes, std::vector<std::string>{"That doesn't look like an email address."});
+    EXPECT_EQ(prompts.messageBoxes,
+              std::vector<std::string>{"That doesn't look like an email address."});
     EXPECT_TRUE(form.isVisible());
     EXPECT_EQ(form.result(), 0);
 

@@ -24,8 +24,7 @@ using FormResult = AccountDialogs::FormResult;
 class NoProcesses final : public ProcessRunner
 {
 public:
-    int watch(const std::vector<std::string>&, std::chrono::milliseconds,
-              std::stop_token) override
+    int watch(const std::vector<std::string>&, std::chrono::milliseconds, std::stop_token) override
     {
         return -1;
     }
@@ -98,8 +97,9 @@ protected:
     BrowserLauncher browser{processes};
     AccountLink link{flow, dialogs, browser, clock, QColor(60, 60, 80)};
     test::RecordingProtocolPorts others;
-    CServerSocket client{socket, clock, settings, prompts,
-                         ProtocolPorts{others, others, others, others, others, others, link, others}};
+    CServerSocket client{
+        socket, clock, settings, prompts,
+        ProtocolPorts{others, others, others, others, others, others, link, others}};
 };
 
 TEST_F(AccountConversation, TheFormsFieldsReachTheServerAndTheAccountIsConfirmed)
@@ -130,7 +130,9 @@ TEST_F(AccountConversation, TheFormsFieldsReachTheServerAndTheAccountIsConfirmed
     EXPECT_NE(payload.find("jane@example.org"), std::string::npos);
     EXPECT_EQ(settings.modemConnection, 0);
 
-    socket.inbound.push_back(test::serverDatagram(14, 2, "0100" "07000000"));
+    socket.inbound.push_back(test::serverDatagram(14, 2,
+                                                  "0100"
+                                                  "07000000"));
     client.Poll();
     EXPECT_EQ(settings.accountConfirmed, 1);
     EXPECT_NE(std::find(others.calls.begin(), others.calls.end(),

@@ -19,8 +19,9 @@ using namespace std::chrono_literals;
 
 TEST(Options, CommandLine)
 {
-    Options o = parseOptions({"--data-dir", "/d", "--server=h.example:99", "--local-port", "4000",
-                              "--web-base", "http://w.example", "--audio-output", "wav:/tmp/x.wav"});
+    Options o =
+        parseOptions({"--data-dir", "/d", "--server=h.example:99", "--local-port", "4000",
+                      "--web-base", "http://w.example", "--audio-output", "wav:/tmp/x.wav"});
     EXPECT_TRUE(o.error.empty());
     EXPECT_EQ(o.dataDir, "/d");
     EXPECT_EQ(o.server, std::optional<std::string>("h.example:99"));
@@ -28,9 +29,14 @@ TEST(Options, CommandLine)
     EXPECT_EQ(o.webBase, std::optional<std::string>("http://w.example/"));
     EXPECT_EQ(o.audioOutput, std::optional<std::string>("wav:/tmp/x.wav"));
 
-    for (auto bad : std::vector<std::vector<std::string>>{
-             {"--local-port", "0"}, {"--local-port", "70000"}, {"--local-port", "12x"},
-             {"--server"}, {"--bogus"}, {"--scale", "0"}, {"--scale", "big"}, {"--scale"}}) {
+    for (auto bad : std::vector<std::vector<std::string>>{{"--local-port", "0"},
+                                                          {"--local-port", "70000"},
+                                                          {"--local-port", "12x"},
+                                                          {"--server"},
+                                                          {"--bogus"},
+                                                          {"--scale", "0"},
+                                                          {"--scale", "big"},
+                                                          {"--scale"}}) {
         SCOPED_TRACE(bad[0]);
         EXPECT_FALSE(parseOptions(bad).error.empty());
     }
@@ -112,9 +118,8 @@ TEST_F(ApplicationTest, CommandLineAddressesApplyToThisRunOnly)
         EXPECT_EQ(a.localPort(), 5000);
     });
     app.InitInstance();
-    CPlayerApp later(options(), [](CPlayerApp& a) {
-        EXPECT_EQ(a.serverAddress(), kDefaultServerSetting);
-    });
+    CPlayerApp later(options(),
+                     [](CPlayerApp& a) { EXPECT_EQ(a.serverAddress(), kDefaultServerSetting); });
     later.InitInstance();
 }
 
@@ -183,7 +188,8 @@ TEST_F(ApplicationTest, APlayerBesideALocalServiceTakesAFreePort)
 TEST_F(ApplicationTest, ASecondCopyEndsSilentlyAndAKilledCopySavesNothing)
 {
     test::ChildProcess first(playerArgv(), childEnv());
-    ASSERT_TRUE(test::eventually([&] { return lockIsHeld(); }, 30s)) << "the first copy never started";
+    ASSERT_TRUE(test::eventually([&] { return lockIsHeld(); }, 30s))
+        << "the first copy never started";
 
     test::ChildProcess second(playerArgv(), childEnv());
     EXPECT_EQ(second.waitExit(30s), 0) << "the second copy must end without showing anything";
@@ -225,13 +231,14 @@ TEST_F(ApplicationTest, QuitSignalsEndTheRealPlayerAsExitDoes)
     std::filesystem::remove(dat);
     test::ChildProcess player(playerArgv(), childEnv());
     ASSERT_TRUE(test::eventually([&] { return lockIsHeld(); }, 30s));
-    std::this_thread::sleep_for(1s);  // into the window's loop, most likely
+    std::this_thread::sleep_for(1s); // into the window's loop, most likely
     player.kill(SIGTERM);
     EXPECT_EQ(player.waitExit(0ms), 0);
     EXPECT_TRUE(std::filesystem::exists(dat));
     CPlayerApp after(options(), [](CPlayerApp& a) {
         EXPECT_EQ(fieldText(a.state().settings.userName), "jane");
-        EXPECT_EQ(a.state().settings.runCounter, 4) << "the last form run, the seeding and the window";
+        EXPECT_EQ(a.state().settings.runCounter, 4)
+            << "the last form run, the seeding and the window";
     });
     after.InitInstance();
 }

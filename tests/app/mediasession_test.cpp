@@ -31,11 +31,18 @@ struct SessionWorld
     ImageTarget cover{QSize(47, 47)};
     std::vector<int> commands;
     std::string streamTitle, streamName;
-    MediaSession session{MediaSessionPorts{connection, tag, playlist, cover,
+    MediaSession session{MediaSessionPorts{connection,
+                                           tag,
+                                           playlist,
+                                           cover,
                                            [this](int id) { commands.push_back(id); },
-                                           {}, {}, {}, {},
+                                           {},
+                                           {},
+                                           {},
+                                           {},
                                            [this] { return streamTitle; },
-                                           [this] { return streamName; }, dir.path()}};
+                                           [this] { return streamName; },
+                                           dir.path()}};
 };
 
 TEST(MediaSession, AServiceTrackNamesItsTrackAndNextAndPreviousStayTheFacesOwn)
@@ -76,7 +83,8 @@ TEST(MediaSession, AServiceTrackNamesItsTrackAndNextAndPreviousStayTheFacesOwn)
     w.cover.drawPicture(picture);
     w.session.Tick();
     s = w.session.mediaState();
-    const std::string file = QUrl(QString::fromStdString(s.track.artUrl)).toLocalFile().toStdString();
+    const std::string file =
+        QUrl(QString::fromStdString(s.track.artUrl)).toLocalFile().toStdString();
     ASSERT_FALSE(file.empty()) << s.track.artUrl;
     EXPECT_EQ(QImage(QString::fromStdString(file)).pixelColor(10, 10), QColor(Qt::red));
     w.session.CoverRequested();

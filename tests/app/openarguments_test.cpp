@@ -103,7 +103,8 @@ struct OpenWorld
     {
         for (const char* name : {"a.mp3", "b.mp3", "c.mp3"})
             std::ofstream(dir.file(name)) << "x";
-        std::ofstream(dir.file("list.m3u")) << dir.file("b.mp3") << "\r\n" << dir.file("c.mp3") << "\r\n";
+        std::ofstream(dir.file("list.m3u")) << dir.file("b.mp3") << "\r\n"
+                                            << dir.file("c.mp3") << "\r\n";
     }
     void open(const std::vector<std::string>& args)
     {
@@ -116,8 +117,8 @@ TEST(OpenArguments, OneFileOrAddressPlaysAsOpenAndEnterUrlPlayIt)
     OpenWorld w;
     w.open({"a.mp3"});
     w.open({"tcp://radio.example:8000"});
-    EXPECT_EQ(w.commands.calls,
-              (std::vector<std::string>{"file " + w.dir.file("a.mp3"), "url tcp://radio.example:8000"}));
+    EXPECT_EQ(w.commands.calls, (std::vector<std::string>{"file " + w.dir.file("a.mp3"),
+                                                          "url tcp://radio.example:8000"}));
     EXPECT_EQ(w.player.calls, std::vector<std::string>{"lid"});
     EXPECT_EQ(w.playlist.count(), 0) << "the playlist is left alone";
 }
@@ -144,7 +145,8 @@ TEST(OpenArguments, SeveralJoinThePlaylistAndTheFirstOfThemPlays)
     EXPECT_EQ(w.player.calls, (std::vector<std::string>{"entry 1", "lid"}));
     EXPECT_TRUE(w.commands.calls.empty());
     ASSERT_EQ(w.prompts.messageBoxes.size(), 1u);
-    EXPECT_NE(w.prompts.messageBoxes[0].find("missing.mp3: there is no such file"), std::string::npos)
+    EXPECT_NE(w.prompts.messageBoxes[0].find("missing.mp3: there is no such file"),
+              std::string::npos)
         << w.prompts.messageBoxes[0];
 }
 

@@ -172,8 +172,10 @@ TEST_F(PanelTest, TheStripNamesWhatIsListenedTo)
         const char* name;
         bool shown;
     } table[] = {
-        {PlayerMode::ServiceListening, "Ab", true}, {PlayerMode::UserStream, "Ab", true},
-        {PlayerMode::UserStream, "", false},        {PlayerMode::ServiceConnecting, "Ab", false},
+        {PlayerMode::ServiceListening, "Ab", true},
+        {PlayerMode::UserStream, "Ab", true},
+        {PlayerMode::UserStream, "", false},
+        {PlayerMode::ServiceConnecting, "Ab", false},
         {PlayerMode::Idle, "Ab", false},
     };
     for (const auto& row : table) {

@@ -215,7 +215,7 @@ TEST_F(PictureFetchTest, ASlowOlderPictureNeverCoversANewerOne)
     struct Case
     {
         const char* name;
-        std::string newer;   // empty: the default cover is put back instead
+        std::string newer; // empty: the default cover is put back instead
         QRgb shown;
         int newerReady;
         int newerFailed;

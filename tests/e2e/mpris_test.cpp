@@ -74,15 +74,17 @@ protected:
 
         for (const Tone& t : kTones) {
             const std::string wav = m_dir.file("tone.wav");
-            ASSERT_EQ(runCommand("sox", {"-n", "-r", "22050", "-c", "1", QString::fromStdString(wav),
-                                         "synth", QString::number(t.seconds), "sine", "440"},
+            ASSERT_EQ(runCommand("sox",
+                                 {"-n", "-r", "22050", "-c", "1", QString::fromStdString(wav),
+                                  "synth", QString::number(t.seconds), "sine", "440"},
                                  30s)
                           .exitCode,
                       0);
-            const CommandResult lame = runCommand(
-                "lame", {"--quiet", "-b", "32", "--add-id3v2", "--tt", t.title, "--ta", t.artist,
-                         "--tl", t.album, QString::fromStdString(wav), path(t)},
-                30s);
+            const CommandResult lame =
+                runCommand("lame",
+                           {"--quiet", "-b", "32", "--add-id3v2", "--tt", t.title, "--ta", t.artist,
+                            "--tl", t.album, QString::fromStdString(wav), path(t)},
+                           30s);
             ASSERT_EQ(lame.exitCode, 0) << lame.output;
         }
     }
@@ -108,12 +110,12 @@ protected:
 
     std::unique_ptr<Child> startPlayer(const QStringList& files, const std::string& log)
     {
-        QStringList args = {"--server", QStringLiteral("127.0.0.1:%1").arg(freeUdpPort()),
-                            "--local-port", QString::number(freeUdpPort()), "--audio-output",
-                            m_audio};
+        QStringList args = {"--server",       QStringLiteral("127.0.0.1:%1").arg(freeUdpPort()),
+                            "--local-port",   QString::number(freeUdpPort()),
+                            "--audio-output", m_audio};
         args += files;
-        auto child = std::make_unique<Child>(kPlayer, args, environment(), m_dir.file(log),
-                                             m_home->home);
+        auto child =
+            std::make_unique<Child>(kPlayer, args, environment(), m_dir.file(log), m_home->home);
         EXPECT_TRUE(child->started());
         return child;
     }
@@ -144,8 +146,8 @@ protected:
         QDBusInterface props(QStringLiteral("org.mpris.MediaPlayer2.velkari"),
                              QStringLiteral("/org/mpris/MediaPlayer2"),
                              QStringLiteral("org.freedesktop.DBus.Properties"), bus);
-        QDBusReply<QVariant> reply =
-            props.call(QStringLiteral("Get"), QString::fromLatin1(interface), QString::fromLatin1(name));
+        QDBusReply<QVariant> reply = props.call(
+            QStringLiteral("Get"), QString::fromLatin1(interface), QString::fromLatin1(name));
         return reply.isValid() ? reply.value() : QVariant();
     }
 
@@ -200,8 +202,8 @@ const QStringList kMetadata = {"metadata", "--format",
 TEST_F(DesktopControls, StatusMetadataPlayPauseAndNextFromTheDesktop)
 {
     m_player = startPlayer({path(kTones[0]), path(kTones[1])}, "player.log");
-    ASSERT_TRUE(answers({"status"}, "Playing", 20s))
-        << "status: " << playerctl({"status"}) << "\n" << m_player->log();
+    ASSERT_TRUE(answers({"status"}, "Playing", 20s)) << "status: " << playerctl({"status"}) << "\n"
+                                                     << m_player->log();
     // The tag's texts, and the length the decoder found (40 s, give or take a frame).
     const std::string meta = playerctl(kMetadata);
     EXPECT_EQ(meta.substr(0, meta.rfind('|')), "First Tone|Tone Artist|Tone Album");
@@ -261,18 +263,19 @@ TEST_F(DesktopControls, ASecondStartHandsItsFileToTheRunningPlayer)
         << "one file plays without a playlist: " << property("CanGoNext").toString().toStdString();
 
     // A relative name is the second start's own: it runs in the files' folder.
-    m_second = std::make_unique<Child>(kPlayer, QStringList{kTones[2].file},
-                                       environment(), m_dir.file("second.log"), m_dir.path());
+    m_second = std::make_unique<Child>(kPlayer, QStringList{kTones[2].file}, environment(),
+                                       m_dir.file("second.log"), m_dir.path());
     EXPECT_EQ(m_second->waitExit(15s), std::optional<int>(0)) << m_second->log();
     EXPECT_TRUE(answers({"metadata", "title"}, "Third Tone", 10s))
         << playerctl({"metadata", "title"});
     EXPECT_TRUE(answers({"status"}, "Playing", 5s));
 
     // Quit takes the Exit road: the player ends by itself.
-    const CommandResult quit = runCommand(
-        "dbus-send", {"--session", "--dest=org.mpris.MediaPlayer2.velkari", "--type=method_call",
-                      "/org/mpris/MediaPlayer2", "org.mpris.MediaPlayer2.Quit"},
-        10s, environment());
+    const CommandResult quit =
+        runCommand("dbus-send",
+                   {"--session", "--dest=org.mpris.MediaPlayer2.velkari", "--type=method_call",
+                    "/org/mpris/MediaPlayer2", "org.mpris.MediaPlayer2.Quit"},
+                   10s, environment());
     EXPECT_EQ(quit.exitCode, 0) << quit.output;
     EXPECT_EQ(m_player->waitExit(15s), std::optional<int>(0));
 }
@@ -296,8 +299,8 @@ TEST_F(DesktopControls, TheVolumeIsTheMixers)
 
     m_player = startPlayer({path(kTones[0])}, "player.log");
     ASSERT_TRUE(answers({"status"}, "Playing", 20s)) << m_player->log();
-    EXPECT_TRUE(waitUntil([&] { return std::fabs(std::atof(playerctl({"volume"}).c_str()) - 0.8) < 0.05; },
-                          5s))
+    EXPECT_TRUE(waitUntil(
+        [&] { return std::fabs(std::atof(playerctl({"volume"}).c_str()) - 0.8) < 0.05; }, 5s))
         << "the mixer's 80% shows as " << playerctl({"volume"});
 
     playerctl({"volume", "0.4"});
@@ -307,11 +310,12 @@ TEST_F(DesktopControls, TheVolumeIsTheMixers)
 
     // A change made elsewhere reaches the desktop too.
     runCommand("pactl", {"set-sink-volume", "@DEFAULT_SINK@", "60%"}, 5s);
-    EXPECT_TRUE(waitUntil([&] { return std::fabs(std::atof(playerctl({"volume"}).c_str()) - 0.6) < 0.05; },
-                          5s))
+    EXPECT_TRUE(waitUntil(
+        [&] { return std::fabs(std::atof(playerctl({"volume"}).c_str()) - 0.6) < 0.05; }, 5s))
         << playerctl({"volume"});
     m_player->stop();
-    runCommand("pactl", {"set-sink-volume", "@DEFAULT_SINK@", std::to_string(before).append("%").c_str()},
+    runCommand("pactl",
+               {"set-sink-volume", "@DEFAULT_SINK@", std::to_string(before).append("%").c_str()},
                5s);
 }
 

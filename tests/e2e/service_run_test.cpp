@@ -156,10 +156,10 @@ protected:
         for (const LibraryTrack& t : kTracks) {
             const std::string album = lib + "/" + t.station + "/" + t.album;
             fs::create_directories(album);
-            ASSERT_EQ(makeToneTrack({album + "/" + t.file, t.title, t.artist, t.album, t.seconds,
-                                     t.hz},
-                                    m_dir.file("tone.wav")),
-                      "");
+            ASSERT_EQ(
+                makeToneTrack({album + "/" + t.file, t.title, t.artist, t.album, t.seconds, t.hz},
+                              m_dir.file("tone.wav")),
+                "");
             jobs +=
                 std::string("cover\t") + album + "/cover.jpg\t" + t.album + "\t" + t.artist + "\n";
         }
@@ -361,8 +361,8 @@ TEST_F(ServiceRun, RegisterListenQuitAndLogInAgain)
     for (int t : {0, 1}) {
         const std::string seen = std::string("Playing|") + kTracks[t].title + "|" +
                                  kTracks[t].artist + "|" + kTracks[t].album + "|file";
-        EXPECT_TRUE(announced.count(seen)) << "playerctl never showed " << seen
-                                           << "; last: " << lastAnnounced;
+        EXPECT_TRUE(announced.count(seen))
+            << "playerctl never showed " << seen << "; last: " << lastAnnounced;
     }
 
     // The cover is one of the station's album covers as the service serves them.

@@ -184,9 +184,10 @@ TEST_P(ScaledWindowScreenshot, EveryFacePixelIsAUniformBlockOfTheSkin)
             return window && measure();
         },
         20s, 250ms);
-    ASSERT_TRUE(window) << "no window " << size.width() << " wide; player output:\n" << player.log();
-    EXPECT_TRUE(sharp) << "skin pixels: " << skinShare * 100 << "%, uniform blocks: "
-                       << uniformShare * 100 << "%; see " << shotPath;
+    ASSERT_TRUE(window) << "no window " << size.width() << " wide; player output:\n"
+                        << player.log();
+    EXPECT_TRUE(sharp) << "skin pixels: " << skinShare * 100
+                       << "%, uniform blocks: " << uniformShare * 100 << "%; see " << shotPath;
     EXPECT_EQ(window->geometry.height(), size.height());
     face.save(QString::fromStdString(shots + "/player-face-" + std::to_string(scale) + "x.png"));
 

@@ -7,9 +7,9 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <sys/stat.h>
-#include <gtest/gtest.h>
 
 namespace velkari {
 namespace {
@@ -229,13 +229,15 @@ TEST_F(PlaylistTest, AutoSaveLeavesAFileAloneWhenNoEntryChanged)
         std::function<void()> edit;
     };
     const Case cases[] = {
-        {"adding what is listed", {"/a.mp3", "rel.mp3"}, [&] {
+        {"adding what is listed",
+         {"/a.mp3", "rel.mp3"},
+         [&] {
              list.addFiles({"/a.mp3", "", dir.file("rel.mp3")});
          }},
         {"shuffling one entry", {"/a.mp3"}, [&] { list.shuffle([] { return 7; }); }},
-        {"shuffling into the same order", {"/a.mp3", "/b.mp3"}, [&] {
-             list.shuffle([] { return 0; });
-         }},
+        {"shuffling into the same order",
+         {"/a.mp3", "/b.mp3"},
+         [&] { list.shuffle([] { return 0; }); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

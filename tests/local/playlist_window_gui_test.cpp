@@ -1,8 +1,8 @@
 #include "local/playlist.h"
 #include "local/playlist_window.h"
 #include "playback/playbackcontrol.h"
-#include "state/playerstate.h"
 #include "settings/settingsrecord.h"
+#include "state/playerstate.h"
 #include "support/qtapp.h"
 #include "support/recordingdecoder.h"
 #include "support/recordingdisplay.h"
@@ -83,8 +83,8 @@ protected:
 
     std::vector<bool> states(CPlaylistDialog& w)
     {
-        return {w.button(PlaylistDeleteButton)->isEnabled(), w.button(PlaylistUpButton)->isEnabled(),
-                w.button(PlaylistDownButton)->isEnabled()};
+        return {w.button(PlaylistDeleteButton)->isEnabled(),
+                w.button(PlaylistUpButton)->isEnabled(), w.button(PlaylistDownButton)->isEnabled()};
     }
 
     static Lines rows(CPlaylistDialog& w)
@@ -115,7 +115,8 @@ protected:
 
 TEST_F(PlaylistWindowTest, ShowsTheListAndEnablesButtonsByTheSelection)
 {
-    load("C:\\Music\\Blue Train.mp3\r\n/home/me/music/So What.mp3\r\nhttp://radio.example/live\r\n");
+    load(
+        "C:\\Music\\Blue Train.mp3\r\n/home/me/music/So What.mp3\r\nhttp://radio.example/live\r\n");
     CPlaylistDialog& w = shown();
     EXPECT_EQ(rows(w), (Lines{"1. Blue Train.mp3", "2. So What.mp3", "3. live"}));
     EXPECT_EQ(states(w), (std::vector<bool>{false, false, false}));
@@ -175,8 +176,8 @@ TEST_F(PlaylistWindowTest, DoubleClickPlaysTheEntryAndOpensTheLid)
     // The end of the track moves on and wraps to the first entry.
     decoder.sent.clear();
     playback.onPlayerState(static_cast<int>(PlayerStateCode::EndOfInput));
-    ASSERT_EQ(decoder.codes(),
-              (std::vector<ControlCode>{ControlCode::Seek, ControlCode::OpenInput, ControlCode::Play}));
+    ASSERT_EQ(decoder.codes(), (std::vector<ControlCode>{ControlCode::Seek, ControlCode::OpenInput,
+                                                         ControlCode::Play}));
     EXPECT_EQ(decoder.sent[1].text, "/a.mp3");
 }
 

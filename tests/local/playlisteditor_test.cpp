@@ -228,8 +228,8 @@ TEST_F(PlaylistEditorTest, DeleteRemovesEverySelectedLineAndRenumbers)
     playlist.setCurrent(6);
     view.select({1, 4});
     editor.DeleteSelected();
-    EXPECT_EQ(view.lines, (Lines{"1. 1.mp3", "2. 3.mp3", "3. 4.mp3", "4. 6.mp3", "5. 7.mp3",
-                                 "6. 8.mp3"}));
+    EXPECT_EQ(view.lines,
+              (Lines{"1. 1.mp3", "2. 3.mp3", "3. 4.mp3", "4. 6.mp3", "5. 7.mp3", "6. 8.mp3"}));
     EXPECT_EQ(playlist.current(), 6) << "edits leave the position alone";
     EXPECT_EQ(view.buttons, (std::array<bool, 3>{false, false, false}));
     EXPECT_EQ(test::TempDir::read(path),

@@ -13,8 +13,8 @@ TEST(ByteWriter, WritesLittleEndianAndTexts)
     w.text("ab");
     w.fixedText("abcdef", 4);
     w.fixedText("x", 3);
-    const std::vector<uint8_t> expected = {0xFE, 0xFF, 0x04, 0x03, 0x02, 0x01, 'a', 'b', 0,
-                                           'a',  'b',  'c',  0,    'x',  0,    0};
+    const std::vector<uint8_t> expected = {0xFE, 0xFF, 0x04, 0x03, 0x02, 0x01, 'a', 'b',
+                                           0,    'a',  'b',  'c',  0,    'x',  0,   0};
     EXPECT_EQ(w.data(), expected);
 }
 
@@ -48,9 +48,9 @@ TEST(ByteReader, ShortReadsFailWithoutReadingPastTheEnd)
     const ShortRead cases[] = {
         {"int32 from three bytes", {1, 2, 3}, [](ByteReader& r) { return int(r.i32()); }},
         {"int16 from one byte", {1}, [](ByteReader& r) { return int(r.i16()); }},
-        {"text without terminator", {'a', 'b'},
-         [](ByteReader& r) { return int(r.text().size()); }},
-        {"fixed field longer than the rest", {'a', 0},
+        {"text without terminator", {'a', 'b'}, [](ByteReader& r) { return int(r.text().size()); }},
+        {"fixed field longer than the rest",
+         {'a', 0},
          [](ByteReader& r) { return int(r.fixedText(5).size()); }},
         {"bytes past the end", {1, 2}, [](ByteReader& r) { return int(r.bytes(3).size()); }},
     };

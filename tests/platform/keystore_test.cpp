@@ -42,8 +42,8 @@ TEST(DirectoryKeyStore, OpeningRemovesTheTemporaryFilesOfKilledSaves)
         const char* name;
         bool removed;
     } cases[] = {
-        {"prefs.tmp-Ab12Cd", true},  {"server.tmp-000000", true}, {"prefs", false},
-        {"prefs.tmp-abc", false},    {"prefs.tmp-ab!cd1", false}, {".tmp-abcdef", false},
+        {"prefs.tmp-Ab12Cd", true},   {"server.tmp-000000", true}, {"prefs", false},
+        {"prefs.tmp-abc", false},     {"prefs.tmp-ab!cd1", false}, {".tmp-abcdef", false},
         {"prefs.tmp-abcdefg", false},
     };
     for (const Case& c : cases)

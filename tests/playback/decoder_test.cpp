@@ -213,8 +213,10 @@ TEST(DecoderCreation, OnlyInterfaceVersion32MakesADecoder)
     {
         CDecoderPlayer::ApiVersionFn version;
         bool works;
-    } cases[] = {
-        {version31, false}, {version42, false}, {version32, true}, {DecoderApiVersion, true}};
+    } cases[] = {{version31, false},
+                 {version42, false},
+                 {version32, true},
+                 {DecoderApiVersion, true}};
     for (const Case& c : cases) {
         test::RecordingPrompts prompts;
         CPlayerEvents player(prompts, EngineOptions{"null"}, c.version);

@@ -2,8 +2,8 @@
 
 #include "support/guiapp.h"
 #include "support/qtapp.h"
-#include "support/recordingprompts.h"
 #include "support/recordingdecoder.h"
+#include "support/recordingprompts.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -73,8 +73,6 @@ TEST_F(EqualizerWindowTest, EnablingAndMovingSendTheWholeTableAndOffSendsNull)
     ASSERT_EQ(decoder.sent.size(), sent + 1);
     EXPECT_EQ(last().code, ControlCode::SetEqualizer);
     EXPECT_FALSE(last().hasTable);
-
-
 }
 
 TEST_F(EqualizerWindowTest, TheDecodersStateMovesTheSlidersWithoutSendingIt)

@@ -18,8 +18,8 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
-#include <gtest/gtest.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <pwd.h>
 #include <random>
@@ -130,8 +130,7 @@ protected:
             const std::string make = "sox -q -n -r 44100 -c 2 -b 16 '" + wav + "' synth 2 sine " +
                                      std::to_string(440 * (i + 1)) +
                                      " vol 0.5 && lame --quiet -b 128 --ta '" + songs[i].first +
-                                     "' --tt '" + songs[i].second + "' '" + wav + "' '" + mp3 +
-                                     "'";
+                                     "' --tt '" + songs[i].second + "' '" + wav + "' '" + mp3 + "'";
             if (std::system(make.c_str()) != 0)
                 return "sox or lame could not make the songs";
             playlist += mp3 + "\n";
@@ -269,8 +268,8 @@ TEST_F(IcecastRadio, EachSongsTitleShowsAsItComesRoundOverHttpAndTcp)
         const std::string url = scheme + "://127.0.0.1:" + std::to_string(port) + "/radio.mp3";
         control->PlayUserUrl(url);
         // Two-second songs: within a few seconds both titles have played.
-        EXPECT_TRUE(test::pumpUntil(
-            [&] { return songShown(kFirstTitle) && songShown(kSecondTitle); }, 15s))
+        EXPECT_TRUE(
+            test::pumpUntil([&] { return songShown(kFirstTitle) && songShown(kSecondTitle); }, 15s))
             << ::testing::PrintToString(display.calls);
         EXPECT_EQ(control->streamName(), kStreamName);
         EXPECT_TRUE(control->streamTitle() == kFirstTitle || control->streamTitle() == kSecondTitle)

@@ -77,8 +77,7 @@ TEST(IcyMetadataStripper, ReportsEachNewTitleWhereItsAudioBegins)
         std::vector<std::pair<size_t, std::string>> marks;
         for (size_t at = 0; at < wire.size(); at += chunk) {
             const size_t before = out.size();
-            for (const IcyTitleMark& m :
-                 s.feed(std::string_view(wire).substr(at, chunk), out))
+            for (const IcyTitleMark& m : s.feed(std::string_view(wire).substr(at, chunk), out))
                 marks.emplace_back(before + m.offset, m.title);
         }
         EXPECT_EQ(out, "aaaaaaaaaabbbbbbbbbbccccccccccddddddddddeeeeeeeeeeff");
@@ -88,9 +87,10 @@ TEST(IcyMetadataStripper, ReportsEachNewTitleWhereItsAudioBegins)
     // A title that is emptied is a change too.
     IcyMetadataStripper s(2);
     std::string out;
-    EXPECT_EQ(s.feed("xx" + metaBlock("StreamTitle='A';") + "yy" + metaBlock("StreamTitle='';"), out)
-                  .size(),
-              2u);
+    EXPECT_EQ(
+        s.feed("xx" + metaBlock("StreamTitle='A';") + "yy" + metaBlock("StreamTitle='';"), out)
+            .size(),
+        2u);
     EXPECT_EQ(s.streamTitle(), "");
 }
 

@@ -10,9 +10,9 @@
 
 #include <array>
 #include <csignal>
-#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -150,11 +150,10 @@ public:
     bool start()
     {
         m_process = std::make_unique<test::ChildProcess>(
-            std::vector<std::string>{kProgram, "-n", "--daemonize=no", "--exit-idle-time=-1",
-                                     "--use-pid-file=no", "--log-target=stderr",
-                                     "--load=module-null-sink sink_name=null",
-                                     "--load=module-native-protocol-unix socket=" + m_dir +
-                                         "/native"},
+            std::vector<std::string>{
+                kProgram, "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+                "--log-target=stderr", "--load=module-null-sink sink_name=null",
+                "--load=module-native-protocol-unix socket=" + m_dir + "/native"},
             std::vector<std::string>{"PULSE_RUNTIME_PATH=" + m_dir, "PULSE_STATE_PATH=" + m_dir});
         return test::eventually([&] {
             return m_process->running() && run("pactl info >/dev/null 2>&1; echo $?") == "0\n";
@@ -202,7 +201,11 @@ TEST(PulseMixer, TheMixerGoesWithTheServerAndComesBackWithIt)
     EXPECT_TRUE(slider.enabled);
     slider.moveTo(16384);
     volume.SetFaderValue();
-    EXPECT_TRUE(test::pumpUntil([] { return sinkVolume() == std::vector<long>{16384, 16384}; }, 5s))
+    EXPECT_TRUE(test::pumpUntil(
+        [] {
+            return sinkVolume() == std::vector<long>{16384, 16384};
+        },
+        5s))
         << run("pactl get-sink-volume null");
 }
 

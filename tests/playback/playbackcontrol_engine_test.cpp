@@ -182,7 +182,8 @@ TEST_F(PlaybackWithEngine, AnInputThatCannotOpenShowsOneBoxWithTheEnginesText)
         {"not MPEG audio", [&] { control->PlayLocalFile(dir->file("text.mp3")); },
          DecoderError::NotMpegAudio},
         // Nobody writes to the pipe: the engine must not wait for a writer.
-        {"a pipe in the playlist", [&] {
+        {"a pipe in the playlist",
+         [&] {
              playlist.addFiles({dir->file("pipe.mp3")});
              control->StartPlaylistEntry(playlist.count() - 1);
          },
@@ -203,9 +204,10 @@ TEST_F(PlaybackWithEngine, AnInputThatCannotOpenShowsOneBoxWithTheEnginesText)
     prompts.messageBoxes.clear();
     control->Play();
     ASSERT_TRUE(test::pumpUntil([&] { return !prompts.messageBoxes.empty(); }));
-    EXPECT_EQ(prompts.messageBoxes,
-              std::vector<std::string>{std::string("Cannot Play\n") +
-                                       DecoderErrorString(static_cast<int>(DecoderError::NoInput))});
+    EXPECT_EQ(
+        prompts.messageBoxes,
+        std::vector<std::string>{std::string("Cannot Play\n") +
+                                 DecoderErrorString(static_cast<int>(DecoderError::NoInput))});
 }
 
 TEST_F(PlaybackWithEngine, TheStereoLampLightsAgainAfterStopThenPlay)

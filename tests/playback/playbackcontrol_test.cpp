@@ -187,10 +187,10 @@ TEST_F(PlaybackControlTest, TheServiceCannotMakeThePlayerOpenLocalFiles)
             SCOPED_TRACE(url);
             journal.clear();
             EXPECT_FALSE(open(url));
-            EXPECT_EQ(std::count_if(
-                          journal.begin(), journal.end(),
-                          [](const std::string& e) { return e.rfind("OpenInput", 0) == 0; }),
-                      0);
+            EXPECT_EQ(
+                std::count_if(journal.begin(), journal.end(),
+                              [](const std::string& e) { return e.rfind("OpenInput", 0) == 0; }),
+                0);
             EXPECT_EQ(std::count(journal.begin(), journal.end(), kPlay), 0);
             EXPECT_EQ(std::count(journal.begin(), journal.end(),
                                  std::string("AddPanelMessage(") + kNotAStreamText + ",1,0)"),
@@ -616,14 +616,18 @@ TEST_F(PlaybackControlTest, ATypedStreamsTitlesBecomeTheSongAndItsNameTheStation
         std::function<void()> notify;
         Journal calls;
     } steps[] = {
-        {"the stream's name", [&] { control.onStreamName("Night FM"); },
+        {"the stream's name",
+         [&] { control.onStreamName("Night FM"); },
          {"RefreshDisplayPanel", "StreamTexts(|Night FM)"}},
-        {"a title", [&] { control.onStreamTitle("Artist - One"); },
+        {"a title",
+         [&] { control.onStreamTitle("Artist - One"); },
          {"ClearTicker", "SetSong(Artist - One)", "StreamTexts(Artist - One|Night FM)"}},
         {"the same title again", [&] { control.onStreamTitle("Artist - One"); }, {}},
-        {"the next title", [&] { control.onStreamTitle("Artist - Two"); },
+        {"the next title",
+         [&] { control.onStreamTitle("Artist - Two"); },
          {"ClearTicker", "SetSong(Artist - Two)", "StreamTexts(Artist - Two|Night FM)"}},
-        {"no title any more: the address's title again", [&] { control.onStreamTitle(""); },
+        {"no title any more: the address's title again",
+         [&] { control.onStreamTitle(""); },
          {"ClearTicker", "SetSong(live)", "StreamTexts(|Night FM)"}},
         {"a new input forgets what the stream said",
          [&] { control.PlayUserUrl("tcp://other.example:8000"); },

@@ -210,7 +210,8 @@ TEST_F(HandlerTest, AccountAccepted)
 {
     // Stored at once, with the confirmation and the service's user number in it.
     std::vector<std::pair<int, int32_t>> stored;
-    conn.setAccountConfirmed([&] { stored.emplace_back(settings.accountConfirmed, settings.userId); });
+    conn.setAccountConfirmed(
+        [&] { stored.emplace_back(settings.accountConfirmed, settings.userId); });
     settings.accountConfirmed = 0;
     settings.userId = 0; // the welcome of a session without an account
     deliver(14, "0100 09000000");
@@ -283,12 +284,15 @@ TEST_F(HandlerTest, ARefusedAddressPlaysNothingAndTheStationGoesOn)
     };
     const std::string refused = "'" + fake.refusedAddress + "' 00";
     const Case cases[] = {
-        {9, "0c000000 " + refused,
+        {9,
+         "0c000000 " + refused,
          {"PlayServiceStream(" + fake.refusedAddress + ")", "StartNextEvent()"}},
-        {18, "0000 " + refused + " 'http://p/new.jpg' 00",
+        {18,
+         "0000 " + refused + " 'http://p/new.jpg' 00",
          {"FetchPanePicture(http://p/new.jpg)", "OpenInput(" + fake.refusedAddress + ")",
           "StartNextEvent()"}},
-        {20, "0400 " + refused + " 'http://b/j.jpg' 00 'http://b/l' 00",
+        {20,
+         "0400 " + refused + " 'http://b/j.jpg' 00 'http://b/l' 00",
          {"OpenInput(" + fake.refusedAddress + ")", "StartNextEvent()"}},
     };
     for (const Case& c : cases) {

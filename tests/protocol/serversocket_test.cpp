@@ -347,7 +347,8 @@ TEST_F(ConnectionTest, EveryDatagramWaitingIsTakenInOneTickInOrder)
 {
     listen();
     for (int32_t seq : {2, 3, 5, 4})
-        socket.inbound.push_back(serverDatagram(17, seq, "0000 0" + std::to_string(seq) + "000000"));
+        socket.inbound.push_back(
+            serverDatagram(17, seq, "0000 0" + std::to_string(seq) + "000000"));
     conn.Poll();
     EXPECT_TRUE(socket.inbound.empty());
     EXPECT_EQ(
@@ -670,9 +671,9 @@ TEST_F(ModalConnection, AHandlersWindowKeepsTheSessionUpAndWhatArrivesWaitsInOrd
     EXPECT_EQ(std::count(requests.begin(), requests.end(), 16), 1);
     EXPECT_EQ(std::count(requests.begin(), requests.end(), 9), 1);
     EXPECT_EQ(c.state().playerMode, PlayerMode::ServiceListening);
-    EXPECT_EQ(fake.callsOf("AddPanelMessage"),
-              (std::vector<std::string>{"AddPanelMessage(first,1,0)",
-                                        "AddPanelMessage(second,1,0)"}));
+    EXPECT_EQ(
+        fake.callsOf("AddPanelMessage"),
+        (std::vector<std::string>{"AddPanelMessage(first,1,0)", "AddPanelMessage(second,1,0)"}));
     EXPECT_EQ(c.waitingMessages(), 0u);
 
     // The early one was never accepted: it is handled when it comes again in order.
@@ -708,7 +709,8 @@ TEST_F(ModalConnection, APeerThatOpensWindowsOnPurposeGetsEachWindowOnce)
 
     EXPECT_EQ(modal.opened, (std::vector<std::string>{"hello", "no such message: 30", "other"}));
     EXPECT_EQ(fake.callsOf("NewPlayerAvailable"), std::vector<std::string>{newPlayer});
-    EXPECT_EQ(fake.callsOf("AddPanelMessage"), std::vector<std::string>{"AddPanelMessage(after,1,0)"});
+    EXPECT_EQ(fake.callsOf("AddPanelMessage"),
+              std::vector<std::string>{"AddPanelMessage(after,1,0)"});
     EXPECT_EQ(acksSent(), (std::vector<int32_t>{2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
     EXPECT_EQ(c.state().playerMode, PlayerMode::ServiceListening);
 }

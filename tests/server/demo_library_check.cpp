@@ -90,8 +90,8 @@ TEST(DemoLibrary, PictureTextsStayInsideTheirPictures)
              << "\tHandshakes, Headlines and Everything In Between Tonight\tA subtitle that "
                 "runs on and on past the right edge of any banner the player can show\n";
     }
-    const std::string command = std::string("'" DEMOART_PATH "' < '") +
-                                (dir.path() / "jobs").string() + "'";
+    const std::string command =
+        std::string("'" DEMOART_PATH "' < '") + (dir.path() / "jobs").string() + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
 
     const auto whiteIn = [](const QImage& img, QRect area) {

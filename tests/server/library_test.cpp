@@ -5,9 +5,9 @@
 #include "support/tempdir.h"
 #include "tags.h"
 
-#include <algorithm>
 #include <QBuffer>
 #include <QImage>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <optional>
 

@@ -6,12 +6,12 @@
 // of the simulated clock and then ends, as the decoder reports the end of input.
 // Minutes of listening run in a second or two, the same way every time.
 
+#include "fixtures.h"
+#include "inlineworker.h"
 #include "protocol/requests.h"
 #include "protocol/serversocket.h"
 #include "protocol/stationrequests.h"
 #include "protocol/stationslink.h"
-#include "fixtures.h"
-#include "inlineworker.h"
 #include "service.h"
 #include "settings/settingsrecord.h"
 #include "stations/playhistory.h"
@@ -76,8 +76,8 @@ public:
         for (;;) {
             sockaddr_in from{};
             socklen_t n = sizeof from;
-            ssize_t got = ::recvfrom(m_fd, buffer, sizeof buffer, 0,
-                                     reinterpret_cast<sockaddr*>(&from), &n);
+            ssize_t got =
+                ::recvfrom(m_fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &n);
             if (got < 0)
                 return;
             service.receive({ntohl(from.sin_addr.s_addr), ntohs(from.sin_port)},
@@ -164,9 +164,9 @@ public:
     struct Figures
     {
         int tracksStarted = 0;
-        int sessionsLost = 0;   // the player left the listening state on its own
+        int sessionsLost = 0;     // the player left the listening state on its own
         int reconnectsFailed = 0; // ... and its one reconnect was not answered
-        int serverDrops = 0;    // sessions the service gave up on
+        int serverDrops = 0;      // sessions the service gave up on
         double secondsSilent = 0; // without sound, once sound had started
         double longestSilence = 0;
         double worstRecovery = 0; // from a lost session to sound again
@@ -183,12 +183,11 @@ public:
             throw std::runtime_error("the store cannot be opened: " + error);
         ServiceConfig config;
         config.hashCost = HashCost::Minimum;
-        m_service = std::make_unique<Service>(config, *m_store, m_clock, m_transport, m_worker,
-                                              [this](const std::string& line) {
-                                                  if (line.find("session ends: lost") !=
-                                                      std::string::npos)
-                                                      ++m_figures.serverDrops;
-                                              });
+        m_service = std::make_unique<Service>(
+            config, *m_store, m_clock, m_transport, m_worker, [this](const std::string& line) {
+                if (line.find("session ends: lost") != std::string::npos)
+                    ++m_figures.serverDrops;
+            });
         m_service->setLibrary(library());
 
         setField(m_settings.userName, "alice");
@@ -326,8 +325,9 @@ private:
     StationCatalogue m_catalogue;
     PlayHistory m_history;
     SimulatedPlayback m_playback;
-    CServerSocket m_connection{m_socket, m_clock, m_settings, m_prompts,
-                               ProtocolPorts{m_ui, m_ui, m_ui, m_ui, m_playback, m_link, m_ui, m_ui}};
+    CServerSocket m_connection{
+        m_socket, m_clock, m_settings, m_prompts,
+        ProtocolPorts{m_ui, m_ui, m_ui, m_ui, m_playback, m_link, m_ui, m_ui}};
     ConnectionStationRequests m_requests{m_connection};
     velkari::test::RequestingDrawer m_drawer{m_connection};
     Stations m_stations{m_settings,
@@ -336,8 +336,8 @@ private:
                         m_history,
                         m_clock,
                         m_prompts,
-                        StationPorts{m_requests, m_connection, m_stationUi, m_stationUi, m_stationUi,
-                                     m_stationUi, m_drawer}};
+                        StationPorts{m_requests, m_connection, m_stationUi, m_stationUi,
+                                     m_stationUi, m_stationUi, m_drawer}};
     StationsLink m_link{m_stations, m_history, m_settings};
 
     Figures m_figures;

@@ -15,12 +15,12 @@
 #include "support/tagfixtures.h"
 
 #include <QImage>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <algorithm>
 #include <map>
-#include <thread>
 #include <mutex>
+#include <thread>
 
 namespace velkari::server {
 namespace {

@@ -47,7 +47,8 @@ TEST(MediaAddresses, NameTheFilesPlaceUnderTheMediaBaseOrTheWebSidesNumber)
     EXPECT_EQ(builtIn.bannerPicture(lib, lib.banners[0]), "http://web:3168/banners/5.jpg");
 
     const MediaAddresses cdn("http://web:3168/", "http://cdn.example/lib/");
-    EXPECT_EQ(cdn.trackStream(lib, t), "http://cdn.example/lib/Jazz%20Lounge/01%20Brass%20%26%20Rain.mp3");
+    EXPECT_EQ(cdn.trackStream(lib, t),
+              "http://cdn.example/lib/Jazz%20Lounge/01%20Brass%20%26%20Rain.mp3");
     EXPECT_EQ(cdn.trackCover(lib, t), "cdn.example/lib/Jazz%20Lounge/cover.jpg");
     EXPECT_EQ(cdn.spotStream(lib, lib.spots[0]), "http://cdn.example/lib/_spots/hello.mp3");
     EXPECT_EQ(cdn.spotLiner(lib, lib.spots[0]), "http://cdn.example/lib/_spots/hello.jpg");
@@ -132,9 +133,10 @@ TEST(MediaOnNginx, ServesTheLibraryAtTheAddressesTheServiceHandsOut)
 
     const int port = freeTcpPort();
     const fs::path conf = dir.path() / "nginx.conf";
-    const std::string make = "VELKARI_NGINX_RUNTIME='" + run.string() + "' '" VELKARI_SOURCE_DIR
-                             "/server/nginx-media-config' '" + root.string() + "' " +
-                             std::to_string(port) + " 127.0.0.1 > '" + conf.string() + "'";
+    const std::string make = "VELKARI_NGINX_RUNTIME='" + run.string() +
+                             "' '" VELKARI_SOURCE_DIR "/server/nginx-media-config' '" +
+                             root.string() + "' " + std::to_string(port) + " 127.0.0.1 > '" +
+                             conf.string() + "'";
     ASSERT_EQ(std::system(make.c_str()), 0);
     velkari::test::ChildProcess server(
         {nginx, "-p", run.string(), "-c", conf.string(), "-g", "daemon off; master_process off;"},

@@ -1,8 +1,8 @@
 #include "fixtures.h"
 #include "passwords.h"
+#include "sqlengine.h"
 #include "store.h"
 #include "storetargets.h"
-#include "sqlengine.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

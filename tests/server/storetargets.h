@@ -25,10 +25,7 @@ public:
         m_name = "velkari_test_" + std::to_string(getpid()) + "_" + std::to_string(++serial);
         run("CREATE DATABASE " + m_name);
     }
-    ~PostgresDatabase()
-    {
-        run("DROP DATABASE IF EXISTS " + m_name + " WITH (FORCE)");
-    }
+    ~PostgresDatabase() { run("DROP DATABASE IF EXISTS " + m_name + " WITH (FORCE)"); }
     PostgresDatabase(const PostgresDatabase&) = delete;
     PostgresDatabase& operator=(const PostgresDatabase&) = delete;
 

@@ -155,8 +155,7 @@ TEST(WebRoutesFiles, OnlyMediaInsideTheLibraryIsServedWithItsType)
         }
         ASSERT_GE(r.file.get(), 0);
         std::string got(r.span.length, '\0');
-        ASSERT_EQ(::pread(r.file.get(), got.data(), got.size(),
-                          static_cast<off_t>(r.span.first)),
+        ASSERT_EQ(::pread(r.file.get(), got.data(), got.size(), static_cast<off_t>(r.span.first)),
                   static_cast<ssize_t>(got.size()));
         EXPECT_EQ(got, c.body);
     }
@@ -175,8 +174,11 @@ TEST(WebRoutesPages, AnArtistsTracksComeByAlbumAndTrackNumber)
         const char* title;
         const char* album;
         int number;
-    } tracks[] = {{1, "Third", "Blue", 3}, {2, "Unnumbered", "Blue", 0}, {3, "First", "Blue", 1},
-                  {4, "Second", "Blue", 2},  {5, "Early", "Amber", 9}};
+    } tracks[] = {{1, "Third", "Blue", 3},
+                  {2, "Unnumbered", "Blue", 0},
+                  {3, "First", "Blue", 1},
+                  {4, "Second", "Blue", 2},
+                  {5, "Early", "Amber", 9}};
     for (const Track& t : tracks) {
         LibraryTrack lt;
         lt.id = t.id;
@@ -391,12 +393,12 @@ TEST_F(WebLoopback, RangeRequestsGetTheirPart)
     } cases[] = {
         {"", 200, "", 0, stream.size()},
         {"bytes=0-9", 206, "bytes 0-9/" + size, 0, 10},
-        {"bytes=-5", 206, "bytes " + std::to_string(stream.size() - 5) + "-" +
-                              std::to_string(stream.size() - 1) + "/" + size,
+        {"bytes=-5", 206,
+         "bytes " + std::to_string(stream.size() - 5) + "-" + std::to_string(stream.size() - 1) +
+             "/" + size,
          stream.size() - 5, 5},
-        {"bytes=1000000-", 206,
-         "bytes 1000000-" + std::to_string(stream.size() - 1) + "/" + size, 1000000,
-         stream.size() - 1000000},
+        {"bytes=1000000-", 206, "bytes 1000000-" + std::to_string(stream.size() - 1) + "/" + size,
+         1000000, stream.size() - 1000000},
         {"bytes=" + size + "-", 416, "bytes */" + size, 0, 0},
     };
     httplib::Client client("127.0.0.1", port);
@@ -434,7 +436,8 @@ TEST_F(WebLoopback, SlowHeadersAndIdleConnectionsAreCutWhileOthersAreServed)
     const int idle = connectTo(port);
     ASSERT_TRUE(sendAll(idle, "GET /download/ HTTP/1.1\r\nHost: t\r\n\r\n"));
     std::string first;
-    while (first.find("</html>\n") == std::string::npos && readUntil(idle, first, first.size() + 1).size())
+    while (first.find("</html>\n") == std::string::npos &&
+           readUntil(idle, first, first.size() + 1).size())
         ;
     EXPECT_EQ(statusOf(first), 200);
 
@@ -447,8 +450,8 @@ TEST_F(WebLoopback, SlowHeadersAndIdleConnectionsAreCutWhileOthersAreServed)
                std::count(cut.begin(), cut.end(), false) > 0) {
             for (int i = 0; i < kTricklers; ++i) {
                 char c;
-                if (!cut[i] && (!sendAll(slow[i], "x") ||
-                                ::recv(slow[i], &c, 1, MSG_DONTWAIT) == 0))
+                if (!cut[i] &&
+                    (!sendAll(slow[i], "x") || ::recv(slow[i], &c, 1, MSG_DONTWAIT) == 0))
                     cut[i] = true;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(100));

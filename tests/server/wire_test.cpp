@@ -168,7 +168,8 @@ TEST(ServerMessages, NoMessageIsLongerThanThePlayerReceives)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_LE(kHeaderSize + c.message.payload.size(), kPlayerDatagram);
-        EXPECT_GT(kHeaderSize + c.message.payload.size(), kPlayerDatagram - 64); // not cut to nothing
+        EXPECT_GT(kHeaderSize + c.message.payload.size(),
+                  kPlayerDatagram - 64); // not cut to nothing
         // Still well formed: every text keeps its terminator.
         auto parsed = ParseServerMessage(static_cast<int>(c.message.type), c.message.payload);
         ASSERT_NE(parsed, nullptr);

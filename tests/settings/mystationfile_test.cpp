@@ -29,10 +29,12 @@ std::vector<uint8_t> readFile(const std::string& path)
 void writeFile(const std::string& path, const std::vector<uint8_t>& bytes)
 {
     std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
-void stationRecord(ByteWriter& w, const char* code, int32_t minutes, int32_t id, const std::string& name)
+void stationRecord(ByteWriter& w, const char* code, int32_t minutes, int32_t id,
+                   const std::string& name)
 {
     w.bytes(std::string_view(code, 4));
     w.i32(minutes);
@@ -135,7 +137,9 @@ TEST_F(MyStationFileTest, FirstStartCreatesTheFileEmptyAndSilently)
     read(w);
     EXPECT_TRUE(prompts.messageBoxes.empty());
     EXPECT_TRUE(w.catalogue.empty());
-    struct stat st {};
+    struct stat st
+    {
+    };
     ASSERT_EQ(stat(path().c_str(), &st), 0);
     EXPECT_EQ(st.st_size, 0);
 }
@@ -293,9 +297,9 @@ TEST(PlayHistory, TouchRatingAndApply)
     h.TouchHistory(10, 9);
     ASSERT_EQ(h.entries().size(), 2u);
     EXPECT_EQ(h.entries()[0].lastPlayed, 9);
-    h.entries().push_back({12, 10, 3});  // a second entry for track 10
+    h.entries().push_back({12, 10, 3}); // a second entry for track 10
     h.SetHistoryRating(10, 7);
-    h.SetHistoryRating(99, 7);  // no entry is created
+    h.SetHistoryRating(99, 7); // no entry is created
     EXPECT_EQ(h.entries().size(), 3u);
 
     CStation s("axis", "Axis", 0);

@@ -96,7 +96,7 @@ std::vector<uint8_t> expectedPlainBytes()
     w.zeros(44);
     w.i16(1);
     w.fixedText("alice", 32);
-    w.zeros(16);  // the password never reaches the stored record
+    w.zeros(16); // the password never reaches the stored record
     w.fixedText("alice@example.org", 96);
     w.fixedText("12345", 16);
     w.fixedText("DSL", 24);
@@ -147,9 +147,8 @@ TEST(SettingsRecord, DefaultsOfAFreshInstallation)
 TEST(SettingsRecord, ModemFlagFollowsTheConnectionSpeed)
 {
     const std::pair<const char*, int> cases[] = {
-        {"33.6 kbps", 1}, {"56 kbps", 1}, {"other/ don't know", 1},
-        {"ISDN", 0},      {"DSL", 0},     {"T1 and above", 0},
-        {"", 0},
+        {"33.6 kbps", 1},    {"56 kbps", 1}, {"other/ don't know", 1}, {"ISDN", 0}, {"DSL", 0},
+        {"T1 and above", 0}, {"", 0},
     };
     for (auto [speed, modem] : cases) {
         SCOPED_TRACE(speed);
@@ -174,7 +173,10 @@ TEST(SettingsRecord, TextFieldsAreCutSoTheTerminatorFits)
 class SettingsStoreTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { file = std::make_unique<MyStationFile>(dir.file(kMyStationFileName), prompts); }
+    void SetUp() override
+    {
+        file = std::make_unique<MyStationFile>(dir.file(kMyStationFileName), prompts);
+    }
     SettingsStore store() { return SettingsStore(keys, secrets, *file, prompts); }
 
     TempDir dir;

@@ -85,8 +85,8 @@ TEST(ScheduleTest, EventsQueueWhileOneRunsAndStartBeforeTheOldOneFinishes)
     EXPECT_FALSE(w.connection.eventRunning);
 
     w.stations.EnqueueEvent(0, 8); // nothing runs: it starts on arrival
-    EXPECT_EQ(w.recorder.take(), (Calls{"TrackChosen 101", "ClearTicker", "RemovePanelMessages 16",
-                                        "Ready"}));
+    EXPECT_EQ(w.recorder.take(),
+              (Calls{"TrackChosen 101", "ClearTicker", "RemovePanelMessages 16", "Ready"}));
 }
 
 TEST(ScheduleTest, ATrackShorterThanTheLeadEndsAndTheNextEventStartsOnArrival)

@@ -18,7 +18,7 @@ public:
     void advanceSeconds(int64_t s) { m_ms += s * 1000; }
 
 private:
-    int64_t m_ms = 1'000'000'000'000;  // some time in 2001: realistic and positive
+    int64_t m_ms = 1'000'000'000'000; // some time in 2001: realistic and positive
 };
 
 } // namespace velkari::test

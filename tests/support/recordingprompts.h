@@ -17,7 +17,7 @@ public:
     {
         notices.push_back(text);
         if (noticeAnswers.empty())
-            return NoticeResult::Cancel;  // a notice left alone cancels itself
+            return NoticeResult::Cancel; // a notice left alone cancels itself
         NoticeResult r = noticeAnswers.front();
         noticeAnswers.pop_front();
         return r;

@@ -40,7 +40,7 @@ public:
     }
 
     FormResult formAnswer = FormResult::Cancel;
-    std::optional<RegistrationFields> typed;  // what the user types into the form
+    std::optional<RegistrationFields> typed; // what the user types into the form
     std::optional<std::pair<std::string, std::string>> existingAnswer;
     std::deque<std::string> passwords;
     std::vector<std::string> shown;

@@ -162,7 +162,7 @@ TEST(MenuButton, DropsItsMenuBelowTheDrawnButtonAndSendsTheChoice)
         dropped = &m;
         droppedAt = p;
         QAction* chosen = w.window->menuAction(CmdOpenUrl);
-        chosen->trigger();  // as the real menu does
+        chosen->trigger(); // as the real menu does
         return chosen;
     });
     w.settings.lastUrl[0] = 0;

@@ -155,22 +155,20 @@ TEST_P(FaceReference, LooksAsItsReferencePicture)
     ASSERT_EQ(shown.size(), expected.size()) << state.name;
     const QRect differs = differingRegion(shown, expected);
     if (!differs.isEmpty()) {
-        const QString actual =
-            QStringLiteral(VELKARI_BINARY_DIR "/face-%1-actual.png").arg(QString::fromLatin1(state.name));
+        const QString actual = QStringLiteral(VELKARI_BINARY_DIR "/face-%1-actual.png")
+                                   .arg(QString::fromLatin1(state.name));
         shown.save(actual);
         ADD_FAILURE() << state.name << ": the face differs from its reference in the region ("
                       << differs.x() << ", " << differs.y() << ") " << differs.width() << " x "
-                      << differs.height() << "; what it shows now is in "
-                      << actual.toStdString();
+                      << differs.height() << "; what it shows now is in " << actual.toStdString();
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(States, FaceReference, ::testing::ValuesIn(kStates),
-                         [](const auto& info) {
-                             std::string name = info.param.name;
-                             std::replace(name.begin(), name.end(), '-', '_');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(States, FaceReference, ::testing::ValuesIn(kStates), [](const auto& info) {
+    std::string name = info.param.name;
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name;
+});
 
 } // namespace
 } // namespace velkari::test

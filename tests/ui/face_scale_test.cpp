@@ -21,8 +21,9 @@ TEST(FaceScaleChoice, AutomaticScaleRoundsTheScreensRatio)
     {
         double ratio;
         int scale;
-    } cases[] = {{0.0, 1}, {0.5, 1}, {1.0, 1}, {1.25, 1}, {1.5, 2},
-                 {2.0, 2}, {2.75, 3}, {3.0, 3}, {40.0, kMaxFaceScale}};
+    } cases[] = {{0.0, 1},  {0.5, 1}, {1.0, 1},
+                 {1.25, 1}, {1.5, 2}, {2.0, 2},
+                 {2.75, 3}, {3.0, 3}, {40.0, kMaxFaceScale}};
     for (const auto& c : cases)
         EXPECT_EQ(AutomaticFaceScale(c.ratio), c.scale) << c.ratio;
 }
@@ -34,10 +35,17 @@ TEST(FaceScaleChoice, TextIsAutoOrAWholeNumberInRange)
         const char* text;
         bool ok;
         std::optional<int> scale;
-    } cases[] = {{"auto", true, std::nullopt}, {"1", true, 1},       {"3", true, 3},
-                 {"8", true, 8},               {"0", false, {}},     {"9", false, {}},
-                 {"-2", false, {}},            {"2x", false, {}},    {"", false, {}},
-                 {" 2", false, {}},            {"2.0", false, {}}};
+    } cases[] = {{"auto", true, std::nullopt},
+                 {"1", true, 1},
+                 {"3", true, 3},
+                 {"8", true, 8},
+                 {"0", false, {}},
+                 {"9", false, {}},
+                 {"-2", false, {}},
+                 {"2x", false, {}},
+                 {"", false, {}},
+                 {" 2", false, {}},
+                 {"2.0", false, {}}};
     for (const auto& c : cases) {
         const FaceScaleChoice got = ParseFaceScale(c.text);
         EXPECT_EQ(got.ok, c.ok) << '"' << c.text << '"';
@@ -147,7 +155,8 @@ TEST_P(ScaledFace, ControlsSitHitAndDragInFacePixels)
     w.window->control(HelpButton)->Activate();
     QTest::mouseClick(w.window->control(HelpButton), Qt::LeftButton, {},
                       s.toWindow(QRect(2, 2, 1, 1)).center());
-    EXPECT_EQ(w.ports.calls, std::vector<std::string>{"OpenInBrowser http://home.test/download/help.html"});
+    EXPECT_EQ(w.ports.calls,
+              std::vector<std::string>{"OpenInBrowser http://home.test/download/help.html"});
 
     CSkinSlider& slider = w.window->volumeSlider();
     EXPECT_EQ(slider.track(), w.rectOf(VolumeSlider));

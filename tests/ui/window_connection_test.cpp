@@ -48,8 +48,16 @@ TEST(WindowConnection, ANoticeFromAHandlerKeepsTheSessionAcknowledged)
     RecordingPorts ports;
     TimerSteps timer;
     timer.connectionPoll = [&] { conn.Poll(); };
-    playerdialog window(SyntheticSkin(), PlayerWindowPorts{ports, ports, ports, prompts, clock,
-                                                           settings, conn.state(), {}, timer, {},
+    playerdialog window(SyntheticSkin(), PlayerWindowPorts{ports,
+                                                           ports,
+                                                           ports,
+                                                           prompts,
+                                                           clock,
+                                                           settings,
+                                                           conn.state(),
+                                                           {},
+                                                           timer,
+                                                           {},
                                                            "http://home.test/",
                                                            "http://home.test/help.html"});
     window.attach(ports.commands());
@@ -66,8 +74,8 @@ TEST(WindowConnection, ANoticeFromAHandlerKeepsTheSessionAcknowledged)
     peer.attach(socket.localPort());
     ASSERT_TRUE(spinUntil([&] { return !peer.requests.empty(); }, 5000)) << "no login";
     peer.send(3, "4d000000");
-    ASSERT_TRUE(spinUntil([&] { return conn.state().playerMode == PlayerMode::ServiceListening; },
-                          5000));
+    ASSERT_TRUE(
+        spinUntil([&] { return conn.state().playerMode == PlayerMode::ServiceListening; }, 5000));
 
     // Once the notice is up, two more messages; the notice is closed when the
     // server has its acknowledgements, or after five seconds.
@@ -99,9 +107,9 @@ TEST(WindowConnection, ANoticeFromAHandlerKeepsTheSessionAcknowledged)
     EXPECT_TRUE(sentWhileOpen) << "the notice never opened";
     EXPECT_TRUE(acknowledgedWhileOpen) << "the connection stood still under the notice";
     EXPECT_FALSE(handledWhileOpen) << "a handler ran inside another handler's window";
-    EXPECT_EQ(fake.callsOf("AddPanelMessage"),
-              (std::vector<std::string>{"AddPanelMessage(first,1,0)",
-                                        "AddPanelMessage(second,1,0)"}));
+    EXPECT_EQ(
+        fake.callsOf("AddPanelMessage"),
+        (std::vector<std::string>{"AddPanelMessage(first,1,0)", "AddPanelMessage(second,1,0)"}));
     EXPECT_EQ(conn.state().playerMode, PlayerMode::ServiceListening);
     watch.stop();
     peerTimer.stop();

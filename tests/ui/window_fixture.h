@@ -149,17 +149,17 @@ struct WindowWorld
         prepare(*this);
         window = std::make_unique<playerdialog>(
             skin, PlayerWindowPorts{ports,
-                                               ports,
-                                               ports,
-                                               prompts,
-                                               clock,
-                                               settings,
-                                               connection,
-                                               {},
-                                               {},
-                                               {},
-                                               "http://home.test/",
-                                               "http://home.test/download/help.html"});
+                                    ports,
+                                    ports,
+                                    prompts,
+                                    clock,
+                                    settings,
+                                    connection,
+                                    {},
+                                    {},
+                                    {},
+                                    "http://home.test/",
+                                    "http://home.test/download/help.html"});
         window->attach(ports.commands());
         window->setCursorReader([this]() -> std::optional<QPoint> { return cursor; });
         window->OnInitDialog();

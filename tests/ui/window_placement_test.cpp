@@ -29,7 +29,9 @@ TEST(WindowPlacement, TheLastPlaceKeptOnTheScreenThatShowsMostOfTheWindow)
         {"half off the right edge", QPoint(1700, 50), {left}, {1488, 50}},
         {"above the top", QPoint(40, -60), {left}, {40, 0}},
         {"on the second screen", QPoint(2500, 900), {left, right}, {2500, 900}},
-        {"mostly on the second screen, off its bottom", QPoint(1900, 1000), {left, right},
+        {"mostly on the second screen, off its bottom",
+         QPoint(1900, 1000),
+         {left, right},
          {1920, 908}},
         {"on a screen that is gone", QPoint(2500, 900), {left}, {744, 482}},
         {"far away", QPoint(-9000, -9000), {left, right}, {744, 482}},
@@ -63,7 +65,7 @@ TEST(WindowPlacement, ADialogOpensCentredOnTheWindowEvenBeforeItShows)
         SCOPED_TRACE(last ? "placed as last time" : "first start");
         WindowWorld w;
         w.window->hide();
-        w.window->move(0, 0);  // where a window that never asked for a place is
+        w.window->move(0, 0); // where a window that never asked for a place is
         w.window->PlaceOnScreen(last);
         const QRect window(w.window->pos(), w.window->size());
         if (!last) {

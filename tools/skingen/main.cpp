@@ -70,7 +70,8 @@ int main(int argc, char** argv)
     }
     QGuiApplication app(argc, argv);
     if (argc == 4 && QByteArray(argv[1]) == "--icon-theme")
-        return writeIconTheme(QDir(QString::fromLocal8Bit(argv[2])), QString::fromLocal8Bit(argv[3]));
+        return writeIconTheme(QDir(QString::fromLocal8Bit(argv[2])),
+                              QString::fromLocal8Bit(argv[3]));
     if (argc != 2) {
         std::fprintf(stderr, "usage: velkari-skingen OUTPUT_DIR\n"
                              "       velkari-skingen --icon-theme OUTPUT_DIR NAME\n"

@@ -242,7 +242,8 @@ void drawGlassLabel(Canvas& c, const SkinRect& r, std::string_view text, State s
     c.fill(r, kGlass);
     // A word that would fill its outline edge to edge is set tighter, so every
     // label keeps air on both sides.
-    const BitmapFont& font = labelFont().textWidth(text) + 6 > r.width() ? labelFontTight() : labelFont();
+    const BitmapFont& font =
+        labelFont().textWidth(text) + 6 > r.width() ? labelFontTight() : labelFont();
     const int w = font.textWidth(text);
     const int x = r.left + (r.width() - w + 1) / 2;
     const int y = r.top + 2;
@@ -984,8 +985,8 @@ QByteArray renderIconSvg()
     for (const double side : {-1.0, 1.0}) {
         const double outer = cx + side * halfWidth;
         svg += QStringLiteral("<polygon points=\"%1,%2 %3,%2 %4,%5 %6,%5\" fill=\"%7\"/>\n")
-                   .arg(num(outer - half), num(top), num(outer + half), num(cx + half),
-                        num(bottom), num(cx - half), hex(kAmber));
+                   .arg(num(outer - half), num(top), num(outer + half), num(cx + half), num(bottom),
+                        num(cx - half), hex(kAmber));
     }
     svg += QStringLiteral("<circle cx=\"%1\" cy=\"%2\" r=\"%3\" fill=\"#ffffff\" "
                           "fill-opacity=\"%4\"/>\n")
