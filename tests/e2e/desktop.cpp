@@ -1,5 +1,7 @@
 #include "desktop.h"
 
+#include "support/freeport.h"
+
 #include <QFile>
 #include <QRegularExpression>
 #include <arpa/inet.h>
@@ -198,31 +200,14 @@ bool typeFields(const std::vector<std::string>& fields)
     return true;
 }
 
-namespace {
-int freePort(int type)
-{
-    const int fd = ::socket(AF_INET, type, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
-        port = ntohs(addr.sin_port);
-    ::close(fd);
-    return port;
-}
-} // namespace
-
 int freeUdpPort()
 {
-    return freePort(SOCK_DGRAM);
+    return test::freeLoopbackPort(SOCK_DGRAM);
 }
 
 int freeTcpPort()
 {
-    return freePort(SOCK_STREAM);
+    return test::freeLoopbackPort(SOCK_STREAM);
 }
 
 std::vector<XWindow> visibleTopLevels()

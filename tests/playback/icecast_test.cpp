@@ -12,6 +12,7 @@
 #include "settings/settingsrecord.h"
 #include "state/playerstate.h"
 #include "support/coreapp.h"
+#include "support/freeport.h"
 #include "support/process.h"
 #include "support/recordingdisplay.h"
 #include "support/recordingprompts.h"
@@ -50,19 +51,6 @@ std::string findProgram(const std::string& name)
         at = end + 1;
     }
     return {};
-}
-
-int freeLoopbackPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
 }
 
 // The first line of the server's answer to a GET of `path`; empty when nobody answers.
@@ -140,7 +128,7 @@ protected:
         // A password of this run only, for the source and the admin pages.
         std::mt19937_64 random(std::random_device{}());
         const std::string password = "pw" + std::to_string(random());
-        port = freeLoopbackPort();
+        port = test::freeLoopbackPort(SOCK_STREAM);
 
         std::string security = "<chroot>0</chroot>";
         const std::string logs = dir->file("log");

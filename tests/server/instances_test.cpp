@@ -12,6 +12,7 @@
 #include "scriptedplayer.h"
 #include "server.h"
 #include "storetargets.h"
+#include "support/freeport.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -25,20 +26,6 @@ namespace velkari::server {
 namespace {
 
 using namespace test;
-
-// A UDP port on loopback nothing holds now.
-int freeUdpPort()
-{
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    close(fd);
-    return ntohs(a.sin_port);
-}
 
 struct Instance
 {
@@ -67,7 +54,7 @@ TEST(Instances, APlayerWhoseInstanceStopsIsServedByTheOther)
     const std::string trackBytes = taggedTrack("Night Walk", "Ann", "Blue");
     writeFile(lib / "Jazz" / "01.mp3", trackBytes);
 
-    const int port = freeUdpPort();
+    const int port = velkari::test::freeLoopbackPort(SOCK_DGRAM);
     Instance instances[2];
     for (Instance& in : instances) {
         Options o;

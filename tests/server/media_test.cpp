@@ -4,6 +4,7 @@
 
 #include "fixtures.h"
 #include "media.h"
+#include "support/freeport.h"
 #include "support/process.h"
 
 #include <arpa/inet.h>
@@ -90,19 +91,6 @@ TEST(MediaAddresses, TheMediaBaseIsAPlainHttpAddress)
     }
 }
 
-int freeTcpPort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    close(fd);
-    return ntohs(a.sin_port);
-}
-
 std::string nginxPath()
 {
     for (const char* p : {"/usr/sbin/nginx", "/usr/bin/nginx"})
@@ -131,7 +119,7 @@ TEST(MediaOnNginx, ServesTheLibraryAtTheAddressesTheServiceHandsOut)
     const fs::path run = dir.path() / "run";
     fs::create_directories(run);
 
-    const int port = freeTcpPort();
+    const int port = velkari::test::freeLoopbackPort(SOCK_STREAM);
     const fs::path conf = dir.path() / "nginx.conf";
     const std::string make = "VELKARI_NGINX_RUNTIME='" + run.string() +
                              "' '" VELKARI_SOURCE_DIR "/server/nginx-media-config' '" +
