@@ -1,6 +1,6 @@
 #include "desktop.h"
 
-#include "support/freeport.h"
+#include "../support/freeport.h"
 
 #include <QFile>
 #include <QRegularExpression>
