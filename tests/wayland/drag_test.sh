@@ -74,9 +74,11 @@ env -u DISPLAY -u QT_QPA_PLATFORM QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=waylan
 player=$!
 pids+=($player)
 
-# The pointer is parked in the bottom right corner first: a move there, so that Weston
-# draws its cursor where bbox leaves it out.
-park() { xdotool mousemove 990 690 mousemove 995 695; }
+# The pointer is parked in the bottom right corner first, so that Weston draws its
+# cursor where bbox leaves it out. It goes there from outside Weston's window (the X
+# screen is larger): Weston follows the pointer only after it has entered the window,
+# and Xvfb starts with it already inside, where Weston keeps drawing it at the top left.
+park() { xdotool mousemove 1015 760 mousemove 995 695; }
 shot() { park; import -window root -crop 1000x700+0+0 +repage "$work/shot.png" 2>/dev/null; }
 # The bounding box of what is not the desktop: WxH+X+Y. The pointer rests in the
 # bottom right corner, which is left out.
