@@ -1,13 +1,12 @@
 #include "display/picturefetch.h"
 
-#include "platform/curlglobal.h"
+#include "platform/curllibrary.h"
 #include "platform/prompts.h"
 
 #include <QImage>
 #include <QObject>
 #include <cerrno>
 #include <cstring>
-#include <curl/curl.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/resource.h>
@@ -57,34 +56,38 @@ PictureReply download(const std::string& url, const std::atomic<bool>& stopping)
 {
     PictureReply result;
     TransferContext context{&result, &stopping};
-    InitCurlOnce();
-    CURL* curl = curl_easy_init();
+    const CurlLibrary* lib = Curl();
+    if (!lib) {
+        result.responseText = "libcurl could not be loaded";
+        return result;
+    }
+    CURL* curl = lib->easy_init();
     if (!curl) {
         result.responseText = "Out of memory";
         return result;
     }
     char error[CURL_ERROR_SIZE] = {};
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, "Velkari");
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 20L);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 60L);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collectBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &context);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, collectHeader);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &context);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, checkStop);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &context);
-    const CURLcode rc = curl_easy_perform(curl);
+    lib->easy_setopt(curl, CURLOPT_URL, url.c_str());
+    lib->easy_setopt(curl, CURLOPT_USERAGENT, "Velkari");
+    lib->easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    lib->easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    lib->easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    lib->easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
+    lib->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    lib->easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 20L);
+    lib->easy_setopt(curl, CURLOPT_TIMEOUT, 60L);
+    lib->easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
+    lib->easy_setopt(curl, CURLOPT_WRITEFUNCTION, collectBody);
+    lib->easy_setopt(curl, CURLOPT_WRITEDATA, &context);
+    lib->easy_setopt(curl, CURLOPT_HEADERFUNCTION, collectHeader);
+    lib->easy_setopt(curl, CURLOPT_HEADERDATA, &context);
+    lib->easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    lib->easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, checkStop);
+    lib->easy_setopt(curl, CURLOPT_XFERINFODATA, &context);
+    const CURLcode rc = lib->easy_perform(curl);
     if (!result.opened && rc != CURLE_OK)
-        result.responseText = error[0] ? error : curl_easy_strerror(rc);
-    curl_easy_cleanup(curl);
+        result.responseText = error[0] ? error : lib->easy_strerror(rc);
+    lib->easy_cleanup(curl);
     return result;
 }
 

@@ -1,11 +1,10 @@
 #include "playback/networkinput.h"
 
-#include "platform/curlglobal.h"
+#include "platform/curllibrary.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <curl/curl.h>
 
 namespace velkari {
 
@@ -87,7 +86,6 @@ NetworkInput::NetworkInput(std::string url, Kind kind, int connectTimeoutMs, int
     : m_url(std::move(url)), m_kind(kind), m_connectTimeoutMs(connectTimeoutMs),
       m_readTimeoutMs(readTimeoutMs)
 {
-    InitCurlOnce();
     m_thread = std::thread([this] { run(); });
 }
 
@@ -97,7 +95,7 @@ NetworkInput::~NetworkInput()
         std::lock_guard lock(m_mutex);
         m_abort = true;
         if (m_multi)
-            curl_multi_wakeup(static_cast<CURLM*>(m_multi));
+            Curl()->multi_wakeup(static_cast<CURLM*>(m_multi));
     }
     m_thread.join();
 }
@@ -124,7 +122,7 @@ NetworkInput::Status NetworkInput::read(uint8_t* out, size_t capacity, size_t& g
             m_readPos = 0;
         }
         if (m_paused && available() < Capacity / 2 && m_multi)
-            curl_multi_wakeup(static_cast<CURLM*>(m_multi));
+            Curl()->multi_wakeup(static_cast<CURLM*>(m_multi));
         return Status::Data;
     }
     if (m_ended)
@@ -242,19 +240,24 @@ size_t NetworkInput::onBody(const char* data, size_t size)
 
 void NetworkInput::run()
 {
-    CURL* easy = curl_easy_init();
-    CURLM* multi = curl_multi_init();
+    const CurlLibrary* lib = Curl();
+    if (!lib) {
+        finish(DecoderError::NetworkError);
+        return;
+    }
+    CURL* easy = lib->easy_init();
+    CURLM* multi = lib->multi_init();
     if (!easy || !multi) {
         if (easy)
-            curl_easy_cleanup(easy);
+            lib->easy_cleanup(easy);
         if (multi)
-            curl_multi_cleanup(multi);
+            lib->multi_cleanup(multi);
         finish(DecoderError::OutOfMemory);
         return;
     }
 
     const std::string url = transferUrl(m_url, m_kind);
-    curl_slist* headers = curl_slist_append(nullptr, "Icy-MetaData: 1");
+    curl_slist* headers = lib->slist_append(nullptr, "Icy-MetaData: 1");
     char errorText[CURL_ERROR_SIZE] = {};
 
     using WriteFn = size_t (*)(char*, size_t, size_t, void*);
@@ -266,34 +269,34 @@ void NetworkInput::run()
         return n;
     };
 
-    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(easy, CURLOPT_USERAGENT, "Velkari");
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
+    lib->easy_setopt(easy, CURLOPT_URL, url.c_str());
+    lib->easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    lib->easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    lib->easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    lib->easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
+    lib->easy_setopt(easy, CURLOPT_USERAGENT, "Velkari");
+    lib->easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+    lib->easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
     // ICY servers answer "ICY 200 OK", which curl only passes through as HTTP/0.9;
     // the reply head is then read from the body (IcyReplyHead).
-    curl_easy_setopt(easy, CURLOPT_HTTP09_ALLOWED, 1L);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_connectTimeoutMs));
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, body);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, header);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+    lib->easy_setopt(easy, CURLOPT_HTTP09_ALLOWED, 1L);
+    lib->easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_connectTimeoutMs));
+    lib->easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    lib->easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
+    lib->easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
+    lib->easy_setopt(easy, CURLOPT_WRITEFUNCTION, body);
+    lib->easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    lib->easy_setopt(easy, CURLOPT_HEADERFUNCTION, header);
+    lib->easy_setopt(easy, CURLOPT_HEADERDATA, this);
     // Called once the connection stands; from then on silence counts as a stall.
     using PrereqFn = int (*)(void*, char*, char*, int, int);
     PrereqFn prereq = [](void* self, char*, char*, int, int) {
         static_cast<NetworkInput*>(self)->m_connected = true;
         return int(CURL_PREREQFUNC_OK);
     };
-    curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, prereq);
-    curl_easy_setopt(easy, CURLOPT_PREREQDATA, this);
-    curl_multi_add_handle(multi, easy);
+    lib->easy_setopt(easy, CURLOPT_PREREQFUNCTION, prereq);
+    lib->easy_setopt(easy, CURLOPT_PREREQDATA, this);
+    lib->multi_add_handle(multi, easy);
     {
         std::lock_guard lock(m_mutex);
         m_multi = multi;
@@ -302,10 +305,10 @@ void NetworkInput::run()
     bool connected = false;
     for (;;) {
         int running = 0;
-        curl_multi_perform(multi, &running);
+        lib->multi_perform(multi, &running);
         int queued = 0;
         bool done = false;
-        while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
+        while (CURLMsg* msg = lib->multi_info_read(multi, &queued)) {
             if (msg->msg == CURLMSG_DONE) {
                 done = true;
                 if (msg->data.result == CURLE_OK && !m_bodyStarted && !m_probe.empty()) {
@@ -332,7 +335,7 @@ void NetworkInput::run()
         const int64_t now = nowMs();
         if (resume) {
             m_lastDataMs = now; // time spent held back is not the server's silence
-            curl_easy_pause(easy, CURLPAUSE_CONT);
+            lib->easy_pause(easy, CURLPAUSE_CONT);
             continue;
         }
         if (!connected && m_connected) {
@@ -348,7 +351,7 @@ void NetworkInput::run()
             finish(DecoderError::Timeout);
             break;
         }
-        curl_multi_poll(multi, nullptr, 0, pausedNow ? PausedPollMs : PollMs, nullptr);
+        lib->multi_poll(multi, nullptr, 0, pausedNow ? PausedPollMs : PollMs, nullptr);
     }
 
     {
@@ -356,10 +359,10 @@ void NetworkInput::run()
         m_multi = nullptr;
     }
     finish(DecoderError::NetworkError); // only takes effect on an abort
-    curl_multi_remove_handle(multi, easy);
-    curl_easy_cleanup(easy);
-    curl_multi_cleanup(multi);
-    curl_slist_free_all(headers);
+    lib->multi_remove_handle(multi, easy);
+    lib->easy_cleanup(easy);
+    lib->multi_cleanup(multi);
+    lib->slist_free_all(headers);
 }
 
 } // namespace velkari

@@ -48,6 +48,7 @@ public:
 
     bool started() const { return m_started; }
     bool running() const;
+    qint64 pid() const { return m_process.processId(); }
     // The exit code, or nothing when it has not ended within the time.
     std::optional<int> waitExit(std::chrono::milliseconds limit);
     // SIGTERM, then SIGKILL when it does not end within the time.

@@ -1,0 +1,64 @@
+// The real player, idle with its window shown, has not loaded the libraries only a
+// transfer, a tag or a picture needs: each is opened the first time it is used, and
+// the pages a loader touches count in every player's resident memory.
+
+#include "desktop.h"
+#include "platform/keystore.h"
+#include "settings/settingsrecord.h"
+#include "settings/settingsstore.h"
+#include "support/coreapp.h"
+#include "support/tempdir.h"
+#include "ui/skin_layout.h"
+
+#include <gtest/gtest.h>
+
+namespace velkari {
+namespace {
+
+using namespace e2e;
+
+TEST(IdlePlayer, HasNotLoadedWhatOnlyLaterWorkNeeds)
+{
+    const char* display = std::getenv("VELKARI_TEST_DISPLAY");
+    if (!display || !*display)
+        GTEST_SKIP() << "needs the test display (scripts/test-services)";
+    qputenv("DISPLAY", display);
+    test::coreApp();
+
+    test::TempDir dir;
+    PrivateHome home(dir.file("player"));
+    SettingsRecord record{};
+    SetDefaults(record);
+    record.autoconnect = 0;
+    record.accountConfirmed = 1;
+    setField(record.userName, "idler");
+    DirectoryKeyStore keys(home.settingsDir());
+    ASSERT_TRUE(keys.open());
+    ASSERT_TRUE(keys.writeBinary(kPrefsValue, SettingsStore::encodeRecord(record)));
+
+    Child player(QStringLiteral(VELKARI_BINARY_DIR "/src/velkari"),
+                 {"--server", QStringLiteral("127.0.0.1:%1").arg(freeUdpPort()), "--local-port",
+                  QString::number(freeUdpPort())},
+                 home.playerEnvironment(QString::fromLatin1(display)), dir.file("player.log"),
+                 home.home);
+    ASSERT_TRUE(player.started());
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (const XWindow& w : visibleTopLevels())
+                if (w.geometry.width() == skin::kSkinWidth)
+                    return true;
+            return false;
+        },
+        20s))
+        << "no player window; player output:\n"
+        << player.log();
+
+    const std::string maps = readFile("/proc/" + std::to_string(player.pid()) + "/maps");
+    ASSERT_NE(maps.find("libQt6Widgets"), std::string::npos) << "not the player's map";
+    for (const char* later : {"/libcurl.so", "/libssl.so", "/libcrypto.so"})
+        EXPECT_EQ(maps.find(later), std::string::npos) << later << " is loaded at idle";
+    player.stop();
+}
+
+} // namespace
+} // namespace velkari
