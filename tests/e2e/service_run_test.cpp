@@ -317,22 +317,32 @@ TEST_F(ServiceRun, RegisterListenQuitAndLogInAgain)
     double coverToDefault = 0;
     int shot = 0;
     // The desktop's media controls see each service track with its cover file.
+    // playerctl follows every change, so a short track is seen however slowly the
+    // loop below comes round; a cover file lives while its track plays and is
+    // looked for as soon as its line is read.
+    Child follower("stdbuf",
+                   {"-oL", "playerctl", "--player=velkari", "--follow", "metadata", "--format",
+                    "{{status}}|{{xesam:title}}|{{xesam:artist}}|{{xesam:album}}|{{mpris:artUrl}}"},
+                   QProcessEnvironment::systemEnvironment(), m_dir.file("playerctl.log"));
+    ASSERT_TRUE(follower.started());
     std::set<std::string> announced;
     std::string lastAnnounced;
+    std::size_t linesRead = 0;
     const auto askDesktop = [&] {
-        const CommandResult r = runCommand(
-            "playerctl",
-            {"--player=velkari", "metadata", "--format",
-             "{{status}}|{{xesam:title}}|{{xesam:artist}}|{{xesam:album}}|{{mpris:artUrl}}"},
-            5s);
-        if (r.exitCode != 0)
-            return;
-        std::string line = r.output.substr(0, r.output.find('\n'));
-        lastAnnounced = line;
-        const std::string art = line.substr(line.rfind('|') + 1);
-        if (art.rfind("file://", 0) == 0 && fs::exists(art.substr(7)))
-            line = line.substr(0, line.rfind('|') + 1) + "file";
-        announced.insert(line);
+        const std::string log = follower.log();
+        std::size_t start = 0;
+        for (std::size_t n = 0, end; (end = log.find('\n', start)) != std::string::npos;
+             start = end + 1, ++n) {
+            if (n < linesRead)
+                continue;
+            ++linesRead;
+            std::string line = log.substr(start, end - start);
+            lastAnnounced = line;
+            const std::string art = line.substr(line.rfind('|') + 1);
+            if (art.rfind("file://", 0) == 0 && fs::exists(art.substr(7)))
+                line = line.substr(0, line.rfind('|') + 1) + "file";
+            announced.insert(line);
+        }
     };
     const bool listened = waitUntil(
         [&] {
@@ -358,6 +368,8 @@ TEST_F(ServiceRun, RegisterListenQuitAndLogInAgain)
                           << ", seconds of each track's tone on the sink: " << toneSeconds(0)
                           << ", " << toneSeconds(1);
     recorder.stop();
+    askDesktop();
+    follower.stop();
     for (int t : {0, 1}) {
         const std::string seen = std::string("Playing|") + kTracks[t].title + "|" +
                                  kTracks[t].artist + "|" + kTracks[t].album + "|file";
