@@ -59,6 +59,8 @@ public:
     void CoverReset();
     // Every tick: writes a newly arrived service cover for the clients.
     void Tick();
+    // No service cover waits to be written for the clients.
+    bool atRest() const { return !m_coverWanted || m_ports.coverFolder.empty(); }
 
     // MediaPlayerPort
     MediaState mediaState() const override;

@@ -203,6 +203,12 @@ PlayerWindowPorts PlayerWorld::windowPorts()
         m_media->Tick();
         m_mpris->Refresh();
     };
+    timer.atRest = [this] {
+        return m_connection.atRest() && !m_stations.eventRunning() && m_display.atRest() &&
+               m_drawer.atRest() && m_levelMeter.atRest() &&
+               (!m_meterView || m_meterView->upToDate()) && m_media->atRest() &&
+               !m_fetcher.fetching();
+    };
     return PlayerWindowPorts{m_playback,
                              m_connection,
                              m_browser,

@@ -95,6 +95,12 @@ void CoverArea::DrawCoverArea()
     m_face->FlushRect(kRegion, false);
 }
 
+bool CoverArea::atRest() const
+{
+    return m_zoomState == Idle && m_source->playerMode() != PlayerMode::ServiceListening &&
+           m_ready.load() == 0 && m_failed.load() == 0;
+}
+
 void CoverArea::CoverStep()
 {
     if (!m_face)

@@ -38,6 +38,8 @@ public:
     void DrawCoverArea();
     // One 50 ms step: the zoom clock and the fetch's flags.
     void CoverStep();
+    // No zoom runs or is due and no fetched picture waits to be drawn.
+    bool atRest() const;
 
     ImageTarget& coverBuffer() { return m_cover; }
     std::atomic<int32_t>& coverReady() { return m_ready; }

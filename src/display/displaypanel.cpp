@@ -134,6 +134,15 @@ void DisplayPanel::DisplayTick()
     m_cover.CoverStep();
 }
 
+bool DisplayPanel::atRest() const
+{
+    if (!m_face)
+        return true;
+    const bool listening = m_source->playerMode() == PlayerMode::ServiceListening;
+    return m_sweepDone && m_logoFrame < 0 && !listening && m_ticker.atRest() &&
+           m_messages.atRest() && m_cover.atRest();
+}
+
 void DisplayPanel::logoStep()
 {
     const int64_t now = m_clock.monotonicMs();

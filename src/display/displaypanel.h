@@ -50,6 +50,8 @@ public:
 
     // Every 50 ms: logo, ticker, message area, cover, in this order.
     void DisplayTick();
+    // Until something outside changes it, a tick would leave the panel as it is.
+    bool atRest() const;
     // Station name, time readout, bit rate, cover area and stereo lamp.
     void RefreshDisplayPanel() override;
     void DrawTimeReadout() override;

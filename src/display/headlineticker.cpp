@@ -226,6 +226,19 @@ void HeadlineTicker::slideOut()
         m_phase = SlidOut;
 }
 
+bool HeadlineTicker::atRest() const
+{
+    if (!m_face)
+        return true;
+    if (m_phase == Shown || m_phase == SlidingIn || m_phase == SlidingOut)
+        return false;
+    if (m_current == None)
+        return true;
+    // A lone item other than the headline stays where it is (see step).
+    return m_phase == Showing && m_headline.isEmpty() && nonEmptyCount() == 1 &&
+           firstNonEmpty() == m_current;
+}
+
 void HeadlineTicker::step()
 {
     if (!m_face)

@@ -56,6 +56,8 @@ public:
 
     // One 50 ms step of the animation.
     void step();
+    // Nothing slides or waits to: the steps change nothing until an item does.
+    bool atRest() const;
 
     Item current() const { return m_current; }
     Phase phase() const { return m_phase; }

@@ -207,6 +207,15 @@ bool PanelMessageQueue::advance(PanelMessage& m)
     return false;
 }
 
+bool PanelMessageQueue::atRest() const
+{
+    if (m_queue.empty())
+        return true;
+    const PanelMessage& m = m_queue.front();
+    return m_queue.size() == 1 && m.id == m_currentId && m.state == PanelMessage::Holding &&
+           m.repeat == 0 && m.lines.size() <= kLinesPerPage;
+}
+
 void PanelMessageQueue::step()
 {
     auto it = m_queue.begin();

@@ -66,6 +66,8 @@ public:
 
     // One 50 ms step.
     void step();
+    // Nothing to show, or one message that stands alone on its page for good.
+    bool atRest() const;
 
     const std::list<PanelMessage>& queue() const { return m_queue; }
     int currentMessageId() const { return m_currentId; }

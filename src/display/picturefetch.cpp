@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QObject>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -246,6 +247,13 @@ bool PictureFetcher::DecodeAndDraw(ImageTarget* target, const uint8_t* data, siz
             target->drawPictureIfNewest(image, ticket);
     }
     return true;
+}
+
+bool PictureFetcher::fetching()
+{
+    std::lock_guard lock(m_workersMutex);
+    return std::any_of(m_workers.begin(), m_workers.end(),
+                       [](const Worker& w) { return !w.finished->load(); });
 }
 
 void PictureFetcher::showAlerts(std::vector<PictureAlert> alerts)

@@ -74,6 +74,8 @@ public:
     // Blocks until every fetch started so far has ended (transfers are bounded by
     // time-outs). For shutdown and tests.
     void waitForAll();
+    // Some fetch has not ended yet: what it draws arrives without an event.
+    bool fetching();
     // Cuts the running transfers short and waits for their threads; no target is
     // touched afterwards. Owners call it before their targets go.
     void stop();

@@ -122,6 +122,12 @@ public:
     // datagram waiting (outside the service only while a send awaits its ack).
     // Inside a handler's window it handles nothing; the messages wait.
     void Poll();
+    // Poll has nothing to do: no socket, or outside the service with no send
+    // awaiting its acknowledgement.
+    bool atRest() const
+    {
+        return !m_created || (!m_state.inService() && m_pending.empty() && m_waiting.empty());
+    }
     // Numbers, keeps and sends a request; dropped outside the service, where no
     // server listens and an unanswered request would only fake a lost connection.
     void SendReliable(std::span<const uint8_t> message) override;

@@ -100,6 +100,7 @@ public:
     void SyncPresetButtons() override;
     // The running event's tick, every 50 ms of the player window's timer.
     void TickRunningEvent();
+    bool eventRunning() const { return m_connection.runningEvent != nullptr; }
     // Whether the running event shows the liner pane.
     bool RunningEventUsesPane() const;
 

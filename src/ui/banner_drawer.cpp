@@ -119,6 +119,15 @@ void CBannerDrawer::CloseDrawer()
     m_showBanner = false;
 }
 
+bool CBannerDrawer::atRest() const
+{
+    if (m_stage == Stage::Closed)
+        return true;
+    if (m_stage != Stage::Open || m_imageReady.load() != 0)
+        return false;
+    return m_held || m_done || m_shownSince == 0;
+}
+
 void CBannerDrawer::DrawerTick()
 {
     const double e = static_cast<double>(m_clock.monotonicMs() - m_stageStart);

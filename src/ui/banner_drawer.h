@@ -74,6 +74,8 @@ public:
     void CloseDrawer() override;
     // Every 50 ms from the window's timer.
     void DrawerTick();
+    // Neither moving nor waiting for a banner's picture or the end of its time.
+    bool atRest() const;
 
     void ShowBanner(int durationSeconds, const std::string& imageUrl, const std::string& clickUrl,
                     int bannerId) override;

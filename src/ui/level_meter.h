@@ -23,6 +23,8 @@ public:
 
     // How many times the bars were drawn (for the idle check in tests).
     int drawCount() const { return m_draws; }
+    // The face shows the bars as the meter has them.
+    bool upToDate() const { return m_shown && *m_shown == m_meter.heights(); }
 
 private:
     SkinFace& m_face;

@@ -33,6 +33,11 @@ public:
 
     void Click();
     void Tick();
+    // Open or closed for good: a tick would change nothing.
+    bool atRest() const
+    {
+        return m_frame == 0 || m_frame == 1 || (m_frame == 8 && m_opening && !m_autoClosePending);
+    }
     void CloseNow();
     void CloseAnimated();
     void Open();

@@ -56,6 +56,7 @@ public:
     // On the user-interface thread, every timer tick: a finished download
     // becomes the pane's picture, so drawing and copying never overlap.
     void TakeFetchedPicture();
+    bool pictureWaiting() const { return m_fetched.load() != 0; }
 
     bool showing() const { return m_showing; }
     bool shownOnce() const { return m_shownOnce; }

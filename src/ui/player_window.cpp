@@ -402,9 +402,11 @@ bool playerdialog::OnInitDialog()
     addTooltips();
     m_commands->stations.RefreshPresetButtons();
 
-    m_timer.start(kTimerMs, Qt::CoarseTimer, this);
+    tickEvery(kTimerMs);
     if (!m_timer.isActive())
         m_ports.prompts.messageBox("Error allocating timer.");
+    // Whatever brings work wakes a resting timer, for any window of the program.
+    QCoreApplication::instance()->installEventFilter(this);
     // An event loop that waits inside a tick (a notice, a message box) would wait
     // without ticks: Qt holds a timer back while its own event is handled. A timer
     // started afresh is a new one that fires in there, so the connection, the
@@ -414,7 +416,7 @@ bool playerdialog::OnInitDialog()
             if (!m_tickHoldsTimer || !m_timer.isActive())
                 return;
             m_tickHoldsTimer = false;
-            m_timer.start(kTimerMs, Qt::CoarseTimer, this);
+            m_timer.start(m_tickMs, Qt::CoarseTimer, this);
         });
     }
 
@@ -670,6 +672,64 @@ void playerdialog::timerEvent(QTimerEvent* e)
     m_tickHoldsTimer = true;
     OnTimer();
     m_tickHoldsTimer = outerHolds;
+    settleTimer();
+}
+
+void playerdialog::tickEvery(int ms)
+{
+    m_tickMs = ms;
+    m_timer.start(ms, Qt::CoarseTimer, this);
+}
+
+void playerdialog::settleTimer()
+{
+    if (m_ending || !m_timer.isActive())
+        return;
+    const TimerSteps& t = m_ports.timer;
+    const bool rest =
+        t.atRest && t.atRest() && m_lid->atRest() && !m_liner->pictureWaiting() && !listening();
+    if (rest == m_resting)
+        return;
+    m_resting = rest;
+    tickEvery(rest ? kRestingTimerMs : kTimerMs);
+}
+
+namespace {
+
+// What may bring the ticks work: input, queued calls (the desktop's, the mixer's,
+// other threads'), the engine's notifications, other timers and sockets.
+bool bringsWork(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Drop:
+    case QEvent::Close:
+    case QEvent::MetaCall:
+    case QEvent::Timer:
+    case QEvent::SockAct:
+        return true;
+    default:
+        return type >= QEvent::User;
+    }
+}
+
+} // namespace
+
+bool playerdialog::eventFilter(QObject* watched, QEvent* e)
+{
+    // The resting tick itself is no news: it ticks and settles the timer itself.
+    const bool ownTick = e->type() == QEvent::Timer && watched == this &&
+                         static_cast<QTimerEvent*>(e)->timerId() == m_timer.timerId();
+    if (m_resting && !m_ending && !ownTick && bringsWork(e->type())) {
+        m_resting = false;
+        tickEvery(kTimerMs);
+    }
+    return QDialog::eventFilter(watched, e);
 }
 
 void playerdialog::OnTimer()
@@ -886,6 +946,7 @@ void playerdialog::done(int result)
     // connection the timer would poll.
     m_ending = true;
     m_timer.stop();
+    QCoreApplication::instance()->removeEventFilter(this);
     QDialog::done(result);
 }
 

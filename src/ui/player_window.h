@@ -85,6 +85,10 @@ inline constexpr int kIdleSeconds = 7200;
 inline constexpr int kCursorSampleSeconds = 5;
 // The master timer's period.
 inline constexpr int kTimerMs = 50;
+// Its period while no step has work: anything that brings work (input, the engine,
+// the desktop, a queued call) starts the 50 ms ticks again at once, and this slow
+// tick only makes sure nothing is missed for long.
+inline constexpr int kRestingTimerMs = 1000;
 
 // Everything the window is handed. The referenced objects outlive the window.
 struct PlayerWindowPorts
@@ -207,6 +211,8 @@ public:
     QMenu& systemMenu() { return *m_systemMenu; }
     QAction* menuAction(int id) const;
     const FaceCursors& cursors() const { return m_cursors; }
+    // Whether the timer rests (ticks slowly) because nothing has work.
+    bool timerResting() const { return m_resting; }
 
     // Seams for tests: how the cursor position is read (nothing when it cannot
     // be), and how menus are run.
@@ -230,8 +236,12 @@ protected:
     void closeEvent(QCloseEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void timerEvent(QTimerEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    void tickEvery(int ms);
+    // After a tick: rest when nothing has work, tick again when something has.
+    void settleTimer();
     void createControls();
     void buildMenus();
     void giveSprites();
@@ -270,6 +280,8 @@ private:
     QBasicTimer m_timer;
     // Set while a tick runs and its timer is the one Qt holds back (see timerEvent).
     bool m_tickHoldsTimer = false;
+    int m_tickMs = kTimerMs;
+    bool m_resting = false;
     bool m_onTop = false;
     bool m_shapeByAlpha = false; // the window's shape is drawn, not set (Wayland)
     std::optional<int> m_requestedScale;

@@ -169,6 +169,10 @@ struct TimerSteps
     std::function<void()> levelMeterTick;
     // Tells the desktop's media controls what changed.
     std::function<void()> mediaTick;
+    // True when no step above has anything to do until something happens outside
+    // (a command, an event from the engine, the desktop or the network): the timer
+    // may then rest. Empty counts as never at rest.
+    std::function<bool()> atRest;
 };
 
 } // namespace velkari

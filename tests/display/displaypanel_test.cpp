@@ -11,6 +11,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 #include <set>
 #include <vector>
@@ -289,6 +290,74 @@ TEST_F(PanelTest, LogoAnimatesWhileListening)
     clock.advanceMs(60);
     panel->DisplayTick();
     EXPECT_TRUE(showsSkin(face, QRect(14, 0, 21, 24), QPoint(144 + 21 * 6, 211)));
+}
+
+// The window's timer rests while the panel says it is at rest, so that claim must
+// hold: a tick taken at rest draws nothing and leaves it at rest. And a panel that
+// has settled must say so, or the timer never rests.
+struct RestCase
+{
+    const char* name;
+    std::function<void(DisplayPanel&, test::FakePanelSource&)> setUp;
+    bool restsInTheEnd;
+};
+
+TEST_F(PanelTest, RestsOnlyWhenATickWouldChangeNothing)
+{
+    const RestCase cases[] = {
+        {"nothing to show", [](DisplayPanel&, test::FakePanelSource&) {}, true},
+        {"a lone artist", [](DisplayPanel& p, test::FakePanelSource&) { p.SetArtist("Solo"); },
+         true},
+        {"artist and song take turns",
+         [](DisplayPanel& p, test::FakePanelSource&) {
+             p.SetArtist("Duo");
+             p.SetSong("Tune");
+         },
+         false},
+        {"a headline goes after one showing",
+         [](DisplayPanel& p, test::FakePanelSource&) {
+             p.SetHeadline("Unable to connect to Velkari!", false);
+         },
+         true},
+        {"a kept headline comes back",
+         [](DisplayPanel& p, test::FakePanelSource&) { p.SetHeadline("Kept", true); }, false},
+        {"a message that stands alone",
+         [](DisplayPanel& p, test::FakePanelSource&) { p.AddPanelMessage("Standing", 0, 1); },
+         true},
+        {"a message shown twice, then gone",
+         [](DisplayPanel& p, test::FakePanelSource&) { p.AddPanelMessage("Twice", 2, 1); }, true},
+        {"two messages take turns",
+         [](DisplayPanel& p, test::FakePanelSource&) {
+             p.AddPanelMessage("One", 0, 1);
+             p.AddPanelMessage("Two", 0, 1);
+         },
+         false},
+        {"listening to the service",
+         [](DisplayPanel&, test::FakePanelSource& s) { s.mode = PlayerMode::ServiceListening; },
+         false},
+    };
+    for (const RestCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::FakeFace caseFace;
+        test::FakePanelSource caseSource;
+        DisplayPanel p(clock, caseSource, *fetcher);
+        p.InitDisplayPanel(caseFace);
+        c.setUp(p, caseSource);
+        bool rested = false;
+        for (int t = 0; t < 90 * 20; ++t) {
+            rested = p.atRest();
+            const QImage before = rested ? caseFace.backBuffer().copy() : QImage();
+            const std::size_t flushes = caseFace.flushed.size();
+            clock.advanceMs(50);
+            p.DisplayTick();
+            if (rested) {
+                ASSERT_EQ(caseFace.flushed.size(), flushes) << "a tick at rest drew, at " << t;
+                ASSERT_EQ(caseFace.backBuffer(), before) << "at " << t;
+                ASSERT_TRUE(p.atRest()) << "a tick at rest brought work, at " << t;
+            }
+        }
+        EXPECT_EQ(rested, c.restsInTheEnd);
+    }
 }
 
 TEST(PanelBeforeInit, KeepsWhatItWasToldAndShowsItOnceInitialised)

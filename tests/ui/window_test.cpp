@@ -7,13 +7,16 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace velkari::test {
@@ -997,6 +1000,85 @@ TEST(Timer, KeepsTickingInsideAModalLoopOpenedByATick)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     EXPECT_TRUE(nestedDone);
     EXPECT_GE(polls, 4);
+}
+
+// With nothing to do the timer rests; whatever may bring work wakes it at once:
+// a queued call (the desktop's, the mixer's), an engine notification, input.
+TEST(Timer, RestsWhileNothingHasWorkAndWakesForWhatMayBringIt)
+{
+    FakeClock clock;
+    RecordingPrompts prompts;
+    SettingsRecord settings{};
+    ConnectionState connection;
+    RecordingPorts ports;
+    int ticks = 0;
+    bool idle = false;
+    TimerSteps timer;
+    timer.connectionPoll = [&] { ++ticks; };
+    timer.atRest = [&] { return idle; };
+    playerdialog window(SyntheticSkin(), PlayerWindowPorts{ports,
+                                                           ports,
+                                                           ports,
+                                                           prompts,
+                                                           clock,
+                                                           settings,
+                                                           connection,
+                                                           {},
+                                                           timer,
+                                                           {},
+                                                           "",
+                                                           ""});
+    window.attach(ports.commands());
+    window.OnInitDialog();
+    const auto runUntil = [](const std::function<bool()>& done, qint64 limitMs) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!done() && waited.elapsed() < limitMs)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        return done();
+    };
+
+    ASSERT_TRUE(runUntil([&] { return ticks >= 3; }, 5000));
+    EXPECT_FALSE(window.timerResting()) << "rested with work to do";
+
+    idle = true;
+    ASSERT_TRUE(runUntil([&] { return window.timerResting(); }, 5000));
+    const int restingTicks = ticks;
+    runUntil([] { return false; }, 300);
+    EXPECT_LE(ticks - restingTicks, 1) << "a resting timer ticks at the full rate";
+
+    QObject engine;
+    const auto engineEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+    const std::pair<const char*, std::function<void()>> wakers[] = {
+        {"a queued call",
+         [] {
+             QMetaObject::invokeMethod(
+                 QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
+         }},
+        {"an engine notification",
+         [&] { QCoreApplication::postEvent(&engine, new QEvent(engineEvent)); }},
+        {"a press on the face",
+         [&] {
+             QMouseEvent press(QEvent::MouseButtonPress, QPointF(150, 10), QPointF(150, 10),
+                               Qt::MiddleButton, Qt::MiddleButton, Qt::NoModifier);
+             QCoreApplication::sendEvent(&window, &press);
+         }},
+        {"a key",
+         [&] {
+             QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+             QCoreApplication::sendEvent(&window, &key);
+         }},
+    };
+    for (const auto& [name, wake] : wakers) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(runUntil([&] { return window.timerResting(); }, 5000));
+        wake();
+        QCoreApplication::sendPostedEvents();
+        EXPECT_FALSE(window.timerResting());
+    }
+    // Woken with still nothing to do, it rests again after a tick.
+    const int woken = ticks;
+    EXPECT_TRUE(runUntil([&] { return window.timerResting() && ticks > woken; }, 5000));
 }
 
 TEST(ColourDepth, WarnsOnceOnScreensOfTwoHundredFiftySixColoursOrFewer)
