@@ -351,5 +351,48 @@ TEST(BannerDrawerWindow, TheWindowGrowsShowsThePlateAndTheBannerAndTheLinkLeadsO
     EXPECT_EQ(w.window->mask(), QRegion(kFace));
 }
 
+// The window's timer rests while the drawer says it is at rest: a tick then must
+// change nothing. It is at rest closed, and open once its banner has had its time.
+TEST(BannerDrawer, RestsOnlyWhenATickWouldChangeNothing)
+{
+    Drawer d;
+    std::vector<std::string> restedIn;
+    const auto run = [&](const char* phase, int ticks) {
+        bool rested = false;
+        for (int i = 0; i < ticks; ++i) {
+            rested = d.drawer.atRest();
+            const auto drawn = d.window.drawn.size();
+            const auto heights = d.window.heights.size();
+            const QRegion region = d.window.region;
+            const auto sent = d.service.sent.size();
+            const Stage stage = d.drawer.stage();
+            d.tick();
+            if (!rested)
+                continue;
+            ASSERT_EQ(d.window.drawn.size(), drawn) << phase << " " << i;
+            ASSERT_EQ(d.window.heights.size(), heights) << phase << " " << i;
+            ASSERT_EQ(d.window.region, region) << phase << " " << i;
+            ASSERT_EQ(d.service.sent.size(), sent) << phase << " " << i;
+            ASSERT_EQ(d.drawer.stage(), stage) << phase << " " << i;
+            ASSERT_TRUE(d.drawer.atRest()) << phase << " " << i;
+        }
+        if (rested)
+            restedIn.push_back(phase);
+    };
+    run("closed", 20);
+    d.drawer.OpenDrawer();
+    run("opening", 10);
+    run("open", 40);
+    d.drawer.ShowBanner(5, "http://ads.test/b.jpg", "http://ads.test/go", 7);
+    run("fetching the banner", 10);
+    d.drawer.imageReady() = 1;
+    run("showing the banner", 20 * 7);
+    d.drawer.CloseDrawer();
+    run("closing", 10);
+    run("closed again", 60);
+    EXPECT_EQ(restedIn,
+              (std::vector<std::string>{"closed", "open", "showing the banner", "closed again"}));
+}
+
 } // namespace
 } // namespace velkari::test
