@@ -1,53 +1,268 @@
 #include "platform/secretstore.h"
 
-#include <atomic>
-#include <condition_variable>
-#include <libsecret/secret.h>
-#include <mutex>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QEventLoop>
+#include <QMap>
+#include <QTimer>
+#include <chrono>
 #include <thread>
+
+// The Secret Service spoken over the session bus the player already holds for the
+// desktop's media controls: a client library for it would bring its own bus, main
+// loop and crypto libraries and three threads into every player, for one lookup at
+// start. The items are those the desktop's own tools make for this schema, so a
+// password stored by an earlier version is found.
 
 namespace velkari {
 
 namespace {
 
-const SecretSchema* passwordSchema()
+using Clock = std::chrono::steady_clock;
+using Attributes = QMap<QString, QString>;
+
+const QString kService = QStringLiteral("org.freedesktop.secrets");
+const QString kServicePath = QStringLiteral("/org/freedesktop/secrets");
+const QString kServiceInterface = QStringLiteral("org.freedesktop.Secret.Service");
+const QString kDefaultCollection = QStringLiteral("/org/freedesktop/secrets/aliases/default");
+const QString kNoPrompt = QStringLiteral("/");
+
+// Waits for a prompt's one Completed signal.
+class PromptWaiter : public QObject
 {
-    static const SecretSchema schema = {
-        "org.velkari.Player.Password",
-        SECRET_SCHEMA_NONE,
-        {{"user", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-        0,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr};
-    return &schema;
+    Q_OBJECT
+public:
+    bool done = false;
+    bool dismissed = true;
+    QDBusVariant result;
+    QEventLoop loop;
+
+public Q_SLOTS:
+    void completed(bool wasDismissed, const QDBusVariant& value)
+    {
+        done = true;
+        dismissed = wasDismissed;
+        result = value;
+        loop.quit();
+    }
+};
+
+QList<QDBusObjectPath> pathsOf(const QVariant& v)
+{
+    return qdbus_cast<QList<QDBusObjectPath>>(v);
 }
 
-// Runs a blocking libsecret call with a cancellable that fires after timeoutMs, so a
-// keyring that waits for an unlock prompt cannot hold up the program.
-template <typename Call> auto withTimeout(int timeoutMs, Call call)
+// One conversation with the Secret Service, every call bounded by one deadline.
+class SecretService
 {
-    GCancellable* cancellable = g_cancellable_new();
-    std::mutex m;
-    std::condition_variable cv;
-    bool done = false;
-    std::thread watchdog([&] {
-        std::unique_lock lock(m);
-        if (!cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return done; }))
-            g_cancellable_cancel(cancellable);
-    });
-    auto result = call(cancellable);
+public:
+    SecretService(int timeoutMs, const std::string& user)
+        : m_bus(QDBusConnection::sessionBus()),
+          m_deadline(Clock::now() + std::chrono::milliseconds(timeoutMs))
     {
-        std::lock_guard lock(m);
-        done = true;
+        qDBusRegisterMetaType<Attributes>();
+        m_attributes.insert(QStringLiteral("user"), QString::fromStdString(user));
+        // The schema's name, as the desktop's tools match it.
+        m_attributes.insert(QStringLiteral("xdg:schema"),
+                            QStringLiteral("org.velkari.Player.Password"));
     }
-    cv.notify_one();
-    watchdog.join();
-    g_object_unref(cancellable);
+
+    ~SecretService()
+    {
+        if (!m_session.path().isEmpty())
+            call(m_session.path(), QStringLiteral("org.freedesktop.Secret.Session"),
+                 QStringLiteral("Close"), {});
+    }
+
+    // The secret travels in the clear over the user's own session bus, which any
+    // of the user's programs could ask the service for anyway.
+    bool open()
+    {
+        if (!m_bus.isConnected())
+            return false;
+        const auto reply =
+            call(kServicePath, kServiceInterface, QStringLiteral("OpenSession"),
+                 {QStringLiteral("plain"), QVariant::fromValue(QDBusVariant(QString()))});
+        if (!reply || reply->arguments().size() < 2)
+            return false;
+        m_session = reply->arguments().at(1).value<QDBusObjectPath>();
+        return !m_session.path().isEmpty();
+    }
+
+    // The matching items, unlocked first (asking the user to unlock the others).
+    QList<QDBusObjectPath> items()
+    {
+        const auto reply = call(kServicePath, kServiceInterface, QStringLiteral("SearchItems"),
+                                {QVariant::fromValue(m_attributes)});
+        if (!reply || reply->arguments().size() < 2)
+            return {};
+        QList<QDBusObjectPath> found = pathsOf(reply->arguments().at(0));
+        const QList<QDBusObjectPath> locked = pathsOf(reply->arguments().at(1));
+        if (!locked.isEmpty())
+            found += unlock(locked);
+        return found;
+    }
+
+    std::optional<std::string> secretOf(const QDBusObjectPath& item)
+    {
+        const auto reply = call(
+            kServicePath, kServiceInterface, QStringLiteral("GetSecrets"),
+            {QVariant::fromValue(QList<QDBusObjectPath>{item}), QVariant::fromValue(m_session)});
+        if (!reply || reply->arguments().isEmpty())
+            return std::nullopt;
+        // a{o(oayays)}: item -> (session, parameters, value, content type)
+        const QDBusArgument map = reply->arguments().at(0).value<QDBusArgument>();
+        std::optional<std::string> secret;
+        map.beginMap();
+        while (!map.atEnd()) {
+            QDBusObjectPath path, session;
+            QByteArray parameters, value;
+            QString contentType;
+            map.beginMapEntry();
+            map >> path;
+            map.beginStructure();
+            map >> session >> parameters >> value >> contentType;
+            map.endStructure();
+            map.endMapEntry();
+            if (path == item)
+                secret = value.toStdString();
+        }
+        map.endMap();
+        return secret;
+    }
+
+    bool store(const std::string& secret)
+    {
+        const QString collection = defaultCollection();
+        if (collection.isEmpty())
+            return false;
+        QVariantMap properties;
+        properties.insert(QStringLiteral("org.freedesktop.Secret.Item.Label"),
+                          QStringLiteral("Velkari account password"));
+        properties.insert(QStringLiteral("org.freedesktop.Secret.Item.Attributes"),
+                          QVariant::fromValue(m_attributes));
+        QDBusArgument value;
+        value.beginStructure();
+        value << m_session << QByteArray() << QByteArray::fromStdString(secret)
+              << QStringLiteral("text/plain");
+        value.endStructure();
+        const auto reply =
+            call(collection, QStringLiteral("org.freedesktop.Secret.Collection"),
+                 QStringLiteral("CreateItem"), {properties, QVariant::fromValue(value), true});
+        if (!reply || reply->arguments().size() < 2)
+            return false;
+        if (reply->arguments().at(0).value<QDBusObjectPath>().path() != kNoPrompt)
+            return true;
+        return prompt(reply->arguments().at(1).value<QDBusObjectPath>()).has_value();
+    }
+
+    bool remove(const QDBusObjectPath& item)
+    {
+        const auto reply = call(item.path(), QStringLiteral("org.freedesktop.Secret.Item"),
+                                QStringLiteral("Delete"), {});
+        return reply && !reply->arguments().isEmpty() &&
+               prompt(reply->arguments().at(0).value<QDBusObjectPath>()).has_value();
+    }
+
+private:
+    std::optional<QDBusMessage> call(const QString& path, const QString& interface,
+                                     const QString& method, const QVariantList& args)
+    {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(m_deadline - Clock::now());
+        if (left.count() <= 0)
+            return std::nullopt;
+        QDBusMessage message = QDBusMessage::createMethodCall(kService, path, interface, method);
+        message.setArguments(args);
+        QDBusMessage reply = m_bus.call(message, QDBus::Block, int(left.count()));
+        if (reply.type() != QDBusMessage::ReplyMessage)
+            return std::nullopt;
+        return reply;
+    }
+
+    // Nothing when the user dismissed it or the time ran out; the prompt's result
+    // when it completed, or when none was needed ("/").
+    std::optional<QDBusVariant> prompt(const QDBusObjectPath& path)
+    {
+        if (path.path() == kNoPrompt)
+            return QDBusVariant();
+        PromptWaiter waiter;
+        const QString interface = QStringLiteral("org.freedesktop.Secret.Prompt");
+        m_bus.connect(kService, path.path(), interface, QStringLiteral("Completed"), &waiter,
+                      SLOT(completed(bool, QDBusVariant)));
+        if (call(path.path(), interface, QStringLiteral("Prompt"), {QString()})) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(m_deadline - Clock::now());
+            QTimer::singleShot(std::max<qint64>(0, left.count()), &waiter.loop, &QEventLoop::quit);
+            if (!waiter.done)
+                waiter.loop.exec();
+        }
+        m_bus.disconnect(kService, path.path(), interface, QStringLiteral("Completed"), &waiter,
+                         SLOT(completed(bool, QDBusVariant)));
+        if (!waiter.done || waiter.dismissed)
+            return std::nullopt;
+        return waiter.result;
+    }
+
+    QList<QDBusObjectPath> unlock(const QList<QDBusObjectPath>& objects)
+    {
+        const auto reply = call(kServicePath, kServiceInterface, QStringLiteral("Unlock"),
+                                {QVariant::fromValue(objects)});
+        if (!reply || reply->arguments().size() < 2)
+            return {};
+        QList<QDBusObjectPath> unlocked = pathsOf(reply->arguments().at(0));
+        if (const auto result = prompt(reply->arguments().at(1).value<QDBusObjectPath>()))
+            unlocked += pathsOf(result->variant());
+        return unlocked;
+    }
+
+    // The default collection, unlocked; made when the user has none.
+    QString defaultCollection()
+    {
+        const auto alias = call(kServicePath, kServiceInterface, QStringLiteral("ReadAlias"),
+                                {QStringLiteral("default")});
+        if (!alias || alias->arguments().isEmpty())
+            return {};
+        QString path = alias->arguments().at(0).value<QDBusObjectPath>().path();
+        if (path == kNoPrompt) {
+            QVariantMap properties;
+            properties.insert(QStringLiteral("org.freedesktop.Secret.Collection.Label"),
+                              QStringLiteral("Default keyring"));
+            const auto made =
+                call(kServicePath, kServiceInterface, QStringLiteral("CreateCollection"),
+                     {properties, QStringLiteral("default")});
+            if (!made || made->arguments().size() < 2)
+                return {};
+            path = made->arguments().at(0).value<QDBusObjectPath>().path();
+            if (path == kNoPrompt) {
+                const auto result = prompt(made->arguments().at(1).value<QDBusObjectPath>());
+                if (!result)
+                    return {};
+                path = result->variant().value<QDBusObjectPath>().path();
+            }
+            return path.isEmpty() || path == kNoPrompt ? QString() : path;
+        }
+        const QList<QDBusObjectPath> wanted{QDBusObjectPath(path)};
+        const QList<QDBusObjectPath> unlocked = unlock(wanted);
+        return unlocked.isEmpty() ? QString() : path;
+    }
+
+    QDBusConnection m_bus;
+    Clock::time_point m_deadline;
+    Attributes m_attributes;
+    QDBusObjectPath m_session;
+};
+
+// Runs the conversation on a thread of its own: a prompt's answer arrives as a
+// signal, and waiting for it must not run the calling thread's timers.
+template <typename Work> auto onOwnThread(Work work)
+{
+    decltype(work()) result{};
+    std::thread([&] { result = work(); }).join();
     return result;
 }
 
@@ -55,43 +270,38 @@ template <typename Call> auto withTimeout(int timeoutMs, Call call)
 
 std::optional<std::string> KeyringSecretStore::lookup(const std::string& user)
 {
-    return withTimeout(m_timeoutMs, [&](GCancellable* c) -> std::optional<std::string> {
-        GError* error = nullptr;
-        gchar* secret =
-            secret_password_lookup_sync(passwordSchema(), c, &error, "user", user.c_str(), nullptr);
-        if (error)
-            g_error_free(error);
-        if (!secret)
+    return onOwnThread([&]() -> std::optional<std::string> {
+        SecretService service(m_timeoutMs, user);
+        if (!service.open())
             return std::nullopt;
-        std::string value(secret);
-        secret_password_free(secret);
-        return value;
+        for (const QDBusObjectPath& item : service.items())
+            if (auto secret = service.secretOf(item))
+                return secret;
+        return std::nullopt;
     });
 }
 
 bool KeyringSecretStore::store(const std::string& user, const std::string& secret)
 {
-    return withTimeout(m_timeoutMs, [&](GCancellable* c) {
-        GError* error = nullptr;
-        gboolean ok = secret_password_store_sync(passwordSchema(), SECRET_COLLECTION_DEFAULT,
-                                                 "Velkari account password", secret.c_str(), c,
-                                                 &error, "user", user.c_str(), nullptr);
-        if (error)
-            g_error_free(error);
-        return ok == TRUE;
+    return onOwnThread([&] {
+        SecretService service(m_timeoutMs, user);
+        return service.open() && service.store(secret);
     });
 }
 
 bool KeyringSecretStore::remove(const std::string& user)
 {
-    return withTimeout(m_timeoutMs, [&](GCancellable* c) {
-        GError* error = nullptr;
-        gboolean ok =
-            secret_password_clear_sync(passwordSchema(), c, &error, "user", user.c_str(), nullptr);
-        if (error)
-            g_error_free(error);
-        return ok == TRUE;
+    return onOwnThread([&] {
+        SecretService service(m_timeoutMs, user);
+        if (!service.open())
+            return false;
+        bool removed = false;
+        for (const QDBusObjectPath& item : service.items())
+            removed = service.remove(item) || removed;
+        return removed;
     });
 }
 
 } // namespace velkari
+
+#include "secretstore.moc"

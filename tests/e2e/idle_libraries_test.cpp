@@ -1,6 +1,7 @@
 // The real player, idle with its window shown, has not loaded the libraries only a
-// transfer, a tag or a picture needs: each is opened the first time it is used, and
-// the pages a loader touches count in every player's resident memory.
+// transfer needs, nor a keyring client library (the secret store talks to the
+// service over the bus it has): the pages a loader touches count in every player's
+// resident memory.
 
 #include "desktop.h"
 #include "platform/keystore.h"
@@ -55,7 +56,8 @@ TEST(IdlePlayer, HasNotLoadedWhatOnlyLaterWorkNeeds)
 
     const std::string maps = readFile("/proc/" + std::to_string(player.pid()) + "/maps");
     ASSERT_NE(maps.find("libQt6Widgets"), std::string::npos) << "not the player's map";
-    for (const char* later : {"/libcurl.so", "/libssl.so", "/libcrypto.so"})
+    for (const char* later :
+         {"/libcurl.so", "/libssl.so", "/libcrypto.so", "/libsecret-1.so", "/libgio-2.0.so"})
         EXPECT_EQ(maps.find(later), std::string::npos) << later << " is loaded at idle";
     player.stop();
 }

@@ -88,6 +88,38 @@ TEST(KeyringSecretStore, StoresAndFindsThePasswordInARealKeyring)
     EXPECT_EQ(secrets.lookup(user), std::nullopt);
 }
 
+// Passwords already in users' keyrings were stored by the desktop's own client
+// library under the schema's name; the desktop's tool reads what we store.
+TEST(KeyringSecretStore, SharesItemsWithTheDesktopsOwnTool)
+{
+    if (!std::getenv("VELKARI_TEST_KEYRING"))
+        GTEST_SKIP() << "needs the test session bus with a keyring";
+    if (std::system("command -v secret-tool >/dev/null") != 0)
+        GTEST_SKIP() << "secret-tool is missing (scripts/setup installs it)";
+    const std::string user = "velkari-tool-" + std::to_string(::getpid());
+    const std::string attributes = " xdg:schema org.velkari.Player.Password user " + user;
+    KeyringSecretStore secrets;
+
+    ASSERT_EQ(
+        std::system(("printf 'from-tool' | secret-tool store --label=old" + attributes).c_str()),
+        0);
+    EXPECT_EQ(secrets.lookup(user), std::optional<std::string>("from-tool"));
+    // Another user's item is not this one's.
+    EXPECT_EQ(secrets.lookup(user + "-other"), std::nullopt);
+
+    ASSERT_TRUE(secrets.store(user, "from-player"));
+    test::TempDir dir;
+    const std::string out = dir.file("looked-up");
+    ASSERT_EQ(std::system(("secret-tool lookup" + attributes + " >" + out).c_str()), 0);
+    std::ifstream in(out);
+    std::string looked;
+    std::getline(in, looked);
+    EXPECT_EQ(looked, "from-player");
+
+    EXPECT_TRUE(secrets.remove(user));
+    EXPECT_NE(std::system(("secret-tool lookup" + attributes + " >/dev/null").c_str()), 0);
+}
+
 TEST(KeyringSecretStore, WithoutASessionBusNothingIsStoredAndNothingHangs)
 {
     // Run in a child so the bus address change cannot affect other tests.
