@@ -6,6 +6,7 @@
 #include "platform/mprisservice.h"
 #include "protocol/serversocket.h"
 #include "ui/face_scale.h"
+#include "ui/resource_image.h"
 
 #include "platform/quitsignals.h"
 
@@ -162,7 +163,7 @@ int CPlayerApp::InitInstance()
 
 void CPlayerApp::runPlayerWindow()
 {
-    const QImage skin(QStringLiteral(":/skin/skin.bmp"));
+    const QImage skin = ReadResourceImage(QStringLiteral(":/skin/skin.bmp"), "BMP");
     if (skin.isNull()) {
         m_prompts.messageBox("The player's skin picture is missing from this build.");
         return;

@@ -4,6 +4,7 @@
 #include "settings/settingsrecord.h"
 #include "state/playerstate.h"
 #include "stations/listenercommands.h"
+#include "ui/resource_image.h"
 #include "ui/skin_layout.h"
 #include "ui/window_placement.h"
 
@@ -12,7 +13,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
-#include <QFile>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
@@ -143,10 +143,12 @@ QMenu* buildMenu(QWidget* parent, const MenuItem* items, std::size_t count)
 FaceCursors loadCursors()
 {
     FaceCursors c;
-    QPixmap arrow(QString::fromLatin1(kArrowCursorResource));
+    const QPixmap arrow =
+        QPixmap::fromImage(ReadResourceImage(QString::fromLatin1(kArrowCursorResource), "PNG"));
     if (!arrow.isNull())
         c.normal = QCursor(arrow, kArrowCursorHotSpot.x, kArrowCursorHotSpot.y);
-    QPixmap hand(QString::fromLatin1(kHandCursorResource));
+    const QPixmap hand =
+        QPixmap::fromImage(ReadResourceImage(QString::fromLatin1(kHandCursorResource), "PNG"));
     if (!hand.isNull())
         c.hot = QCursor(hand, kHandCursorHotSpot.x, kHandCursorHotSpot.y);
     return c;
@@ -157,8 +159,9 @@ QIcon loadIcon()
     QIcon icon;
     for (int size : kIconSizes) {
         const QString name = QString::fromLatin1(kIconResourcePattern).arg(size);
-        if (QFile::exists(name))
-            icon.addFile(name, QSize(size, size));
+        const QImage image = ReadResourceImage(name, "PNG");
+        if (!image.isNull())
+            icon.addPixmap(QPixmap::fromImage(image));
     }
     return icon;
 }

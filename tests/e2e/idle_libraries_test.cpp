@@ -1,6 +1,7 @@
 // The real player, idle with its window shown, has not loaded the libraries only a
 // transfer needs, nor a keyring client library (the secret store talks to the
-// service over the bus it has): the pages a loader touches count in every player's
+// service over the bus it has), nor image format plugins (its own pictures are read
+// as the formats they are): the pages a loader touches count in every player's
 // resident memory.
 
 #include "desktop.h"
@@ -56,8 +57,8 @@ TEST(IdlePlayer, HasNotLoadedWhatOnlyLaterWorkNeeds)
 
     const std::string maps = readFile("/proc/" + std::to_string(player.pid()) + "/maps");
     ASSERT_NE(maps.find("libQt6Widgets"), std::string::npos) << "not the player's map";
-    for (const char* later :
-         {"/libcurl.so", "/libssl.so", "/libcrypto.so", "/libsecret-1.so", "/libgio-2.0.so"})
+    for (const char* later : {"/libcurl.so", "/libssl.so", "/libcrypto.so", "/libsecret-1.so",
+                              "/libgio-2.0.so", "/imageformats/"})
         EXPECT_EQ(maps.find(later), std::string::npos) << later << " is loaded at idle";
     player.stop();
 }

@@ -41,6 +41,21 @@ int shownLidFrame(const WindowWorld& w)
                : -1;
 }
 
+// The icon and the face's cursors come from the resources, read without guessing
+// their format: every icon size is there, and both cursors carry their pictures.
+TEST(PlayerWindowResources, TheIconHasEverySizeAndTheCursorsTheirPictures)
+{
+    WindowWorld w;
+    const QList<QSize> sizes = w.window->windowIcon().availableSizes();
+    for (int size : kIconSizes)
+        EXPECT_TRUE(sizes.contains(QSize(size, size))) << size;
+    const FaceCursors& cursors = w.window->cursors();
+    for (const QCursor* c : {&cursors.normal, &cursors.hot}) {
+        EXPECT_FALSE(c->pixmap().isNull());
+        EXPECT_EQ(c->shape(), Qt::BitmapCursor);
+    }
+}
+
 TEST(Lid, OpensInEightyMillisecondStepsOnTheTimer)
 {
     WindowWorld w;
