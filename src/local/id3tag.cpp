@@ -1,15 +1,14 @@
 #include "local/id3tag.h"
 
+#include "local/id3v2module.h"
+#include "platform/modules.h"
 #include "platform/prompts.h"
 
 #include <algorithm>
+#include <cstring>
 #include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
-#include <taglib/id3v2tag.h>
-#include <taglib/mpegfile.h>
-#include <taglib/tbytevectorstream.h>
-#include <taglib/tfilestream.h>
 #include <unistd.h>
 
 namespace velkari {
@@ -187,11 +186,10 @@ bool isAddress(const std::string& s)
     return false;
 }
 
-// A version 2 text as the panel shows it: UTF-8, one line (a line break or other
-// control character would start a line of its own), without surrounding blanks.
-std::string panelText(const TagLib::String& text)
+// A version 2 text as the panel shows it: one line (a line break or other control
+// character would start a line of its own), without surrounding blanks.
+std::string panelText(std::string out)
 {
-    std::string out = text.to8Bit(true);
     for (char& c : out) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
             c = ' ';
@@ -202,38 +200,60 @@ std::string panelText(const TagLib::String& text)
     return out.substr(first, out.find_last_not_of(' ') - first + 1);
 }
 
-Id3Tag fromId3v2(const TagLib::ID3v2::Tag& v2)
+VelkariReadId3v2 id3v2Reader()
+{
+    static const auto read =
+        reinterpret_cast<VelkariReadId3v2>(ModuleSymbol(kId3v2ModuleName, kId3v2ReadSymbol));
+    return read;
+}
+
+// The version 2 tag of a descriptor (which it closes) or of bytes, through TagLib
+// in its module.
+Id3Tag fromId3v2(int fd, std::span<const uint8_t> bytes)
 {
     Id3Tag tag;
-    tag.title = panelText(v2.title());
-    tag.artist = panelText(v2.artist());
-    tag.album = panelText(v2.album());
-    if (const unsigned year = v2.year())
-        tag.year = std::to_string(year);
-    tag.comment = panelText(v2.comment());
-    tag.genre = panelText(v2.genre());
+    const VelkariReadId3v2 read = id3v2Reader();
+    if (!read) {
+        if (fd >= 0)
+            ::close(fd);
+        return tag;
+    }
+    const VelkariId3v2Text text = [](void* context, int field, const char* utf8, size_t n) {
+        Id3Tag& t = *static_cast<Id3Tag*>(context);
+        std::string value = panelText(std::string(utf8, n));
+        switch (field) {
+        case VelkariId3v2Title:
+            t.title = std::move(value);
+            break;
+        case VelkariId3v2Artist:
+            t.artist = std::move(value);
+            break;
+        case VelkariId3v2Album:
+            t.album = std::move(value);
+            break;
+        case VelkariId3v2Year:
+            t.year = std::move(value);
+            break;
+        case VelkariId3v2Comment:
+            t.comment = std::move(value);
+            break;
+        case VelkariId3v2Genre:
+            t.genre = std::move(value);
+            break;
+        }
+    };
+    read(fd, bytes.data(), bytes.size(), text, &tag);
     return tag;
 }
 
 // The version 2 tag when it gives anything, else the version 1 block by our own
-// rules (TagLib's would trim and name genres differently).
-Id3Tag tagOf(TagLib::IOStream& stream)
+// rules (TagLib's would trim and name genres differently). tail is the stream's
+// last 128 bytes, or fewer when it is shorter.
+Id3Tag tagOf(Id3Tag v2, std::span<const uint8_t> tail)
 {
-    {
-        TagLib::MPEG::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), false);
-        if (file.isValid() && file.hasID3v2Tag()) {
-            Id3Tag tag = fromId3v2(*file.ID3v2Tag());
-            if (!tag.empty())
-                return tag;
-        }
-    }
-    stream.clear();
-    const long length = stream.length();
-    if (length < static_cast<long>(kId3BlockSize))
-        return {};
-    stream.seek(length - static_cast<long>(kId3BlockSize));
-    const TagLib::ByteVector tail = stream.readBlock(kId3BlockSize);
-    if (tail.size() != kId3BlockSize)
+    if (!v2.empty())
+        return v2;
+    if (tail.size() < kId3BlockSize)
         return {};
     Id3Block block{};
     std::copy(tail.begin(), tail.end(), block.begin());
@@ -251,10 +271,13 @@ std::optional<Id3Tag> readFileTag(const std::string& path)
         ::close(fd);
         return std::nullopt;
     }
-    TagLib::FileStream stream(fd, true); // owns the descriptor from here on
-    if (!stream.isOpen())
-        return Id3Tag{};
-    return tagOf(stream);
+    Id3Block tail{};
+    size_t got = 0;
+    if (st.st_size >= static_cast<off_t>(kId3BlockSize)) {
+        const ssize_t n = ::pread(fd, tail.data(), tail.size(), st.st_size - tail.size());
+        got = n > 0 ? static_cast<size_t>(n) : 0;
+    }
+    return tagOf(fromId3v2(fd, {}), std::span<const uint8_t>(tail.data(), got));
 }
 
 } // namespace
@@ -288,9 +311,8 @@ Id3Tag ParseId3Block(const Id3Block& block)
 
 Id3Tag ParseTaggedFile(std::span<const uint8_t> bytes)
 {
-    TagLib::ByteVectorStream stream(TagLib::ByteVector(reinterpret_cast<const char*>(bytes.data()),
-                                                       static_cast<unsigned>(bytes.size())));
-    return tagOf(stream);
+    const size_t tail = std::min(bytes.size(), kId3BlockSize);
+    return tagOf(fromId3v2(-1, bytes), bytes.last(tail));
 }
 
 std::vector<std::string> Id3DisplayPages(const Id3Tag& tag)

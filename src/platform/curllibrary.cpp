@@ -1,13 +1,10 @@
 #include "platform/curllibrary.h"
 
-#include <atomic>
 #include <dlfcn.h>
 
 namespace velkari {
 
 namespace {
-
-std::atomic<bool> g_opened{false};
 
 template <typename F> bool bind(void* lib, F& slot, const char* name)
 {
@@ -43,7 +40,6 @@ const CurlLibrary* open()
         dlclose(lib);
         return nullptr;
     }
-    g_opened = true;
     return &api;
 }
 
@@ -53,11 +49,6 @@ const CurlLibrary* Curl()
 {
     static const CurlLibrary* const api = open();
     return api;
-}
-
-bool CurlOpened()
-{
-    return g_opened;
 }
 
 } // namespace velkari

@@ -32,7 +32,4 @@ struct CurlLibrary
 // opened, and then no transfer can be made.
 const CurlLibrary* Curl();
 
-// Whether libcurl is in the process yet.
-bool CurlOpened();
-
 } // namespace velkari

@@ -1,5 +1,5 @@
 // The real player, idle with its window shown, has not loaded the libraries only a
-// transfer needs, nor a keyring client library (the secret store talks to the
+// transfer or a tag needs, nor a keyring client library (the secret store talks to the
 // service over the bus it has), nor image format plugins (its own pictures are read
 // as the formats they are): the pages a loader touches count in every player's
 // resident memory.
