@@ -43,6 +43,18 @@ public:
     int ends = 0;
 };
 
+// Whether the stereo lamp was lit when the stream's channel mode was told.
+class StereoWatch final : public DecoderEvents
+{
+public:
+    explicit StereoWatch(const PlaybackControl& control) : m_control(control) {}
+    void onStreamInfo(int16_t, int) override { lit = lit || m_control.stereo(); }
+    bool lit = false;
+
+private:
+    const PlaybackControl& m_control;
+};
+
 class PlaybackWithEngine : public ::testing::Test
 {
 protected:
@@ -218,8 +230,14 @@ TEST_F(PlaybackWithEngine, TheStereoLampLightsAgainAfterStopThenPlay)
     ASSERT_TRUE(test::pumpUntil([&] { return control->stereo(); }));
     control->Stop();
     ASSERT_TRUE(test::pumpUntil([&] { return !control->stereo(); }));
+    // The fast output may play the file to its end, putting the lamp out again,
+    // before a slow machine comes round to look: the lamp is read as the stream's
+    // news arrives, by a listener that hears it after playback control.
+    StereoWatch watch(*control);
+    player->addListener(&watch);
     control->Play();
-    EXPECT_TRUE(test::pumpUntil([&] { return control->stereo(); }));
+    EXPECT_TRUE(test::pumpUntil([&] { return watch.lit; }));
+    player->removeListener(&watch);
     EXPECT_TRUE(prompts.messageBoxes.empty());
 }
 
