@@ -1,7 +1,7 @@
 #include "app/application.h"
 
-#include "app/openarguments.h"
 #include "app/playerworld.h"
+#include "local/openarguments.h"
 #include "platform/instancelock.h"
 #include "platform/mprisservice.h"
 #include "protocol/serversocket.h"

@@ -1,7 +1,7 @@
 #include "app/playerworld.h"
 
 #include "app/application.h"
-#include "app/openarguments.h"
+#include "local/openarguments.h"
 #include "settings/settingsrecord.h"
 #include "ui/skin_layout.h"
 #include "web/serviceurls.h"

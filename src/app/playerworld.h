@@ -6,7 +6,6 @@
 
 #include "account/accountflow.h"
 #include "account/registration_dialog.h"
-#include "app/mediasession.h"
 #include "display/displaypanel.h"
 #include "display/picturefetch.h"
 #include "local/id3tag.h"
@@ -29,6 +28,7 @@
 #include "ui/banner_drawer.h"
 #include "ui/command_dialogs.h"
 #include "ui/level_meter.h"
+#include "ui/mediasession.h"
 #include "ui/mixer_sliders.h"
 #include "ui/player_window.h"
 #include "ui/tool_windows.h"

@@ -2,7 +2,6 @@
 // its rules, a local file's tag and length, the cover written for clients, and
 // which changes are announced.
 
-#include "app/mediasession.h"
 #include "display/imagetarget.h"
 #include "local/id3tag.h"
 #include "local/playlist.h"
@@ -10,6 +9,7 @@
 #include "state/playerstate.h"
 #include "support/recordingprompts.h"
 #include "support/tempdir.h"
+#include "ui/mediasession.h"
 #include "ui/player_window.h"
 #include "ui/skin_layout.h"
 

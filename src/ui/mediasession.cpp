@@ -1,4 +1,4 @@
-#include "app/mediasession.h"
+#include "ui/mediasession.h"
 
 #include "display/imagetarget.h"
 #include "local/id3tag.h"

@@ -1,4 +1,4 @@
-#include "app/openarguments.h"
+#include "local/openarguments.h"
 
 #include "local/playlist.h"
 #include "local/playlisteditor.h"

@@ -1,7 +1,7 @@
 // What the command line may name: each argument checked before anything plays,
 // and how one or several of them are played.
 
-#include "app/openarguments.h"
+#include "local/openarguments.h"
 #include "local/playlist.h"
 #include "local/playlisteditor.h"
 #include "settings/settingsrecord.h"
