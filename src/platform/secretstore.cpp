@@ -30,6 +30,7 @@ const QString kServicePath = QStringLiteral("/org/freedesktop/secrets");
 const QString kServiceInterface = QStringLiteral("org.freedesktop.Secret.Service");
 const QString kDefaultCollection = QStringLiteral("/org/freedesktop/secrets/aliases/default");
 const QString kNoPrompt = QStringLiteral("/");
+constexpr int kDismissMs = 500;
 
 // Waits for a prompt's one Completed signal.
 class PromptWaiter : public QObject
@@ -200,6 +201,12 @@ private:
             QTimer::singleShot(std::max<qint64>(0, left.count()), &waiter.loop, &QEventLoop::quit);
             if (!waiter.done)
                 waiter.loop.exec();
+            // Out of time: the service's dialog does not stay up for a caller that
+            // gave up.
+            if (!waiter.done)
+                m_bus.call(QDBusMessage::createMethodCall(kService, path.path(), interface,
+                                                          QStringLiteral("Dismiss")),
+                           QDBus::Block, kDismissMs);
         }
         m_bus.disconnect(kService, path.path(), interface, QStringLiteral("Completed"), &waiter,
                          SLOT(completed(bool, QDBusVariant)));
