@@ -21,6 +21,10 @@ namespace {
 
 constexpr int NetworkWaitMs = 20; // the longest a stream wait holds off new commands
 constexpr size_t FeedChunk = 16 * 1024;
+// Frames go to the output in blocks of at least this long (two frames of a 44.1 or
+// 48 kHz stream): the output and the sound server are woken once a block instead
+// of once a frame, and the meter still gets a fresh level for every decay step.
+constexpr double BlockSeconds = 0.045;
 
 void initMpg123Once()
 {
@@ -155,6 +159,8 @@ struct AudioEngine::Impl
     void stepNetwork();
     void newFormat();
     void writeBlock(unsigned char* audio, size_t bytes);
+    void queueFrame(const unsigned char* audio, size_t bytes);
+    void flushBlock();
     bool ensureOutput(long rate, int channels);
     void openOutput();
     // No sound device, or one that will not play: the silent output, with the
@@ -198,7 +204,8 @@ struct AudioEngine::Impl
     long rate = 0;
     int channels = 0;
     bool outputStarted = false;
-    int64_t position = 0; // sample frames handed to the output since the input's start
+    int64_t position = 0;             // sample frames handed to the output since the input's start
+    std::vector<unsigned char> block; // decoded, not yet handed to the output
     int lastElapsed = -1;
     StreamFacts lastFacts;
     std::chrono::steady_clock::time_point lastInfoPost{};
@@ -474,6 +481,7 @@ void AudioEngine::Impl::releaseInput()
     rate = 0;
     channels = 0;
     position = 0;
+    block.clear();
     lastElapsed = -1;
 }
 
@@ -507,6 +515,7 @@ void AudioEngine::Impl::stopNetwork()
 DecoderError AudioEngine::Impl::rewind()
 {
     position = 0;
+    block.clear();
     if (kind == InputKind::Network) {
         stopNetwork(); // Play reconnects
         return DecoderError::None;
@@ -564,6 +573,7 @@ void AudioEngine::Impl::pause()
 
 void AudioEngine::Impl::haltOutput()
 {
+    block.clear();
     if (output && outputStarted) {
         output->resume();
         output->drop();
@@ -615,6 +625,7 @@ void AudioEngine::Impl::seek(int32_t pos, int32_t range)
     }
     if (output && outputStarted && state != State::Stopped)
         output->drop();
+    block.clear();
     position = at;
     if (state == State::Ended)
         state = State::Stopped; // loaded again, ready for Play; nothing to announce
@@ -751,6 +762,20 @@ void AudioEngine::Impl::writeBlock(unsigned char* audio, size_t bytes)
     postElapsed(false);
 }
 
+void AudioEngine::Impl::queueFrame(const unsigned char* audio, size_t bytes)
+{
+    block.insert(block.end(), audio, audio + bytes);
+    if (double(block.size()) >= double(rate) * 2.0 * channels * BlockSeconds)
+        flushBlock();
+}
+
+void AudioEngine::Impl::flushBlock()
+{
+    if (!block.empty() && outputStarted)
+        writeBlock(block.data(), block.size());
+    block.clear();
+}
+
 void AudioEngine::Impl::newFormat()
 {
     long r = 0;
@@ -759,6 +784,7 @@ void AudioEngine::Impl::newFormat()
     mpg123_getformat(mh, &r, &c, &enc);
     if (outputStarted && r == rate && c == channels)
         return;
+    flushBlock(); // still at the old format
     if (outputStarted) {
         output->drain();
         output->stop();
@@ -775,6 +801,7 @@ void AudioEngine::Impl::newFormat()
 
 void AudioEngine::Impl::endOfInput()
 {
+    flushBlock();
     postElapsed(false);
     if (output && outputStarted) {
         output->drain();
@@ -808,7 +835,7 @@ void AudioEngine::Impl::stepFile()
             setState(State::Stopped);
             return;
         }
-        writeBlock(audio, bytes);
+        queueFrame(audio, bytes);
         return;
     }
     // MPG123_DONE, or damage the decoder could not get past (a cut-off file ends
@@ -834,7 +861,7 @@ void AudioEngine::Impl::stepNetwork()
             if (state != State::Playing)
                 return;
         }
-        writeBlock(audio, bytes);
+        queueFrame(audio, bytes);
         return;
     }
     if (r == MPG123_NEED_MORE) {
@@ -845,6 +872,7 @@ void AudioEngine::Impl::stepNetwork()
             postStreamTexts();
             return;
         case NetworkInput::Status::Waiting:
+            flushBlock(); // what has come plays while the stream keeps us waiting
             return;
         case NetworkInput::Status::Ended:
             if (rate <= 0) {

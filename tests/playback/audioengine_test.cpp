@@ -7,6 +7,7 @@
 #include "support/recordingprompts.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
@@ -125,6 +126,25 @@ TEST_F(EngineFiles, PlaysEachKindOfFileToTheEndAtItsLengthAndTone)
                   (std::vector<std::string>{"elapsed 0:0", "elapsed 0:1", "elapsed 0:2"}));
         EXPECT_EQ(events.count("failed"), 0u);
         EXPECT_TRUE(prompts.notices.empty());
+        player.reset();
+    }
+}
+
+// Frames reach the output in blocks of several: a track's last, part-filled block
+// must still be played, and nothing twice. The reference is the same file decoded
+// by the mpg123 command.
+TEST_F(EngineFiles, EverySampleTheDecoderMakesReachesTheOutputOnce)
+{
+    for (const char* file : {"stereo128.mp3", "mono24.mp3", "truncated.mp3"}) {
+        SCOPED_TRACE(file);
+        const std::string reference = path(std::string("reference-") + file + ".wav");
+        ASSERT_EQ(std::system(("mpg123 -q -w '" + reference + "' '" + path(file) + "'").c_str()),
+                  0);
+        test::WavData expected;
+        ASSERT_TRUE(test::readWav(reference, expected));
+        const test::WavData played = playToWav(path(file));
+        EXPECT_EQ(played.samples.size(), expected.samples.size());
+        EXPECT_TRUE(played.samples == expected.samples) << "the samples differ";
         player.reset();
     }
 }
