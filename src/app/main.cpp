@@ -16,7 +16,16 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "velkari: %s\n%s", options.error.c_str(), velkari::usageText());
         return 2;
     }
+    // The face repaints a few small parts many times a second. With shared-memory
+    // images on X11, each repaint of a part just shown first waits for the X server
+    // to have read it, a round trip every time; sent inside the request the pixels
+    // cost less. Programs started later (the browser) get the environment as it was.
+    const bool sharedImagesChosen = qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM");
+    if (!sharedImagesChosen)
+        qputenv("QT_XCB_NO_MITSHM", "1");
     QApplication app(argc, argv);
+    if (!sharedImagesChosen)
+        qunsetenv("QT_XCB_NO_MITSHM");
     QApplication::setApplicationName(QStringLiteral("Velkari"));
     // The desktop entry's name: Wayland compositors match the window to its icon by it.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.velkari.Player"));

@@ -1,6 +1,7 @@
 #include "ui/skin_face.h"
 
-#include <QPainter>
+#include "display/blit.h"
+
 #include <cstring>
 
 namespace velkari {
@@ -16,23 +17,19 @@ SkinFace::SkinFace(const QImage& skin)
     copyIntoWindow(QPoint(0, 0), m_back, faceRect());
 }
 
+// Both run many times a tick (the meter's bars): plain row copies, as a painter
+// set up for each would cost more than the pixels.
 void SkinFace::RestoreFromSkin(const QRect& r)
 {
-    QRect clipped = r.intersected(faceRect());
-    if (clipped.isEmpty())
-        return;
-    QPainter p(&m_back);
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.drawImage(clipped.topLeft(), m_skin, clipped);
+    const QRect clipped = r.intersected(faceRect());
+    if (!clipped.isEmpty())
+        copyPixels(m_back, clipped.topLeft(), m_skin, clipped);
 }
 
 void SkinFace::CopyFromSkin(const QPoint& to, const QRect& sprite)
 {
-    if (sprite.isEmpty())
-        return;
-    QPainter p(&m_back);
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.drawImage(to, m_skin, sprite);
+    if (!sprite.isEmpty())
+        copyPixels(m_back, to, m_skin, sprite);
 }
 
 void SkinFace::FlushRect(const QRect& r, bool force)
