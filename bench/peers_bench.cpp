@@ -1,9 +1,12 @@
 // The whole player beside generic skinned players, each a real process on the same
 // display and sound server: how long until its window shows, what it costs idle
 // (CPU, wake-ups, resident memory) and what it costs playing one local 128 kbit/s
-// file. Every contender runs in each round, the order rotated from round to round,
-// one at a time. Run it through bench/peer-figures, which installs the peers and
-// starts a private Xvfb and a null sink.
+// file. The player also listens to the service (velkari-server on loopback with a
+// library of that file's tracks, real password hashes): the time from its start to
+// the first sound on the sink, and what a service track with its ticker and meter
+// costs against the local file. Every contender runs in each round, the order
+// rotated from round to round, one at a time. Run it through bench/peer-figures,
+// which installs the peers and starts a private Xvfb and a null sink.
 //
 //   velkari-bench-peers [rounds] [seconds] [contender...]
 //   (VELKARI_BENCH_PLAYER=path runs another build of the player; VELKARI_BENCH_BEFORE=path
@@ -14,20 +17,26 @@
 // wake-ups are the context switches of every thread.
 
 #include "platform/keystore.h"
+#include "platform/secretstore.h"
+#include "protocol/requests.h"
+#include "protocol/servermessage.h"
 #include "settings/settingsrecord.h"
 #include "settings/settingsstore.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <netinet/in.h>
 #include <optional>
+#include <poll.h>
 #include <sstream>
 #include <string>
 #include <sys/socket.h>
@@ -47,6 +56,7 @@ struct Contender
     std::string name;
     std::vector<std::string> argv; // the file to play is appended for the playing row
     std::map<std::string, std::string> env;
+    bool listens = false; // the player logged in to the service: its own rows
 };
 
 struct Usage
@@ -240,6 +250,121 @@ void measure(const Contender& template_, const std::string& file, int seconds,
     }
 }
 
+double msSince(Clock::time_point t)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
+
+// What the null sink plays, as its monitor records it: the moment the first sample
+// above a whisper arrives after `armed()` was called.
+class SoundWatch
+{
+public:
+    SoundWatch()
+    {
+        m_pipe = popen("exec parec -d null.monitor --raw --format=s16le --channels=1 "
+                       "--rate=22050 --latency-msec=5 2>/dev/null",
+                       "r");
+        if (m_pipe)
+            m_thread = std::thread([this] { run(); });
+    }
+    ~SoundWatch()
+    {
+        m_stop = true;
+        if (m_pipe) {
+            m_thread.join();
+            pclose(m_pipe);
+        }
+    }
+    // Whether the monitor's samples flow (silence too): until they do, a first
+    // sound would be late by the recorder's own start.
+    bool recording() const
+    {
+        for (int i = 0; m_pipe && !m_flowing && i < 200; ++i)
+            std::this_thread::sleep_for(25ms);
+        return m_flowing;
+    }
+    void arm()
+    {
+        m_heardAt.store(Clock::time_point{});
+        m_armed = true;
+    }
+    std::optional<Clock::time_point> heard() const
+    {
+        const Clock::time_point t = m_heardAt.load();
+        return t == Clock::time_point{} ? std::nullopt : std::optional(t);
+    }
+
+private:
+    static constexpr int kRate = 22050;
+    void run()
+    {
+        const int fd = fileno(m_pipe);
+        int16_t buf[512];
+        while (!m_stop) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0)
+                continue;
+            const ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n <= 0)
+                return;
+            const auto arrived = Clock::now();
+            m_flowing = true;
+            const int samples = int(n / 2);
+            if (!m_armed || heard())
+                continue;
+            for (int i = 0; i < samples; ++i) {
+                if (std::abs(int(buf[i])) > 300) {
+                    // The sample sounded this long before its block arrived.
+                    const auto before = std::chrono::duration<double>(double(samples - i) / kRate);
+                    m_heardAt.store(arrived - std::chrono::duration_cast<Clock::duration>(before));
+                    break;
+                }
+            }
+        }
+    }
+    FILE* m_pipe = nullptr;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_armed{false};
+    std::atomic<bool> m_flowing{false};
+    std::atomic<Clock::time_point> m_heardAt{};
+};
+
+// Logged in and listening: from the start to the first sound, then a steady window.
+void measureListening(const Contender& template_, int seconds, const std::string& logDir,
+                      SoundWatch& sound, Figures& f)
+{
+    const std::string log = logDir + "/" + template_.name + ".log";
+    const Contender c = freshHome(template_, logDir);
+    std::this_thread::sleep_for(300ms); // what the last contender played has left the sink
+    sound.arm();
+    const auto started = Clock::now();
+    const pid_t pid = spawn(c, {}, log);
+    while (!sound.heard() && alive(pid) && Clock::now() - started < 20s)
+        std::this_thread::sleep_for(5ms);
+    if (const auto heard = sound.heard()) {
+        const double ms = std::chrono::duration<double, std::milli>(*heard - started).count();
+        std::fprintf(stderr, "  first sound after %.0f ms\n", ms);
+        f.rows["service start to first sound, ms"].push_back(ms);
+        std::this_thread::sleep_for(4s);
+        const Usage a = usageOf(pid);
+        std::this_thread::sleep_for(std::chrono::seconds(seconds));
+        const Usage b = usageOf(pid);
+        if (alive(pid) && playsSound(pid))
+            f.rows["playing service track, CPU-s per minute"].push_back(
+                (b.cpuSeconds - a.cpuSeconds) * 60 / seconds);
+        else
+            std::fprintf(stderr, "%s: the service track stopped (see %s)\n", c.name.c_str(),
+                         log.c_str());
+    } else {
+        std::fprintf(stderr, "%s: no sound from the service within %.0f ms; its log:\n%s\n",
+                     c.name.c_str(), msSince(started), readText(log).c_str());
+        std::fprintf(stderr, "the service's log:\n%s\n", readText(logDir + "/service.log").c_str());
+    }
+    stop(pid);
+}
+
 struct Stats
 {
     double min = 0, median = 0, max = 0;
@@ -280,6 +405,134 @@ bool writePlayerSettings(const std::string& configHome)
     setField(record.userName, "bench");
     DirectoryKeyStore keys(configHome + "/Velkari/Player");
     return keys.open() && keys.writeBinary(kPrefsValue, SettingsStore::encodeRecord(record));
+}
+
+// The service on loopback: velkari-server with one station of two long tracks.
+struct Service
+{
+    pid_t pid = -1;
+    int udp = 0, http = 0;
+    int32_t userId = 0;
+    ~Service()
+    {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+bool startService(Service& service, const std::string& work)
+{
+    const std::string ready = work + "/service-ready";
+    service.pid = fork();
+    if (service.pid == 0) {
+        std::FILE* out = std::fopen((work + "/service.log").c_str(), "w");
+        if (out) {
+            dup2(fileno(out), 1);
+            dup2(fileno(out), 2);
+        }
+        const std::string library = work + "/library", db = work + "/service.db";
+        execl(VELKARI_SERVER_PATH, "velkari-server", "--library", library.c_str(), "--db",
+              db.c_str(), "--address", "127.0.0.1", "--port", "0", "--http-port", "0",
+              "--ready-file", ready.c_str(), "--pane-every", "0", "--rescan-seconds", "0",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    const auto started = Clock::now();
+    while (Clock::now() - started < 20s) {
+        if (std::sscanf(readText(ready).c_str(), "udp=%d http=%d", &service.udp, &service.http) ==
+            2)
+            return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    return false;
+}
+
+// Registers a listener the way a player does, so the benchmark's player starts
+// logged in (its record names the account) rather than at the form.
+bool registerListener(Service& service, const std::string& name, const std::string& password)
+{
+    using namespace velkari;
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(uint16_t(service.udp));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0)
+        return false;
+    timeval wait{0, 200 * 1000};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    int32_t seq = 0, inbound = 0;
+    const auto sendMessage = [&](const CServerMessage& m) {
+        const std::vector<uint8_t> bytes = m.Frame(++seq);
+        ::send(fd, bytes.data(), bytes.size(), 0);
+        return bytes;
+    };
+    // Waits for a message type, acknowledging everything; the request goes again
+    // every two seconds, as the player sends it.
+    const auto await = [&](const std::vector<uint8_t>& request, int type) -> std::vector<uint8_t> {
+        auto sent = Clock::now();
+        const auto started = sent;
+        uint8_t buffer[2048];
+        while (Clock::now() - started < 20s) {
+            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            if (n < 5) {
+                if (Clock::now() - sent > 2s) {
+                    ::send(fd, request.data(), request.size(), 0);
+                    sent = Clock::now();
+                }
+                continue;
+            }
+            const int got = int8_t(buffer[0]);
+            const auto s =
+                int32_t(buffer[1] | buffer[2] << 8 | buffer[3] << 16 | uint32_t(buffer[4]) << 24);
+            if (got == kAckType)
+                continue;
+            const std::vector<uint8_t> ack = FrameAck(s);
+            ::send(fd, ack.data(), ack.size(), 0);
+            if (s != inbound + 1)
+                continue;
+            inbound = s;
+            if (got == type)
+                return std::vector<uint8_t>(buffer, buffer + n);
+        }
+        return {};
+    };
+    constexpr int kWelcome = 3, kAccountAccepted = 14;
+    CLoginMsg::Values login;
+    login.connectionNumber = 1;
+    bool ok = !await(sendMessage(CLoginMsg(login)), kWelcome).empty();
+    if (ok) {
+        const std::vector<uint8_t> accepted =
+            await(sendMessage(CRegisterMsg({0, "female", name, password, name + "@example.org",
+                                            "DSL", "25 - 29", "Jazz", "12345"})),
+                  kAccountAccepted);
+        // Its payload: whether the account is new (16 bits), then the user's number.
+        ok = accepted.size() >= 11;
+        if (ok)
+            std::memcpy(&service.userId, accepted.data() + 7, 4);
+    }
+    sendMessage(CGoodbyeMsg());
+    ::close(fd);
+    return ok;
+}
+
+bool writeListenerSettings(const std::string& configHome, const Service& service,
+                           const std::string& name, const std::string& password)
+{
+    using namespace velkari;
+    SettingsRecord record{};
+    SetDefaults(record);
+    record.autoconnect = 1;
+    record.accountConfirmed = 1;
+    record.userId = service.userId;
+    setField(record.userName, name);
+    // The password is where the player keeps it: the session's keyring.
+    KeyringSecretStore secrets;
+    DirectoryKeyStore keys(configHome + "/Velkari/Player");
+    return secrets.store(name, password) && keys.open() &&
+           keys.writeBinary(kPrefsValue, SettingsStore::encodeRecord(record));
 }
 
 } // namespace
@@ -342,24 +595,73 @@ int main(int argc, char** argv)
         {"audacious-qt", {"audacious", "-Q"}, homeEnv(peerHomes + "/audacious-qt")},
         {"qmmp", {"qmmp"}, homeEnv(peerHomes + "/qmmp")},
     };
+    // The service: the local file twice in one station, so its tracks are as long.
+    Service service;
+    const bool wantsService =
+        wanted.empty() ||
+        std::find(wanted.begin(), wanted.end(), "velkari-service") != wanted.end() ||
+        std::find(wanted.begin(), wanted.end(), "velkari-service-before") != wanted.end();
+    if (wantsService) {
+        const std::string station = work + "/library/bench";
+        for (const char* album : {"Album One", "Album Two"}) {
+            fs::create_directories(station + "/" + album);
+            fs::copy_file(file, station + "/" + album + "/01 " + album + ".mp3");
+        }
+        std::ofstream(station + "/station.ini") << "code = bnch\nname = Bench Station\n";
+        const std::string listenerHome = work + "/velkari-service";
+        fs::create_directories(listenerHome + "/.config");
+        if (!startService(service, work) ||
+            !registerListener(service, "bench" + std::to_string(getpid()), "tune4me") ||
+            !writeListenerSettings(listenerHome + "/.config", service,
+                                   "bench" + std::to_string(getpid()), "tune4me")) {
+            std::fprintf(stderr,
+                         "velkari-bench-peers: the service did not start or register "
+                         "(see %s/service.log)\n",
+                         work.c_str());
+            return 2;
+        }
+        all.push_back({"velkari-service",
+                       {player, "--server", "127.0.0.1:" + std::to_string(service.udp),
+                        "--local-port", std::to_string(freeUdpPort()), "--web-base",
+                        "http://127.0.0.1:" + std::to_string(service.http) + "/"},
+                       homeEnv(listenerHome),
+                       true});
+    }
     // An older build beside this one, in the same rounds, for figures before a change.
     if (const char* before = std::getenv("VELKARI_BENCH_BEFORE"); before && *before) {
-        Contender c = all.front();
-        c.name = "velkari-before";
-        c.argv[0] = before;
-        all.insert(all.begin() + 1, c);
+        for (const std::string name : {"velkari", "velkari-service"}) {
+            const auto mine = std::find_if(all.begin(), all.end(),
+                                           [&](const Contender& c) { return c.name == name; });
+            if (mine == all.end())
+                continue;
+            Contender c = *mine;
+            c.name = name + "-before";
+            c.argv[0] = before;
+            if (c.listens)
+                c.argv[std::find(c.argv.begin(), c.argv.end(), "--local-port") - c.argv.begin() +
+                       1] = std::to_string(freeUdpPort());
+            all.insert(mine + 1, c);
+        }
     }
     std::vector<Contender> contenders;
     for (const auto& c : all)
         if (wanted.empty() || std::find(wanted.begin(), wanted.end(), c.name) != wanted.end())
             contenders.push_back(c);
 
+    SoundWatch sound;
+    if (wantsService && !sound.recording()) {
+        std::fprintf(stderr, "velkari-bench-peers: parec cannot record the null sink\n");
+        return 2;
+    }
     std::map<std::string, Figures> figures;
     for (int r = 0; r < rounds; ++r) {
         for (size_t i = 0; i < contenders.size(); ++i) {
             const Contender& c = contenders[(i + r) % contenders.size()];
             std::fprintf(stderr, "round %d: %s\n", r + 1, c.name.c_str());
-            measure(c, file, seconds, work, figures[c.name]);
+            if (c.listens)
+                measureListening(c, seconds, work, sound, figures[c.name]);
+            else
+                measure(c, file, seconds, work, figures[c.name]);
         }
     }
 
@@ -368,23 +670,57 @@ int main(int argc, char** argv)
     const std::vector<std::string> rows{"start to window, ms", "idle, CPU-s per minute",
                                         "idle, wake-ups per second", "idle, resident MB",
                                         "playing local file, CPU-s per minute"};
+    const auto print = [](const std::string& name, const Stats& s) {
+        std::printf("  %-22s  %8.3f / %8.3f / %8.3f", name.c_str(), s.min, s.median, s.max);
+    };
     for (const auto& row : rows) {
         std::printf("\n%s\n", row.c_str());
         const auto mine = statsOf(figures["velkari"].rows[row]);
         for (const auto& c : contenders) {
             const auto s = statsOf(figures[c.name].rows[row]);
+            if (c.listens)
+                continue;
             if (!s) {
-                std::printf("  %-14s  no figure\n", c.name.c_str());
+                std::printf("  %-22s  no figure\n", c.name.c_str());
                 continue;
             }
-            std::printf("  %-14s  %8.3f / %8.3f / %8.3f", c.name.c_str(), s->min, s->median,
-                        s->max);
+            print(c.name, *s);
             if (mine && c.name != "velkari" && s->median > 0)
                 std::printf("   ratio %.2f", mine->median / s->median);
             std::printf("\n");
         }
     }
+    // The service's rows: its own figures, and a track's cost against the same
+    // build playing the local file.
+    for (const std::string row :
+         {"service start to first sound, ms", "playing service track, CPU-s per minute"}) {
+        bool any = false;
+        for (const auto& c : contenders) {
+            if (!c.listens)
+                continue;
+            if (!any)
+                std::printf("\n%s%s\n", row.c_str(),
+                            row.starts_with("playing") ? " (ratio: to the local file)" : "");
+            any = true;
+            const auto s = statsOf(figures[c.name].rows[row]);
+            if (!s) {
+                std::printf("  %-22s  no figure\n", c.name.c_str());
+                continue;
+            }
+            print(c.name, *s);
+            const std::string local = c.name.substr(0, c.name.find("-service")) +
+                                      c.name.substr(c.name.find("-service") + 8);
+            const auto l = statsOf(figures[local].rows["playing local file, CPU-s per minute"]);
+            if (row.starts_with("playing") && l && l->median > 0)
+                std::printf("   ratio %.2f", s->median / l->median);
+            std::printf("\n");
+        }
+    }
+    std::printf("\nservice: velkari-server on loopback, real password hashes\n");
     std::error_code ec;
-    fs::remove_all(work, ec);
+    if (std::getenv("VELKARI_BENCH_KEEP"))
+        std::fprintf(stderr, "kept %s\n", work.c_str());
+    else
+        fs::remove_all(work, ec);
     return 0;
 }
