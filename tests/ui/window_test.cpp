@@ -63,16 +63,19 @@ TEST(Lid, OpensInEightyMillisecondStepsOnTheTimer)
     lid.CloseNow();
     EXPECT_TRUE(lid.covering());
     EXPECT_EQ(shownLidFrame(w), 1);
+    EXPECT_TRUE(lid.atRest()) << "closed, it lets the timer rest";
 
     lid.Click();
     EXPECT_EQ(shownLidFrame(w), 2);
     // The 50 ms timer: a step on the first tick at least 80 ms after the last.
     const int expected[] = {2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 0};
     for (int frame : expected) {
+        EXPECT_FALSE(lid.atRest()) << "moving, at frame " << lid.frame();
         w.clock.advanceMs(50);
         w.window->OnTimer();
         EXPECT_EQ(shownLidFrame(w), frame) << "after frame " << lid.frame();
     }
+    EXPECT_TRUE(lid.atRest()) << "open, it lets the timer rest";
     EXPECT_EQ(lid.frame(), 8);
     EXPECT_FALSE(lid.covering());
     EXPECT_FALSE(lid.isVisible()) << "an open lid lets clicks through to the buttons";
@@ -149,6 +152,7 @@ TEST(Lid, ClosesByItselfEightSecondsAfterOpeningWhileListening)
     w.clock.advanceMs(7999);
     lid.Tick();
     EXPECT_EQ(lid.frame(), 8);
+    EXPECT_FALSE(lid.atRest()) << "open with its close to come";
     w.clock.advanceMs(1);
     lid.Tick();
     EXPECT_EQ(lid.frame(), 7);
