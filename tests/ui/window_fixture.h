@@ -138,6 +138,8 @@ struct WindowWorld
     SettingsRecord settings{};
     ConnectionState connection;
     RecordingPorts ports;
+    // What the window's timer drives; none by default.
+    TimerSteps timer;
     QPoint cursor{100, 100};
     std::unique_ptr<playerdialog> window;
 
@@ -156,7 +158,7 @@ struct WindowWorld
                                     settings,
                                     connection,
                                     {},
-                                    {},
+                                    timer,
                                     {},
                                     "http://home.test/",
                                     "http://home.test/download/help.html"});

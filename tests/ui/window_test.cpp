@@ -937,87 +937,58 @@ TEST(Startup, AGivenUpAccountStepEndsTheWindowBeforeItRuns)
 TEST(Timer, DrivesEveryStepInOrder)
 {
     std::vector<std::string> order;
-    FakeClock clock;
-    RecordingPrompts prompts;
-    SettingsRecord settings{};
-    ConnectionState connection;
-    RecordingPorts ports;
     auto step = [&](const char* name) { return [&order, name] { order.push_back(name); }; };
-    TimerSteps timer{step("display"), step("schedule"), step("connection"), step("drawer"),
-                     step("meter")};
-    playerdialog window(SyntheticSkin(), PlayerWindowPorts{ports,
-                                                           ports,
-                                                           ports,
-                                                           prompts,
-                                                           clock,
-                                                           settings,
-                                                           connection,
-                                                           {},
-                                                           timer,
-                                                           {},
-                                                           "",
-                                                           ""});
-    window.attach(ports.commands());
-    window.OnInitDialog();
-    window.setCursorReader([&]() -> std::optional<QPoint> {
+    WindowWorld w([&](WindowWorld& w) {
+        w.timer = TimerSteps{step("display"), step("schedule"), step("connection"), step("drawer"),
+                             step("meter")};
+    });
+    w.window->setCursorReader([&]() -> std::optional<QPoint> {
         order.push_back("idle");
         return QPoint();
     });
-    window.lid().CloseNow();
-    window.lid().Click();
-    clock.advanceMs(80);
-    window.OnTimer();
+    w.window->lid().CloseNow();
+    w.window->lid().Click();
+    w.clock.advanceMs(80);
+    w.window->OnTimer();
     EXPECT_EQ(order, (std::vector<std::string>{"display", "schedule", "connection", "drawer",
                                                "meter", "idle"}));
-    EXPECT_EQ(window.lid().frame(), 3) << "the lid stepped on the same tick";
+    EXPECT_EQ(w.window->lid().frame(), 3) << "the lid stepped on the same tick";
+}
+
+// Runs the window's event loop until the condition holds or the time is up.
+bool runUntil(const std::function<bool()>& done, qint64 limitMs)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!done() && waited.elapsed() < limitMs)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    return done();
 }
 
 // The design's timer keeps ticking under a modal window, also under one that a
 // tick itself opened (the idle notice, a server message's notice).
 TEST(Timer, KeepsTickingInsideAModalLoopOpenedByATick)
 {
-    FakeClock clock;
-    RecordingPrompts prompts;
-    SettingsRecord settings{};
-    ConnectionState connection;
-    RecordingPorts ports;
     int polls = 0;
     bool nestedDone = false;
-    TimerSteps timer;
-    timer.connectionPoll = [&] {
-        ++polls;
-        if (polls != 1)
-            return;
-        QEventLoop modal;
-        QTimer guard;
-        QObject::connect(&guard, &QTimer::timeout, &modal, [&] {
-            if (polls >= 4)
-                modal.quit();
-        });
-        guard.start(10);
-        QTimer::singleShot(5000, &modal, &QEventLoop::quit);
-        modal.exec();
-        nestedDone = true;
-    };
-    playerdialog window(SyntheticSkin(), PlayerWindowPorts{ports,
-                                                           ports,
-                                                           ports,
-                                                           prompts,
-                                                           clock,
-                                                           settings,
-                                                           connection,
-                                                           {},
-                                                           timer,
-                                                           {},
-                                                           "",
-                                                           ""});
-    window.attach(ports.commands());
-    window.OnInitDialog();
-    QElapsedTimer waited;
-    waited.start();
-    while (!nestedDone && waited.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    EXPECT_TRUE(nestedDone);
+    WindowWorld w([&](WindowWorld& w) {
+        w.timer.connectionPoll = [&] {
+            ++polls;
+            if (polls != 1)
+                return;
+            QEventLoop modal;
+            QTimer guard;
+            QObject::connect(&guard, &QTimer::timeout, &modal, [&] {
+                if (polls >= 4)
+                    modal.quit();
+            });
+            guard.start(10);
+            QTimer::singleShot(5000, &modal, &QEventLoop::quit);
+            modal.exec();
+            nestedDone = true;
+        };
+    });
+    EXPECT_TRUE(runUntil([&] { return nestedDone; }, 5000));
     EXPECT_GE(polls, 4);
 }
 
@@ -1025,37 +996,13 @@ TEST(Timer, KeepsTickingInsideAModalLoopOpenedByATick)
 // a queued call (the desktop's, the mixer's), an engine notification, input.
 TEST(Timer, RestsWhileNothingHasWorkAndWakesForWhatMayBringIt)
 {
-    FakeClock clock;
-    RecordingPrompts prompts;
-    SettingsRecord settings{};
-    ConnectionState connection;
-    RecordingPorts ports;
     int ticks = 0;
     bool idle = false;
-    TimerSteps timer;
-    timer.connectionPoll = [&] { ++ticks; };
-    timer.atRest = [&] { return idle; };
-    playerdialog window(SyntheticSkin(), PlayerWindowPorts{ports,
-                                                           ports,
-                                                           ports,
-                                                           prompts,
-                                                           clock,
-                                                           settings,
-                                                           connection,
-                                                           {},
-                                                           timer,
-                                                           {},
-                                                           "",
-                                                           ""});
-    window.attach(ports.commands());
-    window.OnInitDialog();
-    const auto runUntil = [](const std::function<bool()>& done, qint64 limitMs) {
-        QElapsedTimer waited;
-        waited.start();
-        while (!done() && waited.elapsed() < limitMs)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-        return done();
-    };
+    WindowWorld w([&](WindowWorld& w) {
+        w.timer.connectionPoll = [&] { ++ticks; };
+        w.timer.atRest = [&] { return idle; };
+    });
+    playerdialog& window = *w.window;
 
     ASSERT_TRUE(runUntil([&] { return ticks >= 3; }, 5000));
     EXPECT_FALSE(window.timerResting()) << "rested with work to do";
@@ -1065,7 +1012,6 @@ TEST(Timer, RestsWhileNothingHasWorkAndWakesForWhatMayBringIt)
     const int restingTicks = ticks;
     runUntil([] { return false; }, 300);
     EXPECT_LE(ticks - restingTicks, 1) << "a resting timer ticks at the full rate";
-
     QObject engine;
     const auto engineEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
     const std::pair<const char*, std::function<void()>> wakers[] = {
