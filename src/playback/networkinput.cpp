@@ -86,6 +86,9 @@ NetworkInput::NetworkInput(std::string url, Kind kind, int connectTimeoutMs, int
     : m_url(std::move(url)), m_kind(kind), m_connectTimeoutMs(connectTimeoutMs),
       m_readTimeoutMs(readTimeoutMs)
 {
+    // Opened here, on the caller's thread: the transfer thread then connects at
+    // once, and a stop right after the open finds the request already made.
+    Curl();
     m_thread = std::thread([this] { run(); });
 }
 
