@@ -50,10 +50,7 @@ MediaState MediaSession::mediaState() const
             s.track.title = t->title;
             s.track.artist = t->artist;
             s.track.album = t->album;
-            if (!m_coverFile.empty())
-                s.track.artUrl = QUrl::fromLocalFile(QString::fromStdString(m_coverFile))
-                                     .toString()
-                                     .toStdString();
+            s.track.artUrl = m_coverUrl;
         }
     } else if (!m_input.empty()) {
         s.track.id = "input_" + std::to_string(m_inputSerial);
@@ -208,6 +205,8 @@ void MediaSession::Tick()
         m_ports.coverFolder + "/velkari-cover-" + std::to_string(++m_coverSerial) + ".png";
     if (m_ports.cover.snapshot().save(QString::fromStdString(path), "PNG")) {
         m_coverFile = path;
+        // Made once: the state is asked for every tick.
+        m_coverUrl = QUrl::fromLocalFile(QString::fromStdString(path)).toString().toStdString();
         changed();
     }
 }
@@ -219,6 +218,7 @@ void MediaSession::removeCoverFile()
     std::error_code ec;
     std::filesystem::remove(m_coverFile, ec);
     m_coverFile.clear();
+    m_coverUrl.clear();
 }
 
 } // namespace velkari

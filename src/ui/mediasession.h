@@ -100,6 +100,7 @@ private:
     qint64 m_coverKey = 0;
     uint64_t m_coverSerial = 0;
     std::string m_coverFile;
+    std::string m_coverUrl; // m_coverFile as the desktop reads it
 };
 
 } // namespace velkari

@@ -510,8 +510,9 @@ void playerdialog::paintEvent(QPaintEvent* e)
 {
     // Whole face pixels are copied, each as a block of device pixels: no
     // smoothing, so nothing blurs and no seam shows between repainted parts.
+    // Parts that changed in one tick (the meter, the ticker, the time) come as
+    // one event: each is copied, not the rectangle around them all.
     const FaceScale& scale = m_face.scale();
-    const QRect face = scale.faceCovering(e->rect());
     QPainter p(this);
     p.setCompositionMode(QPainter::CompositionMode_Source);
     if (m_shapeByAlpha && !mask().isEmpty()) {
@@ -520,7 +521,10 @@ void playerdialog::paintEvent(QPaintEvent* e)
     }
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
     p.scale(scale.logical(), scale.logical());
-    p.drawImage(face, m_face.windowImage(), face);
+    for (const QRect& part : e->region()) {
+        const QRect face = scale.faceCovering(part);
+        p.drawImage(face, m_face.windowImage(), face);
+    }
 }
 
 void playerdialog::SetFaceScale(std::optional<int> scale)
