@@ -42,10 +42,18 @@ QString trackPath(const std::string& id)
 }
 
 // Bus calls return at once; the command runs from the event loop afterwards, so
-// a message box it may open never holds a desktop client's call.
-template <typename F> void later(QObject* context, F f)
+// a message box it may open never holds a desktop client's call. What the command
+// changed is told at once, not on the next tick, so a client that sends two
+// commands in a row hears of both.
+template <typename F> void later(QObject* context, MprisService& service, F f)
 {
-    QMetaObject::invokeMethod(context, std::move(f), Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        context,
+        [&service, f = std::move(f)]() mutable {
+            f();
+            service.Refresh();
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace
@@ -205,12 +213,12 @@ QStringList MprisRootAdaptor::supportedMimeTypes() const
 
 void MprisRootAdaptor::Raise()
 {
-    later(this, [this] { m_service.player().Raise(); });
+    later(this, m_service, [this] { m_service.player().Raise(); });
 }
 
 void MprisRootAdaptor::Quit()
 {
-    later(this, [this] { m_service.player().Quit(); });
+    later(this, m_service, [this] { m_service.player().Quit(); });
 }
 
 // ---- org.mpris.MediaPlayer2.Player
@@ -238,7 +246,7 @@ double MprisPlayerAdaptor::volume() const
 void MprisPlayerAdaptor::setVolume(double volume)
 {
     const double v = std::clamp(volume, 0.0, 1.0);
-    later(this, [this, v] {
+    later(this, m_service, [this, v] {
         m_service.player().SetVolume(v);
         m_service.Refresh();
     });
@@ -271,32 +279,32 @@ bool MprisPlayerAdaptor::canPause() const
 
 void MprisPlayerAdaptor::Next()
 {
-    later(this, [this] { m_service.player().Next(); });
+    later(this, m_service, [this] { m_service.player().Next(); });
 }
 
 void MprisPlayerAdaptor::Previous()
 {
-    later(this, [this] { m_service.player().Previous(); });
+    later(this, m_service, [this] { m_service.player().Previous(); });
 }
 
 void MprisPlayerAdaptor::Pause()
 {
-    later(this, [this] { m_service.player().Pause(); });
+    later(this, m_service, [this] { m_service.player().Pause(); });
 }
 
 void MprisPlayerAdaptor::PlayPause()
 {
-    later(this, [this] { m_service.player().PlayPause(); });
+    later(this, m_service, [this] { m_service.player().PlayPause(); });
 }
 
 void MprisPlayerAdaptor::Stop()
 {
-    later(this, [this] { m_service.player().Stop(); });
+    later(this, m_service, [this] { m_service.player().Stop(); });
 }
 
 void MprisPlayerAdaptor::Play()
 {
-    later(this, [this] { m_service.player().Play(); });
+    later(this, m_service, [this] { m_service.player().Play(); });
 }
 
 // CanSeek is false: clients do not offer seeking, and a call changes nothing.
@@ -307,7 +315,7 @@ void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath&, qlonglong) {}
 void MprisPlayerAdaptor::OpenUri(const QString& uri)
 {
     const std::string argument = uri.toStdString();
-    later(this, [this, argument] { m_service.player().OpenArguments({argument}); });
+    later(this, m_service, [this, argument] { m_service.player().OpenArguments({argument}); });
 }
 
 // ---- org.velkari.Player
@@ -322,7 +330,7 @@ void OpenAdaptor::Open(const QStringList& arguments)
     std::vector<std::string> args;
     for (const QString& a : arguments)
         args.push_back(a.toStdString());
-    later(this, [this, args] {
+    later(this, m_service, [this, args] {
         m_service.player().Raise();
         if (!args.empty())
             m_service.player().OpenArguments(args);

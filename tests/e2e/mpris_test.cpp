@@ -252,6 +252,18 @@ TEST_F(DesktopControls, StatusMetadataPlayPauseAndNextFromTheDesktop)
     EXPECT_FALSE(announced.seen.empty() || announced.has("Position", [](const QVariant&) {
         return true;
     })) << "the position is read, not announced";
+
+    // Two commands in a row: what each changed is told, not only what the last left.
+    announced.seen.clear();
+    playerctl({"next"});
+    playerctl({"previous"});
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return announced.has("Metadata", title("Second Tone")) &&
+                   announced.has("Metadata", title("First Tone"));
+        },
+        3s))
+        << "announced: " << announced.seen.size() << " changes";
     m_player->stop();
 }
 
