@@ -202,6 +202,13 @@ Playlist::Playlist(SettingsRecord& settings, std::string& storedPath, Prompts& p
 {
 }
 
+// Not delegating to the constructor above: its arguments are taken before this object
+// begins its life, when naming m_ownPath is undefined.
+Playlist::Playlist(SettingsRecord& settings, Prompts& prompts)
+    : m_settings(settings), m_storedPath(m_ownPath), m_prompts(prompts)
+{
+}
+
 std::optional<std::string> Playlist::entry(int index) const
 {
     if (index < 0 || index >= count())

@@ -44,7 +44,7 @@ public:
     // asked to, and the names that addFiles refuses.
     Playlist(SettingsRecord& settings, std::string& storedPath, Prompts& prompts);
     // A list that keeps the whole path to itself (nothing stores it).
-    Playlist(SettingsRecord& settings, Prompts& prompts) : Playlist(settings, m_ownPath, prompts) {}
+    Playlist(SettingsRecord& settings, Prompts& prompts);
 
     int count() const override { return static_cast<int>(m_entries.size()); }
     int current() const override { return m_current; }
