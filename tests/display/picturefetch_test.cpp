@@ -182,9 +182,13 @@ TEST_F(PictureFetchTest, RacingFetchesDoNotInterleave)
 
     std::atomic<int32_t> ready[8] = {};
     std::atomic<int32_t> failed[8] = {};
+    // No answer before all eight are asked for, so every fetch but the last one ends
+    // after a newer one began, however the threads are scheduled.
+    m_server.hold();
     for (int i = 0; i < 8; ++i)
         m_fetcher->FetchImage({m_server.url("/c" + std::to_string(i % 4) + ".jpg"), &m_target,
                                &ready[i], &failed[i]});
+    m_server.release();
     m_fetcher->waitForAll();
 
     // Only the newest request draws and raises its flag.

@@ -37,11 +37,30 @@ void LoopbackHttpServer::serve(const std::string& path, Answer answer)
     m_answers[path] = std::move(answer);
 }
 
+void LoopbackHttpServer::hold()
+{
+    std::lock_guard lock(m_mutex);
+    m_held = true;
+}
+
+void LoopbackHttpServer::release()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_held = false;
+    }
+    m_holdChanged.notify_all();
+}
+
 void LoopbackHttpServer::stop()
 {
     if (!m_thread.joinable())
         return;
-    m_stopping = true;
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_holdChanged.notify_all();
     m_thread.join();
     ::close(m_listener);
 }
@@ -91,7 +110,8 @@ void LoopbackHttpServer::answer(int client)
 
     Answer found{404, "text/html", "<!DOCTYPE html><title>Not Found</title>"};
     {
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
+        m_holdChanged.wait(lock, [this] { return !m_held || m_stopping; });
         const size_t agent = request.find("User-Agent: ");
         if (agent != std::string::npos)
             m_lastUserAgent = request.substr(agent + 12, request.find("\r\n", agent) - agent - 12);

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <string>
@@ -29,6 +30,10 @@ public:
     void serve(const std::string& path, Answer answer);
     // Stops listening; the port is then closed (connections are refused).
     void stop();
+    // While held, every answer waits (its request read) until release(): requests
+    // made meanwhile are all under way before the first of them ends.
+    void hold();
+    void release();
     std::string url(const std::string& path) const;
     // Request lines seen so far ("GET /x HTTP/1.1"), with their User-Agent header.
     int requestCount() const { return m_requests.load(); }
@@ -45,6 +50,8 @@ private:
     std::atomic<int> m_requests{0};
     mutable std::mutex m_mutex;
     std::map<std::string, Answer> m_answers;
+    std::condition_variable m_holdChanged;
+    bool m_held = false;
     std::string m_lastUserAgent;
 };
 
