@@ -72,11 +72,13 @@ public:
                             QStringLiteral("org.velkari.Player.Password"));
     }
 
+    // Closed even when the time is up, without waiting for the answer.
     ~SecretService()
     {
         if (!m_session.path().isEmpty())
-            call(m_session.path(), QStringLiteral("org.freedesktop.Secret.Session"),
-                 QStringLiteral("Close"), {});
+            m_bus.send(QDBusMessage::createMethodCall(
+                kService, m_session.path(), QStringLiteral("org.freedesktop.Secret.Session"),
+                QStringLiteral("Close")));
     }
 
     // The secret travels in the clear over the user's own session bus, which any
