@@ -164,8 +164,8 @@ int main(int argc, char** argv)
     std::sort(rssMb.begin(), rssMb.end());
     std::printf("VmRSS over %d rounds, MB: min %.2f / median %.2f / max %.2f\n", rounds,
                 rssMb.front(), rssMb[rssMb.size() / 2], rssMb.back());
-    std::printf("last round, kB: RssAnon %ld, RssFile %ld, RssShmem %ld, threads' stacks below\n",
-                lastStatus["RssAnon"], lastStatus["RssFile"], lastStatus["RssShmem"]);
+    std::printf("last round, kB: RssAnon %ld, RssFile %ld, RssShmem %ld\n", lastStatus["RssAnon"],
+                lastStatus["RssFile"], lastStatus["RssShmem"]);
 
     std::vector<std::pair<std::string, Sizes>> sorted(last.begin(), last.end());
     std::sort(sorted.begin(), sorted.end(),
