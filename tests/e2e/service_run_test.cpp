@@ -318,15 +318,17 @@ TEST_F(ServiceRun, RegisterListenQuitAndLogInAgain)
     int shot = 0;
     // The desktop's media controls see each service track with its cover file.
     // playerctl follows every change, so a short track is seen however slowly the
-    // loop below comes round; a cover file lives while its track plays and is
-    // looked for as soon as its line is read.
+    // loop below comes round. Each track's cover is a file of the player's in the
+    // session's runtime folder; the one before is gone once the next is written,
+    // so only the last one named is looked for on disk, at the end.
     Child follower("stdbuf",
                    {"-oL", "playerctl", "--player=velkari", "--follow", "metadata", "--format",
                     "{{status}}|{{xesam:title}}|{{xesam:artist}}|{{xesam:album}}|{{mpris:artUrl}}"},
                    QProcessEnvironment::systemEnvironment(), m_dir.file("playerctl.log"));
     ASSERT_TRUE(follower.started());
+    const std::string coverFiles = "file://" + m_home->runtime + "/velkari-cover-";
     std::set<std::string> announced;
-    std::string lastAnnounced;
+    std::string lastAnnounced, lastCover;
     std::size_t linesRead = 0;
     const auto askDesktop = [&] {
         const std::string log = follower.log();
@@ -339,8 +341,11 @@ TEST_F(ServiceRun, RegisterListenQuitAndLogInAgain)
             std::string line = log.substr(start, end - start);
             lastAnnounced = line;
             const std::string art = line.substr(line.rfind('|') + 1);
-            if (art.rfind("file://", 0) == 0 && fs::exists(art.substr(7)))
+            if (art.rfind(coverFiles, 0) == 0 && art.size() > 4 &&
+                art.compare(art.size() - 4, 4, ".png") == 0) {
+                lastCover = art.substr(7);
                 line = line.substr(0, line.rfind('|') + 1) + "file";
+            }
             announced.insert(line);
         }
     };
@@ -376,6 +381,8 @@ TEST_F(ServiceRun, RegisterListenQuitAndLogInAgain)
         EXPECT_TRUE(announced.count(seen))
             << "playerctl never showed " << seen << "; last: " << lastAnnounced;
     }
+    EXPECT_TRUE(!lastCover.empty() && fs::exists(lastCover))
+        << "the cover the desktop was last told of is not a file: " << lastCover;
 
     // The cover is one of the station's album covers as the service serves them.
     if (!coverShown.isNull()) {
