@@ -61,8 +61,11 @@ protected:
     static void SetUpTestSuite()
     {
         dir = new test::TempDir;
+        // long.mp3 lasts long enough that the fast output cannot play it to its end
+        // between a Play and the Pause sent right after it, on any machine.
         ok = test::makeToneMp3(dir->file("one.mp3"), 0.5, 440, 128, 2) &&
-             test::makeToneMp3(dir->file("two.mp3"), 0.5, 880, 64, 1);
+             test::makeToneMp3(dir->file("two.mp3"), 0.5, 880, 64, 1) &&
+             test::makeToneMp3(dir->file("long.mp3"), 30, 440, 128, 2);
         if (!ok)
             return;
         // ID3v1 tag on the second file: artist and title only.
@@ -225,7 +228,7 @@ TEST_F(PlaybackWithEngine, AnInputThatCannotOpenShowsOneBoxWithTheEnginesText)
 TEST_F(PlaybackWithEngine, TheStereoLampLightsAgainAfterStopThenPlay)
 {
     // Paused at once, so the fast silent output cannot reach the end first.
-    control->PlayLocalFile(dir->file("one.mp3"));
+    control->PlayLocalFile(dir->file("long.mp3"));
     control->Pause();
     ASSERT_TRUE(test::pumpUntil([&] { return control->stereo(); }));
     control->Stop();
