@@ -16,6 +16,7 @@
 // nanoseconds), so it is the process's own work whatever the machine's load;
 // wake-ups are the context switches of every thread.
 
+#include "../tests/support/freeport.h"
 #include "platform/keystore.h"
 #include "platform/secretstore.h"
 #include "protocol/requests.h"
@@ -379,20 +380,9 @@ std::optional<Stats> statsOf(std::vector<double> v)
     return Stats{v.front(), n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2, v.back()};
 }
 
-// A UDP port on loopback that nothing held a moment ago.
 int freeUdpPort()
 {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
-        port = ntohs(addr.sin_port);
-    ::close(fd);
-    return port;
+    return velkari::test::freeLoopbackPort(SOCK_DGRAM);
 }
 
 bool writePlayerSettings(const std::string& configHome)

@@ -19,6 +19,7 @@
 // (bench/instances-figures makes a throw-away cluster for it); the CPU each
 // instance used while measuring is printed too.
 
+#include "../tests/support/freeport.h"
 #include "protocol/requests.h"
 #include "protocol/servermessage.h"
 #include "protocol/stationmessages.h"
@@ -225,18 +226,9 @@ void listenToStream(StreamResult& r)
     r.finished = true;
 }
 
-// A UDP port on loopback that nothing held a moment ago.
 int freeUdpPort()
 {
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    close(fd);
-    return ntohs(a.sin_port);
+    return velkari::test::freeLoopbackPort(SOCK_DGRAM);
 }
 
 long rssKiB(pid_t pid)

@@ -1,6 +1,9 @@
 #include "desktop.h"
 
 #include "../support/freeport.h"
+#include "platform/keystore.h"
+#include "settings/settingsrecord.h"
+#include "settings/settingsstore.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -198,6 +201,17 @@ bool typeFields(const std::vector<std::string>& fields)
         if ((i > 0 && !pressKey("Tab")) || !typeText(fields[i]))
             return false;
     return true;
+}
+
+bool PrivateHome::writeLocalAccount(const char* userName) const
+{
+    SettingsRecord record{};
+    SetDefaults(record);
+    record.autoconnect = 0;
+    record.accountConfirmed = 1;
+    setField(record.userName, userName);
+    DirectoryKeyStore keys(settingsDir());
+    return keys.open() && keys.writeBinary(kPrefsValue, SettingsStore::encodeRecord(record));
 }
 
 int freeUdpPort()

@@ -76,6 +76,9 @@ struct PrivateHome
     // The player's environment: this home, the test display, the test sound server
     // (whose socket lies in the test's own runtime directory), no offscreen platform.
     QProcessEnvironment playerEnvironment(const QString& display) const;
+    // Stores a confirmed account that does not connect at start: the player comes up
+    // in the local state with no dialog in front of it. False when it cannot be written.
+    bool writeLocalAccount(const char* userName) const;
 };
 
 // A whole file, empty when it is not there.

@@ -5,9 +5,6 @@
 // resident memory.
 
 #include "desktop.h"
-#include "platform/keystore.h"
-#include "settings/settingsrecord.h"
-#include "settings/settingsstore.h"
 #include "support/coreapp.h"
 #include "support/tempdir.h"
 #include "ui/skin_layout.h"
@@ -29,14 +26,7 @@ TEST(IdlePlayer, HasNotLoadedWhatOnlyLaterWorkNeeds)
 
     test::TempDir dir;
     PrivateHome home(dir.file("player"));
-    SettingsRecord record{};
-    SetDefaults(record);
-    record.autoconnect = 0;
-    record.accountConfirmed = 1;
-    setField(record.userName, "idler");
-    DirectoryKeyStore keys(home.settingsDir());
-    ASSERT_TRUE(keys.open());
-    ASSERT_TRUE(keys.writeBinary(kPrefsValue, SettingsStore::encodeRecord(record)));
+    ASSERT_TRUE(home.writeLocalAccount("idler"));
 
     Child player(QStringLiteral(VELKARI_BINARY_DIR "/src/velkari"),
                  {"--server", QStringLiteral("127.0.0.1:%1").arg(freeUdpPort()), "--local-port",

@@ -4,9 +4,6 @@
 // that hands its file to the running player.
 
 #include "desktop.h"
-#include "platform/keystore.h"
-#include "settings/settingsrecord.h"
-#include "settings/settingsstore.h"
 #include "support/coreapp.h"
 #include "support/tempdir.h"
 
@@ -63,14 +60,7 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return fs::exists(socket); }, 10s)) << m_bus->log();
 
         // A confirmed account that stays out of the service: no dialog comes up.
-        SettingsRecord record{};
-        SetDefaults(record);
-        record.autoconnect = 0;
-        record.accountConfirmed = 1;
-        setField(record.userName, "listener");
-        DirectoryKeyStore keys(m_home->settingsDir());
-        ASSERT_TRUE(keys.open());
-        ASSERT_TRUE(keys.writeBinary(kPrefsValue, SettingsStore::encodeRecord(record)));
+        ASSERT_TRUE(m_home->writeLocalAccount("listener"));
 
         for (const Tone& t : kTones) {
             const std::string wav = m_dir.file("tone.wav");

@@ -3,9 +3,6 @@
 // (build/e2e/player-window.png) for a person to look at.
 
 #include "desktop.h"
-#include "platform/keystore.h"
-#include "settings/settingsrecord.h"
-#include "settings/settingsstore.h"
 #include "support/coreapp.h"
 #include "support/tempdir.h"
 #include "ui/skin_layout.h"
@@ -34,14 +31,7 @@ TEST(WindowScreenshot, TheFaceIsOnTheScreen)
     // the local player's state with no dialog in front of it.
     test::TempDir dir;
     PrivateHome home(dir.file("player"));
-    SettingsRecord record{};
-    SetDefaults(record);
-    record.autoconnect = 0;
-    record.accountConfirmed = 1;
-    setField(record.userName, "viewer");
-    DirectoryKeyStore keys(home.settingsDir());
-    ASSERT_TRUE(keys.open());
-    ASSERT_TRUE(keys.writeBinary(kPrefsValue, SettingsStore::encodeRecord(record)));
+    ASSERT_TRUE(home.writeLocalAccount("viewer"));
 
     const QImage skinImage = QImage(QStringLiteral(VELKARI_SOURCE_DIR "/resources/skin/skin.bmp"))
                                  .convertToFormat(QImage::Format_RGB32);
@@ -126,14 +116,7 @@ TEST_P(ScaledWindowScreenshot, EveryFacePixelIsAUniformBlockOfTheSkin)
     test::coreApp();
     test::TempDir dir;
     PrivateHome home(dir.file("player"));
-    SettingsRecord record{};
-    SetDefaults(record);
-    record.autoconnect = 0;
-    record.accountConfirmed = 1;
-    setField(record.userName, "viewer");
-    DirectoryKeyStore keys(home.settingsDir());
-    ASSERT_TRUE(keys.open());
-    ASSERT_TRUE(keys.writeBinary(kPrefsValue, SettingsStore::encodeRecord(record)));
+    ASSERT_TRUE(home.writeLocalAccount("viewer"));
     const QImage skinImage = QImage(QStringLiteral(VELKARI_SOURCE_DIR "/resources/skin/skin.bmp"))
                                  .convertToFormat(QImage::Format_RGB32);
 
