@@ -872,7 +872,10 @@ void AudioEngine::Impl::stepNetwork()
             postStreamTexts();
             return;
         case NetworkInput::Status::Waiting:
-            flushBlock(); // what has come plays while the stream keeps us waiting
+            // What has come plays while the stream keeps us waiting.
+            flushBlock();
+            if (output && outputStarted)
+                output->sendHeld();
             return;
         case NetworkInput::Status::Ended:
             if (rate <= 0) {

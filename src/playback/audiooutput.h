@@ -1,9 +1,10 @@
 #pragma once
-// Where the engine's samples go: a libout123 module or the silent null output.
-// Every output takes signed 16-bit interleaved samples.
+// Where the engine's samples go: the sound server, a libout123 module or the silent
+// null output. Every output takes signed 16-bit interleaved samples.
 // Threading: used only on the engine thread. play() blocks about as long as the
 // device needs to take the block (real time for a sound device and the timed null
-// output); nothing else blocks except drain().
+// output), or takes it at once and holds it until a whole request of the device can
+// be filled; nothing else blocks except drain() and sendHeld().
 
 #include <chrono>
 #include <cstddef>
@@ -32,6 +33,9 @@ public:
     virtual void stop() = 0;
     // Seconds queued but not yet heard.
     virtual double buffered() const = 0;
+    // Plays at once what play() took but held back to fill a whole request of the
+    // device; the engine calls it when its input keeps it waiting.
+    virtual void sendHeld() {}
 };
 
 // Silent, and timed like a sound device unless told to run as fast as it can.

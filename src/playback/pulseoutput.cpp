@@ -11,35 +11,22 @@ namespace {
 // and the engine's elapsed time (position minus what is still queued) stays close.
 constexpr pa_usec_t TargetLatencyUs = 200 * 1000;
 
-void signalLoop(void* loop)
+// Runs the loop until `done` holds or the loop fails; callbacks only change state.
+template <typename Done> bool iterateUntil(pa_mainloop* loop, Done done)
 {
-    pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
+    while (!done())
+        if (pa_mainloop_iterate(loop, 1, nullptr) < 0)
+            return false;
+    return true;
 }
 
-// Runs with the mainloop locked.
-void waitFor(pa_threaded_mainloop* loop, pa_operation* op)
+void waitFor(pa_mainloop* loop, pa_operation* op)
 {
     if (!op)
         return;
-    while (pa_operation_get_state(op) == PA_OPERATION_RUNNING)
-        pa_threaded_mainloop_wait(loop);
+    iterateUntil(loop, [op] { return pa_operation_get_state(op) != PA_OPERATION_RUNNING; });
     pa_operation_unref(op);
 }
-
-class Locked
-{
-public:
-    explicit Locked(pa_threaded_mainloop* loop) : m_loop(loop)
-    {
-        pa_threaded_mainloop_lock(m_loop);
-    }
-    ~Locked() { pa_threaded_mainloop_unlock(m_loop); }
-    Locked(const Locked&) = delete;
-    Locked& operator=(const Locked&) = delete;
-
-private:
-    pa_threaded_mainloop* m_loop;
-};
 
 } // namespace
 
@@ -47,7 +34,7 @@ std::unique_ptr<PulseOutput> PulseOutput::open(const std::string& device)
 {
     std::unique_ptr<PulseOutput> out(new PulseOutput);
     out->m_device = device;
-    out->m_loop = pa_threaded_mainloop_new();
+    out->m_loop = pa_mainloop_new();
     if (!out->m_loop)
         return nullptr;
 
@@ -55,37 +42,25 @@ std::unique_ptr<PulseOutput> PulseOutput::open(const std::string& device)
     pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, kPulseClientName);
     pa_proplist_sets(props, PA_PROP_APPLICATION_ID, kPulseIconName);
     pa_proplist_sets(props, PA_PROP_APPLICATION_ICON_NAME, kPulseIconName);
-    out->m_context = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(out->m_loop),
-                                                  kPulseClientName, props);
+    out->m_context =
+        pa_context_new_with_proplist(pa_mainloop_get_api(out->m_loop), kPulseClientName, props);
     pa_proplist_free(props);
     if (!out->m_context)
         return nullptr;
-
-    pa_context_set_state_callback(
-        out->m_context, [](pa_context*, void* loop) { signalLoop(loop); }, out->m_loop);
     if (pa_context_connect(out->m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
         return nullptr;
-    if (pa_threaded_mainloop_start(out->m_loop) < 0)
+    pa_context* context = out->m_context;
+    const bool settled = iterateUntil(out->m_loop, [context] {
+        const pa_context_state_t state = pa_context_get_state(context);
+        return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
+    });
+    if (!settled || pa_context_get_state(context) != PA_CONTEXT_READY)
         return nullptr;
-
-    Locked lock(out->m_loop);
-    for (;;) {
-        const pa_context_state_t state = pa_context_get_state(out->m_context);
-        if (state == PA_CONTEXT_READY)
-            break;
-        if (!PA_CONTEXT_IS_GOOD(state))
-            return nullptr; // ~Locked runs before ~PulseOutput stops the loop
-        pa_threaded_mainloop_wait(out->m_loop);
-    }
     return out;
 }
 
 PulseOutput::~PulseOutput()
 {
-    if (!m_loop)
-        return;
-    // A stopped loop runs no callbacks, so the rest needs no lock.
-    pa_threaded_mainloop_stop(m_loop);
     if (m_stream) {
         pa_stream_disconnect(m_stream);
         pa_stream_unref(m_stream);
@@ -94,7 +69,8 @@ PulseOutput::~PulseOutput()
         pa_context_disconnect(m_context);
         pa_context_unref(m_context);
     }
-    pa_threaded_mainloop_free(m_loop);
+    if (m_loop)
+        pa_mainloop_free(m_loop);
 }
 
 bool PulseOutput::streamGood() const
@@ -113,7 +89,6 @@ bool PulseOutput::start(long rate, int channels)
     if (!pa_sample_spec_valid(&spec))
         return false;
 
-    Locked lock(m_loop);
     pa_proplist* props = pa_proplist_new();
     pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, kPulseMediaRole);
     pa_proplist_sets(props, PA_PROP_MEDIA_ICON_NAME, kPulseIconName);
@@ -121,10 +96,6 @@ bool PulseOutput::start(long rate, int channels)
     pa_proplist_free(props);
     if (!m_stream)
         return false;
-    pa_stream_set_state_callback(
-        m_stream, [](pa_stream*, void* loop) { signalLoop(loop); }, m_loop);
-    pa_stream_set_write_callback(
-        m_stream, [](pa_stream*, size_t, void* loop) { signalLoop(loop); }, m_loop);
 
     pa_buffer_attr attr;
     attr.maxlength = uint32_t(-1);
@@ -140,16 +111,16 @@ bool PulseOutput::start(long rate, int channels)
         m_stream = nullptr;
         return false;
     }
-    for (;;) {
-        const pa_stream_state_t state = pa_stream_get_state(m_stream);
-        if (state == PA_STREAM_READY)
-            break;
-        if (!PA_STREAM_IS_GOOD(state)) {
-            pa_stream_unref(m_stream);
-            m_stream = nullptr;
-            return false;
-        }
-        pa_threaded_mainloop_wait(m_loop);
+    pa_stream* stream = m_stream;
+    iterateUntil(m_loop, [stream] {
+        const pa_stream_state_t state = pa_stream_get_state(stream);
+        return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
+    });
+    if (pa_stream_get_state(m_stream) != PA_STREAM_READY) {
+        pa_stream_disconnect(m_stream);
+        pa_stream_unref(m_stream);
+        m_stream = nullptr;
+        return false;
     }
     m_rate = rate;
     m_frameBytes = 2 * channels;
@@ -161,35 +132,74 @@ size_t PulseOutput::play(const void* data, size_t bytes)
 {
     if (!m_stream)
         return 0;
-    Locked lock(m_loop);
     if (m_corked)
         return 0; // a corked stream takes nothing; the engine never plays while paused
     const auto* at = static_cast<const uint8_t*>(data);
-    size_t done = 0;
-    while (done < bytes && streamGood()) {
+    m_held.insert(m_held.end(), at, at + bytes);
+    // What came from the server while the engine decoded (a request, mostly).
+    if (pa_mainloop_iterate(m_loop, 0, nullptr) < 0) {
+        m_held.clear();
+        return 0;
+    }
+    // A request of the server is filled by one write, once enough has been decoded
+    // for it: the engine's blocks are smaller than a request, and every write is a
+    // packet to the server.
+    bool wrote = false;
+    while (streamGood()) {
         const size_t room = pa_stream_writable_size(m_stream);
         if (room == size_t(-1))
             break;
-        if (room == 0) {
-            pa_threaded_mainloop_wait(m_loop);
+        if (room > 0 && m_held.size() >= room) {
+            if (!writeHeld(room))
+                break;
+            wrote = true;
             continue;
         }
-        const size_t n = std::min(room, bytes - done);
-        if (pa_stream_write(m_stream, at + done, n, nullptr, 0, PA_SEEK_RELATIVE) < 0)
+        if (room > 0 || m_held.empty()) {
+            // Sends what was just written; the engine brings the rest of a request.
+            if (wrote && pa_mainloop_iterate(m_loop, 0, nullptr) < 0)
+                break;
+            return bytes;
+        }
+        if (pa_mainloop_iterate(m_loop, 1, nullptr) < 0)
             break;
-        done += n;
     }
-    return done;
+    m_held.clear();
+    return 0;
+}
+
+bool PulseOutput::writeHeld(size_t bytes)
+{
+    bytes = std::min(bytes, m_held.size());
+    if (bytes == 0)
+        return true;
+    if (pa_stream_write(m_stream, m_held.data(), bytes, nullptr, 0, PA_SEEK_RELATIVE) < 0)
+        return false;
+    m_held.erase(m_held.begin(), m_held.begin() + std::ptrdiff_t(bytes));
+    return true;
+}
+
+void PulseOutput::sendHeld()
+{
+    if (!m_stream || m_corked)
+        return;
+    while (!m_held.empty() && streamGood()) {
+        const size_t room = pa_stream_writable_size(m_stream);
+        if (room == size_t(-1))
+            break;
+        if (room > 0 && !writeHeld(room))
+            break;
+        if (pa_mainloop_iterate(m_loop, room == 0 ? 1 : 0, nullptr) < 0)
+            break;
+    }
+    m_held.clear();
 }
 
 void PulseOutput::pause()
 {
     if (!m_stream || m_corked)
         return;
-    Locked lock(m_loop);
-    waitFor(m_loop,
-            pa_stream_cork(
-                m_stream, 1, [](pa_stream*, int, void* loop) { signalLoop(loop); }, m_loop));
+    waitFor(m_loop, pa_stream_cork(m_stream, 1, nullptr, nullptr));
     m_corked = true;
 }
 
@@ -197,10 +207,7 @@ void PulseOutput::resume()
 {
     if (!m_stream || !m_corked)
         return;
-    Locked lock(m_loop);
-    waitFor(m_loop,
-            pa_stream_cork(
-                m_stream, 0, [](pa_stream*, int, void* loop) { signalLoop(loop); }, m_loop));
+    waitFor(m_loop, pa_stream_cork(m_stream, 0, nullptr, nullptr));
     m_corked = false;
 }
 
@@ -208,9 +215,8 @@ void PulseOutput::drop()
 {
     if (!m_stream)
         return;
-    Locked lock(m_loop);
-    waitFor(m_loop, pa_stream_flush(
-                        m_stream, [](pa_stream*, int, void* loop) { signalLoop(loop); }, m_loop));
+    m_held.clear();
+    waitFor(m_loop, pa_stream_flush(m_stream, nullptr, nullptr));
 }
 
 void PulseOutput::drain()
@@ -221,34 +227,35 @@ void PulseOutput::drain()
         drop(); // a corked stream would never drain; nobody is listening to it anyway
         return;
     }
-    Locked lock(m_loop);
+    sendHeld();
     if (!streamGood())
         return;
-    waitFor(m_loop, pa_stream_drain(
-                        m_stream, [](pa_stream*, int, void* loop) { signalLoop(loop); }, m_loop));
+    waitFor(m_loop, pa_stream_drain(m_stream, nullptr, nullptr));
 }
 
 void PulseOutput::stop()
 {
+    m_held.clear();
     if (!m_stream)
         return;
-    Locked lock(m_loop);
     pa_stream_disconnect(m_stream);
     pa_stream_unref(m_stream);
     m_stream = nullptr;
     m_corked = false;
+    // Lets the server hear of it now rather than at the next start.
+    pa_mainloop_iterate(m_loop, 0, nullptr);
 }
 
 double PulseOutput::buffered() const
 {
     if (!m_stream)
         return 0.0;
-    Locked lock(m_loop);
+    const double held = double(m_held.size()) / double(m_frameBytes) / double(m_rate);
     pa_usec_t latency = 0;
     int negative = 0;
     if (pa_stream_get_latency(m_stream, &latency, &negative) < 0 || negative)
-        return 0.0;
-    return double(latency) / 1e6;
+        return held;
+    return double(latency) / 1e6 + held;
 }
 
 } // namespace velkari

@@ -5,17 +5,20 @@
 // Here the client and its stream are "Velkari", with the music role and the player's
 // icon, and pause corks the stream instead of letting it run dry.
 //
-// Threading: used only on the engine thread, like every AudioOutput; libpulse's own
-// mainloop thread runs the callbacks, which only wake the engine thread.
+// Threading: used only on the engine thread, like every AudioOutput, which also runs
+// libpulse's loop whenever it waits for the server: no thread of libpulse's own has
+// to be woken for each request and each write.
 
 #include "playback/audiooutput.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct pa_context;
 struct pa_stream;
-struct pa_threaded_mainloop;
+struct pa_mainloop;
 
 namespace velkari {
 
@@ -43,18 +46,22 @@ public:
     void drain() override;
     void stop() override;
     double buffered() const override;
+    void sendHeld() override;
 
 private:
     PulseOutput() = default;
     bool streamGood() const;
+    bool writeHeld(size_t bytes);
 
-    pa_threaded_mainloop* m_loop = nullptr;
+    pa_mainloop* m_loop = nullptr;
     pa_context* m_context = nullptr;
     pa_stream* m_stream = nullptr;
     std::string m_device;
     long m_rate = 0;
     int m_frameBytes = 4;
     bool m_corked = false;
+    // Decoded but not yet written: less than the server's open request.
+    std::vector<uint8_t> m_held;
 };
 
 } // namespace velkari

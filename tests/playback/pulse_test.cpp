@@ -3,9 +3,11 @@
 
 #include "enginefixtures.h"
 #include "playback/decoder.h"
+#include "playback/pulseoutput.h"
 #include "support/coreapp.h"
 #include "support/recordingprompts.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +17,7 @@
 #include <signal.h>
 #include <sstream>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace velkari {
@@ -75,6 +78,89 @@ TEST(PulseOutput, SoundReachesTheServersNullSink)
     ASSERT_GT(heard.seconds(), 1.0) << "parec recorded nothing";
     // The recording holds silence around the tone; its 1 kHz power shows it arrived.
     EXPECT_GT(test::tonePower(heard, 0, 1000), 0.002);
+}
+
+// The first and last frame of the recording louder than `level`, in seconds.
+struct Heard
+{
+    double from = -1, to = -1;
+    double span() const { return from < 0 ? 0.0 : to - from; }
+};
+
+Heard loudPart(const std::string& raw, int level)
+{
+    const std::string bytes = test::readFile(raw);
+    std::vector<int16_t> samples(bytes.size() / 2);
+    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    Heard h;
+    for (size_t i = 0; i < samples.size(); ++i) {
+        if (std::abs(int(samples[i])) < level)
+            continue;
+        const double at = double(i / 2) / 44100.0;
+        if (h.from < 0)
+            h.from = at;
+        h.to = at;
+    }
+    return h;
+}
+
+// The output holds back what cannot fill a whole request of the server; none of it
+// may be lost: a drain at the end of a track and a stream that keeps the engine
+// waiting both send it. The tone's last tenth of a second is louder, and the
+// recording must hold all of it (the sink's monitor may miss the very start of a
+// stream, never its end). The blocks are an odd size, so the last request is not
+// filled exactly.
+TEST(PulseOutput, EverySampleTakenIsHeard)
+{
+    if (!std::getenv("VELKARI_TEST_PULSE"))
+        GTEST_SKIP() << "needs the test script's PulseAudio server (VELKARI_TEST_PULSE)";
+    enum class Finish
+    {
+        Drain,
+        SendHeld
+    };
+    const struct
+    {
+        const char* name;
+        Finish finish;
+    } cases[] = {{"drained", Finish::Drain}, {"sent while the input waits", Finish::SendHeld}};
+    constexpr int kFrames = 44100;
+    constexpr int kLoudFrames = 4410;
+    constexpr int kBlock = 1733;
+    std::vector<int16_t> tone(2 * kFrames);
+    for (int i = 0; i < kFrames; ++i) {
+        const double amplitude = i < kFrames - kLoudFrames ? 6000 : 20000;
+        tone[2 * i] = tone[2 * i + 1] =
+            int16_t(amplitude * std::sin(2 * M_PI * 1000.0 * i / 44100.0));
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        const std::string raw = dir.file("monitor.raw");
+        const pid_t recorder = startRecording(raw);
+        ASSERT_GT(recorder, 0);
+        std::this_thread::sleep_for(300ms); // let parec connect
+
+        auto out = PulseOutput::open({});
+        ASSERT_TRUE(out);
+        ASSERT_TRUE(out->start(44100, 2));
+        for (int at = 0; at < kFrames; at += kBlock) {
+            const int frames = std::min(kBlock, kFrames - at);
+            ASSERT_EQ(out->play(tone.data() + 2 * at, size_t(frames) * 4), size_t(frames) * 4);
+        }
+        if (c.finish == Finish::Drain) {
+            out->drain();
+        } else {
+            out->sendHeld();
+            std::this_thread::sleep_for(1500ms); // played out; nothing more comes
+        }
+        out->stop();
+        std::this_thread::sleep_for(200ms);
+        ::kill(recorder, SIGTERM);
+        ::waitpid(recorder, nullptr, 0);
+
+        EXPECT_NEAR(loudPart(raw, 12000).span(), 0.1, 0.003);
+    }
 }
 
 std::string commandOutput(const std::string& command)
