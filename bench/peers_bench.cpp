@@ -35,6 +35,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <netinet/in.h>
 #include <optional>
 #include <poll.h>
@@ -257,31 +258,45 @@ double msSince(Clock::time_point t)
 }
 
 // What the null sink plays, as its monitor records it: the moment the first sample
-// above a whisper arrives after `armed()` was called.
+// above a whisper arrives after `armed()` was called. The recorder asks the sink for
+// a few milliseconds of latency, which makes every stream on it answer requests that
+// often: it records only while a start is measured, never in a steady window.
 class SoundWatch
 {
 public:
     SoundWatch()
     {
-        m_pipe = popen("exec parec -d null.monitor --raw --format=s16le --channels=1 "
-                       "--rate=22050 --latency-msec=5 2>/dev/null",
-                       "r");
-        if (m_pipe)
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return;
+        m_recorder = fork();
+        if (m_recorder == 0) {
+            dup2(fds[1], 1);
+            ::close(fds[0]);
+            ::close(fds[1]);
+            execlp("parec", "parec", "-d", "null.monitor", "--raw", "--format=s16le",
+                   "--channels=1", "--rate=22050", "--latency-msec=5", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        ::close(fds[1]);
+        m_fd = fds[0];
+        if (m_recorder > 0)
             m_thread = std::thread([this] { run(); });
     }
     ~SoundWatch()
     {
         m_stop = true;
-        if (m_pipe) {
+        if (m_recorder > 0) {
+            kill(m_recorder, SIGTERM);
             m_thread.join();
-            pclose(m_pipe);
+            waitpid(m_recorder, nullptr, 0);
         }
+        if (m_fd >= 0)
+            ::close(m_fd);
     }
-    // Whether the monitor's samples flow (silence too): until they do, a first
-    // sound would be late by the recorder's own start.
     bool recording() const
     {
-        for (int i = 0; m_pipe && !m_flowing && i < 200; ++i)
+        for (int i = 0; m_recorder > 0 && !m_flowing && i < 200; ++i)
             std::this_thread::sleep_for(25ms);
         return m_flowing;
     }
@@ -300,7 +315,7 @@ private:
     static constexpr int kRate = 22050;
     void run()
     {
-        const int fd = fileno(m_pipe);
+        const int fd = m_fd;
         int16_t buf[512];
         while (!m_stop) {
             pollfd p{fd, POLLIN, 0};
@@ -324,7 +339,8 @@ private:
             }
         }
     }
-    FILE* m_pipe = nullptr;
+    pid_t m_recorder = -1;
+    int m_fd = -1;
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_armed{false};
@@ -334,17 +350,24 @@ private:
 
 // Logged in and listening: from the start to the first sound, then a steady window.
 void measureListening(const Contender& template_, int seconds, const std::string& logDir,
-                      SoundWatch& sound, Figures& f)
+                      Figures& f)
 {
+    auto sound = std::make_unique<SoundWatch>();
+    if (!sound->recording()) {
+        std::fprintf(stderr, "velkari-bench-peers: parec cannot record the null sink\n");
+        return;
+    }
     const std::string log = logDir + "/" + template_.name + ".log";
     const Contender c = freshHome(template_, logDir);
     std::this_thread::sleep_for(300ms); // what the last contender played has left the sink
-    sound.arm();
+    sound->arm();
     const auto started = Clock::now();
     const pid_t pid = spawn(c, {}, log);
-    while (!sound.heard() && alive(pid) && Clock::now() - started < 20s)
+    while (!sound->heard() && alive(pid) && Clock::now() - started < 20s)
         std::this_thread::sleep_for(5ms);
-    if (const auto heard = sound.heard()) {
+    const auto heard = sound->heard();
+    sound.reset();
+    if (heard) {
         const double ms = std::chrono::duration<double, std::milli>(*heard - started).count();
         std::fprintf(stderr, "  first sound after %.0f ms\n", ms);
         f.rows["service start to first sound, ms"].push_back(ms);
@@ -638,18 +661,13 @@ int main(int argc, char** argv)
         if (wanted.empty() || std::find(wanted.begin(), wanted.end(), c.name) != wanted.end())
             contenders.push_back(c);
 
-    SoundWatch sound;
-    if (wantsService && !sound.recording()) {
-        std::fprintf(stderr, "velkari-bench-peers: parec cannot record the null sink\n");
-        return 2;
-    }
     std::map<std::string, Figures> figures;
     for (int r = 0; r < rounds; ++r) {
         for (size_t i = 0; i < contenders.size(); ++i) {
             const Contender& c = contenders[(i + r) % contenders.size()];
             std::fprintf(stderr, "round %d: %s\n", r + 1, c.name.c_str());
             if (c.listens)
-                measureListening(c, seconds, work, sound, figures[c.name]);
+                measureListening(c, seconds, work, figures[c.name]);
             else
                 measure(c, file, seconds, work, figures[c.name]);
         }
