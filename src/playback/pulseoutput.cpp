@@ -136,14 +136,10 @@ size_t PulseOutput::play(const void* data, size_t bytes)
         return 0; // a corked stream takes nothing; the engine never plays while paused
     const auto* at = static_cast<const uint8_t*>(data);
     m_held.insert(m_held.end(), at, at + bytes);
-    // What came from the server while the engine decoded (a request, mostly).
-    if (pa_mainloop_iterate(m_loop, 0, nullptr) < 0) {
-        m_held.clear();
-        return 0;
-    }
     // A request of the server is filled by one write, once enough has been decoded
     // for it: the engine's blocks are smaller than a request, and every write is a
-    // packet to the server.
+    // packet to the server. A request that came while the engine decoded is read
+    // when the loop runs next, which it does at once when there is no room.
     bool wrote = false;
     while (streamGood()) {
         const size_t room = pa_stream_writable_size(m_stream);
