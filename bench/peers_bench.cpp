@@ -187,7 +187,14 @@ bool playsSound(pid_t pid)
 
 struct Figures
 {
-    std::map<std::string, std::vector<double>> rows; // row name -> one value per round
+    std::map<std::string, std::vector<double>> rows;      // row name -> one value per round
+    std::map<std::string, std::map<int, double>> byRound; // the same, by round number
+    int round = 0;
+    void add(const std::string& row, double value)
+    {
+        rows[row].push_back(value);
+        byRound[row][round] = value;
+    }
 };
 
 // Every start gets a fresh copy of the contender's home: a playlist saved by the
@@ -216,17 +223,15 @@ void measure(const Contender& template_, const std::string& file, int seconds,
         const pid_t pid = spawn(c, {}, log);
         const auto mapped = waitForWindow(pid, started);
         if (mapped)
-            f.rows["start to window, ms"].push_back(*mapped * 1000);
+            f.add("start to window, ms", *mapped * 1000);
         std::this_thread::sleep_for(4s);
         const Usage a = usageOf(pid);
         std::this_thread::sleep_for(std::chrono::seconds(seconds));
         const Usage b = usageOf(pid);
         if (alive(pid)) {
-            f.rows["idle, CPU-s per minute"].push_back((b.cpuSeconds - a.cpuSeconds) * 60 /
-                                                       seconds);
-            f.rows["idle, wake-ups per second"].push_back(double(b.switches - a.switches) /
-                                                          seconds);
-            f.rows["idle, resident MB"].push_back(residentMb(pid));
+            f.add("idle, CPU-s per minute", (b.cpuSeconds - a.cpuSeconds) * 60 / seconds);
+            f.add("idle, wake-ups per second", double(b.switches - a.switches) / seconds);
+            f.add("idle, resident MB", residentMb(pid));
         } else {
             std::fprintf(stderr, "%s: ended by itself while idle (see %s)\n", c.name.c_str(),
                          log.c_str());
@@ -243,8 +248,8 @@ void measure(const Contender& template_, const std::string& file, int seconds,
         std::this_thread::sleep_for(std::chrono::seconds(seconds));
         const Usage b = usageOf(pid);
         if (alive(pid) && playsSound(pid))
-            f.rows["playing local file, CPU-s per minute"].push_back((b.cpuSeconds - a.cpuSeconds) *
-                                                                     60 / seconds);
+            f.add("playing local file, CPU-s per minute",
+                  (b.cpuSeconds - a.cpuSeconds) * 60 / seconds);
         else
             std::fprintf(stderr, "%s: no stream on the sound server while playing\n",
                          c.name.c_str());
@@ -370,14 +375,14 @@ void measureListening(const Contender& template_, int seconds, const std::string
     if (heard) {
         const double ms = std::chrono::duration<double, std::milli>(*heard - started).count();
         std::fprintf(stderr, "  first sound after %.0f ms\n", ms);
-        f.rows["service start to first sound, ms"].push_back(ms);
+        f.add("service start to first sound, ms", ms);
         std::this_thread::sleep_for(4s);
         const Usage a = usageOf(pid);
         std::this_thread::sleep_for(std::chrono::seconds(seconds));
         const Usage b = usageOf(pid);
         if (alive(pid) && playsSound(pid))
-            f.rows["playing service track, CPU-s per minute"].push_back(
-                (b.cpuSeconds - a.cpuSeconds) * 60 / seconds);
+            f.add("playing service track, CPU-s per minute",
+                  (b.cpuSeconds - a.cpuSeconds) * 60 / seconds);
         else
             std::fprintf(stderr, "%s: the service track stopped (see %s)\n", c.name.c_str(),
                          log.c_str());
@@ -401,6 +406,21 @@ std::optional<Stats> statsOf(std::vector<double> v)
     std::sort(v.begin(), v.end());
     const size_t n = v.size();
     return Stats{v.front(), n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2, v.back()};
+}
+
+// The ratio of two contenders' figures in each round both have one: the machine's
+// pace drifts over minutes, and one round runs its contenders back to back.
+std::optional<Stats> roundRatios(const Figures& mine, const std::string& mineRow,
+                                 const Figures& peer, const std::string& peerRow)
+{
+    const auto m = mine.byRound.find(mineRow), p = peer.byRound.find(peerRow);
+    if (m == mine.byRound.end() || p == peer.byRound.end())
+        return std::nullopt;
+    std::vector<double> ratios;
+    for (const auto& [round, value] : m->second)
+        if (const auto other = p->second.find(round); other != p->second.end() && other->second > 0)
+            ratios.push_back(value / other->second);
+    return statsOf(ratios);
 }
 
 int freeUdpPort()
@@ -666,6 +686,7 @@ int main(int argc, char** argv)
         for (size_t i = 0; i < contenders.size(); ++i) {
             const Contender& c = contenders[(i + r) % contenders.size()];
             std::fprintf(stderr, "round %d: %s\n", r + 1, c.name.c_str());
+            figures[c.name].round = r;
             if (c.listens)
                 measureListening(c, seconds, work, figures[c.name]);
             else
@@ -673,7 +694,8 @@ int main(int argc, char** argv)
         }
     }
 
-    std::printf("%d rounds, %d s windows; min / median / max; ratio = velkari's median / peer's\n",
+    std::printf("%d rounds, %d s windows; min / median / max; ratio = velkari's median / peer's,"
+                " and by round: min / median / max of the ratios within one round\n",
                 rounds, seconds);
     const std::vector<std::string> rows{"start to window, ms", "idle, CPU-s per minute",
                                         "idle, wake-ups per second", "idle, resident MB",
@@ -693,8 +715,11 @@ int main(int argc, char** argv)
                 continue;
             }
             print(c.name, *s);
-            if (mine && c.name != "velkari" && s->median > 0)
+            if (mine && c.name != "velkari" && s->median > 0) {
                 std::printf("   ratio %.2f", mine->median / s->median);
+                if (const auto r = roundRatios(figures["velkari"], row, figures[c.name], row))
+                    std::printf(", by round %.2f / %.2f / %.2f", r->min, r->median, r->max);
+            }
             std::printf("\n");
         }
     }
@@ -719,8 +744,12 @@ int main(int argc, char** argv)
             const std::string local = c.name.substr(0, c.name.find("-service")) +
                                       c.name.substr(c.name.find("-service") + 8);
             const auto l = statsOf(figures[local].rows["playing local file, CPU-s per minute"]);
-            if (row.starts_with("playing") && l && l->median > 0)
+            if (row.starts_with("playing") && l && l->median > 0) {
                 std::printf("   ratio %.2f", s->median / l->median);
+                if (const auto r = roundRatios(figures[c.name], row, figures[local],
+                                               "playing local file, CPU-s per minute"))
+                    std::printf(", by round %.2f / %.2f / %.2f", r->min, r->median, r->max);
+            }
             std::printf("\n");
         }
     }

@@ -179,6 +179,12 @@ void PulseOutput::sendHeld()
 {
     if (!m_stream || m_corked)
         return;
+    // A stream that keeps the engine waiting calls this often: the server's news
+    // (timing, requests) is taken meanwhile, so what is queued stays known.
+    if (m_held.empty()) {
+        pa_mainloop_iterate(m_loop, 0, nullptr);
+        return;
+    }
     while (!m_held.empty() && streamGood()) {
         const size_t room = pa_stream_writable_size(m_stream);
         if (room == size_t(-1))
