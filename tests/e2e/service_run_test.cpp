@@ -349,6 +349,13 @@ TEST_F(ServiceRun, RegisterListenQuitAndLogInAgain)
             announced.insert(line);
         }
     };
+    // What the desktop's media controls show while track t plays, its cover a file.
+    const auto seenOnDesktop = [](int t) {
+        return std::string("Playing|") + kTracks[t].title + "|" + kTracks[t].artist + "|" +
+               kTracks[t].album + "|file";
+    };
+    // The desktop is told of a track and its cover a moment after the track sounds:
+    // both are waited for, or a busy machine ends the wait in between.
     const bool listened = waitUntil(
         [&] {
             askDesktop();
@@ -364,7 +371,8 @@ TEST_F(ServiceRun, RegisterListenQuitAndLogInAgain)
                 }
             }
             return store.count(chosen) >= 2 && store.count(reported) >= 1 && !coverShown.isNull() &&
-                   heardBoth();
+                   heardBoth() && announced.count(seenOnDesktop(0)) &&
+                   announced.count(seenOnDesktop(1));
         },
         90s, 500ms);
     EXPECT_TRUE(listened) << "tracks chosen: " << store.count(chosen)
@@ -376,8 +384,7 @@ TEST_F(ServiceRun, RegisterListenQuitAndLogInAgain)
     askDesktop();
     follower.stop();
     for (int t : {0, 1}) {
-        const std::string seen = std::string("Playing|") + kTracks[t].title + "|" +
-                                 kTracks[t].artist + "|" + kTracks[t].album + "|file";
+        const std::string seen = seenOnDesktop(t);
         EXPECT_TRUE(announced.count(seen))
             << "playerctl never showed " << seen << "; last: " << lastAnnounced;
     }
