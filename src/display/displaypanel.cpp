@@ -111,9 +111,10 @@ void DisplayPanel::FetchCover(const std::string& url)
     request.target = &m_cover.coverBuffer();
     request.doneFlag = &m_cover.coverReady();
     request.failedFlag = &m_cover.coverFailed();
-    m_fetcher.FetchImage(std::move(request));
+    // Told first: the download may draw before FetchImage has even returned.
     if (m_coverRequested)
         m_coverRequested();
+    m_fetcher.FetchImage(std::move(request));
 }
 
 void DisplayPanel::ShowDefaultCover()

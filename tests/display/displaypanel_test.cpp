@@ -495,6 +495,34 @@ TEST_F(CoverTest, FetchedCoverShowsOnTheNextTickWhileListening)
     EXPECT_LT(std::abs(qGreen(face.backBuffer().pixel(40, 50)) - 0xc0), 6);
 }
 
+// Whoever watches the cover (the desktop's media controls) is told a picture is on
+// its way before the download can draw it: told after, a fetch that had already
+// drawn would leave it waiting for a change that never comes.
+TEST_F(CoverTest, TheCoverIsAnnouncedBeforeItsDownloadCanDraw)
+{
+    test::LoopbackHttpServer server;
+    QImage green(47, 47, QImage::Format_RGB32);
+    green.fill(0xff00c000);
+    const auto jpeg = test::writeJpeg(green);
+    server.serve("/cover.jpg", {200, "image/jpeg", std::string(jpeg.begin(), jpeg.end())});
+    qint64 before = 0, atAnnouncement = 0, after = 0;
+    panel->cover().coverBuffer().read([&](const QImage& image) { before = image.cacheKey(); });
+    panel->watchCover([] {},
+                      [&] {
+                          // As late as a busy machine could make it: every fetch started
+                          // so far has drawn.
+                          fetcher->waitForAll();
+                          panel->cover().coverBuffer().read(
+                              [&](const QImage& image) { atAnnouncement = image.cacheKey(); });
+                      });
+    source.mode = PlayerMode::ServiceListening;
+    panel->FetchCover(server.url("/cover.jpg"));
+    fetcher->waitForAll();
+    panel->cover().coverBuffer().read([&](const QImage& image) { after = image.cacheKey(); });
+    EXPECT_NE(after, before) << "the download drew nothing";
+    EXPECT_EQ(atAnnouncement, before) << "the download drew before the announcement";
+}
+
 TEST_F(CoverTest, UnusableAnswerBringsBackTheDefaultCover)
 {
     test::LoopbackHttpServer server;
