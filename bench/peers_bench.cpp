@@ -187,13 +187,16 @@ bool playsSound(pid_t pid)
 
 struct Figures
 {
-    std::map<std::string, std::vector<double>> rows;      // row name -> one value per round
-    std::map<std::string, std::map<int, double>> byRound; // the same, by round number
+    std::map<std::string, std::map<int, double>> byRound; // row name -> round -> value
     int round = 0;
-    void add(const std::string& row, double value)
+    void add(const std::string& row, double value) { byRound[row][round] = value; }
+    std::vector<double> values(const std::string& row) const
     {
-        rows[row].push_back(value);
-        byRound[row][round] = value;
+        std::vector<double> v;
+        if (const auto r = byRound.find(row); r != byRound.end())
+            for (const auto& [round, value] : r->second)
+                v.push_back(value);
+        return v;
     }
 };
 
@@ -299,6 +302,8 @@ public:
         if (m_fd >= 0)
             ::close(m_fd);
     }
+    // Whether the monitor's samples flow (silence too): until they do, a first
+    // sound would be late by the recorder's own start.
     bool recording() const
     {
         for (int i = 0; m_recorder > 0 && !m_flowing && i < 200; ++i)
@@ -705,9 +710,9 @@ int main(int argc, char** argv)
     };
     for (const auto& row : rows) {
         std::printf("\n%s\n", row.c_str());
-        const auto mine = statsOf(figures["velkari"].rows[row]);
+        const auto mine = statsOf(figures["velkari"].values(row));
         for (const auto& c : contenders) {
-            const auto s = statsOf(figures[c.name].rows[row]);
+            const auto s = statsOf(figures[c.name].values(row));
             if (c.listens)
                 continue;
             if (!s) {
@@ -735,7 +740,7 @@ int main(int argc, char** argv)
                 std::printf("\n%s%s\n", row.c_str(),
                             row.starts_with("playing") ? " (ratio: to the local file)" : "");
             any = true;
-            const auto s = statsOf(figures[c.name].rows[row]);
+            const auto s = statsOf(figures[c.name].values(row));
             if (!s) {
                 std::printf("  %-22s  no figure\n", c.name.c_str());
                 continue;
@@ -743,7 +748,7 @@ int main(int argc, char** argv)
             print(c.name, *s);
             const std::string local = c.name.substr(0, c.name.find("-service")) +
                                       c.name.substr(c.name.find("-service") + 8);
-            const auto l = statsOf(figures[local].rows["playing local file, CPU-s per minute"]);
+            const auto l = statsOf(figures[local].values("playing local file, CPU-s per minute"));
             if (row.starts_with("playing") && l && l->median > 0) {
                 std::printf("   ratio %.2f", s->median / l->median);
                 if (const auto r = roundRatios(figures[c.name], row, figures[local],

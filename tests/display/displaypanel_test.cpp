@@ -389,6 +389,14 @@ TEST(PanelBeforeInit, KeepsWhatItWasToldAndShowsItOnceInitialised)
 class CoverTest : public PanelTest
 {
 protected:
+    // The server answers /cover.jpg with a green picture.
+    static void serveGreenCover(test::LoopbackHttpServer& server)
+    {
+        QImage green(47, 47, QImage::Format_RGB32);
+        green.fill(0xff00c000);
+        const auto jpeg = test::writeJpeg(green);
+        server.serve("/cover.jpg", {200, "image/jpeg", std::string(jpeg.begin(), jpeg.end())});
+    }
     // Ticks until the zoom state changes; returns the milliseconds that took.
     int64_t msUntilZoomLeaves(CoverArea::ZoomState state, int64_t limit = 600'000)
     {
@@ -472,10 +480,7 @@ TEST_F(CoverTest, FailedPictureBringsBackTheDefaultCover)
 TEST_F(CoverTest, FetchedCoverShowsOnTheNextTickWhileListening)
 {
     test::LoopbackHttpServer server;
-    QImage green(47, 47, QImage::Format_RGB32);
-    green.fill(0xff00c000);
-    const auto jpeg = test::writeJpeg(green);
-    server.serve("/cover.jpg", {200, "image/jpeg", std::string(jpeg.begin(), jpeg.end())});
+    serveGreenCover(server);
 
     source.mode = PlayerMode::ServiceListening;
     panel->FetchCover(server.url("/cover.jpg"));
@@ -501,10 +506,7 @@ TEST_F(CoverTest, FetchedCoverShowsOnTheNextTickWhileListening)
 TEST_F(CoverTest, TheCoverIsAnnouncedBeforeItsDownloadCanDraw)
 {
     test::LoopbackHttpServer server;
-    QImage green(47, 47, QImage::Format_RGB32);
-    green.fill(0xff00c000);
-    const auto jpeg = test::writeJpeg(green);
-    server.serve("/cover.jpg", {200, "image/jpeg", std::string(jpeg.begin(), jpeg.end())});
+    serveGreenCover(server);
     qint64 before = 0, atAnnouncement = 0, after = 0;
     panel->cover().coverBuffer().read([&](const QImage& image) { before = image.cacheKey(); });
     panel->watchCover([] {},
