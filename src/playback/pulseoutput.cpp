@@ -7,9 +7,14 @@ namespace velkari {
 
 namespace {
 
-// About a fifth of a second queued at the server: pause and stop answer at once,
-// and the engine's elapsed time (position minus what is still queued) stays close.
-constexpr pa_usec_t TargetLatencyUs = 200 * 1000;
+// About 0.4 s queued at the server: the level meter's wave, which enters the face
+// 350 ms after it was measured, shows about when its sound is heard, and the server
+// asks for more about eight times a second. Pause and stop do not wait for it (the
+// server takes back what it has not played), and the elapsed time counts it.
+constexpr pa_usec_t TargetLatencyUs = 400 * 1000;
+// Playback starts once this much is queued, as it did with a fifth of a second: a
+// stream that arrives no faster than it plays would otherwise start later.
+constexpr pa_usec_t StartAfterUs = 180 * 1000;
 
 // Runs the loop until `done` holds or the loop fails; callbacks only change state.
 template <typename Done> bool iterateUntil(pa_mainloop* loop, Done done)
@@ -100,7 +105,7 @@ bool PulseOutput::start(long rate, int channels)
     pa_buffer_attr attr;
     attr.maxlength = uint32_t(-1);
     attr.tlength = uint32_t(pa_usec_to_bytes(TargetLatencyUs, &spec));
-    attr.prebuf = uint32_t(-1);
+    attr.prebuf = uint32_t(pa_usec_to_bytes(StartAfterUs, &spec));
     attr.minreq = uint32_t(-1);
     attr.fragsize = uint32_t(-1);
     const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING |
