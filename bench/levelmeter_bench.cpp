@@ -1,8 +1,8 @@
 // What the level meter costs: the filter's measurement per second of CD audio on
-// the output thread, the decay thread's CPU, and the bars' drawing per tick while
-// the meter moves and while it is at rest.
+// the output thread, and the tick's decay step and drawing of the bars while the
+// meter moves and while it is at rest.
 //
-//   velkari-bench-levelmeter [seconds-for-the-thread]
+//   velkari-bench-levelmeter
 
 #include "playback/levelmeter.h"
 #include "ui/level_meter.h"
@@ -14,23 +14,12 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <sys/resource.h>
-#include <thread>
 #include <vector>
 
 namespace {
 
 using namespace velkari;
 using Clock = std::chrono::steady_clock;
-
-double cpuSeconds()
-{
-    rusage u{};
-    ::getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
 
 double secondsSince(Clock::time_point start)
 {
@@ -41,8 +30,6 @@ double secondsSince(Clock::time_point start)
 
 int main(int argc, char** argv)
 {
-    const int threadSeconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-
     // The filter: blocks of 1152 stereo frames, as the decoder hands them over.
     std::vector<int16_t> block(1152 * 2);
     for (size_t i = 0; i < block.size(); ++i)
@@ -58,15 +45,6 @@ int main(int argc, char** argv)
     std::printf("filter: %.1f microseconds per second of 44.1 kHz stereo audio\n",
                 measure / audioSeconds * 1e6);
 
-    // The decay thread on its own.
-    double cpu = cpuSeconds();
-    {
-        LevelMeterThread thread(meter);
-        std::this_thread::sleep_for(std::chrono::seconds(threadSeconds));
-    }
-    cpu = cpuSeconds() - cpu;
-    std::printf("decay thread: %.2f ms CPU per minute\n", cpu / threadSeconds * 60 * 1000);
-
     // The bars on a face.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
@@ -78,15 +56,15 @@ int main(int argc, char** argv)
     start = Clock::now();
     for (int t = 0; t < ticks; ++t) {
         meter.setDelay(LevelMeter::kNewest, 2 * (t % 25));
-        meter.Decay();
+        meter.Advance();
         view.DrawLevelMeter();
     }
     const double moving = secondsSince(start);
     for (int t = 0; t < 400; ++t)
-        meter.Decay();
+        meter.Advance();
     start = Clock::now();
     for (int t = 0; t < ticks; ++t) {
-        meter.Decay();
+        meter.Advance();
         view.DrawLevelMeter();
     }
     const double resting = secondsSince(start);

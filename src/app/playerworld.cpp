@@ -6,6 +6,7 @@
 #include "ui/skin_layout.h"
 #include "web/serviceurls.h"
 
+#include <QCoreApplication>
 #include <cstdlib>
 #include <filesystem>
 
@@ -196,6 +197,7 @@ PlayerWindowPorts PlayerWorld::windowPorts()
     timer.drawerTick = [this] { m_drawer.DrawerTick(); };
     timer.levelMeterTick = [this] {
         m_levelMeter.setBitRate(m_playback.bitRate());
+        m_levelMeter.Advance();
         if (m_meterView)
             m_meterView->DrawLevelMeter();
     };
@@ -225,8 +227,14 @@ PlayerWindowPorts PlayerWorld::windowPorts()
 
 void PlayerWorld::startLevelMeter()
 {
+    // The wave steps on the window's tick: a level that arrives while the tick
+    // rests brings it back, through the application's queue (which outlives the
+    // engine that calls this).
+    m_levelMeter.setWake([] {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
+    });
     levelfilter::Register(m_decoder->ControlHandle(), m_levelMeter);
-    m_meterThread = std::make_unique<LevelMeterThread>(m_levelMeter);
     m_levelMeter.Seed();
     m_meterView = std::make_unique<CLevelMeterView>(m_window.face(), m_levelMeter);
 }

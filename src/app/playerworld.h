@@ -105,7 +105,6 @@ private:
     // Made by the window's start-up steps.
     std::unique_ptr<MixerSliders> m_mixerSliders;
     std::unique_ptr<CLevelMeterView> m_meterView;
-    std::unique_ptr<LevelMeterThread> m_meterThread;
 
     // The desktop's media controls; last, so they go first.
     std::unique_ptr<MediaSession> m_media;

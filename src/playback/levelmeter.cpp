@@ -5,9 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 namespace velkari {
 
@@ -60,23 +57,25 @@ bool LevelMeter::atRest() const
 
 void LevelMeter::stir()
 {
-    // Pairs with the fence in sleepUntilStirred: either the sleeper sees the new
-    // level when it checks for rest, or this sees it resting and wakes it.
+    // Pairs with the fence in Advance: either the tick sees the new level when it
+    // checks for rest, or this sees the meter resting and asks for a tick.
     std::atomic_thread_fence(std::memory_order_seq_cst);
-    if (!m_resting.load(std::memory_order_relaxed))
+    if (!m_resting.load(std::memory_order_relaxed) || !m_resting.exchange(false))
         return;
-    m_stirs.fetch_add(1);
-    m_stirs.notify_all();
+    if (m_wake)
+        m_wake();
 }
 
-void LevelMeter::restUntilStirred(const std::atomic<bool>& stopping)
+void LevelMeter::Advance()
 {
-    m_resting.store(true, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-    const uint32_t seen = m_stirs.load();
-    if (!stopping.load() && atRest())
-        m_stirs.wait(seen);
-    m_resting.store(false, std::memory_order_relaxed);
+    if (atRest()) {
+        m_resting.store(true, std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        if (atRest())
+            return;
+        m_resting.store(false, std::memory_order_relaxed);
+    }
+    Decay();
 }
 
 void LevelMeter::Decay()
@@ -110,48 +109,6 @@ std::array<int, LevelMeter::kBars> LevelMeter::heights() const
     for (int i = 0; i < kBars; ++i)
         h[size_t(i)] = BarHeight(level(i));
     return h;
-}
-
-// --- the decay thread
-
-LevelMeterThread::LevelMeterThread(LevelMeter& meter) : m_meter(meter)
-{
-    m_thread = std::thread([this] { run(); });
-}
-
-LevelMeterThread::~LevelMeterThread()
-{
-    {
-        std::lock_guard lock(m_mutex);
-        m_stopping = true;
-    }
-    m_wake.notify_all();
-    m_meter.stir();
-    m_thread.join();
-}
-
-void LevelMeterThread::run()
-{
-    // Below normal: the meter must never take time from decoding or the face.
-    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 5);
-    using namespace std::chrono;
-    auto next = steady_clock::now();
-    std::unique_lock lock(m_mutex);
-    while (!m_stopping) {
-        if (m_meter.atRest()) {
-            lock.unlock();
-            m_meter.restUntilStirred(m_stopping);
-            lock.lock();
-            next = steady_clock::now();
-        }
-        next += milliseconds(50);
-        if (m_wake.wait_until(lock, next, [this] { return m_stopping.load(); }))
-            break;
-        m_meter.Decay();
-        // After a stall, carry on from now instead of catching up in a burst.
-        if (const auto now = steady_clock::now(); now - next > milliseconds(500))
-            next = now;
-    }
 }
 
 // --- the output filter

@@ -1,22 +1,21 @@
 #pragma once
 // The output level meter's arithmetic: an output filter samples the amplitude of
-// what is about to be played, and a free-running decay thread turns those samples
+// what is about to be played, and a decay step every 50 ms turns those samples
 // into a wave that enters the middle bar and travels outwards to both ends.
 //
-// Threads: Measure runs on the engine's output thread, Decay on the meter's own
-// thread, heights() and setBitRate() on the user-interface thread. Every shared
-// value is one 32-bit atomic, written and read whole without a lock; a stale bar
-// costs one frame of the meter. Measure never allocates or blocks.
+// Threads: Measure runs on the engine's output thread; Advance, heights() and
+// setBitRate() on the user-interface thread, whose 50 ms tick steps the wave just
+// before it draws the bars. Every shared value is one 32-bit atomic, written and
+// read whole without a lock; a stale bar costs one frame of the meter. Measure
+// never allocates or blocks.
 
 #include "playback/decoder.h"
 
 #include <array>
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
+#include <functional>
 #include <string>
-#include <thread>
 
 namespace velkari {
 
@@ -39,8 +38,14 @@ public:
 
     // Samples a block of signed 16-bit values (length in bytes). Output thread.
     void Measure(const int16_t* samples, int bytes);
-    // One 50 ms step of the wave. Meter thread.
+    // One 50 ms step of the wave.
     void Decay();
+    // The tick's step: Decay, except at rest, where a step would change nothing on
+    // the face (a bar below zero stays there) and the window's timer may rest too.
+    void Advance();
+    // Called on the output thread when a level arrives at a meter that rests, so
+    // that the window's timer comes back; set once, before the filter is armed.
+    void setWake(std::function<void()> wake) { m_wake = std::move(wake); }
     // The short flourish shown when the meter starts.
     void Seed();
 
@@ -59,43 +64,19 @@ public:
     }
     std::array<int, kBars> heights() const;
 
-    // At rest every bar shows its least height and nothing waits in the delay
-    // line: a decay step would change nothing on the face, so the thread sleeps.
+    // At rest every bar shows its least height and nothing waits in the delay line.
     bool atRest() const;
-    // The decay thread's sleep at rest: returns once a level is measured or seeded,
-    // or at once when the meter is not at rest or `stopping` is set.
-    void restUntilStirred(const std::atomic<bool>& stopping);
-    // Wakes the thread from restUntilStirred; cheap when it is awake.
-    void stir();
 
 private:
+    // A new level: asks for the tick when the meter rests; cheap when it does not.
+    void stir();
+
     std::array<std::atomic<int32_t>, kBars> m_levels{};
     std::array<std::atomic<int32_t>, kDelaySteps> m_delay{};
     std::atomic<int32_t> m_sampleCounter{0};
     std::atomic<int32_t> m_bitRate{0};
     std::atomic<bool> m_resting{false};
-    std::atomic<uint32_t> m_stirs{0};
-};
-
-// The meter's decay thread: Decay every 50 ms at a priority below normal, from
-// construction until destruction (which wakes it and joins it). While the meter
-// is at rest it sleeps until a level arrives, then steps from that moment on.
-class LevelMeterThread
-{
-public:
-    explicit LevelMeterThread(LevelMeter& meter);
-    ~LevelMeterThread();
-    LevelMeterThread(const LevelMeterThread&) = delete;
-    LevelMeterThread& operator=(const LevelMeterThread&) = delete;
-
-private:
-    void run();
-
-    LevelMeter& m_meter;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::atomic<bool> m_stopping = false;
-    std::thread m_thread;
+    std::function<void()> m_wake;
 };
 
 // The output filter that feeds a meter. Its callbacks follow the engine's filter

@@ -162,6 +162,18 @@ std::size_t occurrences(const std::string& text, const std::string& what)
     return n;
 }
 
+std::unique_ptr<Child> startLocalPlayer(const PrivateHome& home, const char* display,
+                                        const QStringList& more, const std::string& logPath)
+{
+    const QStringList args =
+        QStringList{"--server", QStringLiteral("127.0.0.1:%1").arg(freeUdpPort()), "--local-port",
+                    QString::number(freeUdpPort())} +
+        more;
+    return std::make_unique<Child>(QStringLiteral(VELKARI_BINARY_DIR "/src/velkari"), args,
+                                   home.playerEnvironment(QString::fromLatin1(display)), logPath,
+                                   home.home);
+}
+
 std::string makeToneTrack(const ToneTrack& t, const std::string& scratchWav)
 {
     const CommandResult sox = runCommand(

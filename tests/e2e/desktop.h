@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -85,6 +86,11 @@ struct PrivateHome
 std::string readFile(const std::string& path);
 // How often what occurs in text.
 std::size_t occurrences(const std::string& text, const std::string& what);
+
+// The player in a private home on the test display, its server and local port free
+// ones on loopback, with further arguments (options, files); its output in logPath.
+std::unique_ptr<Child> startLocalPlayer(const PrivateHome& home, const char* display,
+                                        const QStringList& more, const std::string& logPath);
 
 // A track of a sine tone, made the way scripts/make-demo-library makes tracks: sox,
 // then lame with ID3 tags. The tools' complaint, or empty when it was made.

@@ -28,12 +28,9 @@ TEST(IdlePlayer, HasNotLoadedWhatOnlyLaterWorkNeeds)
     PrivateHome home(dir.file("player"));
     ASSERT_TRUE(home.writeLocalAccount("idler"));
 
-    Child player(QStringLiteral(VELKARI_BINARY_DIR "/src/velkari"),
-                 {"--server", QStringLiteral("127.0.0.1:%1").arg(freeUdpPort()), "--local-port",
-                  QString::number(freeUdpPort())},
-                 home.playerEnvironment(QString::fromLatin1(display)), dir.file("player.log"),
-                 home.home);
-    ASSERT_TRUE(player.started());
+    const std::unique_ptr<Child> player =
+        startLocalPlayer(home, display, {}, dir.file("player.log"));
+    ASSERT_TRUE(player->started());
     ASSERT_TRUE(waitUntil(
         [&] {
             for (const XWindow& w : visibleTopLevels())
@@ -43,14 +40,14 @@ TEST(IdlePlayer, HasNotLoadedWhatOnlyLaterWorkNeeds)
         },
         20s))
         << "no player window; player output:\n"
-        << player.log();
+        << player->log();
 
-    const std::string maps = readFile("/proc/" + std::to_string(player.pid()) + "/maps");
+    const std::string maps = readFile("/proc/" + std::to_string(player->pid()) + "/maps");
     ASSERT_NE(maps.find("libQt6Widgets"), std::string::npos) << "not the player's map";
     for (const char* later : {"/libcurl.so", "/libssl.so", "/libcrypto.so", "/libsecret-1.so",
                               "/libgio-2.0.so", "/imageformats/"})
         EXPECT_EQ(maps.find(later), std::string::npos) << later << " is loaded at idle";
-    player.stop();
+    player->stop();
 }
 
 } // namespace

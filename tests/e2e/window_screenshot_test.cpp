@@ -3,6 +3,7 @@
 // (build/e2e/player-window.png) for a person to look at.
 
 #include "desktop.h"
+#include "playback/levelmeter.h"
 #include "support/coreapp.h"
 #include "support/tempdir.h"
 #include "ui/skin_layout.h"
@@ -10,11 +11,18 @@
 #include <QStandardPaths>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace velkari {
 namespace {
 
 using namespace e2e;
+
+QImage skinBitmap()
+{
+    return QImage(QStringLiteral(VELKARI_SOURCE_DIR "/resources/skin/skin.bmp"))
+        .convertToFormat(QImage::Format_RGB32);
+}
 
 TEST(WindowScreenshot, TheFaceIsOnTheScreen)
 {
@@ -33,16 +41,12 @@ TEST(WindowScreenshot, TheFaceIsOnTheScreen)
     PrivateHome home(dir.file("player"));
     ASSERT_TRUE(home.writeLocalAccount("viewer"));
 
-    const QImage skinImage = QImage(QStringLiteral(VELKARI_SOURCE_DIR "/resources/skin/skin.bmp"))
-                                 .convertToFormat(QImage::Format_RGB32);
+    const QImage skinImage = skinBitmap();
     ASSERT_EQ(skinImage.size(), QSize(skin::kSkinWidth, skin::kSkinHeight));
 
-    Child player(QStringLiteral(VELKARI_BINARY_DIR "/src/velkari"),
-                 {"--server", QStringLiteral("127.0.0.1:%1").arg(freeUdpPort()), "--local-port",
-                  QString::number(freeUdpPort()), "--audio-output", "null"},
-                 home.playerEnvironment(QString::fromLatin1(display)), dir.file("player.log"),
-                 home.home);
-    ASSERT_TRUE(player.started());
+    const std::unique_ptr<Child> player =
+        startLocalPlayer(home, display, {"--audio-output", "null"}, dir.file("player.log"));
+    ASSERT_TRUE(player->started());
 
     const std::string shots = VELKARI_BINARY_DIR "/e2e";
     std::filesystem::create_directories(shots);
@@ -72,7 +76,7 @@ TEST(WindowScreenshot, TheFaceIsOnTheScreen)
             return closeness > 0.8;
         },
         20s, 250ms);
-    ASSERT_TRUE(window) << "no player window; player output:\n" << player.log();
+    ASSERT_TRUE(window) << "no player window; player output:\n" << player->log();
     EXPECT_TRUE(shown) << "only " << closeness * 100 << "% of the face is the skin's; see "
                        << shotPath;
     EXPECT_GE(window->geometry.height(), skin::kFaceHeight);
@@ -96,7 +100,7 @@ TEST(WindowScreenshot, TheFaceIsOnTheScreen)
 
     ASSERT_TRUE(focusWindow(*window));
     ASSERT_TRUE(pressKey("ctrl+q"));
-    EXPECT_EQ(player.waitExit(15s), std::optional<int>(0)) << player.log();
+    EXPECT_EQ(player->waitExit(15s), std::optional<int>(0)) << player->log();
 }
 
 // The real player at a chosen scale on the real display: the window is the face
@@ -117,8 +121,7 @@ TEST_P(ScaledWindowScreenshot, EveryFacePixelIsAUniformBlockOfTheSkin)
     test::TempDir dir;
     PrivateHome home(dir.file("player"));
     ASSERT_TRUE(home.writeLocalAccount("viewer"));
-    const QImage skinImage = QImage(QStringLiteral(VELKARI_SOURCE_DIR "/resources/skin/skin.bmp"))
-                                 .convertToFormat(QImage::Format_RGB32);
+    const QImage skinImage = skinBitmap();
 
     const std::string shots = VELKARI_BINARY_DIR "/e2e";
     std::filesystem::create_directories(shots);
@@ -130,13 +133,10 @@ TEST_P(ScaledWindowScreenshot, EveryFacePixelIsAUniformBlockOfTheSkin)
         GTEST_SKIP() << "the test screen (" << probe.width() << "x" << probe.height()
                      << ") is smaller than the face at " << scale << "x";
 
-    Child player(QStringLiteral(VELKARI_BINARY_DIR "/src/velkari"),
-                 {"--server", QStringLiteral("127.0.0.1:%1").arg(freeUdpPort()), "--local-port",
-                  QString::number(freeUdpPort()), "--audio-output", "null", "--scale",
-                  QString::number(scale)},
-                 home.playerEnvironment(QString::fromLatin1(display)), dir.file("player.log"),
-                 home.home);
-    ASSERT_TRUE(player.started());
+    const std::unique_ptr<Child> player = startLocalPlayer(
+        home, display, {"--audio-output", "null", "--scale", QString::number(scale)},
+        dir.file("player.log"));
+    ASSERT_TRUE(player->started());
 
     std::optional<XWindow> window;
     QImage face;
@@ -168,7 +168,7 @@ TEST_P(ScaledWindowScreenshot, EveryFacePixelIsAUniformBlockOfTheSkin)
         },
         20s, 250ms);
     ASSERT_TRUE(window) << "no window " << size.width() << " wide; player output:\n"
-                        << player.log();
+                        << player->log();
     EXPECT_TRUE(sharp) << "skin pixels: " << skinShare * 100
                        << "%, uniform blocks: " << uniformShare * 100 << "%; see " << shotPath;
     EXPECT_EQ(window->geometry.height(), size.height());
@@ -176,10 +176,79 @@ TEST_P(ScaledWindowScreenshot, EveryFacePixelIsAUniformBlockOfTheSkin)
 
     ASSERT_TRUE(focusWindow(*window));
     ASSERT_TRUE(pressKey("ctrl+q"));
-    EXPECT_EQ(player.waitExit(15s), std::optional<int>(0)) << player.log();
+    EXPECT_EQ(player->waitExit(15s), std::optional<int>(0)) << player->log();
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, ScaledWindowScreenshot, ::testing::Values(1, 2, 3));
+
+// The real player playing a tone through the sound server: the meter's bars rise
+// while it sounds (after the start-up flourish has died away) and, once it has
+// ended, the wave dies away to every bar at its least height.
+TEST(WindowScreenshot, TheMeterMovesWithTheSoundAndRestsAfterIt)
+{
+    const char* display = std::getenv("VELKARI_TEST_DISPLAY");
+    if (!display || !*display)
+        GTEST_SKIP() << "needs the test display (scripts/test-services)";
+    qputenv("DISPLAY", display);
+    test::coreApp();
+    test::TempDir dir;
+    PrivateHome home(dir.file("player"));
+    ASSERT_TRUE(home.writeLocalAccount("viewer"));
+    const std::string track = dir.file("tone.mp3");
+    ASSERT_EQ(makeToneTrack({track, "Meter Tone", "Tone Artist", "Tone Album", 5, 440},
+                            dir.file("tone.wav")),
+              "");
+    const QImage skinImage = skinBitmap();
+    // The meter at rest: the face's meter area with every bar three pixels high.
+    const QRect area = skin::kMeterArea.toQRect();
+    QImage resting = skinImage.copy(area);
+    constexpr int least = LevelMeter::kMinHeight;
+    for (int bar = 0; bar < LevelMeter::kBars; ++bar)
+        for (int y = 0; y < least; ++y)
+            for (int x = 0; x < skin::kMeterBarWidth; ++x)
+                resting.setPixel(skin::meterBarLeft(bar) - area.left() + x,
+                                 area.height() - least + y,
+                                 skinImage.pixel(skin::kMeterBarSprite.left + x,
+                                                 skin::kMeterBarSprite.bottom - least + y));
+
+    const std::unique_ptr<Child> player =
+        startLocalPlayer(home, display, {QString::fromStdString(track)}, dir.file("player.log"));
+    ASSERT_TRUE(player->started());
+    const std::string shots = VELKARI_BINARY_DIR "/e2e";
+    std::filesystem::create_directories(shots);
+    const std::string shotPath = shots + "/player-meter.png";
+    std::optional<XWindow> window;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            window = windowOfSize(skin::kSkinWidth, skin::kFaceHeight);
+            return window.has_value();
+        },
+        20s, 100ms))
+        << player->log();
+    const auto shown = std::chrono::steady_clock::now();
+    const auto meter = [&] {
+        return takeScreenshot(shotPath).copy(area.translated(window->geometry.topLeft()));
+    };
+    // The flourish dies away within two seconds; the tone sounds for five.
+    std::this_thread::sleep_for(2500ms);
+    bool moved = false;
+    while (!moved && std::chrono::steady_clock::now() - shown < 5s)
+        moved = meanDifference(meter(), resting) > 1.0;
+    EXPECT_TRUE(moved) << "the bars stayed at rest while the tone sounded; see " << shotPath;
+    QImage last;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            last = meter();
+            return meanDifference(last, resting) == 0.0;
+        },
+        20s, 100ms))
+        << "the bars did not come to rest after the tone; see " << shotPath;
+    last.save(QString::fromStdString(shots + "/player-meter-rested.png"));
+
+    ASSERT_TRUE(focusWindow(*window));
+    ASSERT_TRUE(pressKey("ctrl+q"));
+    EXPECT_EQ(player->waitExit(15s), std::optional<int>(0)) << player->log();
+}
 
 } // namespace
 } // namespace velkari

@@ -205,48 +205,44 @@ TEST(LevelMeterFilter, InTheEngineItSeesTheTrackAndTheTrackStillPlays)
     EXPECT_GT(test::tonePower(w, 0, 1000), 0.04);
 }
 
-TEST(LevelMeterThread, DecaysOnItsOwn)
+// The window's tick steps the wave; at rest it changes nothing (a bar below zero
+// stays where it is, where every step would lower it) and the tick may rest too:
+// a measured level then asks for it once, and the wave comes through as before.
+TEST(LevelMeter, AdvanceRestsWithTheMeterAndALevelAsksForTheTickOnce)
 {
     LevelMeter meter;
-    meter.setDelay(LevelMeter::kNewest, 40);
-    {
-        LevelMeterThread thread(meter);
-        const auto end = std::chrono::steady_clock::now() + 5s;
-        while (meter.delay(LevelMeter::kNewest) == 40 && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(10ms);
-    }
-    EXPECT_LT(meter.delay(LevelMeter::kNewest), 40) << "the thread never decayed the level";
-}
-
-} // namespace
-} // namespace velkari
-
-namespace velkari {
-namespace {
-
-// At rest the thread sleeps: a bar below zero stays where it is (each step would
-// lower it). A measured level wakes it and the wave comes through as before.
-TEST(LevelMeterThread, SleepsAtRestAndWakesForALevel)
-{
-    LevelMeter meter;
-    ASSERT_TRUE(meter.atRest());
-    LevelMeterThread thread(meter);
-    std::this_thread::sleep_for(300ms);
-    for (int bar = 0; bar < LevelMeter::kBars; ++bar)
-        EXPECT_EQ(meter.level(bar), 0) << "the thread stepped a meter at rest, bar " << bar;
-
+    int wakes = 0;
+    meter.setWake([&] { ++wakes; });
     const std::vector<int16_t> loud(3000, 32767);
     meter.Measure(loud.data(), int(loud.size() * 2));
-    const auto end = std::chrono::steady_clock::now() + 5s;
-    while (meter.level(LevelMeter::kEntryBar) == 0 && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(10ms);
-    EXPECT_GT(meter.level(LevelMeter::kEntryBar), 0) << "a measured level did not wake the thread";
-    // Once the wave has died away it rests again, every bar at its least height.
-    while (!meter.atRest() && std::chrono::steady_clock::now() < end + 10s)
-        std::this_thread::sleep_for(20ms);
-    EXPECT_TRUE(meter.atRest());
-    for (int h : meter.heights())
-        EXPECT_EQ(h, LevelMeter::kMinHeight);
+    EXPECT_EQ(wakes, 0) << "asked for a tick that had not rested";
+
+    int steps = 0;
+    bool entered = false;
+    while (!meter.atRest() && steps < 200) {
+        meter.Advance();
+        entered = entered || meter.level(LevelMeter::kEntryBar) > 0;
+        ++steps;
+    }
+    ASSERT_TRUE(meter.atRest()) << "the wave never died away";
+    EXPECT_TRUE(entered) << "the level never reached the middle bar";
+    std::array<int, LevelMeter::kBars> rested{};
+    for (int bar = 0; bar < LevelMeter::kBars; ++bar)
+        rested[size_t(bar)] = meter.level(bar);
+    for (int i = 0; i < 10; ++i)
+        meter.Advance();
+    for (int bar = 0; bar < LevelMeter::kBars; ++bar)
+        EXPECT_EQ(meter.level(bar), rested[size_t(bar)]) << "a resting meter stepped, bar " << bar;
+    EXPECT_EQ(wakes, 0);
+
+    meter.Measure(loud.data(), int(loud.size() * 2));
+    meter.Measure(loud.data(), int(loud.size() * 2));
+    EXPECT_EQ(wakes, 1) << "a level at rest must ask for the tick, once";
+    meter.Advance();
+    EXPECT_FALSE(meter.atRest());
+    for (int i = 0; i < 10; ++i)
+        meter.Advance();
+    EXPECT_GT(meter.level(LevelMeter::kEntryBar), 0) << "the new level did not come through";
 }
 
 } // namespace
