@@ -298,6 +298,9 @@ void playerdialog::createControls()
     place(m_volume, VolumeSlider);
     place(m_balance, BalanceSlider);
     place(m_liner, skin::LinerPane);
+    // What the overlays hide of the face, kept: every flush of the face asks.
+    m_linerCovers = PlacedFaceRect(*m_liner).adjusted(2, 2, -2, -2);
+    m_lidCovers = PlacedFaceRect(*m_lid).adjusted(2, 2, -2, -2);
     for (CSkinButton* p : m_presets)
         connect(p, &CSkinButton::openStations, this, [this] { OnCommand(CmdStations); });
     connect(banner, &CSkinLink::clickReported, this, [this] {
@@ -499,9 +502,9 @@ bool playerdialog::overlayCovers(const QRect& r) const
 {
     const ConnectionState& c = m_ports.connection;
     if (listening() && c.runningEvent && c.runningEvent->UsesPane() == 1 &&
-        r.intersects(PlacedFaceRect(*m_liner).adjusted(2, 2, -2, -2)))
+        r.intersects(m_linerCovers))
         return true;
-    return m_lid->covering() && r.intersects(PlacedFaceRect(*m_lid).adjusted(2, 2, -2, -2));
+    return m_lid->covering() && r.intersects(m_lidCovers);
 }
 
 // --- painting and input

@@ -288,6 +288,8 @@ private:
     bool m_screenWatched = false;
     int m_faceHeight = 0;
     QRegion m_faceRegion;
+    QRect m_linerCovers;
+    QRect m_lidCovers;
     bool m_ending = false;
     bool m_quitting = false;
     QBasicTimer m_quitTimer;
