@@ -6,7 +6,6 @@
 #include "ui/skin_layout.h"
 #include "web/serviceurls.h"
 
-#include <QCoreApplication>
 #include <cstdlib>
 #include <filesystem>
 
@@ -228,12 +227,8 @@ PlayerWindowPorts PlayerWorld::windowPorts()
 void PlayerWorld::startLevelMeter()
 {
     // The wave steps on the window's tick: a level that arrives while the tick
-    // rests brings it back, through the application's queue (which outlives the
-    // engine that calls this).
-    m_levelMeter.setWake([] {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
-    });
+    // rests brings it back.
+    m_levelMeter.setWake([this] { m_meterWake.ring(); });
     levelfilter::Register(m_decoder->ControlHandle(), m_levelMeter);
     m_levelMeter.Seed();
     m_meterView = std::make_unique<CLevelMeterView>(m_window.face(), m_levelMeter);

@@ -13,6 +13,7 @@
 #include "local/playlist_window.h"
 #include "local/playlisteditor.h"
 #include "platform/datagramsocket.h"
+#include "platform/loopwake.h"
 #include "platform/mixerdevice.h"
 #include "platform/mprisservice.h"
 #include "playback/decoder.h"
@@ -68,8 +69,9 @@ private:
     PosixProcessRunner m_processes;
     BrowserLauncher m_browser;
 
-    // The engine's output thread feeds the meter: it is made before the decoder
-    // and outlives it.
+    // The engine's output thread feeds the meter and rings for the tick: both are
+    // made before the decoder and outlive it.
+    LoopWake m_meterWake;
     LevelMeter m_levelMeter;
     PulseMixerDevice m_mixerDevice;
     UdpSocket m_socket;

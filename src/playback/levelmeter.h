@@ -44,7 +44,8 @@ public:
     // the face (a bar below zero stays there) and the window's timer may rest too.
     void Advance();
     // Called on the output thread when a level arrives at a meter that rests, so
-    // that the window's timer comes back; set once, before the filter is armed.
+    // that the window's timer comes back; set once, before the filter is armed. It
+    // runs inside Measure, so it must not allocate or block either.
     void setWake(std::function<void()> wake) { m_wake = std::move(wake); }
     // The short flourish shown when the meter starts.
     void Seed();

@@ -1,6 +1,7 @@
 // The player window: the lid over time, the overlay rule of FlushRect, the keys,
 // the sliders, the idle check, the notice and the command table.
 
+#include "platform/loopwake.h"
 #include "ui/command_dialogs.h"
 #include "ui/notice_dialog.h"
 #include "window_fixture.h"
@@ -18,6 +19,7 @@
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace velkari::test {
 namespace {
@@ -1014,6 +1016,7 @@ TEST(Timer, RestsWhileNothingHasWorkAndWakesForWhatMayBringIt)
     EXPECT_LE(ticks - restingTicks, 1) << "a resting timer ticks at the full rate";
     QObject engine;
     const auto engineEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+    LoopWake ring;
     const std::pair<const char*, std::function<void()>> wakers[] = {
         {"a queued call",
          [] {
@@ -1022,6 +1025,11 @@ TEST(Timer, RestsWhileNothingHasWorkAndWakesForWhatMayBringIt)
          }},
         {"an engine notification",
          [&] { QCoreApplication::postEvent(&engine, new QEvent(engineEvent)); }},
+        {"another thread's ring (the level meter's)",
+         [&] {
+             std::thread([&] { ring.ring(); }).join();
+             QCoreApplication::processEvents();
+         }},
         {"a press on the face",
          [&] {
              QMouseEvent press(QEvent::MouseButtonPress, QPointF(150, 10), QPointF(150, 10),
