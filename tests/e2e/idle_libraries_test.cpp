@@ -4,9 +4,7 @@
 // as the formats they are): the pages a loader touches count in every player's
 // resident memory.
 
-#include "desktop.h"
-#include "support/coreapp.h"
-#include "support/tempdir.h"
+#include "local_player_fixture.h"
 #include "ui/skin_layout.h"
 
 #include <gtest/gtest.h>
@@ -16,20 +14,11 @@ namespace {
 
 using namespace e2e;
 
-TEST(IdlePlayer, HasNotLoadedWhatOnlyLaterWorkNeeds)
+using IdlePlayer = LocalPlayerTest;
+
+TEST_F(IdlePlayer, HasNotLoadedWhatOnlyLaterWorkNeeds)
 {
-    const char* display = std::getenv("VELKARI_TEST_DISPLAY");
-    if (!display || !*display)
-        GTEST_SKIP() << "needs the test display (scripts/test-services)";
-    qputenv("DISPLAY", display);
-    test::coreApp();
-
-    test::TempDir dir;
-    PrivateHome home(dir.file("player"));
-    ASSERT_TRUE(home.writeLocalAccount("idler"));
-
-    const std::unique_ptr<Child> player =
-        startLocalPlayer(home, display, {}, dir.file("player.log"));
+    const std::unique_ptr<Child> player = startPlayer();
     ASSERT_TRUE(player->started());
     ASSERT_TRUE(waitUntil(
         [&] {

@@ -2,10 +2,8 @@
 // sprite table says, and Control+Q ends it. The screenshot stays in the build folder
 // (build/e2e/player-window.png) for a person to look at.
 
-#include "desktop.h"
+#include "local_player_fixture.h"
 #include "playback/levelmeter.h"
-#include "support/coreapp.h"
-#include "support/tempdir.h"
 #include "ui/skin_layout.h"
 
 #include <QStandardPaths>
@@ -24,28 +22,18 @@ QImage skinBitmap()
         .convertToFormat(QImage::Format_RGB32);
 }
 
-TEST(WindowScreenshot, TheFaceIsOnTheScreen)
+using WindowScreenshot = LocalPlayerTest;
+
+TEST_F(WindowScreenshot, TheFaceIsOnTheScreen)
 {
-    const char* display = std::getenv("VELKARI_TEST_DISPLAY");
-    if (!display || !*display)
-        GTEST_SKIP() << "needs the test display (scripts/test-services)";
-    qputenv("DISPLAY", display);
-    test::coreApp();
     for (const char* tool : {"xdotool", "import"})
         ASSERT_FALSE(QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
             << tool << " is missing (scripts/setup installs it)";
 
-    // A confirmed account that does not connect at start: the window comes up in
-    // the local player's state with no dialog in front of it.
-    test::TempDir dir;
-    PrivateHome home(dir.file("player"));
-    ASSERT_TRUE(home.writeLocalAccount("viewer"));
-
     const QImage skinImage = skinBitmap();
     ASSERT_EQ(skinImage.size(), QSize(skin::kSkinWidth, skin::kSkinHeight));
 
-    const std::unique_ptr<Child> player =
-        startLocalPlayer(home, display, {"--audio-output", "null"}, dir.file("player.log"));
+    const std::unique_ptr<Child> player = startPlayer({"--audio-output", "null"});
     ASSERT_TRUE(player->started());
 
     const std::string shots = VELKARI_BINARY_DIR "/e2e";
@@ -106,21 +94,13 @@ TEST(WindowScreenshot, TheFaceIsOnTheScreen)
 // The real player at a chosen scale on the real display: the window is the face
 // times the scale, every face pixel a uniform block (no blur, no seam), and the
 // blocks are the skin's pixels. The screenshots stay in build/e2e for a person.
-class ScaledWindowScreenshot : public ::testing::TestWithParam<int>
+class ScaledWindowScreenshot : public LocalPlayerTest, public ::testing::WithParamInterface<int>
 {
 };
 
 TEST_P(ScaledWindowScreenshot, EveryFacePixelIsAUniformBlockOfTheSkin)
 {
     const int scale = GetParam();
-    const char* display = std::getenv("VELKARI_TEST_DISPLAY");
-    if (!display || !*display)
-        GTEST_SKIP() << "needs the test display (scripts/test-services)";
-    qputenv("DISPLAY", display);
-    test::coreApp();
-    test::TempDir dir;
-    PrivateHome home(dir.file("player"));
-    ASSERT_TRUE(home.writeLocalAccount("viewer"));
     const QImage skinImage = skinBitmap();
 
     const std::string shots = VELKARI_BINARY_DIR "/e2e";
@@ -133,9 +113,8 @@ TEST_P(ScaledWindowScreenshot, EveryFacePixelIsAUniformBlockOfTheSkin)
         GTEST_SKIP() << "the test screen (" << probe.width() << "x" << probe.height()
                      << ") is smaller than the face at " << scale << "x";
 
-    const std::unique_ptr<Child> player = startLocalPlayer(
-        home, display, {"--audio-output", "null", "--scale", QString::number(scale)},
-        dir.file("player.log"));
+    const std::unique_ptr<Child> player =
+        startPlayer({"--audio-output", "null", "--scale", QString::number(scale)});
     ASSERT_TRUE(player->started());
 
     std::optional<XWindow> window;
@@ -184,19 +163,11 @@ INSTANTIATE_TEST_SUITE_P(Scales, ScaledWindowScreenshot, ::testing::Values(1, 2,
 // The real player playing a tone through the sound server: the meter's bars rise
 // while it sounds (after the start-up flourish has died away) and, once it has
 // ended, the wave dies away to every bar at its least height.
-TEST(WindowScreenshot, TheMeterMovesWithTheSoundAndRestsAfterIt)
+TEST_F(WindowScreenshot, TheMeterMovesWithTheSoundAndRestsAfterIt)
 {
-    const char* display = std::getenv("VELKARI_TEST_DISPLAY");
-    if (!display || !*display)
-        GTEST_SKIP() << "needs the test display (scripts/test-services)";
-    qputenv("DISPLAY", display);
-    test::coreApp();
-    test::TempDir dir;
-    PrivateHome home(dir.file("player"));
-    ASSERT_TRUE(home.writeLocalAccount("viewer"));
-    const std::string track = dir.file("tone.mp3");
+    const std::string track = m_dir.file("tone.mp3");
     ASSERT_EQ(makeToneTrack({track, "Meter Tone", "Tone Artist", "Tone Album", 5, 440},
-                            dir.file("tone.wav")),
+                            m_dir.file("tone.wav")),
               "");
     const QImage skinImage = skinBitmap();
     // The meter at rest: the face's meter area with every bar three pixels high.
@@ -211,8 +182,7 @@ TEST(WindowScreenshot, TheMeterMovesWithTheSoundAndRestsAfterIt)
                                  skinImage.pixel(skin::kMeterBarSprite.left + x,
                                                  skin::kMeterBarSprite.bottom - least + y));
 
-    const std::unique_ptr<Child> player =
-        startLocalPlayer(home, display, {QString::fromStdString(track)}, dir.file("player.log"));
+    const std::unique_ptr<Child> player = startPlayer({QString::fromStdString(track)});
     ASSERT_TRUE(player->started());
     const std::string shots = VELKARI_BINARY_DIR "/e2e";
     std::filesystem::create_directories(shots);
