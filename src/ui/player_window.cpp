@@ -18,6 +18,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
+#include <cstring>
 #include <QPixmap>
 #include <QScreen>
 #include <QTextDocument>
@@ -509,8 +510,40 @@ bool playerdialog::overlayCovers(const QRect& r) const
 
 // --- painting and input
 
+// At one device pixel per face pixel, the repaints of the window's own backing
+// store copy the changed rows into it: a painter set up for each repaint cost more
+// than the pixels. Anything else (a grab into a picture, a scale, a shape drawn by
+// alpha) takes the painter.
+bool playerdialog::copyIntoBackingStore(const QRegion& region)
+{
+    if (m_shapeByAlpha || m_face.scale().scale() != 1 || m_face.scale().logical() != 1.0 ||
+        sharedPainter() != nullptr)
+        return false;
+    QPoint offset;
+    QPaintDevice* device = redirected(&offset);
+    if (device == nullptr || device->devType() != QInternal::Image)
+        return false;
+    auto& into = *static_cast<QImage*>(device);
+    if (into.devicePixelRatio() != 1.0 || (into.format() != QImage::Format_RGB32 &&
+                                           into.format() != QImage::Format_ARGB32_Premultiplied))
+        return false;
+    const QImage& face = m_face.windowImage();
+    for (const QRect& part : region) {
+        // Painting at a widget point reaches the device at that point less the offset.
+        const QRect to = part.intersected(face.rect()).translated(-offset).intersected(into.rect());
+        const QPoint from = to.topLeft() + offset;
+        const std::size_t rowBytes = std::size_t(to.width()) * 4;
+        for (int y = 0; y < to.height(); ++y)
+            std::memcpy(into.scanLine(to.top() + y) + std::size_t(to.left()) * 4,
+                        face.constScanLine(from.y() + y) + std::size_t(from.x()) * 4, rowBytes);
+    }
+    return true;
+}
+
 void playerdialog::paintEvent(QPaintEvent* e)
 {
+    if (copyIntoBackingStore(e->region()))
+        return;
     // Whole face pixels are copied, each as a block of device pixels: no
     // smoothing, so nothing blurs and no seam shows between repainted parts.
     // Parts that changed in one tick (the meter, the ticker, the time) come as

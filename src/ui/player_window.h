@@ -247,6 +247,7 @@ private:
     void giveSprites();
     void addTooltips();
     bool overlayCovers(const QRect& r) const;
+    bool copyIntoBackingStore(const QRegion& region);
     bool listening() const;
     void runKeyCommand(KeyCommand c);
     void resetButton(int id);
