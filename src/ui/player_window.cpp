@@ -18,12 +18,12 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
-#include <cstring>
 #include <QPixmap>
 #include <QScreen>
 #include <QTextDocument>
 #include <QWindow>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <utility>
 
