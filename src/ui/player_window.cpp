@@ -1,5 +1,6 @@
 #include "ui/player_window.h"
 
+#include "display/blit.h"
 #include "platform/clock.h"
 #include "settings/settingsrecord.h"
 #include "state/playerstate.h"
@@ -23,7 +24,6 @@
 #include <QTextDocument>
 #include <QWindow>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <utility>
 
@@ -524,19 +524,11 @@ bool playerdialog::copyIntoBackingStore(const QRegion& region)
     if (device == nullptr || device->devType() != QInternal::Image)
         return false;
     auto& into = *static_cast<QImage*>(device);
-    if (into.devicePixelRatio() != 1.0 || (into.format() != QImage::Format_RGB32 &&
-                                           into.format() != QImage::Format_ARGB32_Premultiplied))
+    if (into.devicePixelRatio() != 1.0)
         return false;
-    const QImage& face = m_face.windowImage();
-    for (const QRect& part : region) {
-        // Painting at a widget point reaches the device at that point less the offset.
-        const QRect to = part.intersected(face.rect()).translated(-offset).intersected(into.rect());
-        const QPoint from = to.topLeft() + offset;
-        const std::size_t rowBytes = std::size_t(to.width()) * 4;
-        for (int y = 0; y < to.height(); ++y)
-            std::memcpy(into.scanLine(to.top() + y) + std::size_t(to.left()) * 4,
-                        face.constScanLine(from.y() + y) + std::size_t(from.x()) * 4, rowBytes);
-    }
+    // Painting at a widget point reaches the device at that point less the offset.
+    for (const QRect& part : region)
+        copyPixels(into, part.topLeft() - offset, m_face.windowImage(), part);
     return true;
 }
 
