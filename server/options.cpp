@@ -60,6 +60,7 @@ Velkari Player speaks, and the web side (streams, pictures, pages).
                          of the interactive cost: for tests and load runs only
   --ready-file FILE      once listening, write "udp=PORT http=PORT" to FILE
   --quiet                log only start, stop and problems, not every event
+  --version              show the version and exit
   --help                 show this text and exit
 
 Library layout:
@@ -80,6 +81,11 @@ Web pages: / (home), /download/help.html, /download/, /start.html?artist=N,
 Signals: SIGHUP reads the library again; SIGINT and SIGTERM tell the players and
 stop.
 )";
+}
+
+std::string versionText()
+{
+    return std::string("velkari-server ") + VELKARI_VERSION + "\n";
 }
 
 namespace {
@@ -147,6 +153,11 @@ ParseResult parseOptions(const std::vector<std::string>& args)
         if (arg == "--help" || arg == "-h") {
             result.help = true;
             result.message = helpText();
+            return result;
+        }
+        if (arg == "--version") {
+            result.help = true;
+            result.message = versionText();
             return result;
         }
         if (arg == "--quiet") {

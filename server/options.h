@@ -35,7 +35,7 @@ struct Options
     bool sharePort = false; // SO_REUSEPORT: several instances on one UDP port
 };
 
-// Null and a message (or the help text, with help set) when the command line is
+// Null and a message (or the help or version text, with help set) when the command line is
 // not usable.
 struct ParseResult
 {
@@ -45,5 +45,7 @@ struct ParseResult
 };
 ParseResult parseOptions(const std::vector<std::string>& args);
 std::string helpText();
+// "velkari-server 0.8" and a line feed.
+std::string versionText();
 
 } // namespace velkari::server

@@ -12,6 +12,10 @@ int main(int argc, char** argv)
         std::fputs(velkari::usageText(), stdout);
         return 0;
     }
+    if (options.version) {
+        std::fputs(velkari::versionText().c_str(), stdout);
+        return 0;
+    }
     if (!options.error.empty()) {
         std::fprintf(stderr, "velkari: %s\n%s", options.error.c_str(), velkari::usageText());
         return 2;

@@ -31,7 +31,13 @@ const char* usageText()
            "                          sound output module (pulse, alsa, ...; default: automatic)\n"
            "  --scale N|auto          show each face pixel as N x N screen pixels (1-8),\n"
            "                          or follow the screen; kept for later runs\n"
+           "  --version               the player's version\n"
            "  --help                  this text\n";
+}
+
+std::string versionText()
+{
+    return std::string("velkari ") + VELKARI_VERSION + "\n";
 }
 
 Options parseOptions(const std::vector<std::string>& args)
@@ -68,6 +74,8 @@ Options parseOptions(const std::vector<std::string>& args)
         };
         if (name == "--help" || name == "-h") {
             o.help = true;
+        } else if (name == "--version") {
+            o.version = true;
         } else if (name == "--data-dir") {
             if (!takeValue())
                 return o;

@@ -21,6 +21,7 @@ struct Options
     // Files, playlists and stream addresses to play, in order.
     std::vector<std::string> open;
     bool help = false;
+    bool version = false;
     std::string error; // non-empty when the command line is wrong
 };
 
@@ -28,5 +29,7 @@ struct Options
 std::string defaultDataDir();
 Options parseOptions(const std::vector<std::string>& args);
 const char* usageText();
+// "velkari 0.8" and a line feed.
+std::string versionText();
 
 } // namespace velkari

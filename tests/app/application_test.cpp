@@ -10,6 +10,7 @@
 #include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <regex>
 #include <thread>
 
 namespace velkari {
@@ -41,6 +42,11 @@ TEST(Options, CommandLine)
         EXPECT_FALSE(parseOptions(bad).error.empty());
     }
     EXPECT_TRUE(parseOptions({"--help"}).help);
+    Options version = parseOptions({"--version"});
+    EXPECT_TRUE(version.version && version.error.empty()) << version.error;
+    EXPECT_TRUE(std::regex_match(versionText(), std::regex("velkari [0-9]+\\.[0-9]+\n")))
+        << versionText();
+    EXPECT_EQ(std::string(usageText()).back(), '\n');
 
     // Anything that is not an option is something to play; "--" ends the options.
     Options files = parseOptions({"a.mp3", "--scale", "2", "http://h/s", "-", "--", "--odd.mp3"});

@@ -58,7 +58,7 @@ TEST(Options, EveryOptionIsDocumentedAndTakesItsValue)
         {{"--ready-file", "r"}, [](const Options& o) { return o.readyFile == "r"; }},
         {{"--quiet"}, [](const Options& o) { return o.quiet; }},
     };
-    std::set<std::string> tried = {"--help"};
+    std::set<std::string> tried = {"--help", "--version"};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0]);
         const std::string name = c.args[0].substr(0, c.args[0].find('='));
@@ -70,6 +70,11 @@ TEST(Options, EveryOptionIsDocumentedAndTakesItsValue)
     }
     EXPECT_EQ(tried, documented);
     EXPECT_TRUE(parseOptions({"--help"}).help);
+    EXPECT_EQ(help.back(), '\n');
+    ParseResult version = parseOptions({"--version"});
+    EXPECT_TRUE(version.help && !version.options);
+    EXPECT_TRUE(std::regex_match(version.message, std::regex("velkari-server [0-9]+\\.[0-9]+\n")))
+        << version.message;
 }
 
 TEST(Options, BadCommandLinesSayWhy)
