@@ -19,6 +19,8 @@ namespace {
 
 constexpr int kDialogWidth = 360;
 constexpr int kTitleRole = Qt::UserRole;
+constexpr int kTrackRole = Qt::UserRole + 1;
+constexpr int kArtistRole = Qt::UserRole + 2;
 
 QLabel* textLabel(const QString& text, QWidget* parent)
 {
@@ -69,9 +71,12 @@ MyStationEditDialog::MyStationEditDialog(MyStationList& list, const QColor& colo
     m_listBox->setSelectionMode(QAbstractItemView::SingleSelection);
     for (const auto& entry : m_list) {
         auto* item = new QListWidgetItem(MyStationListText(entry));
-        // The title rides along with its line: a title may hold quotation marks
-        // and commas, which would defeat reading it back out of the text.
+        // The entry rides along with its line: a title may hold quotation marks
+        // and commas, which would defeat reading it back out of the text, and two
+        // entries may share a title.
         item->setData(kTitleRole, QByteArray::fromStdString(entry.title));
+        item->setData(kTrackRole, static_cast<int>(entry.trackId));
+        item->setData(kArtistRole, QByteArray::fromStdString(entry.artist));
         m_listBox->addItem(item);
     }
     m_listBox->setMinimumHeight(180);
@@ -103,10 +108,12 @@ void MyStationEditDialog::removeSelected()
     if (selected.isEmpty())
         return;
     QListWidgetItem* item = selected.front();
-    const std::string title = item->data(kTitleRole).toByteArray().toStdString();
-    // Entries with the same title go in list order.
-    auto it = std::find_if(m_list.begin(), m_list.end(),
-                           [&title](const MyStationEntry& e) { return e.title == title; });
+    const MyStationEntry chosen{static_cast<int16_t>(item->data(kTrackRole).toInt()),
+                                item->data(kTitleRole).toByteArray().toStdString(),
+                                item->data(kArtistRole).toByteArray().toStdString()};
+    auto it = std::find_if(m_list.begin(), m_list.end(), [&chosen](const MyStationEntry& e) {
+        return e.trackId == chosen.trackId && e.title == chosen.title && e.artist == chosen.artist;
+    });
     if (it != m_list.end())
         m_list.erase(it);
     delete m_listBox->takeItem(m_listBox->row(item));

@@ -53,19 +53,21 @@ TEST(MyStationEditDialog, RemoveTakesTheSelectedTitleOutAtOnce)
                                        "\"Say \"Hi\", then go,\" by Cy", "\"Zebra,\" by Ann"}));
     EXPECT_FALSE(dialog.removeButton()->isEnabled());
 
-    clickRow(box, 1); // Dee's Apple: the first Apple of the list goes, which is Bob's
+    clickRow(box, 1); // Dee's Apple goes, not the first Apple of the list (Bob's)
     EXPECT_TRUE(dialog.removeButton()->isEnabled());
     QTest::mouseClick(dialog.removeButton(), Qt::LeftButton);
     ASSERT_EQ(list.size(), 3u);
-    EXPECT_EQ(list[1].trackId, 3);
-    EXPECT_EQ(box.count(), 3);
+    EXPECT_EQ(list[1].trackId, 2);
+    EXPECT_EQ(list[2].trackId, 3);
+    EXPECT_EQ(texts(box), (QStringList{"\"Apple,\" by Bob", "\"Say \"Hi\", then go,\" by Cy",
+                                       "\"Zebra,\" by Ann"}));
 
     // A title with quotation marks and a comma is found as it is.
     clickRow(box, box.row(box.findItems("\"Say", Qt::MatchStartsWith).front()));
     QTest::mouseClick(dialog.removeButton(), Qt::LeftButton);
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0].title, "Zebra");
-    EXPECT_EQ(list[1].trackId, 4);
+    EXPECT_EQ(list[1].trackId, 2);
 
     box.clearSelection();
     EXPECT_FALSE(dialog.removeButton()->isEnabled());
