@@ -39,7 +39,8 @@ void PlayHistory::PruneHistory(int32_t playCounter)
     std::size_t i = 0;
     while (i < m_entries.size()) {
         const auto& e = m_entries[i];
-        if (e.userRating < 0 && static_cast<int64_t>(playCounter) - e.lastPlayed > 3) {
+        if (e.userRating < 0 &&
+            static_cast<int64_t>(playCounter) - e.lastPlayed >= kLongestNoRepeatWindow) {
             m_entries[i] = m_entries.back();
             m_entries.pop_back(); // the moved entry is examined next
         } else {

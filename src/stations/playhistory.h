@@ -27,7 +27,8 @@ public:
     void TouchHistory(int trackId, int32_t playCounter);
     // Every entry with the id gets the rating; no entry is created.
     void SetHistoryRating(int trackId, int rating);
-    // Drops unrated entries more than 3 plays behind the counter; rated ones stay.
+    // Drops unrated entries that no station's no-repeat window reaches back to
+    // (kLongestNoRepeatWindow plays or more behind the counter); rated ones stay.
     void PruneHistory(int32_t playCounter);
     // The rating of the last entry for the track, or nothing (-1 stands for unrated).
     const PlayHistoryEntry* lastEntryFor(int trackId) const;

@@ -14,6 +14,9 @@ namespace velkari {
 struct SettingsRecord;
 
 inline constexpr int kMaxStationTracks = 256;
+// A track stays out of at most this many of the latest plays: a station's
+// no-repeat window is held below its track count.
+inline constexpr int kLongestNoRepeatWindow = kMaxStationTracks - 1;
 inline constexpr const char* kMyStationCode = "mysn";
 inline constexpr const char* kMyStationName = "MyStation";
 

@@ -277,16 +277,20 @@ TEST_F(MyStationFileTest, AFileThatCannotBeOpenedIsReportedAtStartAndExit)
     EXPECT_EQ(prompts.messageBoxes, (std::vector<std::string>{kTStatOpenError, kTStatOpenError}));
 }
 
-TEST(PlayHistory, PruneAtPlayCounterTen)
+TEST(PlayHistory, PruneKeepsWhatTheLongestNoRepeatWindowReads)
 {
     PlayHistory h;
-    h.entries() = {{7, 1, -1}, {6, 2, -1}, {1, 3, 4}, {2, 4, -1}, {10, 5, -1}};
-    h.PruneHistory(10);
+    // At play counter 1000: 4 to 10 plays back (a station's default window) stays, as
+    // does 254 back (the longest window a station of 256 tracks can have); 255 back
+    // and more no window reads.
+    h.entries() = {{996, 1, -1}, {745, 2, -1}, {1, 3, 4},    {2, 4, -1},
+                   {990, 5, -1}, {746, 6, -1}, {1000, 7, -1}};
+    h.PruneHistory(1000);
     std::vector<int> ids;
     for (const auto& e : h.entries())
         ids.push_back(e.trackId);
-    // 2 and 4 go; the last entry moves into the first gap and is examined too.
-    EXPECT_EQ(ids, (std::vector<int>{1, 5, 3}));
+    // 2 and 4 go; the last entry moves into each gap and is examined too.
+    EXPECT_EQ(ids, (std::vector<int>{1, 7, 3, 6, 5}));
 }
 
 TEST(PlayHistory, TouchRatingAndApply)
