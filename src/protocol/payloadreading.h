@@ -19,11 +19,18 @@ inline std::string restText(ByteReader& in)
     return s;
 }
 
+// Where reading goes on after a station name longer than its limit.
+enum class AfterLongName
+{
+    InsideIt, // maxChars + 1 bytes after its start, as the station list's layout has it
+    AfterIt,  // after its terminator, where the fields that follow it are
+};
+
 // A station name: a text of at most maxChars characters. A longer one is cut
-// and reading goes on maxChars + 1 bytes after its start, inside the name, as
-// the server's layout expects; tooLong tells the caller to report it. A name
-// without a terminator ends with the payload.
-inline std::string readStationName(ByteReader& in, std::size_t maxChars, bool& tooLong)
+// and reading goes on where resume says; tooLong tells the caller to report it.
+// A name without a terminator ends with the payload.
+inline std::string readStationName(ByteReader& in, std::size_t maxChars, bool& tooLong,
+                                   AfterLongName resume = AfterLongName::InsideIt)
 {
     auto rest = in.rest();
     auto end = std::find(rest.begin(), rest.end(), uint8_t{0});
@@ -31,7 +38,8 @@ inline std::string readStationName(ByteReader& in, std::size_t maxChars, bool& t
     tooLong = len > maxChars;
     std::string name(rest.begin(),
                      rest.begin() + static_cast<std::ptrdiff_t>(std::min(len, maxChars)));
-    in.skip(std::min(rest.size(), (tooLong ? maxChars : len) + 1));
+    const std::size_t used = tooLong && resume == AfterLongName::InsideIt ? maxChars : len;
+    in.skip(std::min(rest.size(), used + 1));
     return name;
 }
 

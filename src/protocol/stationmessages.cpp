@@ -19,7 +19,9 @@ CStationInfoMsg::CStationInfoMsg(std::span<const uint8_t> payload)
     code = in.fixedText(4);
     userStationId = in.i32();
     bool tooLong = false;
-    name = readStationName(in, kMaxStationName, tooLong);
+    // The numbers and the track table follow the whole name: read from inside an
+    // over-long name they would be letters.
+    name = readStationName(in, kMaxStationName, tooLong, AfterLongName::AfterIt);
     if (tooLong)
         addParseNotice(kNameTooLong);
     declaredTrackCount = in.i16();

@@ -86,16 +86,17 @@ TEST(ServerMessages, StationInfo)
 
 TEST(ServerMessages, StationInfoWithAFortyCharacterName)
 {
-    // The name runs 40 characters; the numbers come from its bytes 33 to 36.
-    std::vector<uint8_t> payload =
-        hex("'rock' 00000000 'ABCDEFGHIJKLMNOPQRSTUVWXYZ012345' '6' 0300 0400 'xyz' 00");
+    // The name runs 40 characters; the numbers and the table follow its end.
+    std::vector<uint8_t> payload = hex("'rock' 00000000 'ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcd' "
+                                       "00 0100 0700 0a00000000");
     CStationInfoMsg m(payload);
     EXPECT_EQ(m.name, "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345");
     ASSERT_EQ(m.parseNotices().size(), 1u);
     EXPECT_EQ(m.parseNotices()[0], "Error in station: name length too long.");
-    EXPECT_EQ(m.declaredTrackCount, 3);
-    EXPECT_EQ(m.noRepeatWindow, 4);
-    EXPECT_EQ(m.trackCount, 0); // "xyz\0" is not a whole record
+    EXPECT_EQ(m.declaredTrackCount, 1);
+    EXPECT_EQ(m.noRepeatWindow, 7);
+    EXPECT_EQ(m.trackCount, 1);
+    EXPECT_EQ(test::toHex(m.trackTable), test::toHex(hex("0a00000000")));
 }
 
 TEST(ServerMessages, StationInfoTrackCountNeverExceedsTheRecords)
