@@ -24,7 +24,12 @@ void LoadTrackTable(CStation& station, int count, std::span<const uint8_t> recor
         if (!station.tracks[i])
             station.tracks[i] = std::make_unique<TrackInfo>();
         TrackInfo& track = *station.tracks[i];
-        track.trackId = reader.i16();
+        const int16_t trackId = reader.i16();
+        // What a slot knows (rating, last play, texts) belongs to its track: another
+        // track in the slot starts afresh, and the play history fills it in.
+        if (track.trackId != trackId)
+            track = TrackInfo{};
+        track.trackId = trackId;
         const uint8_t ratings = reader.u8();
         track.listenersRating = ratings >> 4;
         track.producerRating = ratings & 0x0f;

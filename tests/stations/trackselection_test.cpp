@@ -247,23 +247,34 @@ TEST(LoadTrackTableTest, CountIsBoundedByTheTableAndByTheBytes)
     }
 }
 
-TEST(LoadTrackTableTest, ReloadKeepsTheObjectsOfTheSlotsItReuses)
+TEST(LoadTrackTableTest, ReloadKeepsTheSlotsObjectsAndEachTrackItsOwnState)
 {
     CStation s("axis", "Axis", 0);
     std::vector<uint8_t> first;
     putTrackRecord(first, 1, 1, 1, 1);
     putTrackRecord(first, 2, 1, 1, 1);
     LoadTrackTable(s, 2, first);
-    s.tracks[0]->title = "kept";
+    for (auto& track : s.tracks) {
+        track->title = "kept";
+        track->userRating = 9;
+        track->lastPlayed = 40;
+    }
     const TrackInfo* slot0 = s.tracks[0].get();
 
     std::vector<uint8_t> second;
-    putTrackRecord(second, 9, 4, 5, 6);
-    LoadTrackTable(s, 1, second);
-    ASSERT_EQ(s.trackCount(), 1);
+    putTrackRecord(second, 9, 4, 5, 6); // a new track in slot 0
+    putTrackRecord(second, 2, 1, 1, 1); // the same track in slot 1
+    LoadTrackTable(s, 2, second);
+    ASSERT_EQ(s.trackCount(), 2);
     EXPECT_EQ(s.tracks[0].get(), slot0);
-    EXPECT_EQ(s.tracks[0]->title, "kept");
     EXPECT_EQ(s.tracks[0]->trackId, 9);
+    EXPECT_EQ(s.tracks[0]->userRating, -1);
+    EXPECT_EQ(s.tracks[0]->lastPlayed, 0);
+    EXPECT_EQ(s.tracks[0]->title, "");
+    EXPECT_EQ(s.tracks[0]->artistId, 6);
+    EXPECT_EQ(s.tracks[1]->userRating, 9);
+    EXPECT_EQ(s.tracks[1]->lastPlayed, 40);
+    EXPECT_EQ(s.tracks[1]->title, "kept");
 }
 
 TEST(LoadTrackTableTest, StationInfoAppliesThePlayHistory)
