@@ -73,10 +73,13 @@ bool PanelMessageQueue::AddPanelMessage(const std::string& utf8, int repeat, int
     PanelMessage message;
     message.category = category;
     message.repeat = repeat;
-    if (text.contains(QLatin1Char('\n')))
-        message.lines = QStringList{text};
-    else
-        message.lines = breakLines(text, QFontMetrics(m_font));
+    // Each line of the text is broken to the area's width on its own; an empty line
+    // would only waste one of the three rows.
+    const QFontMetrics metrics(m_font);
+    for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        message.lines += breakLines(line, metrics);
+    if (message.lines.isEmpty())
+        return false;
     message.holdSeconds = 12;
     message.state = PanelMessage::Gap;
     message.lastOffset = -1;

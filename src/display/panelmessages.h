@@ -60,7 +60,8 @@ public:
     void attach(FaceSurface& face, QRgb background);
 
     // Returns false when the message was refused (queue full) or ignored (shorter
-    // than two characters once carriage returns are gone).
+    // than two characters once carriage returns are gone, or nothing but line feeds).
+    // Lines end at line feeds and where they grow wider than the area.
     bool AddPanelMessage(const std::string& text, int repeat, int category);
     void RemovePanelMessages(int mask);
 
@@ -73,7 +74,7 @@ public:
     int currentMessageId() const { return m_currentId; }
     const PanelMessage* currentMessage() const;
 
-    // Breaks a text without line feeds into lines narrower than the area.
+    // Breaks one line of text (no line feeds) into lines narrower than the area.
     static QStringList breakLines(QString text, const QFontMetrics& metrics);
 
 private:

@@ -123,6 +123,25 @@ TEST_F(MessageTest, LongMessageShowsItsPagesInTurn)
     EXPECT_EQ(pages, expected);
 }
 
+TEST_F(MessageTest, LinesOfATextWithLineFeedsArePagedThreeAtATime)
+{
+    // A local file's tag page: artist and album too long for one row each.
+    const std::string artist = "artist - " + words(8), album = "album - " + words(8);
+    ASSERT_TRUE(messages.AddPanelMessage(artist + "\n" + album + "\ntitle - Song\n", 0, 16));
+    const QStringList lines = current().lines;
+    ASSERT_GT(lines.size(), 3);
+    EXPECT_EQ(lines.back(), "title - Song");
+    ASSERT_TRUE(tickUntil([&] { return current().firstLine == 3; }, 30'000));
+    // Alone and standing, it still pages on to the title's page.
+    ASSERT_TRUE(tickUntil([&] { return current().state == State::Holding; }));
+    const QImage page = face.backBuffer().copy(kArea);
+    bool shown = false;
+    for (int x = 0; x < 60 && !shown; ++x)
+        for (int y = 0; y < 12 && !shown; ++y)
+            shown = page.pixel(x, y) != kBackground;
+    EXPECT_TRUE(shown);
+}
+
 TEST_F(MessageTest, MessagesTakeTurns)
 {
     messages.AddPanelMessage("first one", 0, 16);
@@ -222,15 +241,14 @@ TEST_P(LineBreakTest, BreaksIntoLinesAndEnds)
     }
     const QFontMetrics metrics(DisplayPanel::messageFont());
     QString text = QString::fromStdString(c.text).remove('\r');
-    if (!text.contains('\n')) {
-        for (const QString& line : lines) {
-            EXPECT_FALSE(line.isEmpty());
-            EXPECT_TRUE(line.size() == 1 || metrics.horizontalAdvance(line) < 200)
-                << line.toStdString();
-        }
-        // Nothing is lost but the spaces lines were broken at.
-        EXPECT_EQ(QString(lines.join("")).remove(' '), QString(text).remove(' '));
+    for (const QString& line : lines) {
+        EXPECT_FALSE(line.isEmpty());
+        EXPECT_FALSE(line.contains('\n'));
+        EXPECT_TRUE(line.size() == 1 || metrics.horizontalAdvance(line) < 200)
+            << line.toStdString();
     }
+    // Nothing is lost but the spaces and line feeds lines were broken at.
+    EXPECT_EQ(QString(lines.join("")).remove(' '), QString(text).remove(' ').remove('\n'));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -238,8 +256,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BreakCase{"OneCharacter", "a", false, 0},
                       BreakCase{"CarriageReturnsOnly", "\r\r\ra\r", false, 0},
                       BreakCase{"Short", "Hi there", true, 1},
-                      BreakCase{"LineFeedKeepsItWhole", "first\nsecond\r\nthird", true, 1},
-                      BreakCase{"OnlyLineFeeds", "\n\n\n\n", true, 1},
+                      BreakCase{"LineFeedsEndLines", "first\nsecond\r\nthird\n", true, 3},
+                      BreakCase{"EmptyLinesTakeNoRow", "\nfirst\n\n\nsecond", true, 2},
+                      BreakCase{"OnlyLineFeeds", "\n\n\n\n", false, 0},
+                      BreakCase{"LongLinesBetweenLineFeeds",
+                                "artist - " + std::string(40, 'a') + " " + std::string(30, 'b') +
+                                    "\nalbum - " + std::string(50, 'c') + "\ntitle - T\n",
+                                true, -1},
                       BreakCase{"NarrowLettersAreNotDropped", std::string(60, 'i'), true, -1},
                       BreakCase{"NoSpaces", std::string(10'000, 'W'), true, -1},
                       BreakCase{"LongWords", std::string(300, 'x') + " " + std::string(300, 'y'),
