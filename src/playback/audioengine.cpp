@@ -25,6 +25,10 @@ constexpr size_t FeedChunk = 16 * 1024;
 // 48 kHz stream): the output and the sound server are woken once a block instead
 // of once a frame, and the meter still gets a fresh level for every decay step.
 constexpr double BlockSeconds = 0.045;
+// An output with less than this still to play when its input ends is finished at
+// once (a wav file, the fast null output); a sound device keeps playing the tail
+// while the next input is opened, and goes on with it in the same stream.
+constexpr double ShortestTail = 0.05;
 
 void initMpg123Once()
 {
@@ -143,7 +147,8 @@ struct AudioEngine::Impl
     void pause();
     void stop();
     void seek(int32_t position, int32_t range);
-    void closeInput();
+    // keepTail: an ended input's last samples, still playing, go on being heard.
+    void closeInput(bool keepTail = false);
     void addFilter(const ControlMessage& m);
     void setEqualizer(const ControlMessage& m);
 
@@ -162,6 +167,8 @@ struct AudioEngine::Impl
     void queueFrame(const unsigned char* audio, size_t bytes);
     void flushBlock();
     bool ensureOutput(long rate, int channels);
+    // Lets the output play what it holds, then ends it.
+    void finishOutput();
     void openOutput();
     // No sound device, or one that will not play: the silent output, with the
     // one notice of the run.
@@ -204,6 +211,13 @@ struct AudioEngine::Impl
     long rate = 0;
     int channels = 0;
     bool outputStarted = false;
+    long outputRate = 0; // the format the output was started at
+    int outputChannels = 0;
+    // The input ended but the output still plays its last samples until tailUntil:
+    // a next input of the same format continues the same stream, so the sound server
+    // never sees the stream end and start again between two tracks.
+    bool tailPending = false;
+    std::chrono::steady_clock::time_point tailUntil{};
     int64_t position = 0;             // sample frames handed to the output since the input's start
     std::vector<unsigned char> block; // decoded, not yet handed to the output
     int lastElapsed = -1;
@@ -384,8 +398,8 @@ void AudioEngine::Impl::handle(const ControlMessage& m)
 
 void AudioEngine::Impl::openInput(const std::string& newName)
 {
-    // The new input replaces the old one, playing or not.
-    closeInput();
+    // The new input replaces the old one, playing or not; an ended one's tail plays on.
+    closeInput(true);
     lastFacts = {};
     if (newName.empty()) {
         postFailed(ControlCode::OpenInput, DecoderError::NoName);
@@ -548,6 +562,7 @@ void AudioEngine::Impl::play()
         break;
     }
     if (nullFallback) {
+        haltOutput();
         output.reset(); // try the sound device again for a new start
         nullFallback = false;
     }
@@ -574,6 +589,7 @@ void AudioEngine::Impl::pause()
 void AudioEngine::Impl::haltOutput()
 {
     block.clear();
+    tailPending = false;
     if (output && outputStarted) {
         output->resume();
         output->drop();
@@ -584,6 +600,8 @@ void AudioEngine::Impl::haltOutput()
 
 void AudioEngine::Impl::stop()
 {
+    if (tailPending)
+        haltOutput();
     if (kind == InputKind::None || state == State::Stopped)
         return;
     haltOutput();
@@ -623,7 +641,8 @@ void AudioEngine::Impl::seek(int32_t pos, int32_t range)
         postFailed(ControlCode::Seek, DecoderError::NotSeekable);
         return;
     }
-    if (output && outputStarted && state != State::Stopped)
+    // An ended input's tail is the end of the track, still being heard: it stays.
+    if (output && outputStarted && (state == State::Playing || state == State::Paused))
         output->drop();
     block.clear();
     position = at;
@@ -632,10 +651,13 @@ void AudioEngine::Impl::seek(int32_t pos, int32_t range)
     postElapsed(true);
 }
 
-void AudioEngine::Impl::closeInput()
+void AudioEngine::Impl::closeInput(bool keepTail)
 {
     const bool wasActive = state == State::Playing || state == State::Paused;
-    haltOutput();
+    if (keepTail && tailPending)
+        block.clear();
+    else
+        haltOutput();
     releaseInput();
     if (wasActive)
         setState(State::Stopped);
@@ -725,23 +747,39 @@ void AudioEngine::Impl::fallBackToSilence()
 
 bool AudioEngine::Impl::ensureOutput(long newRate, int newChannels)
 {
+    if (outputStarted && newRate == outputRate && newChannels == outputChannels)
+        return true;
+    if (outputStarted)
+        finishOutput(); // another format needs another stream
     if (!output)
         openOutput();
-    if (output->start(newRate, newChannels)) {
+    const auto started = [&] {
         outputStarted = true;
+        outputRate = newRate;
+        outputChannels = newChannels;
         return true;
-    }
+    };
+    if (output->start(newRate, newChannels))
+        return started();
     if (!nullFallback && options.audioOutput != "null") {
         // The device opened but will not play: fall back to the silent output.
         fallBackToSilence();
-        if (output->start(newRate, newChannels)) {
-            outputStarted = true;
-            return true;
-        }
+        if (output->start(newRate, newChannels))
+            return started();
     }
     outputStarted = false;
     postFailed(ControlCode::Play, DecoderError::Failure);
     return false;
+}
+
+void AudioEngine::Impl::finishOutput()
+{
+    tailPending = false;
+    if (output && outputStarted) {
+        output->drain();
+        output->stop();
+    }
+    outputStarted = false;
 }
 
 int AudioEngine::Impl::deviceWrite(OutputFilterContext* ctx, int16_t* samples, int bytes, int, int,
@@ -756,6 +794,7 @@ void AudioEngine::Impl::writeBlock(unsigned char* audio, size_t bytes)
     if (bytes == 0 || channels <= 0)
         return;
     OutputFilterContext* head = filters.empty() ? &deviceStage : &filters.front()->context;
+    tailPending = false; // the last input's tail goes on with this one
     head->write(head, reinterpret_cast<int16_t*>(audio), int(bytes), int(rate), channels, 0);
     position += int64_t(bytes / (2 * size_t(channels)));
     postStreamInfo(false);
@@ -782,14 +821,12 @@ void AudioEngine::Impl::newFormat()
     int c = 0;
     int enc = 0;
     mpg123_getformat(mh, &r, &c, &enc);
-    if (outputStarted && r == rate && c == channels)
+    if (outputStarted && r == outputRate && c == outputChannels) {
+        rate = r;
+        channels = c;
         return;
-    flushBlock(); // still at the old format
-    if (outputStarted) {
-        output->drain();
-        output->stop();
-        outputStarted = false;
     }
+    flushBlock(); // still at the old format
     rate = r;
     channels = c;
     if (!ensureOutput(rate, channels)) {
@@ -803,12 +840,16 @@ void AudioEngine::Impl::endOfInput()
 {
     flushBlock();
     postElapsed(false);
-    if (output && outputStarted) {
-        output->drain();
-        output->stop();
-    }
-    outputStarted = false;
     stopNetwork();
+    const double left = output && outputStarted ? output->buffered() : 0.0;
+    if (left >= ShortestTail) {
+        tailPending = true;
+        tailUntil = std::chrono::steady_clock::now() +
+                    std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                        std::chrono::duration<double>(left));
+    } else {
+        finishOutput();
+    }
     setState(State::Ended);
 }
 
@@ -965,8 +1006,17 @@ void AudioEngine::run()
     for (;;) {
         {
             std::unique_lock lock(m_mutex);
-            if (m_impl->state != State::Playing)
-                m_wake.wait(lock, [this] { return m_quit || !m_queue.empty(); });
+            const auto woken = [this] { return m_quit || !m_queue.empty(); };
+            if (m_impl->state != State::Playing) {
+                if (!m_impl->tailPending)
+                    m_wake.wait(lock, woken);
+                else if (!m_wake.wait_until(lock, m_impl->tailUntil, woken)) {
+                    // Nothing followed the ended input: its stream ends with its tail.
+                    lock.unlock();
+                    m_impl->finishOutput();
+                    continue;
+                }
+            }
             if (m_quit)
                 break;
             batch.swap(m_queue);
