@@ -32,6 +32,9 @@ public:
     // enabled and 32800 greyed, CD tooltip "Connect to Velkari", time tooltip
     // "Count Up/Down".
     virtual void EnterLocalState() = 0;
+    // Between attempts to reach the service: the connected state, with menu
+    // 32799 enabled as well, so the listener can try at once.
+    virtual void EnterRetryWaitState() = 0;
     // Rebuilds the track tooltip from the current track (removes it when none).
     virtual void UpdateTrackTooltip() = 0;
     // The rate menu marks the current track's user rating.

@@ -88,8 +88,11 @@ void CServerSocket::showNotice(const std::string& text)
 
 void CServerSocket::Connect()
 {
-    if (m_state.inService())
+    if (m_state.inService()) {
+        if (m_retryAtMs)
+            attemptLogin(); // "try now" during a pause
         return;
+    }
     bool haveAccount =
         !fieldText(m_settings.userName).empty() && !fieldText(m_settings.password).empty();
     if (!m_state.existingAccountLogin && !haveAccount && !ports().account.AccountCheck())
@@ -134,6 +137,25 @@ void CServerSocket::Connect()
     }
 
     m_created = true;
+    m_keepTrying = true;
+    m_retryAtMs.reset();
+    startConversation();
+
+    DisplayPanelPort& display = ports().display;
+    ports().window.EnterConnectedState();
+    display.DrawStationName();
+    ports().window.CloseAnimated();
+    ports().drawer.OpenDrawer();
+
+    m_state.currentStreamUrl.clear();
+    m_state.playRetryUsed.clear();
+    m_settings.playlistActive = 0;
+    display.RemovePanelMessages(16);
+    ports().playback.ClearLocalTags();
+}
+
+void CServerSocket::startConversation()
+{
     m_lastInboundSeq = 0;
     m_lastOutboundSeq = 0;
     m_pending.clear();
@@ -150,17 +172,37 @@ void CServerSocket::Connect()
 
     m_connectionNumber = ConnectionNumber(m_clock.seconds(), m_settings, m_clock.millisecondPart());
     CLoginMsg::FromSettings(m_settings, m_connectionNumber).Send(*this);
+}
 
+void CServerSocket::attemptLogin()
+{
+    m_retryAtMs.reset();
+    // Whatever came during the pause belongs to no conversation of ours.
+    dropQueuedDatagrams();
+    startConversation();
     ports().window.EnterConnectedState();
-    display.DrawStationName();
-    ports().window.CloseAnimated();
-    ports().drawer.OpenDrawer();
+}
 
-    m_state.currentStreamUrl.clear();
-    m_state.playRetryUsed.clear();
-    m_settings.playlistActive = 0;
-    display.RemovePanelMessages(16);
-    ports().playback.ClearLocalTags();
+void CServerSocket::waitToRetry()
+{
+    const int64_t pause = m_schedule.nextPauseMs();
+    m_retryAtMs = m_clock.monotonicMs() + pause;
+    m_pending.clear();
+    m_waiting.clear();
+    const int64_t seconds = std::max<int64_t>(1, (pause + 500) / 1000);
+    ports().display.SetHeadline("Unable to connect to Velkari! Trying again in " +
+                                    std::to_string(seconds) + " seconds; Control+C tries now.",
+                                false);
+    ports().window.EnterRetryWaitState();
+}
+
+void CServerSocket::ServiceRestarting()
+{
+    if (!m_state.connected())
+        return;
+    leaveService();
+    m_schedule.reset();
+    Connect();
 }
 
 void CServerSocket::sendFarewell()
@@ -171,6 +213,14 @@ void CServerSocket::sendFarewell()
 
 void CServerSocket::Disconnect()
 {
+    m_keepTrying = false;
+    m_retryAtMs.reset();
+    m_schedule.reset();
+    leaveService();
+}
+
+void CServerSocket::leaveService()
+{
     if (m_state.playerMode == PlayerMode::ServiceListening) {
         sendFarewell();
         ports().playback.Stop();
@@ -178,7 +228,6 @@ void CServerSocket::Disconnect()
         ports().playback.DisconnectReset(std::string());
     }
     m_state.playerMode = PlayerMode::Idle;
-    m_reconnectUntil = 0;
     // The farewell went out once; it is never repeated.
     m_pending.clear();
     m_waiting.clear();
@@ -215,6 +264,8 @@ void CServerSocket::CloseAtExit()
         return;
     if (m_state.playerMode == PlayerMode::ServiceListening)
         sendFarewell();
+    m_keepTrying = false;
+    m_retryAtMs.reset();
     m_socket.close();
     m_created = false;
     m_pending.clear();
@@ -227,6 +278,13 @@ void CServerSocket::Poll()
     // the session is kept up there, and Dispatch leaves the handling for later.
     if (!m_created)
         return;
+    if (m_retryAtMs) {
+        if (m_clock.monotonicMs() < *m_retryAtMs)
+            return;
+        attemptLogin();
+    }
+    if (m_state.connected())
+        m_schedule.reset();
 
     std::time_t now = m_clock.seconds();
     if (m_state.playerMode == PlayerMode::ServiceListening && now - m_lastKeepAlive > 30) {
@@ -330,27 +388,20 @@ void CServerSocket::CheckRetransmit()
 
 void CServerSocket::OnConnectionLost()
 {
-    PlayerMode was = m_state.playerMode;
-    const std::time_t now = m_clock.seconds();
-    // A lost session is won back while the link may still return: an unanswered
-    // login of that reconnect is followed by another, for a while, with the
-    // window left as it is.
-    if (was == PlayerMode::ServiceConnecting && m_reconnectUntil != 0 && now < m_reconnectUntil) {
-        m_lastInboundSeq = 0;
-        m_lastOutboundSeq = 0;
-        m_pending.clear();
-        m_waiting.clear();
-        m_connectionNumber = ConnectionNumber(now, m_settings, m_clock.millisecondPart());
-        CLoginMsg::FromSettings(m_settings, m_connectionNumber).Send(*this);
+    const PlayerMode was = m_state.playerMode;
+    // Whoever is still waiting for the service keeps waiting: the next attempt
+    // follows a pause that grows with every unanswered one.
+    if (was == PlayerMode::ServiceConnecting && m_keepTrying) {
+        waitToRetry();
         return;
     }
-    Disconnect();
+    leaveService();
     if (was != PlayerMode::ServiceListening) {
         ports().display.SetHeadline("Unable to connect to Velkari!", false);
         return;
     }
     ports().display.SetHeadline("Lost connection to Velkari!", false);
-    m_reconnectUntil = now + kReconnectSeconds;
+    m_schedule.reset();
     Connect();
     showNotice("You have lost your connection to Velkari, probably due to a flaky modem. Hang "
                "on. I'm going to try and reconnect you.");

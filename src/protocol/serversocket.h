@@ -17,6 +17,7 @@
 #include "platform/prompts.h"
 #include "playback/ports.h"
 #include "protocol/ports.h"
+#include "protocol/reconnectschedule.h"
 #include "protocol/servermessage.h"
 #include "state/playerstate.h"
 #include "stations/ports.h"
@@ -46,8 +47,6 @@ inline constexpr std::size_t kMaxWaitingMessages = 256;
 // At most this many datagrams are taken from the socket in one poll, so a flood
 // cannot hold the user interface.
 inline constexpr int kReceivesPerPoll = 64;
-// How long the player goes on logging in again after losing a session.
-inline constexpr int kReconnectSeconds = 120;
 
 // "host[:port]" split into its parts; the port defaults to 3167. False when the
 // port is not a number from 1 to 65535.
@@ -109,11 +108,21 @@ public:
     void setLog(std::function<void(const std::string&)> log) { m_log = std::move(log); }
 
     // Starts a login unless already in the service; makes the socket on first use
-    // (a failure is shown in a message box and the next call tries again).
+    // (a failure is shown in a message box and the next call tries again). From
+    // then on the connection keeps trying, after every loss, until Disconnect.
+    // While it waits out a pause between attempts, Connect tries at once.
     void Connect() override;
     // Leaves the service (with the usage report and goodbye when listening) and
-    // puts the window into its local-player state. Harmless in any mode.
+    // puts the window into its local-player state; no further attempt is made.
+    // Harmless in any mode.
     void Disconnect() override;
+    // The service says it stops for a moment: the session is over, and a new
+    // login goes out at once and is repeated until the service is back.
+    void ServiceRestarting();
+    // The pauses between attempts; tests hand in one with a fixed draw.
+    void setReconnectSchedule(ReconnectSchedule schedule) { m_schedule = std::move(schedule); }
+    // Waiting out the pause before the next attempt.
+    bool retryWaiting() const { return m_retryAtMs.has_value(); }
     // The stations start their next schedule event (a service track has ended).
     void StartNextEvent() override;
     // Once, after the player window has closed.
@@ -162,6 +171,14 @@ private:
     };
 
     void transmit(PendingSend& slot);
+    // Sequence numbers from 1 again, a fresh connection number and the login.
+    void startConversation();
+    // The next attempt of a listener who is waiting for the service.
+    void attemptLogin();
+    // An attempt went unanswered: the pause before the next, said on the face.
+    void waitToRetry();
+    // Disconnect without ending the attempts.
+    void leaveService();
     void sendFarewell();
     // A notice of the connection's own; one with the same text already up is not
     // opened again.
@@ -189,8 +206,12 @@ private:
     int32_t m_lastOutboundSeq = 0;
     std::time_t m_lastKeepAlive = 0;
     std::time_t m_lastMinuteTick = 0;
-    // While a lost session is being won back: when to stop trying; 0 otherwise.
-    std::time_t m_reconnectUntil = 0;
+    // Set by Connect, cleared by Disconnect: the listener wants the service, so
+    // every loss is followed by another attempt.
+    bool m_keepTrying = false;
+    // The monotonic time of the next attempt while a pause is waited out.
+    std::optional<int64_t> m_retryAtMs;
+    ReconnectSchedule m_schedule;
     std::deque<PendingSend> m_pending;
     std::deque<Accepted> m_waiting;
     // Texts of the windows up now, opened by a handler or by the connection.

@@ -1106,6 +1106,11 @@ void playerdialog::EnterConnectedState()
     m_controls.at(skin::TimeReadout)->setToolTip(QString());
 }
 
+void playerdialog::EnterRetryWaitState()
+{
+    menuAction(CmdConnect)->setEnabled(true);
+}
+
 void playerdialog::EnterLocalState()
 {
     m_lid->CancelAutoClose();

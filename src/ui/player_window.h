@@ -151,6 +151,7 @@ public:
     // the presets have their own steps.
     void EnterConnectedState() override;
     void EnterLocalState() override;
+    void EnterRetryWaitState() override;
     // The track line's tooltip from the connection's current track.
     void UpdateTrackTooltip() override;
     // Radio-checks the rate item of `rating` (0-10); any other value clears them.

@@ -45,8 +45,21 @@ protected:
         setField(settings.password, "pw");
         settings.accountConfirmed = 1;
         settings.userId = 77;
+        // Pauses of exactly 2, 4, 8 ... seconds.
+        conn.setReconnectSchedule(ReconnectSchedule([] { return 0.0; }));
     }
 
+public:
+    // What helpers outside the fixture drive.
+    struct Rig
+    {
+        CServerSocket& conn;
+        FakeClock& clock;
+        FakeDatagramSocket& socket;
+    };
+    Rig rig() { return Rig{conn, clock, socket}; }
+
+protected:
     // Delivers one datagram and runs the poll that receives it.
     void deliver(std::vector<uint8_t> datagram)
     {

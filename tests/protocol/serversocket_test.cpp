@@ -187,100 +187,191 @@ TEST_F(ConnectionTest, TheSocketIsMadeOncePerRun)
     EXPECT_EQ(seqOf(socket.sent.back()), 1); // sequence numbers start again
 }
 
-TEST_F(ConnectionTest, AnUnansweredLoginGivesUpAfterFiveSends)
+TEST(ReconnectSchedule, PausesDoubleToThirtySecondsAndAreSpreadDownward)
+{
+    struct
+    {
+        const char* name;
+        double draw;
+        std::vector<int64_t> pausesMs;
+    } cases[] = {
+        {"no spread", 0.0, {2000, 4000, 8000, 16000, 30000, 30000, 30000}},
+        {"widest spread", 1.0, {1500, 3000, 6000, 12000, 22500, 22500, 22500}},
+        {"half", 0.5, {1750, 3500, 7000, 14000, 26250, 26250, 26250}},
+    };
+    for (const auto& c : cases) {
+        ReconnectSchedule schedule([&] { return c.draw; });
+        std::vector<int64_t> pauses;
+        for (std::size_t i = 0; i < c.pausesMs.size(); ++i)
+            pauses.push_back(schedule.nextPauseMs());
+        EXPECT_EQ(pauses, c.pausesMs) << c.name;
+        schedule.reset();
+        EXPECT_EQ(schedule.nextPauseMs(), c.pausesMs[0]) << c.name << ": starts afresh";
+    }
+    // After hundreds of failures the pause is still the longest one.
+    ReconnectSchedule schedule([] { return 0.0; });
+    for (int i = 0; i < 500; ++i)
+        schedule.nextPauseMs();
+    EXPECT_EQ(schedule.nextPauseMs(), ReconnectSchedule::kLongestPauseMs);
+}
+
+TEST(ReconnectSchedule, TheSystemDrawSpreadsPlayers)
+{
+    std::set<int64_t> firstPauses;
+    for (int i = 0; i < 20; ++i) {
+        int64_t p = ReconnectSchedule().nextPauseMs();
+        EXPECT_GE(p, 1500);
+        EXPECT_LE(p, 2000);
+        firstPauses.insert(p);
+    }
+    EXPECT_GT(firstPauses.size(), 1u);
+}
+
+// Runs the connection tick by tick for `seconds` and returns when each login
+// went out (ms from the start), the retransmissions included.
+std::vector<int64_t> runAndTimeLogins(ConnectionTest::Rig rig, int seconds,
+                                      const std::function<bool()>& stop = {})
+{
+    std::vector<int64_t> at;
+    for (int64_t t = 0; t < seconds * 1000LL; t += 50) {
+        if (stop && stop())
+            break;
+        rig.clock.advanceMs(50);
+        std::size_t before = rig.socket.sent.size();
+        rig.conn.Poll();
+        for (std::size_t i = before; i < rig.socket.sent.size(); ++i)
+            if (typeOf(rig.socket.sent[i]) == 3)
+                at.push_back(t + 50);
+    }
+    return at;
+}
+
+// The first send of each attempt: a login whose predecessor went out more than
+// 2.5 s earlier, or the very first.
+std::vector<int64_t> attemptStarts(const std::vector<int64_t>& logins)
+{
+    std::vector<int64_t> starts;
+    for (std::size_t i = 0; i < logins.size(); ++i)
+        if (i == 0 || logins[i] - logins[i - 1] != 2000)
+            starts.push_back(logins[i]);
+    return starts;
+}
+
+TEST_F(ConnectionTest, AnUnansweredLoginIsTriedAgainAfterGrowingPauses)
 {
     conn.Connect();
-    std::vector<int64_t> sentAtMs{0};
-    int64_t t = 0;
-    for (int tick = 0; tick < 400 && conn.state().playerMode != PlayerMode::Idle; ++tick) {
-        clock.advanceMs(50);
-        t += 50;
-        std::size_t before = socket.sent.size();
-        conn.Poll();
-        if (socket.sent.size() > before)
-            sentAtMs.push_back(t);
-    }
-    ASSERT_EQ(sentAtMs.size(), 5u);
-    for (std::size_t i = 1; i < sentAtMs.size(); ++i)
-        EXPECT_EQ(sentAtMs[i] - sentAtMs[i - 1], 2000);
+    std::vector<int64_t> logins = runAndTimeLogins(rig(), 200);
+    logins.insert(logins.begin(), 0);
     for (const auto& d : socket.sent)
-        EXPECT_EQ(seqOf(d), 1);
-    EXPECT_EQ(conn.state().playerMode, PlayerMode::Idle);
-    EXPECT_EQ(fake.callsOf("SetHeadline").back(), "SetHeadline(Unable to connect to Velkari!)");
+        EXPECT_EQ(seqOf(d), 1); // every attempt is a conversation of its own
+    // Each attempt is five sends two seconds apart; the loss is seen two seconds
+    // after the fifth, and the pause follows.
+    std::vector<int64_t> starts = attemptStarts(logins);
+    ASSERT_GE(starts.size(), 6u);
+    const std::vector<int64_t> pauses{2000, 4000, 8000, 16000, 30000};
+    for (std::size_t i = 0; i < pauses.size(); ++i)
+        EXPECT_EQ(starts[i + 1] - starts[i], 10000 + pauses[i]) << "attempt " << i + 1;
+    EXPECT_EQ(conn.state().playerMode, PlayerMode::ServiceConnecting);
+    EXPECT_TRUE(fake.called("SetHeadline(Unable to connect to Velkari! Trying again in 2 "
+                            "seconds; Control+C tries now.)"));
+    EXPECT_TRUE(fake.called("SetHeadline(Unable to connect to Velkari! Trying again in 30 "
+                            "seconds; Control+C tries now.)"));
+    // One pause after each attempt (the last one may still be waited out).
+    const std::size_t waits = fake.callsOf("EnterRetryWaitState").size();
+    EXPECT_TRUE(waits == starts.size() || waits == starts.size() - 1) << waits;
     EXPECT_TRUE(prompts.notices.empty());
-
-    clock.advanceSeconds(60);
-    conn.Poll();
-    EXPECT_EQ(socket.sent.size(), 5u); // nothing more is tried
+    EXPECT_TRUE(prompts.messageBoxes.empty());
 }
 
-TEST_F(ConnectionTest, ALostConnectionLogsInAgainUntilTheLinkReturnsOrTimeIsUp)
+TEST_F(ConnectionTest, ConnectDuringAPauseTriesAtOnceAndDisconnectEndsTheAttempts)
 {
-    listen();
-    fake.topUsage = {{"jazz", 3}};
-    clock.advanceSeconds(31);
-    conn.Poll(); // the keep-alive, never answered
-    ASSERT_EQ(sentRequestTypes(), std::vector<int>{9});
-    for (int i = 0; i < 12 && conn.state().playerMode == PlayerMode::ServiceListening; ++i) {
-        clock.advanceSeconds(1);
-        conn.Poll();
-    }
-    EXPECT_EQ(conn.state().playerMode, PlayerMode::ServiceConnecting);
-    EXPECT_TRUE(fake.called("SetHeadline(Lost connection to Velkari!)"));
-    EXPECT_EQ(prompts.notices,
-              std::vector<std::string>{"You have lost your connection to Velkari, probably due to "
-                                       "a flaky modem. Hang on. I'm going to try and reconnect "
-                                       "you."});
-    // keep-alive x5, then usage report and goodbye once each, then a new login
-    EXPECT_EQ(sentRequestTypes(), (std::vector<int>{9, 9, 9, 9, 9, 12, 7, 3}));
-    EXPECT_EQ(seqOf(socket.sent.back()), 1);
-
-    // Each unanswered login is followed by a fresh one (five sends each), with no
-    // further notice and the window left connected, for two minutes.
+    conn.Connect();
+    runAndTimeLogins(rig(), 60, [&] { return conn.retryWaiting(); });
+    ASSERT_TRUE(conn.retryWaiting());
     socket.takeSent();
     fake.calls.clear();
-    std::set<int32_t> connectionNumbers;
-    for (int i = 0; i < kReconnectSeconds + 15 && conn.state().playerMode != PlayerMode::Idle;
-         ++i) {
-        clock.advanceSeconds(1);
-        conn.Poll();
-        connectionNumbers.insert(conn.connectionNumber());
-    }
-    EXPECT_EQ(conn.state().playerMode, PlayerMode::Idle);
-    EXPECT_EQ(fake.callsOf("SetHeadline").back(), "SetHeadline(Unable to connect to Velkari!)");
-    EXPECT_EQ(fake.callsOf("EnterConnectedState").size(), 0u);
-    EXPECT_EQ(prompts.notices.size(), 1u);
-    std::vector<int> types = sentRequestTypes();
-    EXPECT_EQ(std::count(types.begin(), types.end(), 3), static_cast<long>(types.size()));
-    EXPECT_GE(types.size(), static_cast<std::size_t>(kReconnectSeconds / 2 - 5));
-    EXPECT_GE(connectionNumbers.size(), static_cast<std::size_t>(kReconnectSeconds / 10 - 1));
-    for (const auto& d : socket.sent)
-        EXPECT_EQ(seqOf(d), 1);
 
-    // Nothing more once time is up.
-    socket.takeSent();
-    clock.advanceSeconds(60);
-    conn.Poll();
-    EXPECT_TRUE(socket.sent.empty());
-}
+    conn.Connect();
+    EXPECT_FALSE(conn.retryWaiting());
+    ASSERT_EQ(sentRequestTypes(), std::vector<int>{3});
+    EXPECT_EQ(seqOf(socket.sent[0]), 1);
+    EXPECT_TRUE(fake.called("EnterConnectedState()"));
+    EXPECT_EQ(fake.callsOf("AccountCheck").size(), 0u);
 
-TEST_F(ConnectionTest, AReconnectAnsweredLateStillListens)
-{
-    listen();
-    clock.advanceSeconds(31);
-    conn.Poll();
-    for (int i = 0; i < 40; ++i) { // the loss, then three unanswered logins
-        clock.advanceSeconds(1);
-        conn.Poll();
-    }
-    ASSERT_EQ(conn.state().playerMode, PlayerMode::ServiceConnecting);
-    socket.takeSent();
-    clock.advanceSeconds(2);
-    conn.Poll(); // the login, sent again
-    ASSERT_EQ(typeOf(socket.sent.back()), 3);
-    serverSeq = 0;
+    // Answered now, after all.
     deliver(3, "4d000000");
     EXPECT_EQ(conn.state().playerMode, PlayerMode::ServiceListening);
+
+    // Disconnect, in a pause or in an attempt, ends the trying for good.
+    for (bool inPause : {true, false}) {
+        conn.Disconnect();
+        conn.Connect();
+        runAndTimeLogins(rig(), 60, [&] { return conn.retryWaiting(); });
+        if (!inPause)
+            conn.Connect();
+        ASSERT_EQ(conn.retryWaiting(), inPause);
+        conn.Disconnect();
+        EXPECT_EQ(conn.state().playerMode, PlayerMode::Idle);
+        socket.takeSent();
+        runAndTimeLogins(rig(), 120);
+        EXPECT_TRUE(socket.sent.empty()) << (inPause ? "in a pause" : "in an attempt");
+    }
+}
+
+TEST_F(ConnectionTest, ALostSessionIsWonBackHoweverLongTheCut)
+{
+    for (int cutSeconds : {20, 150, 600}) {
+        SCOPED_TRACE(cutSeconds);
+        serverSeq = 0;
+        listen();
+        prompts.notices.clear();
+        fake.topUsage = {{"jazz", 3}};
+        clock.advanceSeconds(31);
+        conn.Poll(); // the keep-alive, never answered
+        ASSERT_EQ(sentRequestTypes(), std::vector<int>{9});
+        for (int i = 0; i < 12 && conn.state().playerMode == PlayerMode::ServiceListening; ++i) {
+            clock.advanceSeconds(1);
+            conn.Poll();
+        }
+        EXPECT_EQ(conn.state().playerMode, PlayerMode::ServiceConnecting);
+        EXPECT_TRUE(fake.called("SetHeadline(Lost connection to Velkari!)"));
+        EXPECT_EQ(prompts.notices,
+                  std::vector<std::string>{"You have lost your connection to Velkari, probably "
+                                           "due to a flaky modem. Hang on. I'm going to try and "
+                                           "reconnect you."});
+        // keep-alive x5, then usage report and goodbye once each, then at once a new login
+        EXPECT_EQ(sentRequestTypes(), (std::vector<int>{9, 9, 9, 9, 9, 12, 7, 3}));
+        EXPECT_EQ(seqOf(socket.sent.back()), 1);
+
+        // The cut lasts: logins go on, with nothing more than the headline.
+        socket.takeSent();
+        runAndTimeLogins(rig(), cutSeconds);
+        EXPECT_EQ(conn.state().playerMode, PlayerMode::ServiceConnecting);
+        EXPECT_EQ(prompts.notices.size(), 1u);
+
+        // The link is back: the next attempt is at most a pause (plus its own two
+        // seconds of repeats) away, and its welcome is taken.
+        std::vector<int64_t> logins = runAndTimeLogins(rig(), 40, [&] {
+            return !conn.retryWaiting() && !socket.sent.empty() && typeOf(socket.sent.back()) == 3;
+        });
+        EXPECT_LE(logins.empty() ? 0 : logins.front(), 30000 + 2000);
+        serverSeq = 0;
+        deliver(3, "4d000000");
+        EXPECT_EQ(conn.state().playerMode, PlayerMode::ServiceListening);
+        conn.Disconnect();
+        socket.takeSent();
+        fake.calls.clear();
+    }
+}
+
+TEST_F(ConnectionTest, CloseAtExitEndsTheAttempts)
+{
+    conn.Connect();
+    runAndTimeLogins(rig(), 60, [&] { return conn.retryWaiting(); });
+    conn.CloseAtExit();
+    socket.takeSent();
+    runAndTimeLogins(rig(), 60);
+    EXPECT_TRUE(socket.sent.empty());
 }
 
 TEST_F(ConnectionTest, AcknowledgedRequestsAreNotRepeated)

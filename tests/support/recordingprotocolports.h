@@ -44,6 +44,7 @@ public:
     // PlayerWindowPort
     void EnterConnectedState() override { log("EnterConnectedState()"); }
     void EnterLocalState() override { log("EnterLocalState()"); }
+    void EnterRetryWaitState() override { log("EnterRetryWaitState()"); }
     void UpdateTrackTooltip() override { log("UpdateTrackTooltip()"); }
     void MarkRateMenu() override { log("MarkRateMenu()"); }
     void EndPlayer() override { log("EndPlayer()"); }
