@@ -74,8 +74,9 @@ int main(int argc, char** argv)
         std::ofstream(tmp) << "udp=" << server.udpPort() << " http=" << server.httpPort() << "\n";
         std::rename(tmp.c_str(), options.readyFile.c_str());
     }
+    int sig = 0;
     for (;;) {
-        int sig = 0;
+        sig = 0;
         if (sigwait(&signals, &sig) != 0)
             break;
         if (sig == SIGHUP) {
@@ -85,7 +86,11 @@ int main(int argc, char** argv)
         }
         break;
     }
-    logLine("stopping");
-    server.stop();
+    // SIGTERM is how a service manager stops a service, for a restart as often
+    // as not: the players are told to come back. SIGINT is someone at the terminal
+    // ending it: the players are sent away.
+    const bool forGood = sig == SIGINT;
+    logLine(forGood ? "stopping" : "stopping for a restart");
+    server.stop(forGood ? Service::Stop::Farewell : Service::Stop::Restart);
     return 0;
 }

@@ -78,8 +78,9 @@ Web pages: / (home), /download/help.html, /download/, /start.html?artist=N,
 /start.html?reviews=N, /start.html?store=A&stn=S&track=T&user=U; streams under
 /raved.cgi?track=N.
 
-Signals: SIGHUP reads the library again; SIGINT and SIGTERM tell the players and
-stop.
+Signals: SIGHUP reads the library again; SIGTERM stops for a restart (the players
+are told and log in again by themselves); SIGINT stops for good (the players are
+sent away).
 )";
 }
 

@@ -230,8 +230,9 @@ void VelkariServer::rescans()
     }
 }
 
-void VelkariServer::stop()
+void VelkariServer::stop(Service::Stop how)
 {
+    m_stopHow = how;
     if (!m_parts || m_stopping.exchange(true))
         return;
     {
@@ -307,7 +308,7 @@ void VelkariServer::loop()
             p.service->setLibrary(std::move(scanned));
         }
     }
-    p.service->shutdown();
+    p.service->shutdown(m_stopHow);
 }
 
 } // namespace velkari::server

@@ -6,6 +6,7 @@
 
 #include "options.h"
 #include "ports.h"
+#include "service.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -26,7 +27,8 @@ public:
 
     // False with a message when a port cannot be bound or the store not opened.
     bool start(std::string& error);
-    void stop();
+    // A restart by default: the players are told and come back by themselves.
+    void stop(Service::Stop how = Service::Stop::Restart);
     // Reads the library again now (safe from any thread).
     void requestRescan();
 
@@ -44,6 +46,7 @@ private:
     std::unique_ptr<Parts> m_parts;
     std::thread m_loop, m_web, m_scan;
     std::atomic<bool> m_stopping{false};
+    std::atomic<Service::Stop> m_stopHow{Service::Stop::Restart};
     std::mutex m_scanMutex;
     std::condition_variable m_scanWake;
     bool m_scanRequested = false;

@@ -18,6 +18,8 @@ constexpr std::size_t kMaxChoice = 40; // drop-down texts: speed, age, music
 constexpr std::size_t kMaxSubject = 63;
 constexpr std::size_t kMaxReview = 600;
 constexpr std::size_t kMaxPublicName = 32;
+constexpr const char* kRestartingText =
+    "Velkari is restarting. Your player will reconnect by itself in a moment.";
 constexpr std::size_t kMaxGenre = 32;
 constexpr std::size_t kMaxComments = 200;
 constexpr int kMaxOutstandingEvents = 2;
@@ -1075,13 +1077,19 @@ void Service::tick()
     }
 }
 
-void Service::shutdown()
+void Service::shutdown(Stop how)
 {
-    for (auto& [address, s] : m_sessions)
-        if (s->state == Session::State::Listening)
+    for (auto& [address, s] : m_sessions) {
+        if (s->state != Session::State::Listening)
+            continue;
+        if (how == Stop::Farewell)
             send(*s, forceDisconnect());
+        else
+            send(*s, serverText(TextKind::Restarting, kRestartingText));
+    }
     if (m_log)
-        m_log("service stops; " + std::to_string(m_sessions.size()) + " sessions told");
+        m_log(std::string(how == Stop::Farewell ? "service stops" : "service restarts") + "; " +
+              std::to_string(m_sessions.size()) + " sessions told");
 }
 
 void Service::setLibrary(std::shared_ptr<const Library> library)

@@ -64,8 +64,16 @@ public:
 
     void receive(const Address& from, std::span<const uint8_t> datagram);
     void tick();
+    // How the service stops: for good (the players are sent away, as the
+    // Disconnect command would), or for a restart (the players are told and log
+    // in again by themselves).
+    enum class Stop
+    {
+        Farewell,
+        Restart,
+    };
     // Tells every listening player the service is going away.
-    void shutdown();
+    void shutdown(Stop how);
 
     std::size_t sessionCount() const { return m_sessions.size(); }
 

@@ -73,6 +73,9 @@ enum class TextKind : uint8_t
     Notice = 1,   // a notice window
     OneTime = 2,  // a one-time panel message
     Standing = 3, // standing panel information
+    // The service stops for a moment: log in again. A player that does not know
+    // the kind shows it as a one-time panel message.
+    Restarting = 4,
 };
 
 enum class EventKind : int16_t

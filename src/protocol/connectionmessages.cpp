@@ -71,6 +71,10 @@ void CServerTextMsg::Handle(CServerSocket& socket)
     case Standing:
         socket.ports().display.AddPanelMessage(text, 0, 16);
         break;
+    case Restarting:
+        socket.ServiceRestarting();
+        socket.ports().display.AddPanelMessage(text, 1, 0);
+        break;
     default:
         socket.ports().display.AddPanelMessage(text, 1, 0);
         break;

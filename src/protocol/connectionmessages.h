@@ -46,7 +46,10 @@ public:
     enum Kind : uint8_t
     {
         NoticeWindow = 1,
-        Standing = 3
+        Standing = 3,
+        // The service stops for a moment and asks its players to log in again; a
+        // player that does not know the kind shows the text as a one-time notice.
+        Restarting = 4
     };
     explicit CServerTextMsg(std::span<const uint8_t> payload);
     int TypeCode() const override { return typeCode(ServerType::ServerText); }

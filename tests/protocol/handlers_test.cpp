@@ -118,6 +118,42 @@ TEST_F(HandlerTest, ServerTextByKind)
                                         "AddPanelMessage(Zero,1,0)"}));
 }
 
+TEST_F(HandlerTest, AServiceThatRestartsIsLoggedInAgainAtOnce)
+{
+    deliver(8, "04 'Back in a moment'");
+    // The session is left as a Disconnect leaves it, and a new one begins.
+    std::vector<int> types;
+    for (const auto& d : requests())
+        types.push_back(typeOf(d));
+    EXPECT_EQ(types, (std::vector<int>{12, 7, 3}));
+    EXPECT_EQ(conn.state().playerMode, PlayerMode::ServiceConnecting);
+    EXPECT_TRUE(fake.called("Stop()"));
+    EXPECT_TRUE(fake.called("EnterConnectedState()"));
+    EXPECT_EQ(fake.calls.back(), "AddPanelMessage(Back in a moment,1,0)");
+    EXPECT_TRUE(prompts.notices.empty());
+
+    // Unanswered while the service is away, the logins go on.
+    for (int i = 0; i < 60; ++i) {
+        clock.advanceSeconds(1);
+        conn.Poll();
+    }
+    EXPECT_EQ(conn.state().playerMode, PlayerMode::ServiceConnecting);
+
+    // A force-disconnect still ends listening, and nothing is tried after it.
+    serverSeq = 0;
+    conn.Connect();
+    deliver(3, "4d000000");
+    ASSERT_EQ(conn.state().playerMode, PlayerMode::ServiceListening);
+    deliver(6);
+    EXPECT_EQ(conn.state().playerMode, PlayerMode::Idle);
+    socket.takeSent();
+    for (int i = 0; i < 120; ++i) {
+        clock.advanceSeconds(1);
+        conn.Poll();
+    }
+    EXPECT_TRUE(socket.sent.empty());
+}
+
 TEST_F(HandlerTest, StreamAndTrackInfoNeedACurrentTrack)
 {
     deliver(9, "00000000 'http://s/1' 00");

@@ -945,13 +945,23 @@ TEST_F(ServiceTest, AChosenTrackThatWentAwayIsReplaced)
               std::string::npos);
 }
 
-TEST_F(ServiceTest, ShutdownTellsListeningPlayers)
+TEST_F(ServiceTest, ShutdownTellsListeningPlayersWhetherToComeBack)
 {
     Player& p = newListener(5000, "quin");
     Player idle(*service, transport, 5001);
     idle.login();
     idle.messages();
-    service->shutdown();
+    service->shutdown(Service::Stop::Restart);
+    auto m = p.messages();
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m[0].type, t(T::ServerText));
+    ASSERT_FALSE(m[0].payload.empty());
+    EXPECT_EQ(m[0].payload[0], 4);
+    EXPECT_NE(std::string(m[0].payload.begin() + 1, m[0].payload.end()).find("restarting"),
+              std::string::npos);
+    EXPECT_TRUE(idle.messages().empty());
+
+    service->shutdown(Service::Stop::Farewell);
     EXPECT_EQ(p.types(), std::vector<int>{t(T::ForceDisconnect)});
     EXPECT_TRUE(idle.messages().empty());
 }
