@@ -1,5 +1,7 @@
 #include "app/application.h"
 #include "app/options.h"
+#include "ui/player_style.h"
+#include "ui/resource_image.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -33,6 +35,9 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Velkari"));
     // The desktop entry's name: Wayland compositors match the window to its icon by it.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.velkari.Player"));
+    // Every window wears the face's colours, also a question asked before the face opens.
+    velkari::InstallPlayerLook(app, velkari::PlayerLook::fromSkin(velkari::ReadResourceImage(
+                                        QStringLiteral(":/skin/skin.bmp"), "BMP")));
     velkari::CPlayerApp player(std::move(options));
     return player.InitInstance();
 }

@@ -70,8 +70,10 @@ public:
         const CStation& station = *m_catalogue.stations()[static_cast<std::size_t>(row)];
         const bool selected = option.state & QStyle::State_Selected;
         p->save();
-        p->fillRect(option.rect, selected ? Qt::black : Qt::white);
-        p->setPen(selected ? Qt::white : Qt::black);
+        const QPalette& colours = option.palette;
+        p->fillRect(option.rect, selected ? colours.highlight() : colours.base());
+        p->setPen(selected ? colours.color(QPalette::HighlightedText)
+                           : colours.color(QPalette::Text));
         QRect r = option.rect.adjusted(2, 0, 0, 0);
         const QString name = localText(station.name);
         p->setFont(m_bold);

@@ -2,11 +2,9 @@
 
 #include "platform/clock.h"
 #include "ui/dialog_style.h"
+#include "ui/message_dialog.h"
 
-#include <QDialogButtonBox>
 #include <QLabel>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 namespace velkari {
 
@@ -14,16 +12,8 @@ CNoticeDialog::CNoticeDialog(const std::string& text, const Clock& clock, QWidge
     : QDialog(parent), m_clock(clock)
 {
     setWindowTitle(QStringLiteral("Yo"));
-    auto* layout = new QVBoxLayout(this);
-    m_text =
-        new QLabel(QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())), this);
-    m_text->setTextFormat(Qt::PlainText);
-    m_text->setWordWrap(true);
-    m_text->setMinimumWidth(240);
-    layout->addWidget(m_text);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    m_text = AddMessageBody(
+        *this, QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())));
     m_timer.setInterval(50);
     connect(&m_timer, &QTimer::timeout, this, &CNoticeDialog::Tick);
 }

@@ -1,18 +1,14 @@
 #include "ui/qtprompts.h"
 
 #include "ui/dialog_style.h"
+#include "ui/message_dialog.h"
 #include "ui/notice_dialog.h"
-
-#include <QMessageBox>
 
 namespace velkari {
 
 void QtPrompts::messageBox(const std::string& text)
 {
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Velkari"), QString::fromStdString(text),
-                    QMessageBox::Ok, m_parent);
-    // Tags and server texts are shown as typed, never read as markup.
-    box.setTextFormat(Qt::PlainText);
+    CMessageDialog box(QStringLiteral("Velkari"), QString::fromStdString(text), m_parent);
     if (m_dialogColour.isValid())
         applyDialogPalette(box, m_dialogColour);
     box.exec();

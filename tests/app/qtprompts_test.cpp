@@ -6,9 +6,11 @@
 #include "support/qtapp.h"
 #include "ui/qtprompts.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QLayout>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -90,6 +92,42 @@ TEST(QtPrompts, TextsShowAsTypedWithTheirLineBreaks)
         show();
         EXPECT_EQ(shown, QString::fromStdString(text));
         EXPECT_EQ(format, Qt::PlainText);
+    }
+}
+
+TEST(QtPrompts, TextStartsAtTheMarginAndOnePlainOkEndsTheBox)
+{
+    test::qtApp();
+    test::FakeClock clock;
+    QtPrompts prompts(clock);
+    const std::function<void()> shows[] = {
+        [&] { prompts.messageBox("Cannot Open Input\nThis kind of input is not supported"); },
+        [&] { prompts.notice("Connecting to the service"); },
+    };
+    for (const auto& show : shows) {
+        int textLeft = -1;
+        int margin = -2;
+        QStringList buttons;
+        bool icon = false;
+        QTimer::singleShot(0, [&] {
+            QWidget* w = QApplication::activeModalWidget();
+            ASSERT_NE(w, nullptr);
+            w->adjustSize();
+            for (QLabel* label : w->findChildren<QLabel*>())
+                if (label->text().startsWith(QLatin1Char('C')))
+                    textLeft = label->geometry().left();
+            margin = w->layout()->contentsMargins().left();
+            for (QAbstractButton* b : w->findChildren<QAbstractButton*>()) {
+                buttons << b->text();
+                icon = icon || !b->icon().isNull();
+            }
+            if (auto* d = qobject_cast<QDialog*>(w))
+                d->reject();
+        });
+        show();
+        EXPECT_EQ(textLeft, margin) << "no empty icon column before the text";
+        EXPECT_EQ(buttons, QStringList{QStringLiteral("OK")});
+        EXPECT_FALSE(icon);
     }
 }
 

@@ -236,8 +236,12 @@ TEST_F(WindowFixture, PresetButtonsAndRowsAreDrawnFromTheSkin)
     QImage list = window.listBox()->viewport()->grab().toImage();
     const QRect selected = window.listBox()->visualItemRect(window.listBox()->item(1));
     const QRect other = window.listBox()->visualItemRect(window.listBox()->item(0));
-    EXPECT_EQ(QColor(list.pixel(selected.right() - 2, selected.top() + 1)), QColor(Qt::black));
-    EXPECT_EQ(QColor(list.pixel(other.right() - 2, other.top() + 1)), QColor(Qt::white));
+    // The rows wear the list's own colours, the player's look when it is installed.
+    const QPalette& colours = window.listBox()->palette();
+    EXPECT_EQ(QColor(list.pixel(selected.right() - 2, selected.top() + 1)),
+              colours.color(QPalette::Highlight));
+    EXPECT_EQ(QColor(list.pixel(other.right() - 2, other.top() + 1)),
+              colours.color(QPalette::Base));
 
     QImage face = window.grab().toImage();
     EXPECT_EQ(QColor(face.pixel(1, face.height() - 2)), kColour);
