@@ -176,6 +176,12 @@ const LibrarySpot* Library::spot(int32_t id) const
     return nullptr;
 }
 
+bool isLibraryFile(const fs::path& file)
+{
+    const std::string ext = lower(file.extension().string());
+    return isMp3(file) || ext == ".jpg" || ext == ".ini";
+}
+
 std::string codeFromFolderName(std::string_view folder)
 {
     std::string code;

@@ -112,6 +112,11 @@ private:
     std::map<std::filesystem::path, Cached> m_tags;
 };
 
+// True for the names of files a scan reads (tracks, pictures, station and banner
+// settings): a change to any other file, a store's own beside them say, is no change
+// to the library.
+bool isLibraryFile(const std::filesystem::path& file);
+
 // A station code made from a folder name: its first four letters or digits in
 // lower case; "mysn" and "plik" are the player's own and never used.
 std::string codeFromFolderName(std::string_view folder);

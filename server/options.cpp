@@ -50,8 +50,10 @@ Velkari Player speaks, and the web side (streams, pictures, pages).
                          (default: 120)
   --session-timeout N    seconds without a datagram before a session ends
                          (default: 100; players send a keep-alive every 31)
-  --rescan-seconds N     how often the library folder is read again; 0 only at
-                         start and on SIGHUP (default: 30)
+  --rescan-seconds N     how often the whole library folder is read again;
+                         changes are read as they happen where the folder can
+                         be watched, and at least every 30 s where it cannot;
+                         0 only at start and on SIGHUP (default: 600)
   --max-sessions N       players served at once (default: 5000)
   --max-sessions-per-address N
                          of them from one address (default: 50)

@@ -25,7 +25,7 @@ struct Options
     int paneEvery = 4;
     int echoSeconds = 120;
     int sessionTimeout = 100;
-    int rescanSeconds = 30;
+    int rescanSeconds = 600;
     int maxSessions = 5000;
     int maxSessionsPerAddress = 50;
     int hashThreads = 2;

@@ -3,12 +3,14 @@
 #include "sqlengine.h"
 
 #include "library.h"
+#include "librarywatcher.h"
 #include "loglimit.h"
 #include "service.h"
 #include "store.h"
 #include "threadworker.h"
 #include "webserver.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -23,6 +25,9 @@
 namespace velkari::server {
 
 namespace {
+
+// How often a library folder that cannot be watched is read again, at most.
+constexpr int kUnwatchedRescanSeconds = 30;
 
 class UdpTransport final : public Transport
 {
@@ -57,6 +62,9 @@ struct VelkariServer::Parts
     // waits on it; null for a SQLite file.
     std::unique_ptr<ThreadWorker> storeWorker;
     std::unique_ptr<LibraryScanner> scanner; // used by the rescan thread only, after start
+    // Null when the library is read only at start and on request.
+    std::unique_ptr<LibraryWatcher> watcher;
+    bool watching = false;
     SharedLibrary shared;
     std::shared_ptr<const Library> scanned; // read but not yet handed to the service
     std::unique_ptr<Service> service;
@@ -79,6 +87,8 @@ VelkariServer::~VelkariServer()
     stop();
     if (m_wakeFd >= 0)
         close(m_wakeFd);
+    if (m_scanWakeFd >= 0)
+        close(m_scanWakeFd);
 }
 
 Store& VelkariServer::store()
@@ -169,6 +179,16 @@ bool VelkariServer::start(std::string& error)
         error = "the library folder " + m_options.library + " does not exist";
         return false;
     }
+    if (m_options.rescanSeconds > 0) {
+        // Watched before the first read, so a change made during it is not missed.
+        p->watcher = std::make_unique<LibraryWatcher>(m_options.library);
+        std::string problem;
+        p->watching = p->watcher->watchTree(problem);
+        if (!p->watching)
+            m_log("library: " + problem + "; reading it again every " +
+                  std::to_string(std::min(m_options.rescanSeconds, kUnwatchedRescanSeconds)) +
+                  " s instead");
+    }
     auto lib = p->scanner->scan(warnings);
     for (const std::string& w : warnings)
         m_log("library: " + w);
@@ -180,6 +200,7 @@ bool VelkariServer::start(std::string& error)
           " spots");
 
     m_wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    m_scanWakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     m_parts = std::move(p);
     m_web = std::thread([this] { m_parts->web->run(); });
     m_loop = std::thread([this] { loop(); });
@@ -192,28 +213,72 @@ bool VelkariServer::start(std::string& error)
 
 void VelkariServer::requestRescan()
 {
-    {
-        std::lock_guard lock(m_scanMutex);
-        m_scanRequested = true;
-    }
-    m_scanWake.notify_one();
+    uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = write(m_scanWakeFd, &one, sizeof one);
 }
 
 void VelkariServer::rescans()
 {
     Parts& p = *m_parts;
     std::vector<std::string> lastWarnings;
-    for (;;) {
-        {
-            std::unique_lock lock(m_scanMutex);
-            auto due = [&] { return m_stopping || m_scanRequested; };
-            if (m_options.rescanSeconds > 0)
-                m_scanWake.wait_for(lock, std::chrono::seconds(m_options.rescanSeconds), due);
-            else
-                m_scanWake.wait(lock, due);
-            if (m_stopping)
-                return;
-            m_scanRequested = false;
+    // A watched folder is read again a moment after a change settles, and the
+    // timer is a rare full check for what notifications miss; where the folder
+    // cannot be watched the timer is all there is, so it runs at its old pace.
+    const bool automatic = p.watcher != nullptr;
+    const bool watching = p.watching;
+    const auto fullCheck =
+        std::chrono::seconds(watching ? m_options.rescanSeconds
+                                      : std::min(m_options.rescanSeconds, kUnwatchedRescanSeconds));
+    auto nextFullCheck = std::chrono::steady_clock::now() + fullCheck;
+    // Changes come in bursts (a folder copied in): read once they pause, but
+    // never later than this after the first.
+    constexpr auto kSettle = std::chrono::milliseconds(500);
+    constexpr auto kLongestDelay = std::chrono::seconds(5);
+    bool changed = false; // since the last read
+    std::chrono::steady_clock::time_point firstChange, lastChange;
+
+    while (!m_stopping) {
+        const auto now = std::chrono::steady_clock::now();
+        auto due = std::chrono::steady_clock::time_point::max();
+        if (automatic)
+            due = nextFullCheck;
+        if (changed)
+            due = std::min({due, lastChange + kSettle, firstChange + kLongestDelay});
+        int timeoutMs = -1;
+        if (due != std::chrono::steady_clock::time_point::max())
+            timeoutMs = static_cast<int>(std::max<int64_t>(
+                0, std::chrono::ceil<std::chrono::milliseconds>(due - now).count()));
+        pollfd fds[2] = {{m_scanWakeFd, POLLIN, 0}, {watching ? p.watcher->fd() : -1, POLLIN, 0}};
+        ::poll(fds, 2, timeoutMs);
+        if (m_stopping)
+            return;
+        bool scanNow = false;
+        if (fds[0].revents & POLLIN) {
+            uint64_t count;
+            [[maybe_unused]] ssize_t n = read(m_scanWakeFd, &count, sizeof count);
+            scanNow = true;
+        }
+        const auto after = std::chrono::steady_clock::now();
+        if ((fds[1].revents & POLLIN) && p.watcher->takeChanges()) {
+            if (!changed)
+                firstChange = after;
+            lastChange = after;
+            changed = true;
+        }
+        if (changed && (after >= lastChange + kSettle || after >= firstChange + kLongestDelay))
+            scanNow = true;
+        if (automatic && after >= nextFullCheck)
+            scanNow = true;
+        if (!scanNow)
+            continue;
+        changed = false;
+        nextFullCheck = after + fullCheck;
+        if (watching) {
+            // New folders are watched before they are read, so nothing written
+            // into them in between goes unseen.
+            std::string problem;
+            if (!p.watcher->watchTree(problem))
+                m_log("library: " + problem + "; later changes there are read at the full check");
         }
         std::vector<std::string> warnings;
         auto lib = p.scanner->scan(warnings);
@@ -235,10 +300,7 @@ void VelkariServer::stop(Service::Stop how)
     m_stopHow = how;
     if (!m_parts || m_stopping.exchange(true))
         return;
-    {
-        std::lock_guard lock(m_scanMutex); // the rescan thread tests it under the lock
-    }
-    m_scanWake.notify_one();
+    requestRescan(); // wakes the rescan thread, which sees m_stopping
     if (m_scan.joinable())
         m_scan.join();
     uint64_t one = 1;

@@ -9,7 +9,6 @@
 #include "service.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -48,9 +47,8 @@ private:
     std::atomic<bool> m_stopping{false};
     std::atomic<Service::Stop> m_stopHow{Service::Stop::Restart};
     std::mutex m_scanMutex;
-    std::condition_variable m_scanWake;
-    bool m_scanRequested = false;
-    int m_wakeFd = -1;
+    int m_wakeFd = -1;     // wakes the loop: a library was read
+    int m_scanWakeFd = -1; // wakes the rescan thread: read now, or stop
     int m_udpPort = 0, m_httpPort = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "fixtures.h"
 #include "library.h"
+#include "librarywatcher.h"
 #include "support/jpegwriter.h"
 #include "support/tagfixtures.h"
 #include "support/tempdir.h"
@@ -8,6 +9,8 @@
 #include <QBuffer>
 #include <QImage>
 #include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -331,6 +334,57 @@ TEST(StationCodes, AreMadeFromFolderNames)
                  {"!!!", "stn"},          {"MySn", "mys0"},      {"plik", "pli0"}};
     for (const Case& c : cases)
         EXPECT_EQ(codeFromFolderName(c.folder), c.code) << c.folder;
+}
+
+// The kernel queues a change before the call that made it returns, so what the
+// watcher takes right after each step is that step's alone.
+TEST(LibraryWatcher, TellsChangesToWhatAScanReadsAndNothingElse)
+{
+    TempDir dir;
+    const auto root = dir.path() / "lib";
+    std::filesystem::create_directories(root / "Jazz" / "Side A");
+    LibraryWatcher watcher(root);
+    std::string problem;
+    ASSERT_TRUE(watcher.watchTree(problem)) << problem;
+    EXPECT_EQ(watcher.folders(), 3u);
+    EXPECT_FALSE(watcher.takeChanges());
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> act;
+        bool changed;
+    };
+    const Step steps[] = {
+        {"a track in an inner folder", [&] { writeFile(root / "Jazz" / "Side A" / "a.mp3", "x"); },
+         true},
+        {"a cover", [&] { writeFile(root / "Jazz" / "cover.jpg", "x"); }, true},
+        {"a station's settings", [&] { writeFile(root / "Jazz" / "station.ini", "code = jazz"); },
+         true},
+        {"a store's journal beside the stations",
+         [&] { writeFile(root / "store.db-journal", "x"); }, false},
+        {"a note in a station", [&] { writeFile(root / "Jazz" / "notes.txt", "x"); }, false},
+        {"a track renamed",
+         [&] {
+             std::filesystem::rename(root / "Jazz" / "Side A" / "a.mp3",
+                                     root / "Jazz" / "Side A" / "b.mp3");
+         },
+         true},
+        {"a track removed", [&] { std::filesystem::remove(root / "Jazz" / "Side A" / "b.mp3"); },
+         true},
+        {"a new station folder", [&] { std::filesystem::create_directory(root / "Pop"); }, true},
+        {"a station folder removed", [&] { std::filesystem::remove_all(root / "Jazz"); }, true},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        EXPECT_EQ(watcher.takeChanges(), step.changed) << step.what;
+    }
+
+    // A folder made since is watched once the tree is walked again.
+    ASSERT_TRUE(watcher.watchTree(problem)) << problem;
+    EXPECT_EQ(watcher.folders(), 2u); // the root and Pop; Jazz's watches went with it
+    writeFile(root / "Pop" / "a.mp3", "x");
+    EXPECT_TRUE(watcher.takeChanges());
 }
 
 } // namespace

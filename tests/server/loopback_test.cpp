@@ -52,7 +52,7 @@ protected:
         o.port = 0;
         o.httpPort = 0;
         o.hashCost = HashCost::Minimum;
-        o.rescanSeconds = 0;
+        o.rescanSeconds = rescanSeconds;
         server = std::make_unique<VelkariServer>(o, [this](const std::string& line) {
             std::lock_guard lock(logMutex);
             log.push_back(line);
@@ -84,6 +84,7 @@ protected:
         return CLoginMsg(v);
     }
 
+    int rescanSeconds = 0; // none but those a test asks for
     TempDir dir;
     std::string trackBytes;
     std::mutex logMutex;
@@ -251,6 +252,41 @@ TEST_F(Loopback, ARescanTellsListeningPlayersWhatChanged)
     auto info = player.next(); // the player is moved to a station that exists
     ASSERT_TRUE(info && info->as<CStationInfoMsg>());
     EXPECT_EQ(info->as<CStationInfoMsg>()->name, "Ambient");
+}
+
+// The full check is an hour away: only the folder's change notifications can
+// bring the new station, and taking it away, in time.
+class WatchedLibrary : public Loopback
+{
+protected:
+    WatchedLibrary() { rescanSeconds = 3600; }
+};
+
+TEST_F(WatchedLibrary, AChangedFolderIsReadWithoutWaitingForTheFullCheck)
+{
+    player.send(login("", ""));
+    ASSERT_TRUE(player.next());
+    player.send(CRegisterMsg({0, "", "yan", "pw", "y@example.org", "DSL", "", "", "1"}));
+    ASSERT_TRUE(player.waitFor(7));
+
+    // A folder made after the start, in a folder made after the start.
+    const auto lib = dir.path() / "lib";
+    writeFile(lib / "Ambient" / "Side A" / "a.mp3", taggedTrack("Drift", "Cy", "Fog"));
+    auto list = player.waitFor(12, std::chrono::seconds(15));
+    ASSERT_TRUE(list && list->as<CStationListMsg>());
+    EXPECT_EQ(list->as<CStationListMsg>()->entries.size(), 2u);
+
+    // A file added to the new station's inner folder is seen too: it was watched
+    // before it was read.
+    writeFile(lib / "Ambient" / "Side A" / "b.mp3", taggedTrack("Mist", "Cy", "Fog"));
+    for (int i = 0; i < 1500 && !server->store().trackId("Ambient/Side A/b.mp3"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(server->store().trackId("Ambient/Side A/b.mp3"));
+
+    std::filesystem::remove_all(lib / "Jazz");
+    auto removed = player.waitFor(11, std::chrono::seconds(15));
+    ASSERT_TRUE(removed && removed->as<CStationRemovedMsg>());
+    EXPECT_EQ(removed->as<CStationRemovedMsg>()->code, "axis");
 }
 
 TEST_F(Loopback, ALoginFloodFromOneAddressWritesABoundedLog)
