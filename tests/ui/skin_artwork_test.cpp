@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace velkari {
@@ -236,6 +237,32 @@ TEST_F(SkinPixels, LidFramesCloseOverTheButtonsAndLeaveNoTrace)
             ASSERT_EQ(at(frame.left + x, frame.bottom - 1), at(onFace.left + x, onFace.bottom - 1))
                 << "frame " << f << " column " << x;
         }
+    }
+}
+
+TEST_F(SkinPixels, UnlitSegmentsShowATenthDarkerThanTheGlass)
+{
+    // The resting figures on the face and the segments a lit figure leaves dark.
+    const QRgb glass = at(kMessageBackgroundPixel);
+    std::vector<SkinRect> cells;
+    for (int x : kTimeDigitX) {
+        cells.push_back(rectAt(x, kTimeDigitTop, kTimeDigitWidth, kTimeDigitHeight));
+    }
+    cells.push_back(timeDigit(1));
+    for (const SkinRect& cell : cells) {
+        int unlit = 0;
+        for (int y = cell.top; y < cell.bottom; ++y) {
+            for (int x = cell.left; x < cell.right; ++x) {
+                const double darker = 1.0 - luminance(at(x, y)) / luminance(glass);
+                if (at(x, y) == glass || darker > 0.5) {
+                    continue; // the glass, or a lit segment's ink
+                }
+                ++unlit;
+                EXPECT_GE(darker, 0.08) << "at " << x << "," << y;
+                EXPECT_LE(darker, 0.12) << "at " << x << "," << y;
+            }
+        }
+        EXPECT_GT(unlit, 4) << "no unlit segments in the cell at " << cell.left;
     }
 }
 

@@ -23,6 +23,9 @@ constexpr Rgb kOutline{20, 21, 24};
 constexpr Rgb kWell{36, 38, 43};
 constexpr Rgb kGlass{150, 178, 156};
 constexpr Rgb kGhost{141, 169, 147};
+// The unlit segments of the time figures: a tenth darker than the glass in
+// luminance, so the figures' texture shows without competing with the lit ones.
+constexpr Rgb kUnlitSegment{142, 170, 148};
 constexpr Rgb kGlassEdge{122, 148, 128};
 constexpr Rgb kInk{22, 30, 28};
 constexpr Rgb kInkSoft{58, 76, 66};
@@ -421,10 +424,9 @@ void drawFaceDisplay(Canvas& c)
             lighter(kGlass, 24));
     c.vline(kStationNameRegion.right, kStationNameRegion.top, kStationNameRegion.bottom,
             lighter(kGlass, 24));
-    // Unlit time figures: barely there, as the segments of an unlit display are.
-    const Rgb unlitSegment = mix(kGlass, kGhost, 1, 3);
+    // Unlit time figures: the segments of a display at rest.
     for (int x : kTimeDigitX) {
-        drawSegmentFigure(c, x, kTimeDigitTop, 8, unlitSegment, nullptr);
+        drawSegmentFigure(c, x, kTimeDigitTop, 8, kUnlitSegment, nullptr);
     }
     drawStereoIcon(c, kStereoLampRegion.left, kStereoLampRegion.top, kGhost);
     drawMeterGhosts(c);
@@ -886,7 +888,7 @@ void drawSprites(Canvas& c, const QImage& base, const QImage& face, const QImage
     for (int d = 0; d < 10; ++d) {
         const SkinRect cell = timeDigit(d);
         c.fill(cell, kGlass);
-        drawSegmentFigure(c, cell.left, cell.top, d, kInk, &kGhost);
+        drawSegmentFigure(c, cell.left, cell.top, d, kInk, &kUnlitSegment);
     }
     c.fill(kStereoLampSprite, kGlass);
     drawStereoIcon(c, kStereoLampSprite.left, kStereoLampSprite.top, kInk);
