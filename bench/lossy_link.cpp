@@ -6,7 +6,8 @@
 // lost (and reconnects that were not answered), sessions the service gave up on,
 // seconds without sound, the longest silence and the worst time from a lost
 // session to sound again. Then, for cuts starting at each second of a track,
-// the time from the link's return until the listener hears the station again.
+// the time from the link's return until the listener hears the station again,
+// and the same for cuts of 20 s to 10 minutes.
 // First of all, the time from Connect to the first track's sound on a clean link.
 
 #include "listeningrig.h"
@@ -73,5 +74,12 @@ int main(int argc, char** argv)
             worst = std::max(worst, t);
     }
     std::printf("worst %.2f s, %d cuts not healed\n", worst, failed);
+
+    std::printf("\nlink cuts of N s starting 10 s into a track: seconds from the link's "
+                "return to sound (-1: not back within 60 s)\n");
+    for (int cut : {20, 60, 150, 600}) {
+        ListeningRig rig(1, 0.0, trackSeconds);
+        std::printf("%4d s cut: %5.2f\n", cut, rig.healAfterCut(10, cut));
+    }
     return 0;
 }

@@ -23,6 +23,21 @@ TEST(LossyLink, ACutWhileATrackPlaysIsHealedWithinFifteenSecondsOfTheLinksReturn
     }
 }
 
+TEST(LossyLink, ACutOfAnyLengthIsHealedWithinALongestPauseOfItsEnd)
+{
+    // The player goes on trying however long the cut: it is back at most one
+    // pause between attempts (30 s), plus a login and a track's start, after the
+    // link returns.
+    for (int cut : {60, 150, 600}) {
+        SCOPED_TRACE(cut);
+        ListeningRig rig(20270104, 0.0);
+        const double healed = rig.healAfterCut(10, cut);
+        EXPECT_GE(healed, 0) << "the player did not come back by itself";
+        EXPECT_LE(healed, 30.0 + 5.0);
+        EXPECT_TRUE(rig.prompts().messageBoxes.empty());
+    }
+}
+
 TEST(LossyLink, SessionsHoldOrAreWonBackWithinFifteenSeconds)
 {
     const struct

@@ -1,0 +1,272 @@
+// The whole player when its service goes away and returns: started before the
+// service is up, then the service stopped for a restart (SIGTERM) and killed
+// outright (SIGKILL), each time started again on the same ports a few seconds
+// later. The listener does nothing; the sound must come back by itself.
+
+#include "desktop.h"
+#include "support/coreapp.h"
+#include "support/tempdir.h"
+
+#include <QStandardPaths>
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <thread>
+#include <unistd.h>
+
+namespace velkari {
+namespace {
+
+using namespace e2e;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+const QString kBinaryDir = QStringLiteral(VELKARI_BINARY_DIR);
+
+struct StationTrack
+{
+    const char* album;
+    const char* file;
+    const char* title;
+    const char* artist;
+    double hz;
+};
+constexpr StationTrack kTracks[] = {
+    {"Low Album", "01 Low.mp3", "Low One", "Artist Low", 523.25},
+    {"High Album", "01 High.mp3", "High One", "Artist High", 783.99},
+};
+constexpr int kTrackSeconds = 4;
+constexpr int kRecordRate = 22050;
+constexpr double kToneAmplitude = 0.02;
+constexpr double kWindowSeconds = 0.25;
+// Far above what the player needs (a pause of the retry schedule and a login); a
+// figure near it means the player was stranded and something else brought it back.
+constexpr double kComebackLimitSeconds = 40.0;
+
+std::vector<bool> toneWindows(const Recording& r)
+{
+    std::vector<bool> out;
+    for (const StationTrack& t : kTracks) {
+        const std::vector<double> a = r.toneAmplitudes(t.hz, kWindowSeconds);
+        out.resize(std::max(out.size(), a.size()), false);
+        for (size_t i = 0; i < a.size(); ++i)
+            out[i] = out[i] || a[i] >= kToneAmplitude;
+    }
+    return out;
+}
+
+// The first window at or after `from` that starts a second of tone.
+std::optional<size_t> soundFrom(const std::vector<bool>& w, size_t from)
+{
+    const size_t need = static_cast<size_t>(1.0 / kWindowSeconds);
+    for (size_t i = from; i + need <= w.size(); ++i)
+        if (std::all_of(w.begin() + long(i), w.begin() + long(i + need), [](bool b) { return b; }))
+            return i;
+    return std::nullopt;
+}
+
+class ComeBack : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const char* display = std::getenv("VELKARI_TEST_DISPLAY");
+        if (!display || !*display)
+            GTEST_SKIP() << "needs the test display (scripts/test-services)";
+        if (!std::getenv("VELKARI_TEST_PULSE"))
+            GTEST_SKIP() << "needs the test sound server (scripts/test-services)";
+        m_display = QString::fromLatin1(display);
+        qputenv("DISPLAY", display);
+        test::coreApp();
+        for (const char* tool : {"xdotool", "parec", "sox", "lame"})
+            ASSERT_FALSE(QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+                << tool << " is missing (scripts/setup installs it)";
+        m_home = std::make_unique<PrivateHome>(m_dir.file("player"));
+        m_user = "comeback" + std::to_string(::getpid());
+        m_udpPort = freeUdpPort();
+        m_httpPort = freeTcpPort();
+    }
+
+    void TearDown() override
+    {
+        if (!HasFailure())
+            return;
+        fs::create_directories(VELKARI_BINARY_DIR "/e2e");
+        takeScreenshot(VELKARI_BINARY_DIR "/e2e/e2e-comeback-failure.png");
+        for (const std::string& log : m_serverLogs)
+            std::fprintf(stderr, "---- service log\n%s\n", log.c_str());
+        if (m_server)
+            std::fprintf(stderr, "---- service log\n%s\n", m_server->log().c_str());
+        if (m_player)
+            std::fprintf(stderr, "---- player log\n%s\n", m_player->log().c_str());
+    }
+
+    void makeLibrary()
+    {
+        const std::string station = m_dir.file("library") + "/a-first";
+        std::string jobs;
+        for (const StationTrack& t : kTracks) {
+            const std::string album = station + "/" + t.album;
+            fs::create_directories(album);
+            ASSERT_EQ(makeToneTrack(
+                          {album + "/" + t.file, t.title, t.artist, t.album, kTrackSeconds, t.hz},
+                          m_dir.file("tone.wav")),
+                      "");
+            jobs +=
+                std::string("cover\t") + album + "/cover.jpg\t" + t.album + "\t" + t.artist + "\n";
+        }
+        std::ofstream(station + "/station.ini")
+            << "code = back\nname = Come Back Station\nnorepeat = 1\n";
+        ASSERT_EQ(makeCovers(jobs), "");
+    }
+
+    // The service on the same ports and store every time.
+    void startServer()
+    {
+        if (m_server)
+            m_serverLogs.push_back(m_server->log());
+        const std::string ready = m_dir.file("ready");
+        fs::remove(ready);
+        const QStringList args = {"--library",
+                                  QString::fromStdString(m_dir.file("library")),
+                                  "--db",
+                                  QString::fromStdString(m_dir.file("store.db")),
+                                  "--address",
+                                  "127.0.0.1",
+                                  "--port",
+                                  QString::number(m_udpPort),
+                                  "--http-port",
+                                  QString::number(m_httpPort),
+                                  "--ready-file",
+                                  QString::fromStdString(ready),
+                                  "--fast-hashes",
+                                  "--pane-every",
+                                  "0",
+                                  "--rescan-seconds",
+                                  "0"};
+        m_server = std::make_unique<Child>(
+            kBinaryDir + "/server/velkari-server", args, QProcessEnvironment::systemEnvironment(),
+            m_dir.file("server" + std::to_string(m_serverLogs.size()) + ".log"));
+        ASSERT_TRUE(m_server->started());
+        ASSERT_TRUE(
+            waitUntil([&] { return readFile(ready).find("http=") != std::string::npos; }, 20s))
+            << "the service did not get ready";
+    }
+
+    void startPlayerAndRegister()
+    {
+        m_player = std::make_unique<Child>(
+            kBinaryDir + "/src/velkari",
+            QStringList{"--server", QStringLiteral("127.0.0.1:%1").arg(m_udpPort), "--local-port",
+                        QString::number(freeUdpPort()), "--web-base",
+                        QStringLiteral("http://127.0.0.1:%1/").arg(m_httpPort), "--audio-output",
+                        "pulse"},
+            m_home->playerEnvironment(m_display), m_dir.file("player.log"), m_home->home);
+        ASSERT_TRUE(m_player->started());
+        std::optional<XWindow> form;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const std::vector<XWindow> windows = visibleTopLevels();
+                if (!windows.empty())
+                    form = windows.front();
+                return form.has_value();
+            },
+            20s, 200ms))
+            << "no window appeared";
+        ASSERT_TRUE(focusWindow(*form));
+        const std::vector<std::string> typed = {
+            m_user, "comeback@example.org", "2", "f", "12345", "D", "J", "tune4me", "tune4me"};
+        ASSERT_TRUE(typeFields(typed));
+        ASSERT_TRUE(focusWindow(*form)) << "the form went away while it was typed in";
+        ASSERT_TRUE(pressKey("Return"));
+    }
+
+    std::size_t recordedWindows() const
+    {
+        return readRecording(m_recording, kRecordRate).samples.size() /
+               static_cast<size_t>(kWindowSeconds * kRecordRate);
+    }
+
+    // Seconds from `from` (a window of the recording) to a second of tone, or
+    // nothing within the limit.
+    std::optional<double> secondsToSound(size_t from)
+    {
+        std::optional<size_t> at;
+        waitUntil(
+            [&] {
+                at = soundFrom(toneWindows(readRecording(m_recording, kRecordRate)), from);
+                return at.has_value();
+            },
+            std::chrono::milliseconds(static_cast<int>(kComebackLimitSeconds * 1000)), 250ms);
+        if (!at)
+            return std::nullopt;
+        return double(*at - from) * kWindowSeconds;
+    }
+
+    test::TempDir m_dir;
+    std::unique_ptr<PrivateHome> m_home;
+    std::string m_user;
+    QString m_display;
+    std::string m_recording;
+    int m_udpPort = 0;
+    int m_httpPort = 0;
+    std::vector<std::string> m_serverLogs;
+    std::unique_ptr<Child> m_server;
+    std::unique_ptr<Child> m_player;
+};
+
+TEST_F(ComeBack, TheListenerIsHeardAgainAfterALateStartARestartAndACrash)
+{
+    ASSERT_NO_FATAL_FAILURE(makeLibrary());
+    m_recording = m_dir.file("sink.raw");
+    Child recorder("parec",
+                   {"-d", "null.monitor", "--format=s16le", "--channels=1",
+                    QStringLiteral("--rate=%1").arg(kRecordRate), "--latency-msec=50",
+                    QString::fromStdString(m_recording)},
+                   QProcessEnvironment::systemEnvironment(), m_dir.file("parec.log"));
+    ASSERT_TRUE(recorder.started());
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(m_recording); }, 5s));
+
+    // The player first; the service only 20 s later.
+    ASSERT_NO_FATAL_FAILURE(startPlayerAndRegister());
+    std::this_thread::sleep_for(20s);
+    const size_t upWindow = recordedWindows();
+    ASSERT_NO_FATAL_FAILURE(startServer());
+    const std::optional<double> lateStart = secondsToSound(upWindow);
+    ASSERT_TRUE(lateStart) << "the player never reached a service started late";
+    std::fprintf(stderr, "comeback: started 20 s late, sound %.2f s after the service\n",
+                 *lateStart);
+
+    struct Outage
+    {
+        const char* name;
+        int signal;
+    };
+    for (const Outage& o : {Outage{"SIGTERM restart", SIGTERM}, Outage{"SIGKILL crash", SIGKILL}}) {
+        SCOPED_TRACE(o.name);
+        // Down for 5 s in the middle of a track, then up again on the same ports.
+        std::this_thread::sleep_for(std::chrono::milliseconds(kTrackSeconds * 1000 / 2));
+        if (o.signal == SIGKILL)
+            m_server->kill();
+        else
+            m_server->stop(10s);
+        ASSERT_FALSE(m_server->running());
+        std::this_thread::sleep_for(5s);
+        const size_t backWindow = recordedWindows();
+        ASSERT_NO_FATAL_FAILURE(startServer());
+        // What played on from the sink's buffer at the stop is over by now.
+        const std::optional<double> back = secondsToSound(backWindow);
+        ASSERT_TRUE(back) << "no sound within " << kComebackLimitSeconds << " s of the service";
+        std::fprintf(stderr, "comeback: %s, down 5 s, sound %.2f s after the service was back\n",
+                     o.name, *back);
+        EXPECT_LT(*back, kComebackLimitSeconds);
+    }
+    recorder.stop();
+    EXPECT_TRUE(m_player->running()) << "the player ended";
+}
+
+} // namespace
+} // namespace velkari
