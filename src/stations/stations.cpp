@@ -237,6 +237,8 @@ void Stations::SelectStationByName(std::string_view name)
     if (station && connected()) {
         if (station->code != fieldText(m_settings.currentStation.code))
             m_ports.requests.SendTuneStation(station->code, station->userStationId);
+        else
+            SyncPresetButtons(); // nothing changes: the buttons show the station again
         return;
     }
     if (station) {

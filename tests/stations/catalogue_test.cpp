@@ -299,6 +299,22 @@ TEST(PresetClickTest, ConnectedCurrentStationSendsNothing)
     EXPECT_EQ(w.recorder.take(), Calls{});
 }
 
+TEST(PresetClickTest, APresetOfTheSameNameAsTheCurrentOneLeavesTheLatchWhereItWas)
+{
+    StationWorld w;
+    w.addStation("axis", "Axis");
+    w.setPreset(1, "axis", "Axis");
+    w.setPreset(2, "axis", "Axis");
+    w.setCurrent("axis", "Axis");
+    w.goOnline();
+    w.recorder.latched = {true, true, false, false, false}; // 2 was just clicked
+    w.stations.OnPresetClicked(2);
+    const Calls calls = w.recorder.take();
+    EXPECT_TRUE(std::none_of(calls.begin(), calls.end(),
+                             [](const std::string& c) { return c.rfind("Tune", 0) == 0; }));
+    EXPECT_EQ(w.recorder.latched, (std::array<bool, 5>{true, false, false, false, false}));
+}
+
 TEST(PresetClickTest, UserStationPreset)
 {
     // Connected: asked for without comparing with the current station.
