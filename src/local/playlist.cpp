@@ -408,8 +408,12 @@ void Playlist::shuffle(const std::function<int()>& random)
     }
     m_entries = std::move(entries);
     m_comments = std::move(comments);
-    if (moved)
+    if (moved) {
+        // A new order is a change like any other: without automatic saving, Exit
+        // offers to keep it.
+        m_modified = true;
         autoSave();
+    }
 }
 
 void Playlist::autoSave()

@@ -94,8 +94,8 @@ public:
     std::optional<int> moveUp(int a);
     std::optional<int> moveDown(int a);
     // Draws the entries one by one into a new order; random() returns 0..32767
-    // (the C library's rand in production). Does not mark the list modified; saves
-    // only when the order changed.
+    // (the C library's rand in production). Marks the list modified and saves only
+    // when the order changed.
     void shuffle(const std::function<int()>& random);
 
 private:

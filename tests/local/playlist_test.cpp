@@ -316,7 +316,7 @@ TEST_F(PlaylistTest, MovesStopAtTheEnds)
     EXPECT_TRUE(list.modified());
 }
 
-TEST_F(PlaylistTest, ShuffleDrawsEntriesInTurnWithoutMarkingModified)
+TEST_F(PlaylistTest, ShuffleDrawsEntriesInTurnAndMarksTheListModified)
 {
     const std::string path = loadEntries({"/a", "/b", "/c", "/d"});
     std::deque<int> draws = {32767, 2, 4, 0}; // picks index 3, then 2, then 0, then 0
@@ -326,7 +326,7 @@ TEST_F(PlaylistTest, ShuffleDrawsEntriesInTurnWithoutMarkingModified)
         return r;
     });
     EXPECT_EQ(list.entries(), (Lines{"/d", "/c", "/a", "/b"}));
-    EXPECT_FALSE(list.modified());
+    EXPECT_TRUE(list.modified());
     EXPECT_EQ(test::TempDir::read(path), "/a\n/b\n/c\n/d\n"); // auto-save is off
 }
 
