@@ -63,6 +63,7 @@ public:
     void RunEqualizerWindow() override {}
     void RunOptions() override {}
     void PlaylistSavePrompt() override {}
+    void PlaylistKeepUnasked() override {}
     bool OpenInBrowser(const std::string&) override { return false; }
     std::optional<std::string> ChooseMpegFile() override { return std::nullopt; }
     std::optional<std::string> EnterUrl(const std::string&) override { return std::nullopt; }

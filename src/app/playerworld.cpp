@@ -77,7 +77,8 @@ PlayerWorld::PlayerWorld(CPlayerApp& app, const QImage& skin)
       m_listener(m_stations, app.state().myStation, app.state().history,
                  ListenerPorts{m_listenerRequests, m_window, m_listenerDialogs, m_browser, m_tags}),
       m_toolWindows({m_window, m_playlistTool, *m_decoder, m_stationsWindow, m_stations, m_settings,
-                     app.prompts(), m_connection.state(), m_connection, m_dialogColour})
+                     app.prompts(), m_connection.state(), m_connection, m_dialogColour,
+                     app.options().dataDir + "/Playlist.m3u"})
 {
     m_connection.setServerAddress(app.serverAddress());
     m_connection.setLocalPort(static_cast<uint16_t>(app.localPort()));
@@ -132,7 +133,8 @@ void PlayerWorld::createMediaSession()
         [this](const std::vector<std::string>& arguments) { openArguments(arguments); },
         [this] { return m_playback.streamTitle(); },
         [this] { return m_playback.streamName(); },
-        coverFolder(m_app.options().dataDir)};
+        coverFolder(m_app.options().dataDir),
+        [this] { m_app.QuitFromOutside(); }};
     m_media = std::make_unique<MediaSession>(std::move(ports));
     m_decoder->addListener(m_media.get());
     m_playback.addStreamTextListener(m_media.get());

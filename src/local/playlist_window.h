@@ -148,6 +148,7 @@ public:
     // Makes the window when there is none yet, then shows and raises it.
     void ShowWindow();
     void SavePrompt() { m_editor.SavePrompt(); }
+    void KeepUnasked(const std::string& fileForUnnamed) { m_editor.KeepUnasked(fileForUnnamed); }
     // The start-up restore; the window is made, hidden, when the playlist was active.
     void Restore();
 

@@ -177,6 +177,21 @@ void PlaylistEditor::SavePrompt()
         m_playlist.SavePlaylist(true);
 }
 
+void PlaylistEditor::KeepUnasked(const std::string& fileForUnnamed)
+{
+    if (!m_playlist.modified())
+        return;
+    if (!m_playlist.fileName().empty()) {
+        m_playlist.SavePlaylist(false);
+        return;
+    }
+    if (fileForUnnamed.empty())
+        return;
+    m_playlist.setFileName(fileForUnnamed);
+    if (m_playlist.SavePlaylist(false))
+        m_playlist.rememberFile(fileForUnnamed);
+}
+
 void PlaylistEditor::StartSelected()
 {
     if (m_view == nullptr || m_view->selectedRows().empty())

@@ -106,6 +106,10 @@ public:
     void SavePlaylistAs();
     // Asks to save when the list has unsaved changes and honours the answer.
     void SavePrompt();
+    // A quit from outside (a signal, the session, the desktop's Quit) has nobody to
+    // ask: unsaved changes are written to the list's file, an unnamed list to
+    // fileForUnnamed, which the next start then restores.
+    void KeepUnasked(const std::string& fileForUnnamed);
     void StartSelected();
     void UpdateButtons();
 

@@ -93,7 +93,8 @@ void MediaSession::Raise()
 
 void MediaSession::Quit()
 {
-    m_ports.command(CmdExit);
+    if (m_ports.quit)
+        m_ports.quit();
 }
 
 void MediaSession::Play()

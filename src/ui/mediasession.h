@@ -44,6 +44,8 @@ struct MediaSessionPorts
     std::function<std::string()> streamName;
     // Where the service track's cover is written for clients to read; empty: none.
     std::string coverFolder;
+    // The desktop's Quit: the road a signal takes (everything kept, nobody asked).
+    std::function<void()> quit;
 };
 
 class MediaSession final : public MediaPlayerPort, public DecoderEvents, public StreamTextListener

@@ -694,6 +694,7 @@ void playerdialog::timerEvent(QTimerEvent* e)
             return;
         }
         m_quitTimer.stop();
+        m_commands->windows.PlaylistKeepUnasked();
         EndPlayer();
         return;
     }

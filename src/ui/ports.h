@@ -100,6 +100,8 @@ public:
     // Asks "Do you want to save your playlist?" when the playlist has unsaved
     // changes and honours the answer. Returns when done.
     virtual void PlaylistSavePrompt() = 0;
+    // The quit from outside: keeps the playlist's unsaved changes without asking.
+    virtual void PlaylistKeepUnasked() = 0;
 };
 
 // Opening a page in the user's browser. False when it could not be opened (the

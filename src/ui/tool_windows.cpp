@@ -19,6 +19,11 @@ void PlayerToolWindows::PlaylistSavePrompt()
     m_parts.playlist.SavePrompt();
 }
 
+void PlayerToolWindows::PlaylistKeepUnasked()
+{
+    m_parts.playlist.KeepUnasked(m_parts.keptPlaylistFile);
+}
+
 void PlayerToolWindows::RunEqualizerWindow()
 {
     velkari::RunEqualizerWindow(m_parts.decoder.ControlHandle(), &m_parts.decoder,

@@ -6,6 +6,7 @@
 #include "ui/ports.h"
 
 #include <QColor>
+#include <string>
 
 namespace velkari {
 
@@ -36,6 +37,8 @@ public:
         // Where the options send the speed class request while connected.
         MessageSender& sender;
         QColor dialogColour;
+        // Where a quit from outside writes an unnamed playlist with changes.
+        std::string keptPlaylistFile;
     };
 
     explicit PlayerToolWindows(Parts parts) : m_parts(parts) {}
@@ -45,6 +48,7 @@ public:
     void RunStationsWindow() override;
     void RunOptions() override;
     void PlaylistSavePrompt() override;
+    void PlaylistKeepUnasked() override;
 
 private:
     Parts m_parts;

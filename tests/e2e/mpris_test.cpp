@@ -14,6 +14,7 @@
 #include <QDBusReply>
 #include <QStandardPaths>
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -280,6 +281,40 @@ TEST_F(DesktopControls, ASecondStartHandsItsFileToTheRunningPlayer)
                    10s, environment());
     EXPECT_EQ(quit.exitCode, 0) << quit.output;
     EXPECT_EQ(m_player->waitExit(15s), std::optional<int>(0));
+}
+
+// The files of the command line make an unnamed playlist with changes. A quit from
+// outside, the desktop's Quit as much as a signal, ends the player without a
+// question, and the next start brings the playlist back.
+TEST_F(DesktopControls, AQuitFromTheDesktopOrASignalAsksNothingAndKeepsThePlaylist)
+{
+    const std::function<void(Child&)> quits[] = {
+        [&](Child&) {
+            runCommand("dbus-send",
+                       {"--session", "--dest=org.mpris.MediaPlayer2.velkari", "--type=method_call",
+                        "/org/mpris/MediaPlayer2", "org.mpris.MediaPlayer2.Quit"},
+                       10s, environment());
+        },
+        [](Child& player) { ::kill(static_cast<pid_t>(player.pid()), SIGTERM); },
+    };
+    int round = 0;
+    for (const auto& quit : quits) {
+        SCOPED_TRACE(round == 0 ? "the desktop's Quit" : "SIGTERM");
+        m_home = std::make_unique<PrivateHome>(m_dir.file("home" + std::to_string(round++)));
+        ASSERT_TRUE(m_home->writeLocalAccount("listener"));
+        m_player = startPlayer({path(kTones[0]), path(kTones[1])}, "player.log");
+        ASSERT_TRUE(answers({"status"}, "Playing", 20s)) << m_player->log();
+        ASSERT_EQ(property("CanGoNext"), QVariant(true));
+        quit(*m_player);
+        ASSERT_EQ(m_player->waitExit(15s), std::optional<int>(0))
+            << "it waits for an answer nobody gives";
+
+        m_player = startPlayer({}, "again.log");
+        EXPECT_TRUE(answers({"metadata", "title"}, "First Tone", 20s))
+            << "the playlist was not kept: " << m_player->log();
+        EXPECT_EQ(property("CanGoNext"), QVariant(true));
+        m_player->stop();
+    }
 }
 
 TEST_F(DesktopControls, TheVolumeIsTheMixers)

@@ -265,7 +265,7 @@ TEST_F(PlaylistEditorTest, UpAndDownMoveOneLineAndKeepItSelected)
     EXPECT_EQ(view.buttons, (std::array<bool, 3>{true, true, true}));
 }
 
-TEST_F(PlaylistEditorTest, ShuffleWritesOnlyWithAFileAndAsksNothingAtExit)
+TEST_F(PlaylistEditorTest, ShuffleWritesWithAFileAndIsOfferedAtExitWithoutAutoSave)
 {
     // Unnamed list: the auto-save has nowhere to write.
     playlist.addFiles({"/a.mp3", "/b.mp3", "/c.mp3"});
@@ -280,10 +280,15 @@ TEST_F(PlaylistEditorTest, ShuffleWritesOnlyWithAFileAndAsksNothingAtExit)
     EXPECT_EQ(view.lines, (Lines{"1. 2.mp3", "2. 3.mp3", "3. 1.mp3"}));
     EXPECT_EQ(test::TempDir::read(path), "/m/2.mp3\r\n/m/3.mp3\r\n/m/1.mp3\r\n");
 
-    settings.autoSavePlaylist = 0;
-    editor.Shuffle();
     editor.SavePrompt();
-    EXPECT_TRUE(dialogs.calls.empty()) << "a shuffle alone is not a change to save";
+    EXPECT_TRUE(dialogs.calls.empty()) << "saved already";
+
+    settings.autoSavePlaylist = 0;
+    draws = {1, 0, 0};
+    editor.Shuffle();
+    EXPECT_EQ(view.lines, (Lines{"1. 3.mp3", "2. 2.mp3", "3. 1.mp3"}));
+    editor.SavePrompt();
+    EXPECT_EQ(dialogs.calls, (std::vector<std::string>{"ask"})) << "a new order is a change";
 }
 
 TEST_F(PlaylistEditorTest, SavePromptHonoursTheAnswer)
@@ -312,6 +317,28 @@ TEST_F(PlaylistEditorTest, SavePromptHonoursTheAnswer)
     editor.SavePrompt();
     EXPECT_EQ(dialogs.calls, Lines{"ask"});
     EXPECT_EQ(test::TempDir::read(*dialogs.saveAnswer), "/a.mp3\r\n/b.mp3\r\n");
+}
+
+TEST_F(PlaylistEditorTest, KeptUnaskedAnUnnamedListGoesToThePlayersFileANamedOneToItsOwn)
+{
+    settings.autoSavePlaylist = 0;
+    const std::string kept = dir.file("kept.m3u");
+    editor.KeepUnasked(kept);
+    EXPECT_FALSE(std::filesystem::exists(kept)) << "nothing changed, nothing written";
+
+    playlist.addFiles({"/a.mp3", "/b.mp3"});
+    editor.KeepUnasked(kept);
+    EXPECT_TRUE(dialogs.calls.empty());
+    EXPECT_EQ(test::TempDir::read(kept), "/a.mp3\r\n/b.mp3\r\n");
+    EXPECT_FALSE(playlist.modified());
+    EXPECT_EQ(playlist.storedFile(), kept) << "what the next start restores";
+
+    const std::string path = loadNumbered(2);
+    playlist.addFiles({"/c.mp3"});
+    editor.KeepUnasked(kept);
+    EXPECT_TRUE(dialogs.calls.empty());
+    EXPECT_EQ(test::TempDir::read(path), "/m/1.mp3\r\n/m/2.mp3\r\n/c.mp3\r\n");
+    EXPECT_EQ(test::TempDir::read(kept), "/a.mp3\r\n/b.mp3\r\n");
 }
 
 TEST_F(PlaylistEditorTest, UnwritableFileIsReportedAndStaysModified)

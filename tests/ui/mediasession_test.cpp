@@ -42,7 +42,9 @@ struct SessionWorld
                                            {},
                                            [this] { return streamTitle; },
                                            [this] { return streamName; },
-                                           dir.path()}};
+                                           dir.path(),
+                                           [this] { ++quits; }}};
+    int quits = 0;
 };
 
 TEST(MediaSession, AServiceTrackNamesItsTrackAndNextAndPreviousStayTheFacesOwn)
@@ -71,8 +73,11 @@ TEST(MediaSession, AServiceTrackNamesItsTrackAndNextAndPreviousStayTheFacesOwn)
     // Commands go through the face's own handler, which applies its rules.
     w.session.Next();
     w.session.PlayPause();
+    EXPECT_EQ(w.commands, (std::vector<int>{skin::NextButton, skin::PauseButton}));
+    // Quit is no Exit click: it takes the quit from outside, which asks nothing.
     w.session.Quit();
-    EXPECT_EQ(w.commands, (std::vector<int>{skin::NextButton, skin::PauseButton, CmdExit}));
+    EXPECT_EQ(w.quits, 1);
+    EXPECT_EQ(w.commands.size(), 2u);
 
     // The cover the face received is written for clients; a new track drops it.
     w.session.CoverRequested();

@@ -93,6 +93,7 @@ public:
     void RunEqualizerWindow() override { log("RunEqualizerWindow"); }
     void RunOptions() override { log("RunOptions"); }
     void PlaylistSavePrompt() override { log("PlaylistSavePrompt"); }
+    void PlaylistKeepUnasked() override { log("PlaylistKeepUnasked"); }
 
     bool OpenInBrowser(const std::string& url) override
     {

@@ -463,7 +463,8 @@ TEST(Closing, AQuitFromOutsideCancelsWhatIsOpenAndEndsWithoutQuestions)
     });
     EXPECT_EQ(w.window->exec(), QDialog::Accepted);
     EXPECT_EQ(steps, (std::vector<std::string>{"menu closed", "box cancelled"}));
-    EXPECT_TRUE(w.ports.calls.empty()) << "no playlist question";
+    EXPECT_EQ(w.ports.calls, std::vector<std::string>{"PlaylistKeepUnasked"})
+        << "the playlist is kept, nobody is asked";
 
     // Before the window runs (a signal during the first-start form): it never does.
     WindowWorld early;
