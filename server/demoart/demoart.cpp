@@ -49,6 +49,32 @@ void drawFitted(QPainter& p, QFont font, int smallest, const QRect& box, const Q
     p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
 }
 
+// Breaks a text at its spaces into at most `count` lines of `width` pixels; the last
+// line takes what is left (drawFitted shortens it when it must).
+QStringList wrapped(const QFont& font, const QString& text, int width, int count)
+{
+    const QFontMetrics metrics(font);
+    QStringList lines;
+    QString line;
+    const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (int i = 0; i < words.size(); ++i) {
+        const QString longer = line.isEmpty() ? words[i] : line + QLatin1Char(' ') + words[i];
+        if (line.isEmpty() || metrics.horizontalAdvance(longer) <= width) {
+            line = longer;
+            continue;
+        }
+        lines << line;
+        if (lines.size() == count - 1) {
+            lines << QStringList(words.mid(i)).join(QLatin1Char(' '));
+            return lines;
+        }
+        line = words[i];
+    }
+    if (!line.isEmpty() || lines.isEmpty())
+        lines << line;
+    return lines;
+}
+
 QImage cover(const QString& title, const QString& artist, uint32_t seed)
 {
     QImage img(47, 47, QImage::Format_RGB32);
@@ -66,15 +92,30 @@ QImage cover(const QString& title, const QString& artist, uint32_t seed)
         int r = 6 + static_cast<int>(s % 14);
         p.drawEllipse(QPoint(static_cast<int>(s % 47), static_cast<int>((s >> 5) % 47)), r, r);
     }
-    p.fillRect(QRect(0, 33, 47, 14), QColor(0, 0, 0, 150));
+    // The title in two lines at most, the artist under it when there is room: on a
+    // band dark enough that 7-pixel letters stay white, not grey.
     QFont f("DejaVu Sans");
     f.setPixelSize(8);
     f.setBold(true);
+    f.setHintingPreference(QFont::PreferFullHinting);
+    // One line while it fits at 7 pixels; a longer title wraps at 8.
+    QFont small = f;
+    small.setPixelSize(7);
+    const QStringList lines = QFontMetrics(small).horizontalAdvance(title) <= 43
+                                  ? QStringList{title}
+                                  : wrapped(f, title, 43, 2);
+    const int bandTop = 47 - 9 * static_cast<int>(lines.size()) - 8;
+    p.fillRect(QRect(0, bandTop, 47, 47 - bandTop), QColor(0, 0, 0, 190));
     p.setPen(Qt::white);
-    drawFitted(p, f, 6, QRect(2, 33, 43, 8), title);
+    int y = bandTop + 1;
+    for (const QString& line : lines) {
+        drawFitted(p, f, 6, QRect(2, y, 43, 9), line);
+        y += 9;
+    }
     f.setBold(false);
-    f.setPixelSize(6);
-    drawFitted(p, f, 5, QRect(2, 40, 43, 7), artist);
+    f.setPixelSize(7);
+    p.setPen(QColor(225, 228, 232));
+    drawFitted(p, f, 6, QRect(2, y - 1, 43, 8), artist);
     return img;
 }
 

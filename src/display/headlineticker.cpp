@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 #include "ui/skin_layout.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <cmath>
 
@@ -104,7 +105,10 @@ void HeadlineTicker::show(Item item)
         QPainter painter(&m_buffer);
         painter.setFont(m_font);
         painter.setPen(QColor::fromRgb(kTickerColour));
-        painter.drawText(m_buffer.rect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+        // A text longer than the ticker ends in an ellipsis, not in half a letter.
+        const QString shown =
+            QFontMetrics(m_font).elidedText(text, Qt::ElideRight, m_buffer.width());
+        painter.drawText(m_buffer.rect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, shown);
     }
     copyPixels(m_face->backBuffer(), kRegion.topLeft(), m_buffer, m_buffer.rect());
 }

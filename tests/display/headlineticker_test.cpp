@@ -245,6 +245,15 @@ TEST_F(TickerTest, SongCarriesItsPrefixOnlyInTheService)
     EXPECT_EQ(ticker.itemText(Item::Album), "");
 }
 
+TEST_F(TickerTest, ALongTextEndsInAnEllipsisInsideTheTicker)
+{
+    ticker.SetArtist("Wandering Wombats of the Western Wastes with their Whole Wide Orchestra");
+    const QRect lastColumn(kTicker.right(), kTicker.top(), 1, kTicker.height());
+    const QRect ellipsis(kTicker.right() - 12, kTicker.top(), 12, kTicker.height());
+    EXPECT_TRUE(face.regionIsClean(lastColumn)) << "a letter is cut at the edge";
+    EXPECT_FALSE(face.regionIsClean(ellipsis)) << "no ellipsis at the end";
+}
+
 TEST_F(TickerTest, ClearTickerLeavesAnEmptyTicker)
 {
     ticker.SetArtist("Anna");
