@@ -529,8 +529,8 @@ int main(int argc, char** argv)
                 "velkari-server", "--library", lib.c_str(), "--store", store.c_str(), "--address",
                 "127.0.0.1", "--port", port.c_str(), "--http-port", "0", "--ready-file",
                 readyFile.c_str(), "--quiet", "--max-sessions", max.c_str(),
-                // every simulated player comes from 127.0.0.1
-                "--max-sessions-per-address", max.c_str()};
+                // every simulated player and listener comes from 127.0.0.1
+                "--max-sessions-per-address", max.c_str(), "--http-per-address", max.c_str()};
             if (instances > 1)
                 args.push_back("--share-port");
             if (fastHashes)

@@ -9,7 +9,11 @@
 //       again when cut off) while a page is asked for ten times a second.
 //   velkari-bench-web headers [connections] [lines]
 //       connections each send a request with that many header lines.
-// Both of the last print the page's answer times and what timed out. Every mode
+//   velkari-bench-web hog [connections] [seconds]
+//       connections from 127.0.0.2 ask for a stream and never read, while from
+//       127.0.0.1 a page is asked for ten times a second and a stream's first
+//       64 KiB once a second.
+// The last three print the page's answer times and what timed out. Every mode
 // prints the server's memory (RSS) at the start, its peak and its CPU time.
 // $VELKARI_SERVER runs another server binary (for a before-and-after figure).
 
@@ -124,12 +128,23 @@ bool startServer(Server& s, const fs::path& work)
     return s.http > 0;
 }
 
-int connectTo(int port, bool nonBlocking, int receiveBuffer = 0)
+// `from` is the client's loopback address (127.0.0.1 when 0): the server gives
+// each address a share of its connections.
+int connectTo(int port, bool nonBlocking, int receiveBuffer = 0, uint32_t from = 0)
 {
     const int fd =
         socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | (nonBlocking ? SOCK_NONBLOCK : 0), 0);
     if (fd < 0)
         return -1;
+    if (from != 0) {
+        sockaddr_in own{};
+        own.sin_family = AF_INET;
+        own.sin_addr.s_addr = htonl(from);
+        if (bind(fd, reinterpret_cast<sockaddr*>(&own), sizeof own) != 0) {
+            close(fd);
+            return -1;
+        }
+    }
     if (receiveBuffer > 0)
         setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     sockaddr_in sa{};
@@ -144,8 +159,8 @@ int connectTo(int port, bool nonBlocking, int receiveBuffer = 0)
 }
 
 // One whole small request on a fresh connection; the seconds it took, or -1 after
-// the time-out.
-double timedPage(int port, double timeout)
+// the time-out. A stream request counts as done at its first 64 KiB.
+double timedPage(int port, double timeout, bool stream = false)
 {
     const auto start = Clock::now();
     const int fd = connectTo(port, false);
@@ -155,12 +170,14 @@ double timedPage(int port, double timeout)
                static_cast<suseconds_t>((timeout - static_cast<int>(timeout)) * 1e6)};
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-    const std::string request = "GET /download/ HTTP/1.1\r\nHost: b\r\nConnection: close\r\n\r\n";
+    const std::string request = std::string("GET ") +
+                                (stream ? "/raved.cgi?track=1" : "/download/") +
+                                " HTTP/1.1\r\nHost: b\r\nConnection: close\r\n\r\n";
     std::string got;
     if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) ==
         static_cast<ssize_t>(request.size())) {
         char buffer[4096];
-        for (;;) {
+        while (!stream || got.size() < 65536) {
             const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
             if (n <= 0)
                 break;
@@ -169,8 +186,8 @@ double timedPage(int port, double timeout)
     }
     close(fd);
     const double took = secondsSince(start);
-    if (got.rfind("HTTP/1.1 200", 0) != 0 || got.find("</html>") == std::string::npos ||
-        took >= timeout)
+    const bool whole = stream ? got.size() >= 65536 : got.find("</html>") != std::string::npos;
+    if (got.rfind("HTTP/1.1 200", 0) != 0 || !whole || took >= timeout)
         return -1;
     return took;
 }
@@ -220,8 +237,9 @@ int streams(int listeners, int streamSeconds, int kbit)
     const std::string request =
         "GET /raved.cgi?track=1 HTTP/1.1\r\nHost: b\r\nConnection: close\r\n\r\n";
     const auto start = Clock::now();
-    for (Listener& l : all)
-        l.fd = connectTo(server.http, true, 65536);
+    // 25 listeners an address, as households and offices would be.
+    for (std::size_t i = 0; i < all.size(); ++i)
+        all[i].fd = connectTo(server.http, true, 65536, 0x7f000100 + uint32_t(i / 25) + 1);
     std::vector<char> buffer(1 << 16);
     std::size_t active = all.size();
     auto lastSample = Clock::now();
@@ -409,6 +427,76 @@ int slowOrHeavy(bool heavy, int connections, int amount)
     return 0;
 }
 
+int hog(int connections, int seconds)
+{
+    char pattern[] = "/tmp/velkari-bench-web-XXXXXX";
+    const fs::path work = mkdtemp(pattern);
+    fs::create_directories(work / "lib" / "Jazz");
+    std::ofstream(work / "lib" / "Jazz" / "a.mp3") << std::string(16 << 20, 'a');
+    Server server;
+    if (!startServer(server, work))
+        return 1;
+    const std::string request =
+        "GET /raved.cgi?track=1 HTTP/1.1\r\nHost: b\r\nConnection: close\r\n\r\n";
+    // One after another, each connected and asking before the next: the
+    // listening queue never overflows, so every one reaches the server.
+    std::vector<int> fds;
+    const auto opening = Clock::now();
+    for (int i = 0; i < connections && secondsSince(opening) < 60; ++i) {
+        const int fd = connectTo(server.http, false, 4096, 0x7f000002);
+        if (fd < 0)
+            continue;
+        timeval tv{1, 0};
+        setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+        send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+        fds.push_back(fd);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    int open = 0;
+    for (int fd : fds) {
+        char probe;
+        if (recv(fd, &probe, 1, MSG_DONTWAIT | MSG_PEEK) < 0 && errno == EAGAIN)
+            ++open;
+    }
+    std::printf("%zu connections from 127.0.0.2 asked for a stream and read nothing; "
+                "%d still open after the requests\n",
+                fds.size(), open);
+    std::vector<double> pages, streams;
+    int pageFails = 0, streamFails = 0;
+    const auto begin = Clock::now();
+    auto lastStream = begin - std::chrono::seconds(1);
+    while (secondsSince(begin) < seconds) {
+        if (secondsSince(lastStream) >= 1) {
+            lastStream = Clock::now();
+            const double took = timedPage(server.http, 5.0, true);
+            if (took < 0)
+                ++streamFails;
+            else
+                streams.push_back(took);
+        }
+        const double took = timedPage(server.http, 5.0);
+        if (took < 0)
+            ++pageFails;
+        else
+            pages.push_back(took);
+        server.sample();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    std::printf("pages from 127.0.0.1: %zu answered (median %.1f ms, 99th %.1f ms), %d failed\n",
+                pages.size(), percentile(pages, 0.5) * 1000, percentile(pages, 0.99) * 1000,
+                pageFails);
+    std::printf("streams from 127.0.0.1, first 64 KiB: %zu (median %.1f ms, 99th %.1f ms), "
+                "%d failed\n",
+                streams.size(), percentile(streams, 0.5) * 1000, percentile(streams, 0.99) * 1000,
+                streamFails);
+    std::printf("server RSS %ld KiB at start, %ld KiB peak; CPU %.1f s\n", server.rssStart,
+                server.rssPeak, cpuSeconds(server.pid));
+    for (int fd : fds)
+        close(fd);
+    fs::remove_all(work);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -427,7 +515,9 @@ int main(int argc, char** argv)
         return slowOrHeavy(false, arg(2, 200), arg(3, 20));
     if (mode == "headers")
         return slowOrHeavy(true, arg(2, 15), arg(3, 200000));
+    if (mode == "hog")
+        return hog(arg(2, 4100), arg(3, 30));
     std::fprintf(stderr,
-                 "usage: velkari-bench-web streams|slow|headers [count] [amount] [kbit/s]\n");
+                 "usage: velkari-bench-web streams|slow|headers|hog [count] [amount] [kbit/s]\n");
     return 2;
 }

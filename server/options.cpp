@@ -57,6 +57,9 @@ Velkari Player speaks, and the web side (streams, pictures, pages).
   --max-sessions N       players served at once (default: 5000)
   --max-sessions-per-address N
                          of them from one address (default: 50)
+  --http-per-address N   web connections one address may hold (default: 100)
+  --http-address-rate N  KiB/s that one address's web connections send together,
+                         shared evenly among them; 0 for no limit (default: 8192)
   --hash-threads N       threads checking passwords (default: 2)
   --fast-hashes          store new passwords with Argon2id's minimum cost instead
                          of the interactive cost: for tests and load runs only
@@ -137,6 +140,8 @@ ParseResult parseOptions(const std::vector<std::string>& args)
         {"--max-sessions", {&o.maxSessions, 1, 1000000}},
         {"--max-sessions-per-address", {&o.maxSessionsPerAddress, 1, 1000000}},
         {"--hash-threads", {&o.hashThreads, 1, 64}},
+        {"--http-per-address", {&o.httpPerAddress, 1, 1000000}},
+        {"--http-address-rate", {&o.httpAddressRateKiB, 0, 4000000}},
     };
     const std::map<std::string, std::string*> texts = {
         {"--library", &o.library},          {"--db", &o.database},

@@ -29,6 +29,8 @@ struct Options
     int maxSessions = 5000;
     int maxSessionsPerAddress = 50;
     int hashThreads = 2;
+    int httpPerAddress = 100;
+    int httpAddressRateKiB = 8192; // KiB/s; 0 for no share
     HashCost hashCost = HashCost::Interactive;
     std::string readyFile;
     bool quiet = false;

@@ -135,6 +135,8 @@ bool VelkariServer::start(std::string& error)
     LogSink eventLog = m_options.quiet ? LogSink() : m_log;
     WebConfig webConfig;
     webConfig.latestVersion = m_options.latestVersion;
+    webConfig.maxConnectionsPerAddress = static_cast<std::size_t>(m_options.httpPerAddress);
+    webConfig.addressBytesPerSecond = uint64_t(m_options.httpAddressRateKiB) * 1024;
     PeerLogSink peerLog;
     if (eventLog) {
         p->peerLog = std::make_unique<LogLimiter>(

@@ -45,6 +45,12 @@ struct WebConfig
     int stallSeconds = 120; // a connection that takes or gives nothing for this long goes
     std::size_t maxHeaders = 64;
     std::size_t maxConnections = 4000;
+    // One address (a household, an office behind one router) holds at most this
+    // many, so that it cannot take the connections from everyone else.
+    std::size_t maxConnectionsPerAddress = 100;
+    // What one address's connections may send together, bytes per second, shared
+    // evenly among them; 0 leaves the kernel to it.
+    uint64_t addressBytesPerSecond = 8 * 1024 * 1024;
 };
 
 // A request target split into its path and query parameters, percent-decoded.

@@ -1,5 +1,6 @@
 #include "webserver.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 #include <unordered_map>
+#include <vector>
 
 namespace velkari::server {
 
@@ -40,6 +42,7 @@ struct WebServer::Loop
         uint32_t ip = 0;
         int64_t waitingSince = 0; // for the current request's headers; 0 while one runs
         std::string target;       // the raw request target, as sent
+        bool headersIn = false;   // the current request's headers have been seen
     };
 
     Loop(Store& store, const SharedLibrary& library, WebConfig c, RequestLog l)
@@ -52,14 +55,39 @@ struct WebServer::Loop
     RequestLog log;
     MHD_Daemon* daemon = nullptr;
     std::unordered_map<MHD_Connection*, Client> clients;
+    std::unordered_map<uint32_t, std::vector<int>> socketsOf; // by address
     int64_t lastSweep = 0;
+
+    // Each of an address's connections gets an even part of its share; the
+    // kernel paces what it sends to that.
+    void reshare(uint32_t ip)
+    {
+        auto it = socketsOf.find(ip);
+        if (config.addressBytesPerSecond == 0 || it == socketsOf.end())
+            return;
+        const uint64_t each = config.addressBytesPerSecond / it->second.size();
+        const auto rate = static_cast<unsigned>(std::clamp<uint64_t>(each, 1024, UINT_MAX - 1));
+        for (int fd : it->second)
+            ::setsockopt(fd, SOL_SOCKET, SO_MAX_PACING_RATE, &rate, sizeof rate);
+    }
 
     static void connectionEvent(void* cls, MHD_Connection* c, void**,
                                 MHD_ConnectionNotificationCode code)
     {
         Loop& self = *static_cast<Loop*>(cls);
         if (code == MHD_CONNECTION_NOTIFY_CLOSED) {
-            self.clients.erase(c);
+            auto it = self.clients.find(c);
+            if (it == self.clients.end())
+                return;
+            const Client gone = std::move(it->second);
+            self.clients.erase(it);
+            if (auto a = self.socketsOf.find(gone.ip); a != self.socketsOf.end()) {
+                std::erase(a->second, gone.fd);
+                if (a->second.empty())
+                    self.socketsOf.erase(a);
+                else
+                    self.reshare(gone.ip);
+            }
             return;
         }
         Client client;
@@ -74,6 +102,10 @@ struct WebServer::Loop
             client.ip =
                 ntohl(reinterpret_cast<const sockaddr_in*>(i->client_addr)->sin_addr.s_addr);
         client.waitingSince = nowMs();
+        if (client.fd >= 0) {
+            self.socketsOf[client.ip].push_back(client.fd);
+            self.reshare(client.ip);
+        }
         self.clients[c] = std::move(client);
     }
 
@@ -97,6 +129,7 @@ struct WebServer::Loop
             // The next request on a kept connection gets the same time as the first.
             it->second.waitingSince = nowMs();
             it->second.target.clear();
+            it->second.headersIn = false;
         }
     }
 
@@ -107,16 +140,28 @@ struct WebServer::Loop
         Client* client = static_cast<Client*>(*context);
         if (!client)
             return MHD_NO;
-        *context = nullptr; // answered on this first call; later calls close it
+        // A request without a body is answered on the second call, once MHD has
+        // all of it: a reply queued earlier makes MHD close the connection
+        // after it. A body is refused at once, and that connection ends.
+        if (!client->headersIn && !carriesBody(c)) {
+            client->headersIn = true;
+            return MHD_YES;
+        }
+        *context = nullptr; // answered now; a later call closes the connection
         return self.answer(c, *client, method ? method : "") ? MHD_YES : MHD_NO;
+    }
+
+    static bool carriesBody(MHD_Connection* c)
+    {
+        const char* length = MHD_lookup_connection_value(c, MHD_HEADER_KIND, "Content-Length");
+        return (length && std::string_view(length) != "0") ||
+               MHD_lookup_connection_value(c, MHD_HEADER_KIND, "Transfer-Encoding");
     }
 
     bool answer(MHD_Connection* c, Client& client, std::string_view method)
     {
         WebReply reply;
-        const char* length = MHD_lookup_connection_value(c, MHD_HEADER_KIND, "Content-Length");
-        const bool body = (length && std::string_view(length) != "0") ||
-                          MHD_lookup_connection_value(c, MHD_HEADER_KIND, "Transfer-Encoding");
+        const bool body = carriesBody(c);
         const auto headers = static_cast<std::size_t>(
             MHD_get_connection_values(c, MHD_HEADER_KIND, nullptr, nullptr));
         if (headers > config.maxHeaders) {
@@ -230,6 +275,8 @@ int WebServer::bind(const std::string& address, int port)
     l.daemon = MHD_start_daemon(
         MHD_USE_EPOLL, 0, nullptr, nullptr, &Loop::request, &l, MHD_OPTION_LISTEN_SOCKET, fd,
         MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(l.config.maxConnections),
+        MHD_OPTION_PER_IP_CONNECTION_LIMIT,
+        static_cast<unsigned>(l.config.maxConnectionsPerAddress),
         MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory, MHD_OPTION_CONNECTION_TIMEOUT,
         static_cast<unsigned>(l.config.stallSeconds), MHD_OPTION_NOTIFY_CONNECTION,
         &Loop::connectionEvent, &l, MHD_OPTION_URI_LOG_CALLBACK, &Loop::requestLine, &l,

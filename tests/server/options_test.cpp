@@ -53,6 +53,8 @@ TEST(Options, EveryOptionIsDocumentedAndTakesItsValue)
         {{"--max-sessions-per-address", "7"},
          [](const Options& o) { return o.maxSessionsPerAddress == 7; }},
         {{"--hash-threads", "4"}, [](const Options& o) { return o.hashThreads == 4; }},
+        {{"--http-per-address", "7"}, [](const Options& o) { return o.httpPerAddress == 7; }},
+        {{"--http-address-rate", "0"}, [](const Options& o) { return o.httpAddressRateKiB == 0; }},
         {{"--fast-hashes"}, [](const Options& o) { return o.hashCost == HashCost::Minimum; }},
         {{"--share-port"}, [](const Options& o) { return o.sharePort; }},
         {{"--ready-file", "r"}, [](const Options& o) { return o.readyFile == "r"; }},

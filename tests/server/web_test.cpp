@@ -8,6 +8,7 @@
 #include "webroutes.h"
 #include "webserver.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
@@ -206,9 +207,19 @@ TEST(WebRoutesPages, AnArtistsTracksComeByAlbumAndTrackNumber)
 
 // ---- On loopback ----
 
-int connectTo(int port, int receiveBuffer = 0)
+// `from` is the client's own loopback address (127.0.0.1 when 0).
+int connectTo(int port, int receiveBuffer = 0, uint32_t from = 0)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (from != 0) {
+        sockaddr_in own{};
+        own.sin_family = AF_INET;
+        own.sin_addr.s_addr = htonl(from);
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&own), sizeof own) != 0) {
+            ::close(fd);
+            return -1;
+        }
+    }
     if (receiveBuffer > 0)
         ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     timeval wait{10, 0}; // a hang fails the test instead of stopping it
@@ -311,7 +322,10 @@ protected:
 
 TEST_F(WebLoopback, ListenersThatStopReadingStillGetTheWholeStream)
 {
-    start();
+    // All from one address, read one after another as fast as loopback goes.
+    WebConfig config;
+    config.addressBytesPerSecond = 0;
+    start(config);
     // More listeners than a pool of threads would have, each taking a little
     // and then nothing while the others start and a page is asked for.
     constexpr int kListeners = 24;
@@ -473,6 +487,99 @@ TEST_F(WebLoopback, SlowHeadersAndIdleConnectionsAreCutWhileOthersAreServed)
     for (int fd : slow)
         ::close(fd);
     ::close(idle);
+}
+
+TEST_F(WebLoopback, AKeptConnectionAnswersRequestAfterRequest)
+{
+    start();
+    const int fd = connectTo(port);
+    ASSERT_TRUE(sendAll(fd, "GET /download/ HTTP/1.1\r\nHost: t\r\n\r\n"
+                            "GET / HTTP/1.1\r\nHost: t\r\n\r\n"));
+    std::string got;
+    const auto pages = [&] {
+        std::size_t n = 0;
+        for (std::size_t at = got.find("</html>"); at != std::string::npos;
+             at = got.find("</html>", at + 1))
+            ++n;
+        return n;
+    };
+    while (pages() < 2 && !readUntil(fd, got, got.size() + 1).empty())
+        ;
+    ::close(fd);
+    EXPECT_EQ(statusOf(got), 200);
+    EXPECT_NE(got.find("HTTP/1.1 200", 12), std::string::npos) << "no second answer";
+    EXPECT_EQ(got.find("Connection: close"), std::string::npos);
+}
+
+// The server's end of every connection from the client address `from`.
+std::vector<int> serverSidesFrom(int serverPort, uint32_t from)
+{
+    std::vector<int> found;
+    for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
+        const int fd = std::atoi(e.path().filename().c_str());
+        sockaddr_in local{}, remote{};
+        socklen_t a = sizeof local, b = sizeof remote;
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &a) == 0 &&
+            ::getpeername(fd, reinterpret_cast<sockaddr*>(&remote), &b) == 0 &&
+            local.sin_family == AF_INET && ntohs(local.sin_port) == serverPort &&
+            ntohl(remote.sin_addr.s_addr) == from)
+            found.push_back(fd);
+    }
+    return found;
+}
+
+unsigned pacingOf(int fd)
+{
+    unsigned rate = 0;
+    socklen_t len = sizeof rate;
+    ::getsockopt(fd, SOL_SOCKET, SO_MAX_PACING_RATE, &rate, &len);
+    return rate;
+}
+
+TEST_F(WebLoopback, OneAddressHoldsItsShareAndNoMore)
+{
+    WebConfig config;
+    config.maxConnectionsPerAddress = 4;
+    config.addressBytesPerSecond = 400000;
+    start(config);
+    constexpr uint32_t kHog = 0x7f000002; // 127.0.0.2
+    std::vector<int> hogs;
+    for (int i = 0; i < 4; ++i) {
+        hogs.push_back(connectTo(port, 8192, kHog));
+        ASSERT_GE(hogs.back(), 0);
+        ASSERT_TRUE(sendAll(hogs.back(), streamRequest()));
+        std::string head;
+        readUntil(hogs.back(), head, 1024);
+        ASSERT_EQ(statusOf(head), 200) << "stream " << i;
+    }
+    // One more from the same address is turned away at once.
+    const int extra = connectTo(port, 0, kHog);
+    ASSERT_GE(extra, 0);
+    sendAll(extra, "GET / HTTP/1.1\r\nHost: t\r\n\r\n");
+    std::string refused;
+    readUntil(extra, refused, 12);
+    EXPECT_EQ(refused, "");
+    ::close(extra);
+
+    // Another address is served, and each of the first one's streams gets a
+    // quarter of its share.
+    httplib::Client client("127.0.0.1", port);
+    client.set_read_timeout(5, 0);
+    auto page = client.Get("/");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    const std::vector<int> sides = serverSidesFrom(port, kHog);
+    ASSERT_EQ(sides.size(), 4u);
+    for (int fd : sides)
+        EXPECT_EQ(pacingOf(fd), 100000u);
+    ::close(hogs.back());
+    hogs.pop_back();
+    for (int i = 0; i < 100 && serverSidesFrom(port, kHog).size() > 3; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (int fd : serverSidesFrom(port, kHog))
+        EXPECT_EQ(pacingOf(fd), 133333u) << "the share is divided anew when one goes";
+    for (int fd : hogs)
+        ::close(fd);
 }
 
 TEST_F(WebLoopback, OversizedHeadersAreRefusedAndTheServerGoesOn)
