@@ -574,10 +574,15 @@ TEST_F(WebLoopback, OneAddressHoldsItsShareAndNoMore)
         EXPECT_EQ(pacingOf(fd), 100000u);
     ::close(hogs.back());
     hogs.pop_back();
-    for (int i = 0; i < 100 && serverSidesFrom(port, kHog).size() > 3; ++i)
+    // The server's loop sees the close in its own time.
+    const auto dividedAnew = [&] {
+        const std::vector<int> left = serverSidesFrom(port, kHog);
+        return left.size() == 3 && std::all_of(left.begin(), left.end(),
+                                               [](int fd) { return pacingOf(fd) == 133333u; });
+    };
+    for (int i = 0; i < 100 && !dividedAnew(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    for (int fd : serverSidesFrom(port, kHog))
-        EXPECT_EQ(pacingOf(fd), 133333u) << "the share is divided anew when one goes";
+    EXPECT_TRUE(dividedAnew()) << "the share is divided anew when one goes";
     for (int fd : hogs)
         ::close(fd);
 }
