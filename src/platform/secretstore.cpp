@@ -57,13 +57,15 @@ QList<QDBusObjectPath> pathsOf(const QVariant& v)
     return qdbus_cast<QList<QDBusObjectPath>>(v);
 }
 
-// One conversation with the Secret Service, every call bounded by one deadline.
+// One conversation with the Secret Service. Its calls share one deadline; the
+// time a person spends answering a prompt does not count against it.
 class SecretService
 {
 public:
-    SecretService(int timeoutMs, const std::string& user)
+    SecretService(int timeoutMs, int promptLimitMs, const std::string& user)
         : m_bus(QDBusConnection::sessionBus()),
-          m_deadline(Clock::now() + std::chrono::milliseconds(timeoutMs))
+          m_deadline(Clock::now() + std::chrono::milliseconds(timeoutMs)),
+          m_promptLimit(promptLimitMs)
     {
         qDBusRegisterMetaType<Attributes>();
         m_attributes.insert(QStringLiteral("user"), QString::fromStdString(user));
@@ -198,11 +200,12 @@ private:
         m_bus.connect(kService, path.path(), interface, QStringLiteral("Completed"), &waiter,
                       SLOT(completed(bool, QDBusVariant)));
         if (call(path.path(), interface, QStringLiteral("Prompt"), {QString()})) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(m_deadline - Clock::now());
-            QTimer::singleShot(std::max<qint64>(0, left.count()), &waiter.loop, &QEventLoop::quit);
+            // The person at the desktop answers this, not the service.
+            const auto askedAt = Clock::now();
+            QTimer::singleShot(m_promptLimit, &waiter.loop, &QEventLoop::quit);
             if (!waiter.done)
                 waiter.loop.exec();
+            m_deadline += Clock::now() - askedAt;
             // Out of time: the service's dialog does not stay up for a caller that
             // gave up.
             if (!waiter.done)
@@ -262,6 +265,7 @@ private:
 
     QDBusConnection m_bus;
     Clock::time_point m_deadline;
+    std::chrono::milliseconds m_promptLimit;
     Attributes m_attributes;
     QDBusObjectPath m_session;
 };
@@ -280,7 +284,7 @@ template <typename Work> auto onOwnThread(Work work)
 std::optional<std::string> KeyringSecretStore::lookup(const std::string& user)
 {
     return onOwnThread([&]() -> std::optional<std::string> {
-        SecretService service(m_timeoutMs, user);
+        SecretService service(m_timeoutMs, m_promptLimitMs, user);
         if (!service.open())
             return std::nullopt;
         for (const QDBusObjectPath& item : service.items())
@@ -293,7 +297,7 @@ std::optional<std::string> KeyringSecretStore::lookup(const std::string& user)
 bool KeyringSecretStore::store(const std::string& user, const std::string& secret)
 {
     return onOwnThread([&] {
-        SecretService service(m_timeoutMs, user);
+        SecretService service(m_timeoutMs, m_promptLimitMs, user);
         return service.open() && service.store(secret);
     });
 }
@@ -301,7 +305,7 @@ bool KeyringSecretStore::store(const std::string& user, const std::string& secre
 bool KeyringSecretStore::remove(const std::string& user)
 {
     return onOwnThread([&] {
-        SecretService service(m_timeoutMs, user);
+        SecretService service(m_timeoutMs, m_promptLimitMs, user);
         if (!service.open())
             return false;
         bool removed = false;

@@ -52,9 +52,14 @@ using WireSecrets = QMap<QDBusObjectPath, WireSecret>;
 enum class PromptAnswer
 {
     Unlocks,
+    // after longer than the store waits for any of the service's answers
+    UnlocksLate,
     Dismissed,
     Never
 };
+constexpr int kServiceTimeoutMs = 1000;
+constexpr int kLateAnswerMs = 2500;
+constexpr int kPromptLimitMs = 4000;
 
 const QString kItem = QStringLiteral("/org/freedesktop/secrets/collection/login/1");
 const QString kPrompt = QStringLiteral("/org/freedesktop/secrets/prompt/1");
@@ -84,18 +89,29 @@ public:
                       QVariant::fromValue(QDBusObjectPath(kPrompt))});
         } else if (member == QLatin1String("Prompt")) {
             reply(m, {});
-            if (answer != PromptAnswer::Never) {
+            const PromptAnswer a = answer;
+            if (a == PromptAnswer::Never)
+                return true;
+            auto complete = [this, a] {
                 QDBusMessage done = QDBusMessage::createSignal(
                     kPrompt, QStringLiteral("org.freedesktop.Secret.Prompt"),
                     QStringLiteral("Completed"));
-                const bool dismissed = answer == PromptAnswer::Dismissed;
+                const bool dismissed = a == PromptAnswer::Dismissed;
                 const QList<QDBusObjectPath> unlocked =
                     dismissed ? QList<QDBusObjectPath>()
                               : QList<QDBusObjectPath>{QDBusObjectPath(kItem)};
                 done << dismissed
                      << QVariant::fromValue(QDBusVariant(QVariant::fromValue(unlocked)));
                 m_bus.send(done);
+            };
+            if (a != PromptAnswer::UnlocksLate) {
+                complete();
+                return true;
             }
+            // The person takes a while to type the keyring's password.
+            QMetaObject::invokeMethod(
+                this, [this, complete] { QTimer::singleShot(kLateAnswerMs, this, complete); },
+                Qt::QueuedConnection);
         } else if (member == QLatin1String("Dismiss")) {
             dismissCalled = true;
             reply(m, {});
@@ -160,13 +176,17 @@ TEST(SecretServicePrompts, ALockedItemIsReadOnlyOnceThePromptUnlocksIt)
         PromptAnswer answer;
         std::optional<std::string> found;
         bool dismissedByUs;
+        int atLeastMs;
     };
     const Case cases[] = {
-        {PromptAnswer::Unlocks, "unlocked-pw", false},
-        {PromptAnswer::Dismissed, std::nullopt, false},
-        // The user never answers: the store gives up in its time and takes the
-        // dialog down.
-        {PromptAnswer::Never, std::nullopt, true},
+        {PromptAnswer::Unlocks, "unlocked-pw", false, 0},
+        // The prompt waits for the person, however much longer than the service's
+        // own answers may take.
+        {PromptAnswer::UnlocksLate, "unlocked-pw", false, kLateAnswerMs},
+        {PromptAnswer::Dismissed, std::nullopt, false, 0},
+        // The user never answers: the store gives up at the prompt's limit and
+        // takes the dialog down.
+        {PromptAnswer::Never, std::nullopt, true, kPromptLimitMs},
     };
     ServiceThread thread;
     ASSERT_TRUE(thread.registered);
@@ -175,10 +195,13 @@ TEST(SecretServicePrompts, ALockedItemIsReadOnlyOnceThePromptUnlocksIt)
         SCOPED_TRACE(int(c.answer));
         service->answer = c.answer;
         service->dismissCalled = false;
-        KeyringSecretStore secrets(1000);
+        KeyringSecretStore secrets(kServiceTimeoutMs, kPromptLimitMs);
         const auto started = std::chrono::steady_clock::now();
         EXPECT_EQ(secrets.lookup("someone"), c.found);
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+        const auto took = std::chrono::steady_clock::now() - started;
+        // Qt's coarse timers may fire up to 5 % early.
+        EXPECT_GE(took, std::chrono::milliseconds(c.atLeastMs * 9 / 10));
+        EXPECT_LT(took, std::chrono::milliseconds(kPromptLimitMs + 2000));
         EXPECT_EQ(service->dismissCalled, c.dismissedByUs);
     }
 }
