@@ -6,6 +6,7 @@
 #include "ui/skin_layout.h"
 #include "web/serviceurls.h"
 
+#include <QCoreApplication>
 #include <cstdlib>
 #include <filesystem>
 
@@ -146,8 +147,31 @@ void PlayerWorld::createMediaSession()
                             "audio/x-mpeg-3", "audio/mp2", "audio/x-mp2", "audio/x-mpegurl",
                             "audio/mpegurl"}};
     m_mpris = std::make_unique<MprisService>(*m_media, std::move(identity));
-    m_media->setChanged([this] { m_mpris->Refresh(); });
+    m_media->setChanged([this] {
+        m_mpris->Refresh();
+        showNowPlaying();
+    });
+    m_window.displayReadout().setTimeSource([this] {
+        const std::optional<TimeReadout> t = m_playback.timeReadout();
+        if (!t)
+            return QString();
+        const QString time =
+            QStringLiteral("%1:%2").arg(t->minutes).arg(t->seconds, 2, 10, QLatin1Char('0'));
+        return m_settings.showRemainingTime != 0
+                   ? QCoreApplication::translate("Face", "%1 remaining").arg(time)
+                   : QCoreApplication::translate("Face", "%1 played").arg(time);
+    });
     m_display.watchCover([this] { m_media->CoverReset(); }, [this] { m_media->CoverRequested(); });
+}
+
+void PlayerWorld::showNowPlaying()
+{
+    const MediaState state = m_media->mediaState();
+    const PlayerMode mode = m_connection.state().playerMode;
+    // Only the service and a typed stream play from a station.
+    const bool fromStation = mode == PlayerMode::ServiceListening || mode == PlayerMode::UserStream;
+    m_window.ShowNowPlaying(state.track.title, state.track.artist,
+                            fromStation ? m_playback.currentStationName() : std::string());
 }
 
 void PlayerWorld::openArguments(const std::vector<std::string>& arguments)
@@ -205,6 +229,7 @@ PlayerWindowPorts PlayerWorld::windowPorts()
     timer.mediaTick = [this] {
         m_media->Tick();
         m_mpris->Refresh();
+        showNowPlaying();
     };
     timer.atRest = [this] {
         return m_connection.atRest() && !m_stations.eventRunning() && m_display.atRest() &&

@@ -61,6 +61,8 @@ private:
     PlayerWindowPorts windowPorts();
     void startLevelMeter();
     void createMediaSession();
+    // The window's title and the display's reading follow what plays.
+    void showNowPlaying();
     void openArguments(const std::vector<std::string>& arguments);
 
     CPlayerApp& m_app;

@@ -5,6 +5,7 @@
 #include "settings/settingsrecord.h"
 #include "state/playerstate.h"
 #include "stations/listenercommands.h"
+#include "ui/face_accessibility.h"
 #include "ui/resource_image.h"
 #include "ui/skin_layout.h"
 #include "ui/window_placement.h"
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QFocusEvent>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
@@ -71,6 +73,80 @@ constexpr ToolTipEntry kToolTips[] = {
     {Lid, "Click to access MP3 file controls"},
     {BannerLink, "Click to visit Velkari sponsor"},
 };
+
+// What assistive technology calls each control; the tooltips (or a preset's
+// station) describe them.
+struct ControlName
+{
+    int id;
+    const char* name;
+};
+constexpr ControlName kControlNames[] = {
+    {MenuButton, QT_TRANSLATE_NOOP("Face", "Menu")},
+    {LogoLink, QT_TRANSLATE_NOOP("Face", "Velkari Web Site")},
+    {HelpButton, QT_TRANSLATE_NOOP("Face", "Help")},
+    {StayOnTopButton, QT_TRANSLATE_NOOP("Face", "Stay on top")},
+    {MinimiseButton, QT_TRANSLATE_NOOP("Face", "Minimize")},
+    {CloseButton, QT_TRANSLATE_NOOP("Face", "Close")},
+    {CoverArea, QT_TRANSLATE_NOOP("Face", "Cover")},
+    {TrackLine, QT_TRANSLATE_NOOP("Face", "Track")},
+    {HeadlineLink, QT_TRANSLATE_NOOP("Face", "Messages")},
+    {skin::TimeReadout, QT_TRANSLATE_NOOP("Face", "Time")},
+    {MyStationButton, QT_TRANSLATE_NOOP("Face", "MyStation")},
+    {ArtistButton, QT_TRANSLATE_NOOP("Face", "Artist")},
+    {RateButton, QT_TRANSLATE_NOOP("Face", "Rate")},
+    {StationsButton, QT_TRANSLATE_NOOP("Face", "Stations")},
+    {EqualizerButton, QT_TRANSLATE_NOOP("Face", "Equalizer")},
+    {PlaylistButton, QT_TRANSLATE_NOOP("Face", "Playlist")},
+    {Lid, QT_TRANSLATE_NOOP("Face", "MP3 file controls")},
+    {FileButton, QT_TRANSLATE_NOOP("Face", "Open file")},
+    {PreviousButton, QT_TRANSLATE_NOOP("Face", "Previous")},
+    {StopButton, QT_TRANSLATE_NOOP("Face", "Stop")},
+    {PlayButton, QT_TRANSLATE_NOOP("Face", "Play")},
+    {PauseButton, QT_TRANSLATE_NOOP("Face", "Pause")},
+    {NextButton, QT_TRANSLATE_NOOP("Face", "Next")},
+    {BannerLink, QT_TRANSLATE_NOOP("Face", "Sponsor banner")},
+};
+
+// The keyboard's tour of the face: its rows from left to right, top to bottom,
+// then the drawer. Controls that lead nowhere at the moment are passed over.
+constexpr int kTabOrder[] = {
+    MenuButton,
+    LogoLink,
+    StayOnTopButton,
+    MinimiseButton,
+    HelpButton,
+    CloseButton,
+    CoverArea,
+    0, // the display
+    skin::TimeReadout,
+    MyStationButton,
+    ArtistButton,
+    RateButton,
+    Preset1Button,
+    Preset2Button,
+    Preset3Button,
+    Preset4Button,
+    Preset5Button,
+    VolumeSlider,
+    BalanceSlider,
+    StationsButton,
+    EqualizerButton,
+    PlaylistButton,
+    Lid,
+    FileButton,
+    PreviousButton,
+    StopButton,
+    PlayButton,
+    PauseButton,
+    NextButton,
+    BannerLink,
+};
+
+QString faceText(const char* text)
+{
+    return QCoreApplication::translate("Face", text);
+}
 
 // The order the buttons get their sprites in.
 constexpr int kSpriteOrder[] = {
@@ -215,8 +291,13 @@ playerdialog::playerdialog(const QImage& skin, PlayerWindowPorts ports, QWidget*
     m_face.setUpdateSink([this](const QRect& r) { update(m_face.scale().toWindow(r)); });
     m_face.setOverlayTest([this](const QRect& r) { return overlayCovers(r); });
     m_dialogColour = m_face.dialogColour();
+    InstallFaceAccessibility();
     createControls();
+    nameControls();
+    orderTabStops();
     buildMenus();
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget*, QWidget* now) { followFocus(now); });
 }
 
 playerdialog::~playerdialog()
@@ -299,6 +380,13 @@ void playerdialog::createControls()
     place(m_volume, VolumeSlider);
     place(m_balance, BalanceSlider);
     place(m_liner, skin::LinerPane);
+    // Over the track line and the message area, beneath every control.
+    m_readout = new DisplayReadout(this);
+    PlaceOnFace(
+        *m_readout,
+        faceControlRect(TrackLine).toQRect().united(faceControlRect(HeadlineLink).toQRect()),
+        m_face.scale());
+    m_readout->lower();
     // What the overlays hide of the face, kept: every flush of the face asks.
     m_linerCovers = PlacedFaceRect(*m_liner).adjusted(2, 2, -2, -2);
     m_lidCovers = PlacedFaceRect(*m_lid).adjusted(2, 2, -2, -2);
@@ -308,6 +396,78 @@ void playerdialog::createControls()
         if (m_ports.reportBannerClick)
             m_ports.reportBannerClick();
     });
+}
+
+void playerdialog::nameControls()
+{
+    for (const ControlName& n : kControlNames)
+        m_controls.at(n.id)->setAccessibleName(faceText(n.name));
+    for (std::size_t i = 0; i < m_presets.size(); ++i) {
+        m_presets[i]->setAccessibleName(
+            faceText(QT_TRANSLATE_NOOP("Face", "Preset %1")).arg(static_cast<int>(i) + 1));
+        SetAccessibleRole(*m_presets[i], QAccessible::RadioButton);
+    }
+    SetAccessibleRole(*m_controls.at(StayOnTopButton), QAccessible::CheckBox);
+    m_volume->setAccessibleName(faceText(QT_TRANSLATE_NOOP("Face", "Volume")));
+    m_balance->setAccessibleName(faceText(QT_TRANSLATE_NOOP("Face", "Balance")));
+    m_readout->setAccessibleName(faceText(QT_TRANSLATE_NOOP("Face", "Display")));
+    m_liner->setAccessibleName(faceText(QT_TRANSLATE_NOOP("Face", "Liner picture")));
+}
+
+void playerdialog::orderTabStops()
+{
+    QWidget* previous = nullptr;
+    for (int id : kTabOrder) {
+        QWidget* w = id == 0               ? static_cast<QWidget*>(m_readout)
+                     : id == VolumeSlider  ? static_cast<QWidget*>(m_volume)
+                     : id == BalanceSlider ? static_cast<QWidget*>(m_balance)
+                                           : static_cast<QWidget*>(m_controls.at(id));
+        if (previous != nullptr)
+            setTabOrder(previous, w);
+        previous = w;
+    }
+}
+
+void playerdialog::followFocus(QWidget* now)
+{
+    QRect mark;
+    if (m_keyboardFocus && now != nullptr && now->parentWidget() == this)
+        if (std::optional<QRect> at = FacePlacement(*now))
+            mark = *at;
+    updateFocusMark(mark);
+}
+
+void playerdialog::updateFocusMark(const QRect& faceRect)
+{
+    if (faceRect == m_focusMark)
+        return;
+    // The mark lies in the two face pixels around the control.
+    for (const QRect& r : {m_focusMark, faceRect})
+        if (!r.isEmpty())
+            update(m_face.scale().toWindow(r.adjusted(-2, -2, 2, 2)));
+    m_focusMark = faceRect;
+}
+
+void playerdialog::drawFocusMark(QPainter& p) const
+{
+    if (m_focusMark.isEmpty())
+        return;
+    // Two rings in the display's own colours, its glass outside its ink, so the
+    // mark shows on the metal and on the glass alike.
+    const QRect inner = m_focusMark.adjusted(-1, -1, 0, 0);
+    const QRect outer = m_focusMark.adjusted(-2, -2, 1, 1);
+    p.save();
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p.setBrush(Qt::NoBrush);
+    auto ring = [&p](const QRect& r, QColor c) {
+        p.fillRect(QRect(r.left(), r.top(), r.width() + 1, 1), c);
+        p.fillRect(QRect(r.left(), r.bottom() + 1, r.width() + 1, 1), c);
+        p.fillRect(QRect(r.left(), r.top(), 1, r.height() + 1), c);
+        p.fillRect(QRect(r.right() + 1, r.top(), 1, r.height() + 1), c);
+    };
+    ring(outer, m_face.focusOuterColour());
+    ring(inner, m_face.focusInnerColour());
+    p.restore();
 }
 
 void playerdialog::buildMenus()
@@ -448,7 +608,7 @@ bool playerdialog::OnInitDialog()
     }
 
     std::srand(static_cast<unsigned>(m_ports.clock.seconds()));
-    setWindowTitle(QStringLiteral("Velkari"));
+    setWindowTitle(m_title.isEmpty() ? QStringLiteral("Velkari") : m_title);
     ApplyStayOnTop();
 
     PlaceOnFace(*m_controls.at(BannerLink), kBannerRect.toQRect(), m_face.scale());
@@ -534,7 +694,10 @@ bool playerdialog::copyIntoBackingStore(const QRegion& region)
 
 void playerdialog::paintEvent(QPaintEvent* e)
 {
-    if (copyIntoBackingStore(e->region()))
+    const bool marked =
+        !m_focusMark.isEmpty() &&
+        e->region().intersects(m_face.scale().toWindow(m_focusMark.adjusted(-2, -2, 2, 2)));
+    if (!marked && copyIntoBackingStore(e->region()))
         return;
     // Whole face pixels are copied, each as a block of device pixels: no
     // smoothing, so nothing blurs and no seam shows between repainted parts.
@@ -553,6 +716,8 @@ void playerdialog::paintEvent(QPaintEvent* e)
         const QRect face = scale.faceCovering(part);
         p.drawImage(face, m_face.windowImage(), face);
     }
+    if (marked)
+        drawFocusMark(p);
 }
 
 void playerdialog::SetFaceScale(std::optional<int> scale)
@@ -761,6 +926,19 @@ bool playerdialog::eventFilter(QObject* watched, QEvent* e)
     // The resting tick itself is no news: it ticks and settles the timer itself.
     const bool ownTick = e->type() == QEvent::Timer && watched == this &&
                          static_cast<QTimerEvent*>(e)->timerId() == m_timer.timerId();
+    // The focus mark shows once the keyboard moves the focus, and goes when the
+    // mouse is used on the face, as focus rectangles do on desktops.
+    const bool onFace =
+        watched->isWidgetType() && static_cast<QWidget*>(watched)->parentWidget() == this;
+    if (e->type() == QEvent::FocusIn && onFace) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(e)->reason();
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
+            m_keyboardFocus = true;
+    } else if (e->type() == QEvent::MouseButtonPress && m_keyboardFocus &&
+               (watched == this || onFace)) {
+        m_keyboardFocus = false;
+        updateFocusMark(QRect());
+    }
     if (m_resting && !m_ending && !ownTick && bringsWork(e->type())) {
         m_resting = false;
         tickEvery(kTimerMs);
@@ -1139,6 +1317,20 @@ void playerdialog::UpdateTrackTooltip()
     m_trackTooltip = true;
 }
 
+void playerdialog::ShowNowPlaying(const std::string& title, const std::string& artist,
+                                  const std::string& station)
+{
+    const QString song = artist.empty() || title.empty()
+                             ? QString::fromStdString(title.empty() ? artist : title)
+                             : QString::fromStdString(artist + " - " + title);
+    m_readout->setNowPlaying(song, QString::fromStdString(station));
+    m_title =
+        song.isEmpty() ? QString() : faceText(QT_TRANSLATE_NOOP("Face", "%1 - Velkari")).arg(song);
+    // The title "Velkari" comes with the window's initialisation.
+    if (!windowTitle().isEmpty())
+        setWindowTitle(m_title.isEmpty() ? QStringLiteral("Velkari") : m_title);
+}
+
 void playerdialog::updateMyStationMenuText()
 {
     // A menu shows "&" as a mnemonic; a title's own ampersands stay visible.
@@ -1168,6 +1360,8 @@ void playerdialog::RefreshPresetButtons(const std::array<std::string, kPresetCou
             m_presetTooltip[i] = true;
         }
         b->label() = name;
+        b->setAccessibleDescription(name.empty() ? faceText(QT_TRANSLATE_NOOP("Face", "No station"))
+                                                 : local(name));
     }
 }
 

@@ -12,6 +12,7 @@
 #include "state/playerstate.h"
 #include "stations/listenerports.h"
 #include "stations/ports.h"
+#include "ui/display_readout.h"
 #include "ui/lid_control.h"
 #include "ui/liner_pane.h"
 #include "ui/ports.h"
@@ -154,6 +155,14 @@ public:
     void EnterRetryWaitState() override;
     // The track line's tooltip from the connection's current track.
     void UpdateTrackTooltip() override;
+    // What plays (UTF-8; all empty when nothing does): the window's title says it,
+    // and the display reads it to assistive technology.
+    void ShowNowPlaying(const std::string& title, const std::string& artist,
+                        const std::string& station);
+    DisplayReadout& displayReadout() { return *m_readout; }
+    // The face rectangle the keyboard's focus mark surrounds; empty when no
+    // control of the face has the keyboard.
+    QRect focusMark() const { return m_focusMark; }
     // Radio-checks the rate item of `rating` (0-10); any other value clears them.
     void CheckRatingMenu(int rating) override;
     // The rate menu marks the current track's user rating.
@@ -244,6 +253,11 @@ private:
     // After a tick: rest when nothing has work, tick again when something has.
     void settleTimer();
     void createControls();
+    void nameControls();
+    void orderTabStops();
+    void followFocus(QWidget* now);
+    void drawFocusMark(QPainter& p) const;
+    void updateFocusMark(const QRect& faceRect);
     void buildMenus();
     void giveSprites();
     void addTooltips();
@@ -275,6 +289,10 @@ private:
     CLinerPane* m_liner = nullptr;
     CSkinSlider* m_volume = nullptr;
     CSkinSlider* m_balance = nullptr;
+    DisplayReadout* m_readout = nullptr;
+    QString m_title;
+    QRect m_focusMark;
+    bool m_keyboardFocus = false; // the focus last moved by Tab or Shift+Tab
     QMenu* m_mainMenu = nullptr;
     QMenu* m_rateMenu = nullptr;
     QMenu* m_myStationMenu = nullptr;

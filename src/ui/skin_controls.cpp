@@ -3,7 +3,9 @@
 #include "ui/ports.h"
 #include "ui/skin_face.h"
 
+#include <QAccessible>
 #include <QAction>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -17,12 +19,46 @@ CHotControl::CHotControl(int id, SkinFace& face, const FaceCursors& cursors, QWi
 {
     setMouseTracking(true);
     setAttribute(Qt::WA_NoSystemBackground);
-    setFocusPolicy(Qt::NoFocus);
+    // Tab reaches the control, a click does not take the focus from where it is.
+    setFocusPolicy(Qt::TabFocus);
 }
 
 QRect CHotControl::faceRect() const
 {
     return PlacedFaceRect(*this);
+}
+
+void CHotControl::Press()
+{
+    emit command(m_id);
+}
+
+namespace {
+
+bool isPressKey(const QKeyEvent& e)
+{
+    switch (e.key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return (e.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+void CHotControl::keyPressEvent(QKeyEvent* e)
+{
+    // Anything else goes on to the window, whose own keys stay as they are.
+    if (!isPressKey(*e)) {
+        e->ignore();
+        return;
+    }
+    e->accept();
+    if (!e->isAutoRepeat())
+        Press();
 }
 
 void CHotControl::Deactivate()
@@ -126,8 +162,17 @@ void CSkinButton::SetSprites(const QRect& normal, const QRect& pressed, const QR
     m_hover = hover;
 }
 
+void CSkinButton::Activate()
+{
+    CHotControl::Activate();
+    setFocusPolicy(Qt::TabFocus);
+}
+
 void CSkinButton::Deactivate()
 {
+    if (hasFocus())
+        focusNextChild();
+    setFocusPolicy(Qt::NoFocus);
     m_active = false;
     m_hot = 0;
     // An inactive button hears no moves, so a hand left now would stay.
@@ -156,6 +201,16 @@ QRect CSkinButton::currentSprite() const
     if (m_hot == 0)
         return m_normal;
     return m_pressed ? m_pressedSprite : m_hover;
+}
+
+void CSkinButton::Press()
+{
+    if (!m_active)
+        return;
+    if (m_latching)
+        m_latched = true;
+    Redraw();
+    emit command(id());
 }
 
 void CSkinButton::Redraw()
@@ -226,6 +281,21 @@ void CSkinMenuButton::leftButtonDown(QMouseEvent* e)
     CSkinButton::leftButtonDown(e);
     if (!m_active || m_menu == nullptr)
         return;
+    dropMenu();
+}
+
+void CSkinMenuButton::Press()
+{
+    if (!pressable())
+        return;
+    m_pressed = true;
+    m_hot = 1;
+    Redraw();
+    dropMenu();
+}
+
+void CSkinMenuButton::dropMenu()
+{
     if (m_aboutToDrop)
         m_aboutToDrop();
     QAction* chosen = m_runner(*m_menu, dropPoint());
@@ -254,6 +324,41 @@ CSkinLink::CSkinLink(int id, SkinFace& face, const FaceCursors& cursors, Browser
 {
 }
 
+void CSkinLink::SetAddress(const std::string& address)
+{
+    m_address = address;
+    updateFocusPolicy();
+}
+
+void CSkinLink::Activate()
+{
+    CHotControl::Activate();
+    updateFocusPolicy();
+}
+
+void CSkinLink::Deactivate()
+{
+    CHotControl::Deactivate();
+    updateFocusPolicy();
+}
+
+void CSkinLink::updateFocusPolicy()
+{
+    // Only a link that leads somewhere is a stop: the banner while it shows, the logo.
+    const bool stop = m_active && !m_address.empty();
+    if (!stop && hasFocus())
+        focusNextChild();
+    setFocusPolicy(stop ? Qt::TabFocus : Qt::NoFocus);
+}
+
+void CSkinLink::Press()
+{
+    if (!m_address.empty())
+        m_browser.OpenInBrowser(m_address);
+    if (m_reportClick)
+        emit clickReported();
+}
+
 void CSkinLink::leftButtonDown(QMouseEvent*)
 {
     // The active flag only governs hovering: an inactive link with an address
@@ -276,7 +381,7 @@ CSkinSlider::CSkinSlider(int id, SkinFace& face, QWidget* parent)
     : QWidget(parent), m_id(id), m_face(face)
 {
     setAttribute(Qt::WA_NoSystemBackground);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void CSkinSlider::Locate()
@@ -315,6 +420,11 @@ void CSkinSlider::Redraw()
         p.drawImage(QRect(at, m_knob.size()), m_face.skinImage(), QRect(at, m_knob.size()));
     }
     m_face.FlushRect(m_track, false);
+    if (m_position != m_toldPosition && QAccessible::isActive()) {
+        m_toldPosition = m_position;
+        QAccessibleValueChangeEvent moved(this, m_position);
+        QAccessible::updateAccessibility(&moved);
+    }
 }
 
 void CSkinSlider::changeEvent(QEvent* e)
@@ -340,6 +450,55 @@ void CSkinSlider::moveTo(const QPointF& at)
     m_position = p.x() - m_knob.width() / 2;
     Redraw();
     PositionChanged();
+}
+
+void CSkinSlider::MoveKnobTo(int position)
+{
+    if (!isEnabled() || m_travel <= 0)
+        return;
+    const int to = std::clamp(position, 0, m_travel);
+    if (to == m_position)
+        return;
+    m_position = to;
+    Redraw();
+    PositionChanged();
+}
+
+void CSkinSlider::MoveKnobBy(int pixels)
+{
+    MoveKnobTo(std::clamp(m_position, 0, std::max(m_travel, 0)) + pixels);
+}
+
+void CSkinSlider::keyPressEvent(QKeyEvent* e)
+{
+    // The knob's pixels are its steps; a page is a tenth of the track.
+    const int page = std::max(1, m_travel / 10);
+    switch (e->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Down:
+        MoveKnobBy(-1);
+        break;
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+        MoveKnobBy(1);
+        break;
+    case Qt::Key_PageDown:
+        MoveKnobBy(-page);
+        break;
+    case Qt::Key_PageUp:
+        MoveKnobBy(page);
+        break;
+    case Qt::Key_Home:
+        MoveKnobTo(0);
+        break;
+    case Qt::Key_End:
+        MoveKnobTo(m_travel);
+        break;
+    default:
+        e->ignore();
+        return;
+    }
+    e->accept();
 }
 
 void CSkinSlider::mousePressEvent(QMouseEvent* e)

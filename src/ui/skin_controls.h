@@ -38,7 +38,7 @@ public:
 
     int id() const { return m_id; }
     // Hover tracking on (and, for buttons, clicks). Nothing is redrawn.
-    void Activate() { m_active = true; }
+    virtual void Activate() { m_active = true; }
     virtual void Deactivate();
 
     bool pressed() const { return m_pressed; }
@@ -48,6 +48,14 @@ public:
 
     // Where the control sits on the face.
     QRect faceRect() const;
+
+    // What a click does, for the keyboard (Space, Enter) and assistive technology:
+    // the command, whatever the active flag says (the time readout clicks while
+    // inactive). Buttons refine it.
+    virtual void Press();
+    // Whether Press would do anything now (assistive technology shows the rest as
+    // unavailable).
+    virtual bool pressable() const { return true; }
 
 signals:
     void command(int id);
@@ -66,6 +74,7 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void leaveEvent(QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
     void paintEvent(QPaintEvent*) override {}
 
     void releaseTracking();
@@ -102,6 +111,8 @@ public:
     bool& latched() { return m_latched; }
     bool isLatched() const { return m_latched; }
 
+    // An inactive button is no stop of the keyboard's tour.
+    void Activate() override;
     void Deactivate() override;
     // Back to idle, so the button does not stay lit behind a window opened by its
     // command.
@@ -109,6 +120,10 @@ public:
     void Redraw();
     // The skin rectangle the button shows in its current state.
     QRect currentSprite() const;
+
+    // An inactive button does nothing; a latching one latches as a click would.
+    void Press() override;
+    bool pressable() const override { return m_active; }
 
 signals:
     void openStations();
@@ -147,11 +162,17 @@ public:
     void setMenuRunner(MenuRunner runner) { m_runner = std::move(runner); }
     // Where the menu drops, in screen coordinates.
     QPoint dropPoint() const;
+    // Drops the menu as a press does.
+    void Press() override;
+    bool pressable() const override { return m_active && m_menu != nullptr; }
 
 protected:
     void leftButtonDown(QMouseEvent* e) override;
 
 private:
+    // Runs the menu and sends the chosen item's command.
+    void dropMenu();
+
     QMenu* m_menu = nullptr;
     std::function<void()> m_aboutToDrop;
     MenuRunner m_runner;
@@ -166,9 +187,16 @@ public:
     CSkinLink(int id, SkinFace& face, const FaceCursors& cursors, Browser& browser,
               QWidget* parent);
 
-    void SetAddress(const std::string& address) { m_address = address; }
+    // A link with an address is a stop of the keyboard's tour of the face.
+    void SetAddress(const std::string& address);
     const std::string& address() const { return m_address; }
     bool& reportClick() { return m_reportClick; }
+    bool reportsClick() const { return m_reportClick; }
+    // Opens the address and reports the press, as the mouse does.
+    void Press() override;
+    bool pressable() const override { return !m_address.empty() || m_reportClick; }
+    void Activate() override;
+    void Deactivate() override;
 
 signals:
     void clickReported();
@@ -178,6 +206,8 @@ protected:
     void leftButtonUp(QMouseEvent* e) override;
 
 private:
+    void updateFocusPolicy();
+
     Browser& m_browser;
     std::string m_address;
     bool m_reportClick = false;
@@ -205,6 +235,10 @@ public:
     int Value() const;
     void SetValue(int v);
     void Redraw();
+    // Moves the knob by a number of pixels as a drag would (the keyboard's arrows
+    // and assistive technology), within the track.
+    void MoveKnobBy(int pixels);
+    void MoveKnobTo(int position);
 
     // Called after the user moved the knob (the mixer fader sets the volume).
     void setPositionChanged(std::function<void()> f) { m_changed = std::move(f); }
@@ -214,6 +248,7 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
     void paintEvent(QPaintEvent*) override {}
     void changeEvent(QEvent* e) override;
 
@@ -229,6 +264,7 @@ private:
     int m_travel = 0;
     int m_rangeMin = 0;
     int m_rangeMax = 0;
+    int m_toldPosition = -1; // what assistive technology last heard
     std::function<void()> m_changed;
 };
 

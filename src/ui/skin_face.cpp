@@ -1,6 +1,7 @@
 #include "ui/skin_face.h"
 
 #include "display/blit.h"
+#include "ui/skin_layout.h"
 
 #include <cstring>
 
@@ -15,6 +16,43 @@ SkinFace::SkinFace(const QImage& skin)
     m_window.fill(Qt::black);
     RestoreFromSkin(faceRect());
     copyIntoWindow(QPoint(0, 0), m_back, faceRect());
+    findExtremes();
+}
+
+void SkinFace::findExtremes()
+{
+    int darkest = 256;
+    int lightest = -1;
+    QRgb dark = 0xff000000;
+    QRgb light = 0xffffffff;
+    for (int y = 0; y < m_skin.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(m_skin.constScanLine(y));
+        for (int x = 0; x < m_skin.width(); ++x) {
+            const int grey = qGray(row[x]);
+            if (grey < darkest) {
+                darkest = grey;
+                dark = row[x];
+            }
+            if (grey > lightest) {
+                lightest = grey;
+                light = row[x];
+            }
+        }
+    }
+    m_darkest = QColor::fromRgb(dark);
+    m_lightest = QColor::fromRgb(light);
+}
+
+QColor SkinFace::focusInnerColour() const
+{
+    if (m_highContrast || !m_skin.rect().contains(skin::kAccentPixel.x, skin::kAccentPixel.y))
+        return m_lightest;
+    return m_skin.pixelColor(skin::kAccentPixel.x, skin::kAccentPixel.y);
+}
+
+QColor SkinFace::focusOuterColour() const
+{
+    return m_darkest;
 }
 
 // Both run many times a tick (the meter's bars): plain row copies, as a painter

@@ -54,13 +54,26 @@ public:
     void setScale(const FaceScale& scale) { m_scale = scale; }
     // The colour every dialog of the program paints its background in.
     QColor dialogColour() const;
+    // The keyboard's focus mark: the skin's accent ringed by its darkest colour;
+    // with high contrast the skin's lightest colour instead of the accent.
+    QColor focusInnerColour() const;
+    QColor focusOuterColour() const;
+    void setHighContrast(bool on) { m_highContrast = on; }
+    bool highContrast() const { return m_highContrast; }
+    // The skin's darkest and lightest colours: the most contrast it allows.
+    QColor darkest() const { return m_darkest; }
+    QColor lightest() const { return m_lightest; }
 
 private:
+    void findExtremes();
     void copyIntoWindow(const QPoint& to, const QImage& image, const QRect& source);
 
     QImage m_skin;
     QImage m_back;
     QImage m_window;
+    QColor m_darkest;
+    QColor m_lightest;
+    bool m_highContrast = false;
     FaceScale m_scale;
     std::function<bool(const QRect&)> m_overlayTest;
     std::function<void(const QRect&)> m_update;

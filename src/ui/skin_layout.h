@@ -79,6 +79,8 @@ inline constexpr SkinRect kSkinRect{0, 0, kSkinWidth, kSkinHeight};
 
 // Every dialog paints its background in the colour of this pixel, texts in white.
 inline constexpr SkinPoint kDialogColourPixel{140, 14};
+// The accent the keyboard's focus mark is drawn in (the logo's amber).
+inline constexpr SkinPoint kAccentPixel{28, 8};
 // The message area's fill colour (it lies on the display glass behind the cover).
 inline constexpr SkinPoint kMessageBackgroundPixel{50, 50};
 
