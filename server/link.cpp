@@ -51,6 +51,27 @@ Link::Due Link::due(int64_t nowMs)
     return result;
 }
 
+Link::State Link::state() const
+{
+    State s{m_lastInbound, m_lastOutbound, {}};
+    for (const Pending& p : m_pending)
+        s.pending.push_back(p.data);
+    return s;
+}
+
+Link Link::resumed(const State& state, int64_t nowMs)
+{
+    Link link;
+    link.m_lastInbound = state.lastInbound;
+    link.m_lastOutbound = state.lastOutbound;
+    for (const std::vector<uint8_t>& d : state.pending) {
+        std::optional<Frame> f = parseFrame(d);
+        if (f)
+            link.m_pending.push_back({f->seq, 1, nowMs - kResendAfterMs, d});
+    }
+    return link;
+}
+
 std::size_t Link::pendingBytes() const
 {
     std::size_t n = 0;

@@ -45,6 +45,19 @@ public:
     };
     Due due(int64_t nowMs);
 
+    // What another instance needs to carry the conversation on: both sequence
+    // numbers and the unacknowledged messages (each datagram holds its own number).
+    struct State
+    {
+        int32_t lastInbound = 0;
+        int32_t lastOutbound = 0;
+        std::vector<std::vector<uint8_t>> pending;
+    };
+    State state() const;
+    // A link carried on from another instance: its unacknowledged messages are due
+    // at once, since the player may be waiting on them.
+    static Link resumed(const State& state, int64_t nowMs);
+
     std::size_t pendingCount() const { return m_pending.size(); }
     std::size_t pendingBytes() const;
     int32_t lastInboundSeq() const { return m_lastInbound; }

@@ -28,6 +28,9 @@ Velkari Player speaks, and the web side (streams, pictures, pages).
   --share-port           let other velkari-server instances on this host bind the
                          same UDP port (with a shared --store): the kernel keeps
                          each player on one instance
+  --local-sessions       with a PostgreSQL store, keep each conversation in this
+                         instance's memory only instead of in the store (where
+                         any instance carries on a player whose instance stopped)
   --http-address ADDR    address of the web server (default: the --address value)
   --http-port N          its TCP port (default: 3168; 0 picks a free one)
   --public-host HOST     host name or address the players reach the web server by,
@@ -174,6 +177,10 @@ ParseResult parseOptions(const std::vector<std::string>& args)
         }
         if (arg == "--share-port") {
             o.sharePort = true;
+            continue;
+        }
+        if (arg == "--local-sessions") {
+            o.localSessions = true;
             continue;
         }
         if (arg == "--fast-hashes") {

@@ -35,6 +35,9 @@ struct Options
     std::string readyFile;
     bool quiet = false;
     bool sharePort = false; // SO_REUSEPORT: several instances on one UDP port
+    // With a PostgreSQL store, sessions are kept in it (any instance carries any
+    // conversation on) unless this is set.
+    bool localSessions = false;
 };
 
 // Null and a message (or the help or version text, with help set) when the command line is

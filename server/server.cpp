@@ -6,6 +6,7 @@
 #include "librarywatcher.h"
 #include "loglimit.h"
 #include "service.h"
+#include "sessionstore.h"
 #include "store.h"
 #include "threadworker.h"
 #include "webserver.h"
@@ -61,6 +62,10 @@ struct VelkariServer::Parts
     // A store across the network gets one thread of its own, so the loop never
     // waits on it; null for a SQLite file.
     std::unique_ptr<ThreadWorker> storeWorker;
+    // Sessions in the shared store: a connection and a thread of their own, so
+    // that saving them never queues behind the store's reads.
+    std::unique_ptr<SessionStore> sessions;
+    std::unique_ptr<ThreadWorker> sessionWorker;
     std::unique_ptr<LibraryScanner> scanner; // used by the rescan thread only, after start
     // Null when the library is read only at start and on request.
     std::unique_ptr<LibraryWatcher> watcher;
@@ -174,6 +179,17 @@ bool VelkariServer::start(std::string& error)
         p->storeWorker = std::make_unique<ThreadWorker>(1, 20000);
         p->storeWorker->finishQueuedOnStop();
         p->service->setStoreWorker(p->storeWorker.get());
+        if (!m_options.localSessions) {
+            p->sessions = SessionStore::open(m_options.database, error);
+            if (!p->sessions) {
+                error = "cannot keep sessions in the store " + redactedTarget(m_options.database) +
+                        ": " + error;
+                return false;
+            }
+            p->sessionWorker = std::make_unique<ThreadWorker>(1, 4096);
+            p->sessionWorker->finishQueuedOnStop();
+            p->service->setSessionStore(p->sessions.get(), p->sessionWorker.get());
+        }
     }
     p->scanner = std::make_unique<LibraryScanner>(m_options.library, *p->store);
     std::vector<std::string> warnings;
@@ -322,15 +338,18 @@ void VelkariServer::loop()
     int64_t lastRatings = lastTick;
     uint8_t buffer[kHeaderSize + kMaxPayload + 1];
     while (!m_stopping) {
-        pollfd fds[4] = {{p.udpFd, POLLIN, 0},
+        pollfd fds[5] = {{p.udpFd, POLLIN, 0},
                          {p.worker->notifyFd(), POLLIN, 0},
                          {m_wakeFd, POLLIN, 0},
-                         {p.storeWorker ? p.storeWorker->notifyFd() : -1, POLLIN, 0}};
-        ::poll(fds, 4, 100);
+                         {p.storeWorker ? p.storeWorker->notifyFd() : -1, POLLIN, 0},
+                         {p.sessionWorker ? p.sessionWorker->notifyFd() : -1, POLLIN, 0}};
+        ::poll(fds, 5, 100);
         if (fds[1].revents & POLLIN)
             p.worker->runFinished();
         if (fds[3].revents & POLLIN)
             p.storeWorker->runFinished();
+        if (fds[4].revents & POLLIN)
+            p.sessionWorker->runFinished();
         if (fds[2].revents & POLLIN) {
             uint64_t count;
             [[maybe_unused]] ssize_t n = read(m_wakeFd, &count, sizeof count);

@@ -23,6 +23,13 @@ constexpr const char* kRestartingText =
 constexpr std::size_t kMaxGenre = 32;
 constexpr std::size_t kMaxComments = 200;
 constexpr int kMaxOutstandingEvents = 2;
+// Bounds on looking sessions up in the shared store for unknown addresses.
+constexpr std::size_t kMaxLookupsOut = 256;
+constexpr std::size_t kMaxHeldPerLookup = 16;
+constexpr int64_t kMissingForgetMs = 3000;
+constexpr int64_t kReloadEveryMs = 1000;
+constexpr int64_t kRetrySaveMs = 500;
+constexpr int64_t kExpireEveryMs = 60000;
 const char* const kServiceOwner = "Velkari";
 
 bool printableText(std::string_view s, bool allowLineBreaks)
@@ -107,6 +114,25 @@ struct Service::Session
     bool toldWaiting = false;
     bool storeWaiting = false;  // a store read is out; later frames wait for it
     std::deque<HeldFrame> held; // acknowledged, to be handled in order
+
+    // With sessions in the shared store:
+    int64_t version = 0;  // of the stored copy this one continues; 0 before the first save
+    bool changed = false; // in m_changed
+    std::deque<std::vector<uint8_t>> outbox;          // datagrams waiting for the save
+    std::vector<std::function<void(Store&)>> reports; // stored with the save
+    int32_t durableInbound = 0; // the last inbound number whose handling is saved
+    int64_t lastReloadMs = 0;
+};
+
+struct Service::SaveBatch
+{
+    std::vector<SessionStore::Write> writes;
+    std::vector<std::pair<Address, uint64_t>> sessions; // in the order of writes
+    std::vector<std::size_t> outboxCounts;
+    std::vector<int32_t> inbounds;
+    std::vector<std::function<void(Store&)>> reports;
+    std::vector<uint64_t> removals;
+    std::optional<std::vector<int64_t>> versions;
 };
 
 struct Service::HeldFrame
@@ -140,12 +166,45 @@ void Service::log(const Address& from, const std::string& text)
 
 void Service::send(Session& s, const Outgoing& message)
 {
-    std::vector<uint8_t> datagram = s.link.send(message, m_clock.monotonicMs());
-    m_transport.sendTo(s.address, datagram);
+    deliver(s, s.link.send(message, m_clock.monotonicMs()));
 }
 
-void Service::storeWrite(std::function<void(Store&)> write)
+void Service::deliver(Session& s, std::vector<uint8_t> datagram)
 {
+    if (!m_sessionStore) {
+        m_transport.sendTo(s.address, datagram);
+        return;
+    }
+    s.outbox.push_back(std::move(datagram));
+    changed(s);
+}
+
+void Service::changed(Session& s)
+{
+    if (s.changed)
+        return;
+    s.changed = true;
+    m_changed.emplace_back(s.address, s.serial);
+}
+
+void Service::release(Session& s, std::size_t count, int32_t inbound)
+{
+    for (std::size_t i = 0; i < count && !s.outbox.empty(); ++i) {
+        m_transport.sendTo(s.address, s.outbox.front());
+        s.outbox.pop_front();
+    }
+    s.durableInbound = std::max(s.durableInbound, inbound);
+}
+
+void Service::storeWrite(Session& s, std::function<void(Store&)> write)
+{
+    if (m_sessionStore) {
+        // Stored before the session is, so a report the player was told of has
+        // reached the store whichever instance goes on.
+        s.reports.push_back(std::move(write));
+        changed(s);
+        return;
+    }
     if (!m_storeWorker) {
         write(m_store);
         return;
@@ -185,6 +244,7 @@ void Service::storeRead(Session& s, std::function<T(Store&)> read,
             again->storeWaiting = false;
             then(*again, **value);
             handleHeld(from, serial);
+            saveChanged();
         });
 }
 
@@ -211,12 +271,25 @@ Service::Session* Service::stillThere(const Address& a, uint64_t serial)
     return it->second.get();
 }
 
+void Service::discard(const Address& a)
+{
+    auto it = m_sessions.find(a);
+    if (it == m_sessions.end())
+        return;
+    if (auto n = m_sessionsPerAddress.find(a.ip);
+        n != m_sessionsPerAddress.end() && --n->second == 0)
+        m_sessionsPerAddress.erase(n);
+    m_sessions.erase(it);
+}
+
 void Service::drop(const Address& a, const char* why)
 {
     auto it = m_sessions.find(a);
     if (it == m_sessions.end())
         return;
     log(*it->second, std::string("session ends: ") + why);
+    // Its last acknowledgements (the goodbye's) need no saved state behind them.
+    release(*it->second, it->second->outbox.size(), 0);
     if (auto n = m_sessionsPerAddress.find(a.ip);
         n != m_sessionsPerAddress.end() && --n->second == 0)
         m_sessionsPerAddress.erase(n);
@@ -227,6 +300,12 @@ void Service::drop(const Address& a, const char* why)
 
 void Service::receive(const Address& from, std::span<const uint8_t> datagram)
 {
+    receiveOne(from, datagram);
+    saveChanged();
+}
+
+void Service::receiveOne(const Address& from, std::span<const uint8_t> datagram)
+{
     std::optional<Frame> frame = parseFrame(datagram);
     if (!frame)
         return;
@@ -235,8 +314,12 @@ void Service::receive(const Address& from, std::span<const uint8_t> datagram)
         return;
     }
     auto it = m_sessions.find(from);
-    if (it == m_sessions.end())
+    if (it == m_sessions.end()) {
+        // Another instance may have served it until now.
+        if (m_sessionStore)
+            resume(from, datagram);
         return; // no conversation: the player finds out and logs in again
+    }
     Session& s = *it->second;
     s.lastHeardMs = m_clock.monotonicMs();
     const bool accountRequest = frame->type == static_cast<int8_t>(ClientType::Register) ||
@@ -248,13 +331,23 @@ void Service::receive(const Address& from, std::span<const uint8_t> datagram)
         return;
     switch (s.link.receive(*frame, s.lastHeardMs)) {
     case Link::Verdict::Acked:
+        return;
     case Link::Verdict::Early:
+        // Numbers this copy has not seen: the player may have gone on at another
+        // instance meanwhile and come back.
+        if (m_sessionStore && mayReload(s, s.lastHeardMs)) {
+            log(s, "read again from the shared store");
+            discard(from);
+            resume(from, datagram);
+        }
         return;
     case Link::Verdict::Duplicate:
-        m_transport.sendTo(from, ackDatagram(frame->seq));
+        // One whose handling is not saved yet is acknowledged with the save.
+        if (!m_sessionStore || frame->seq <= s.durableInbound)
+            m_transport.sendTo(from, ackDatagram(frame->seq));
         return;
     case Link::Verdict::Handle:
-        m_transport.sendTo(from, ackDatagram(frame->seq));
+        deliver(s, ackDatagram(frame->seq));
         break;
     }
     // While a store read is out, what follows waits for its answer, in order.
@@ -282,6 +375,8 @@ void Service::handle(Session& s, const Frame& f)
         onExistingAccount(s, f.payload);
         return;
     case ClientType::Goodbye:
+        if (m_sessionStore)
+            m_removals.push_back(sessionKey(s.address.ip, s.address.port));
         drop(s.address, "goodbye");
         return;
     case ClientType::KeepAlive:
@@ -345,13 +440,13 @@ void Service::handle(Session& s, const Frame& f)
         break;
     case ClientType::BannerClicked:
         if (auto id = parseShort(f.payload); id && m_library->banner(*id)) {
-            storeWrite([user = s.userId, id = *id](Store& st) { st.addBannerClick(user, id); });
+            storeWrite(s, [user = s.userId, id = *id](Store& st) { st.addBannerClick(user, id); });
             log(s, "banner " + std::to_string(*id) + " clicked");
         }
         break;
     case ClientType::ArtistInfo:
         if (auto id = parseShort(f.payload); id && m_library->artists.count(*id)) {
-            storeWrite([user = s.userId, id = *id](Store& st) { st.addArtistVisit(user, id); });
+            storeWrite(s, [user = s.userId, id = *id](Store& st) { st.addArtistVisit(user, id); });
             log(s, "artist info " + std::to_string(*id));
         }
         break;
@@ -407,7 +502,7 @@ void Service::onLogin(const Address& from, const Frame& f)
     m_sessions[from] = std::move(owned);
     ++m_sessionsPerAddress[from.ip];
     s.link.receive(f, s.lastHeardMs);
-    m_transport.sendTo(from, ackDatagram(1));
+    deliver(s, ackDatagram(1));
     log(s, "login version " + std::to_string(login->clientVersion) +
                (checksPassword ? " as " + login->userName : " without an account") +
                (login->stationCode.empty() ? "" : " station " + login->stationCode));
@@ -470,6 +565,7 @@ void Service::verifyPassword(Session& s, const UserRecord& user, const std::stri
                 return;
             again->jobRunning = false;
             then(*again, user, *right);
+            saveChanged();
         });
 }
 
@@ -577,6 +673,7 @@ void Service::createAccount(Session& s, const RegisterRequest& r)
                                                     "The service could not register you just now. "
                                                     "Please try again later."));
                             again->state = Session::State::Closed;
+                            saveChanged();
                             return;
                         }
                         storeRead<std::optional<int32_t>>(
@@ -588,6 +685,7 @@ void Service::createAccount(Session& s, const RegisterRequest& r)
                                 }
                                 accountReady(again, true, *id, user->name);
                             });
+                        saveChanged();
                     });
 }
 
@@ -808,7 +906,7 @@ void Service::onTrackChosen(Session& s, int16_t trackId)
     }
     s.chosenTrack = t->id;
     s.chosenReported = false;
-    storeWrite([user = s.userId, id = t->id, code = s.stationCode](Store& st) {
+    storeWrite(s, [user = s.userId, id = t->id, code = s.stationCode](Store& st) {
         st.addPlay(user, id, code, false);
     });
 
@@ -890,7 +988,7 @@ void Service::onRate(Session& s, std::span<const uint8_t> payload)
             return;
         }
         storeWrite(
-            [user = s.userId, track, rating](Store& st) { st.setRating(user, track, rating); });
+            s, [user = s.userId, track, rating](Store& st) { st.setRating(user, track, rating); });
         log(s, "rated track " + std::to_string(track) + " " + std::to_string(rating));
     };
     if (!r->hadRating) {
@@ -920,7 +1018,7 @@ void Service::onTrackPlayed(Session& s, std::span<const uint8_t> payload)
         return;
     }
     s.chosenReported = true;
-    storeWrite([user = s.userId, id = p->trackId, code = p->stationCode](Store& st) {
+    storeWrite(s, [user = s.userId, id = p->trackId, code = p->stationCode](Store& st) {
         st.addPlay(user, id, code, true);
     });
     log(s, "played track " + std::to_string(p->trackId));
@@ -935,7 +1033,7 @@ void Service::onUsage(Session& s, std::span<const uint8_t> payload)
     for (const UsageRecord& u : *records) {
         if (u.minutes < 0 || !printableText(u.code, false))
             continue;
-        storeWrite([user = s.userId, code = u.code, minutes = u.minutes](Store& st) {
+        storeWrite(s, [user = s.userId, code = u.code, minutes = u.minutes](Store& st) {
             st.addUsage(user, code, minutes);
         });
         summary += " " + u.code + "=" + std::to_string(u.minutes);
@@ -958,9 +1056,9 @@ void Service::onReview(Session& s, std::span<const uint8_t> payload)
     }
     std::string text = r->text;
     std::erase(text, '\r');
-    storeWrite([user = s.userId, id = t->id, artist = t->artistId, rating = r->rating,
-                subject = r->subject,
-                text](Store& st) { st.addReview(user, id, artist, rating, subject, text); });
+    storeWrite(s, [user = s.userId, id = t->id, artist = t->artistId, rating = r->rating,
+                   subject = r->subject,
+                   text](Store& st) { st.addReview(user, id, artist, rating, subject, text); });
     send(s, serverText(TextKind::OneTime, "Thanks for your review of " + t->artist + "!"));
     log(s, "reviewed artist " + std::to_string(t->artistId) + " " + std::to_string(r->rating));
 }
@@ -971,7 +1069,7 @@ void Service::onMyStation(Session& s, std::span<const uint8_t> payload)
     if (!m)
         return;
     if (m->tracks.empty()) {
-        storeWrite([user = s.userId](Store& st) { st.withdraw(user); });
+        storeWrite(s, [user = s.userId](Store& st) { st.withdraw(user); });
         log(s, "MyStation withdrawn");
         return;
     }
@@ -1023,6 +1121,237 @@ void Service::onMyStation(Session& s, std::span<const uint8_t> payload)
         });
 }
 
+// ---- Sessions in the shared store ----
+
+void Service::setSessionStore(SessionStore* sessions, Worker* worker)
+{
+    m_sessionStore = sessions;
+    m_sessionWorker = sessions ? worker : nullptr;
+}
+
+SessionRecord Service::record(const Session& s) const
+{
+    SessionRecord r;
+    r.connectionNumber = s.connectionNumber;
+    r.clientVersion = s.clientVersion;
+    r.state = static_cast<uint8_t>(s.state);
+    r.userId = s.userId;
+    r.userName = s.userName;
+    r.requestedCode = s.requestedCode;
+    r.requestedUserStation = s.requestedUserStation;
+    r.stationCode = s.stationCode;
+    r.userStationId = s.userStationId;
+    r.outstandingEvents = s.outstandingEvents;
+    r.eventsSent = s.eventsSent;
+    r.nextEventId = s.nextEventId;
+    r.bannerCursor = static_cast<uint32_t>(s.bannerCursor);
+    r.spotCursor = static_cast<uint32_t>(s.spotCursor);
+    r.chosenTrack = s.chosenTrack;
+    r.chosenReported = s.chosenReported;
+    r.modem = s.modem;
+    r.echoCounter = s.echoCounter;
+    r.link = s.link.state();
+    return r;
+}
+
+void Service::saveChanged()
+{
+    if (!m_sessionStore || (m_changed.empty() && m_removals.empty()))
+        return;
+    const int64_t now = m_clock.monotonicMs();
+    const bool mayWrite = !m_saving && (!m_sessionsFailing || now >= m_retrySaveMs);
+    auto batch = std::make_shared<SaveBatch>();
+    std::vector<std::pair<Address, uint64_t>> later;
+    for (const auto& [address, serial] : m_changed) {
+        Session* s = stillThere(address, serial);
+        if (!s)
+            continue;
+        // A login whose password is being checked has nothing to carry on yet.
+        if (s->state == Session::State::Checking) {
+            s->changed = false;
+            release(*s, s->outbox.size(), s->link.lastInboundSeq());
+            continue;
+        }
+        // Work out for it on this instance (a store read, a password check) ends
+        // in changes of its own; it is saved when that is done.
+        if (s->storeWaiting || s->jobRunning) {
+            later.emplace_back(address, serial);
+            continue;
+        }
+        if (!mayWrite) {
+            if (m_sessionsFailing) // the store is down: the player is served unsaved
+                release(*s, s->outbox.size(), s->link.lastInboundSeq());
+            later.emplace_back(address, serial);
+            continue;
+        }
+        s->changed = false;
+        batch->writes.push_back(
+            {sessionKey(address.ip, address.port), s->version, record(*s).encode()});
+        batch->sessions.emplace_back(address, serial);
+        batch->outboxCounts.push_back(s->outbox.size());
+        batch->inbounds.push_back(s->link.lastInboundSeq());
+        for (auto& r : s->reports)
+            batch->reports.push_back(std::move(r));
+        s->reports.clear();
+    }
+    m_changed = std::move(later);
+    if (!mayWrite)
+        return;
+    batch->removals = std::move(m_removals);
+    m_removals.clear();
+    if (batch->writes.empty() && batch->removals.empty())
+        return;
+    m_saving = true;
+    m_sessionWorker->submit(
+        [batch, sessions = m_sessionStore, &store = m_store] {
+            for (auto& report : batch->reports)
+                report(store);
+            batch->versions = sessions->write(batch->writes, batch->removals);
+        },
+        [this, batch] {
+            m_saving = false;
+            saved(*batch);
+            saveChanged();
+        });
+}
+
+void Service::saved(SaveBatch& batch)
+{
+    const bool failed = !batch.versions;
+    if (failed) {
+        if (m_failedSaves++ % 100 == 0 && m_log)
+            m_log("sessions cannot be saved in the shared store (" + std::to_string(m_failedSaves) +
+                  " times): " + m_sessionStore->lastError());
+        m_retrySaveMs = m_clock.monotonicMs() + kRetrySaveMs;
+    } else if (m_sessionsFailing && m_log) {
+        m_log("sessions are saved in the shared store again");
+    }
+    m_sessionsFailing = failed;
+    for (std::size_t i = 0; i < batch.sessions.size(); ++i) {
+        const auto& [address, serial] = batch.sessions[i];
+        Session* s = stillThere(address, serial);
+        if (!s)
+            continue;
+        if (failed) {
+            release(*s, batch.outboxCounts[i], batch.inbounds[i]);
+            changed(*s); // written again once the store answers
+            continue;
+        }
+        const int64_t version = (*batch.versions)[i];
+        if (version == 0) {
+            // Another instance carried this conversation on meanwhile: this copy is
+            // stale and its answers never go out. The player repeats what it sent.
+            log(*s, "carried on by another instance; this copy is dropped");
+            discard(address);
+            continue;
+        }
+        s->version = version;
+        release(*s, batch.outboxCounts[i], batch.inbounds[i]);
+    }
+}
+
+bool Service::mayReload(const Session& s, int64_t now) const
+{
+    return s.version > 0 && !s.changed && s.outbox.empty() && s.reports.empty() &&
+           !s.storeWaiting && !s.jobRunning && s.held.empty() &&
+           now - s.lastReloadMs >= kReloadEveryMs;
+}
+
+void Service::resume(const Address& from, std::span<const uint8_t> datagram)
+{
+    const int64_t now = m_clock.monotonicMs();
+    Lookup& l = m_lookups[from];
+    if (l.out) {
+        if (l.held.size() < kMaxHeldPerLookup)
+            l.held.emplace_back(datagram.begin(), datagram.end());
+        return;
+    }
+    if (l.missingUntilMs > now)
+        return;
+    // Too many out at once (a flood of strangers, say): the player repeats it.
+    if (m_lookupsOut >= kMaxLookupsOut || m_sessionWorker->busy()) {
+        m_lookups.erase(from);
+        return;
+    }
+    l.out = true;
+    l.held.emplace_back(datagram.begin(), datagram.end());
+    ++m_lookupsOut;
+    auto loaded = std::make_shared<SessionStore::Loaded>();
+    m_sessionWorker->submit(
+        [loaded, sessions = m_sessionStore, key = sessionKey(from.ip, from.port)] {
+            *loaded = sessions->load(key);
+        },
+        [this, from, loaded] {
+            --m_lookupsOut;
+            resumed(from, *loaded);
+            saveChanged();
+        });
+}
+
+void Service::resumed(const Address& from, SessionStore::Loaded& loaded)
+{
+    auto l = m_lookups.find(from);
+    if (l == m_lookups.end())
+        return;
+    std::vector<std::vector<uint8_t>> held = std::move(l->second.held);
+    const int64_t now = m_clock.monotonicMs();
+    if (loaded.outcome == SessionStore::Outcome::Missing) {
+        l->second.held.clear();
+        l->second.out = false;
+        l->second.missingUntilMs = now + kMissingForgetMs;
+        return;
+    }
+    m_lookups.erase(l);
+    if (loaded.outcome == SessionStore::Outcome::Failed) {
+        if (m_failedSaves++ % 100 == 0 && m_log)
+            m_log("a session cannot be read from the shared store: " + m_sessionStore->lastError());
+        return; // the player sends again
+    }
+    if (m_sessions.count(from))
+        return; // a new login came first
+    std::optional<SessionRecord> r = SessionRecord::decode(loaded.state);
+    if (!r || r->state > static_cast<uint8_t>(Session::State::Closed)) {
+        log(from, "a stored session cannot be read; ignored");
+        return;
+    }
+    if (m_sessions.size() >= m_config.maxSessions) {
+        log(from, "stored session not carried on: session limit reached");
+        return;
+    }
+    auto owned = std::make_unique<Session>();
+    Session& s = *owned;
+    s.address = from;
+    s.serial = m_nextSerial++;
+    s.link = Link::resumed(r->link, now);
+    s.connectionNumber = r->connectionNumber;
+    s.clientVersion = r->clientVersion;
+    s.state = static_cast<Session::State>(r->state);
+    s.userId = r->userId;
+    s.userName = r->userName;
+    s.requestedCode = r->requestedCode;
+    s.requestedUserStation = r->requestedUserStation;
+    s.stationCode = r->stationCode;
+    s.userStationId = r->userStationId;
+    s.outstandingEvents = r->outstandingEvents;
+    s.eventsSent = r->eventsSent;
+    s.nextEventId = r->nextEventId;
+    s.bannerCursor = r->bannerCursor;
+    s.spotCursor = r->spotCursor;
+    s.chosenTrack = r->chosenTrack;
+    s.chosenReported = r->chosenReported;
+    s.modem = r->modem;
+    s.echoCounter = r->echoCounter;
+    s.version = loaded.version;
+    s.durableInbound = r->link.lastInbound;
+    s.lastHeardMs = s.lastEchoMs = s.lastReloadMs = now;
+    m_sessions[from] = std::move(owned);
+    ++m_sessionsPerAddress[from.ip];
+    log(s, "session carried on from the shared store at " + std::to_string(r->link.lastInbound) +
+               "/" + std::to_string(r->link.lastOutbound));
+    for (const std::vector<uint8_t>& d : held)
+        receiveOne(from, d);
+}
+
 // ---- Time ----
 
 void Service::tick()
@@ -1031,7 +1360,9 @@ void Service::tick()
     std::vector<std::pair<Address, const char*>> gone;
     for (auto& [address, owned] : m_sessions) {
         Session& s = *owned;
-        Link::Due due = s.link.due(now);
+        // Repeats wait while new messages wait for their save: the player hears
+        // nothing of this session that another instance could not repeat.
+        Link::Due due = s.outbox.empty() ? s.link.due(now) : Link::Due{};
         if (due.lost && now - s.lastHeardMs > int64_t{m_config.lostSilenceSeconds} * 1000) {
             gone.emplace_back(address, "lost (five sends unanswered, nothing heard)");
             continue;
@@ -1075,10 +1406,32 @@ void Service::tick()
         m_lastPruneMs = now;
         m_throttle.prune(now);
     }
+    if (m_sessionStore) {
+        std::erase_if(m_lookups, [now](const auto& l) {
+            return !l.second.out && l.second.missingUntilMs <= now;
+        });
+        if (now - m_lastExpiryMs >= kExpireEveryMs && !m_sessionWorker->busy()) {
+            m_lastExpiryMs = now;
+            m_sessionWorker->submit(
+                [sessions = m_sessionStore, seconds = m_config.sessionTimeoutSeconds] {
+                    sessions->expire(seconds);
+                },
+                [] {});
+        }
+    }
+    saveChanged();
 }
 
 void Service::shutdown(Stop how)
 {
+    if (m_sessionStore && how == Stop::Restart) {
+        // The other instances carry the conversations on: nobody needs to know.
+        saveChanged();
+        if (m_log)
+            m_log("service restarts; " + std::to_string(m_sessions.size()) +
+                  " sessions left to the other instances");
+        return;
+    }
     for (auto& [address, s] : m_sessions) {
         if (s->state != Session::State::Listening)
             continue;
@@ -1086,6 +1439,8 @@ void Service::shutdown(Stop how)
             send(*s, forceDisconnect());
         else
             send(*s, serverText(TextKind::Restarting, kRestartingText));
+        // The last word needs no saved session behind it: the loop ends now.
+        release(*s, s->outbox.size(), 0);
     }
     if (m_log)
         m_log(std::string(how == Stop::Farewell ? "service stops" : "service restarts") + "; " +
@@ -1123,6 +1478,7 @@ void Service::setLibrary(std::shared_ptr<const Library> library)
         if (removed.count(s.stationCode) && !m_library->stations.empty())
             sendServiceStation(s, m_library->stations.front());
     }
+    saveChanged();
     if (m_log && !old->stations.empty())
         m_log("library changed: " + std::to_string(m_library->stations.size()) + " stations, " +
               std::to_string(removed.size()) + " removed");

@@ -10,6 +10,7 @@
 #include "passwords.h"
 #include "platform/clock.h"
 #include "ports.h"
+#include "sessionstore.h"
 #include "store.h"
 #include "throttle.h"
 #include "wire.h"
@@ -60,6 +61,12 @@ public:
     // continuations on the loop, writes are queued in order. Without one, the store
     // is called at once (a local SQLite file).
     void setStoreWorker(Worker* worker) { m_storeWorker = worker; }
+    // Sessions kept in the shared store (sessionstore.h), written on a worker of
+    // their own in batches. What a datagram changed goes out (its acknowledgement,
+    // the answers) only once it is written, so whatever a player has been told,
+    // another instance can carry on; a datagram for a session this instance does
+    // not hold is looked up there. Without one, sessions live in this instance only.
+    void setSessionStore(SessionStore* sessions, Worker* worker);
     std::shared_ptr<const Library> library() const { return m_library; }
 
     void receive(const Address& from, std::span<const uint8_t> datagram);
@@ -80,9 +87,16 @@ public:
 private:
     struct Session;
     struct HeldFrame;
+    struct SaveBatch;
+    struct Lookup
+    {
+        std::vector<std::vector<uint8_t>> held; // datagrams waiting for the answer
+        bool out = false;
+        int64_t missingUntilMs = 0; // the store had none: not asked again until then
+    };
 
     // Store access that may leave the loop; see setStoreWorker.
-    void storeWrite(std::function<void(Store&)> write);
+    void storeWrite(Session& s, std::function<void(Store&)> write);
     template <class T>
     void storeRead(Session& s, std::function<T(Store&)> read,
                    std::function<void(Session&, T&)> then);
@@ -124,7 +138,27 @@ private:
     void sendServiceStation(Session& s, const LibraryStation& st);
     void sendUserStation(Session& s, const Publication& p);
     void send(Session& s, const Outgoing& message);
+    // A datagram of the conversation: sent at once, or once the session is saved.
+    void deliver(Session& s, std::vector<uint8_t> datagram);
+    void changed(Session& s);
+    // Sends what the session's saved state covers; the rest waits for the next save.
+    void release(Session& s, std::size_t count, int32_t inbound);
+
+    // ---- Sessions in the shared store ----
+    void saveChanged();
+    void saved(SaveBatch& batch);
+    // A datagram from an address with no session here: its session is looked up
+    // in the store and the datagrams wait for the answer.
+    void resume(const Address& from, std::span<const uint8_t> datagram);
+    void resumed(const Address& from, SessionStore::Loaded& loaded);
+    // Whether a session may be read again from the store: another instance may
+    // have carried it on meanwhile, and nothing of this copy is left unsaved.
+    bool mayReload(const Session& s, int64_t now) const;
+    SessionRecord record(const Session& s) const;
     void drop(const Address& a, const char* why);
+    // Forgets a session without ending it: its stored copy lives on.
+    void discard(const Address& a);
+    void receiveOne(const Address& from, std::span<const uint8_t> datagram);
     // Finds the session a finished job belongs to: null when it has gone or been
     // replaced by a new conversation meanwhile.
     Session* stillThere(const Address& a, uint64_t serial);
@@ -147,6 +181,18 @@ private:
     std::vector<std::pair<Address, uint64_t>> m_waitingChecks; // sessions and serials
     int64_t m_lastPruneMs = 0;
     uint64_t m_nextSerial = 1;
+
+    SessionStore* m_sessionStore = nullptr;
+    Worker* m_sessionWorker = nullptr;
+    std::vector<std::pair<Address, uint64_t>> m_changed; // sessions with unsaved changes
+    std::vector<uint64_t> m_removals;                    // keys of sessions that said goodbye
+    bool m_saving = false;
+    bool m_sessionsFailing = false; // the last save failed; answers go out unsaved
+    int64_t m_retrySaveMs = 0;
+    std::size_t m_failedSaves = 0;
+    std::unordered_map<Address, Lookup, AddressHash> m_lookups;
+    std::size_t m_lookupsOut = 0;
+    int64_t m_lastExpiryMs = 0;
 };
 
 // The character set the player's forms allow in texts sent to the service.

@@ -1,7 +1,7 @@
 // The whole player when the instance serving it dies: two velkari-server processes
 // on one PostgreSQL store and one shared UDP port, the media on one nginx. The
-// instance holding the player's session is killed outright; the player must find
-// the other one by itself and be heard again.
+// instance holding the player's session is killed outright; the other one must
+// carry the same conversation on and the sound must not stop.
 
 #include "desktop.h"
 #include "server/storetargets.h"
@@ -39,14 +39,19 @@ constexpr StationTrack kTracks[] = {
     {"Low Album", "01 Low.mp3", "Low One", "Artist Low", 523.25},
     {"High Album", "01 High.mp3", "High One", "Artist High", 783.99},
 };
-constexpr int kTrackSeconds = 2;
+// VELKARI_FAILOVER_TRACK_SECONDS makes them longer for measuring by hand.
+int trackSeconds()
+{
+    const char* set = std::getenv("VELKARI_FAILOVER_TRACK_SECONDS");
+    return set && std::atoi(set) > 0 ? std::atoi(set) : 2;
+}
 constexpr int kRecordRate = 22050;
 constexpr double kToneAmplitude = 0.02;
 constexpr double kWindowSeconds = 0.25;
-// How soon sound must be back after an instance dies. The player notices a silent
-// service only when a request goes unanswered five times two seconds apart, so
-// about ten seconds after the track streaming at the kill has ended.
-constexpr double kFailoverSeconds = 15.0;
+// The longest silence allowed once the serving instance dies: the other one
+// carries the session on at the player's next datagram, so no more than one
+// repeat of a request the dead instance swallowed (two seconds).
+constexpr double kSilenceSeconds = 2.0;
 
 std::string nginxPath()
 {
@@ -122,7 +127,7 @@ protected:
             const std::string album = station + "/" + t.album;
             fs::create_directories(album);
             ASSERT_EQ(makeToneTrack(
-                          {album + "/" + t.file, t.title, t.artist, t.album, kTrackSeconds, t.hz},
+                          {album + "/" + t.file, t.title, t.artist, t.album, trackSeconds(), t.hz},
                           m_dir.file("tone.wav")),
                       "");
             jobs +=
@@ -258,7 +263,7 @@ protected:
     std::unique_ptr<Child> m_player;
 };
 
-TEST_F(Failover, ThePlayerOfAKilledInstanceIsHeardAgainFromTheOther)
+TEST_F(Failover, ThePlayerOfAKilledInstancePlaysOnWithoutANewLogin)
 {
     ASSERT_NO_FATAL_FAILURE(makeLibrary());
     ASSERT_NO_FATAL_FAILURE(startNginx());
@@ -299,66 +304,56 @@ TEST_F(Failover, ThePlayerOfAKilledInstanceIsHeardAgainFromTheOther)
 
     // Killed as a track begins, the worst moment for the stream's remainder.
     const size_t chosen = occurrences(m_servers[*first]->log(), " chose track ");
-    ASSERT_TRUE(waitUntil(
-        [&] { return occurrences(m_servers[*first]->log(), " chose track ") > chosen; }, 10s, 20ms))
+    ASSERT_TRUE(
+        waitUntil([&] { return occurrences(m_servers[*first]->log(), " chose track ") > chosen; },
+                  std::chrono::seconds(2 * trackSeconds() + 6), 20ms))
         << "no next track was chosen";
     m_servers[*first]->kill();
     const auto killedAt = Clock::now();
     const size_t killWindow = readRecording(recordingPath, kRecordRate).samples.size() /
                               static_cast<size_t>(kWindowSeconds * kRecordRate);
 
-    // The survivor: the same account logs in again and chooses a track. Nothing
-    // but the track already streaming from nginx can sound before that welcome
-    // (no other instance hands out addresses), so the sound is back where the first
-    // tone after the welcome began.
-    const std::string relogin = m_user + " welcome user " + userId;
-    std::optional<size_t> welcomeWindow;
-    std::optional<double> soundBack;
-    double welcomedAfter = -1;
-    waitUntil(
+    // The survivor carries the same conversation on from the shared store, with no
+    // new login, and goes on choosing tracks with the player.
+    const std::string carried = m_user + " session carried on from the shared store";
+    double carriedAfter = -1;
+    const bool goesOn = waitUntil(
         [&] {
-            const std::vector<bool> w = toneWindows(readRecording(recordingPath, kRecordRate));
             const std::string log = m_servers[survivor]->log();
-            const size_t at = log.find(relogin);
-            if (!welcomeWindow && at != std::string::npos) {
-                welcomeWindow = w.size();
-                welcomedAfter = std::chrono::duration<double>(Clock::now() - killedAt).count();
-            }
-            if (!welcomeWindow)
+            const size_t at = log.find(carried);
+            if (at == std::string::npos)
                 return false;
-            const size_t need = static_cast<size_t>(1.0 / kWindowSeconds);
-            for (size_t i = *welcomeWindow; i + need <= w.size(); ++i)
-                if (std::all_of(w.begin() + long(i), w.begin() + long(i + need),
-                                [](bool b) { return b; })) {
-                    // A tone that began between the welcome and this look at the log.
-                    while (i > killWindow && w[i - 1])
-                        --i;
-                    soundBack = double(i - killWindow) * kWindowSeconds;
-                    break;
-                }
-            return soundBack && log.find(" chose track ", at) != std::string::npos;
+            if (carriedAfter < 0)
+                carriedAfter = std::chrono::duration<double>(Clock::now() - killedAt).count();
+            return occurrences(log.substr(at), " chose track ") >= 3;
         },
-        40s, 250ms);
+        std::chrono::seconds(3 * trackSeconds() + 24), 100ms);
     recorder.stop();
-    // Where the sound stopped: the end of the track streaming at the kill.
     const std::vector<bool> heard = toneWindows(readRecording(recordingPath, kRecordRate));
-    size_t silent = killWindow;
-    while (silent < heard.size() && heard[silent])
-        ++silent;
+    const auto longestSilence = [&](size_t from, size_t to) {
+        size_t longest = 0, run = 0;
+        for (size_t i = from; i < to && i < heard.size(); ++i) {
+            run = heard[i] ? 0 : run + 1;
+            longest = std::max(longest, run);
+        }
+        return double(longest) * kWindowSeconds;
+    };
+    // Between tracks before the kill, for comparison: the first tone on is the start.
+    size_t firstTone = 0;
+    while (firstTone < killWindow && !heard[firstTone])
+        ++firstTone;
+    const double before = longestSilence(firstTone, killWindow);
+    const double after = longestSilence(killWindow, heard.size());
 
     const std::string survivorLog = m_servers[survivor]->log();
-    EXPECT_NE(survivorLog.find("login version 800 as " + m_user), std::string::npos)
-        << "the player did not log in on the other instance";
-    const size_t at = survivorLog.find(relogin);
-    ASSERT_NE(at, std::string::npos) << "the other instance did not welcome user " << userId;
-    EXPECT_NE(survivorLog.find(" chose track ", at), std::string::npos)
-        << "no track was chosen on the other instance";
-    ASSERT_TRUE(soundBack) << "no sound after the kill";
+    ASSERT_TRUE(goesOn) << "the other instance did not carry the conversation on";
+    EXPECT_EQ(survivorLog.find("login version"), std::string::npos)
+        << "the player logged in again at the other instance";
     std::fprintf(stderr,
-                 "failover: the sound stopped %.2f s after the kill, the other instance welcomed "
-                 "the player %.1f s after it, the sound was back %.2f s after it\n",
-                 double(silent - killWindow) * kWindowSeconds, welcomedAfter, *soundBack);
-    EXPECT_LE(*soundBack, kFailoverSeconds);
+                 "failover: the other instance carried the session on %.2f s after the kill; "
+                 "longest silence %.2f s after the kill, %.2f s between tracks before it\n",
+                 carriedAfter, after, before);
+    EXPECT_LE(after, kSilenceSeconds);
     EXPECT_TRUE(m_player->running()) << "the player ended";
 }
 

@@ -1,9 +1,10 @@
-// Two service instances as one service: one PostgreSQL store, one UDP port shared
-// with SO_REUSEPORT. A player whose instance stops reaches the other one with the
-// same socket, logs in again there as the player's reconnect does, and is served:
-// its account is known and the stream address is the survivor's.
+// Service instances as one service on one PostgreSQL store. A player whose
+// instance stops reaches another with the same socket and carries on the same
+// conversation there, numbers and schedule included; with its sessions kept
+// locally, it logs in again there as the player's reconnect does and is served.
 
 #include "fixtures.h"
+#include "passwords.h"
 #include "protocol/accountmessages.h"
 #include "protocol/connectionmessages.h"
 #include "protocol/requests.h"
@@ -11,6 +12,7 @@
 #include "protocol/trackmessages.h"
 #include "scriptedplayer.h"
 #include "server.h"
+#include "store.h"
 #include "storetargets.h"
 #include "support/freeport.h"
 
@@ -29,6 +31,27 @@ using namespace test;
 
 struct Instance
 {
+    void start(const std::filesystem::path& lib, const std::string& store, int port,
+               bool localSessions)
+    {
+        Options o;
+        o.library = lib.string();
+        o.database = store;
+        o.address = o.httpAddress = o.publicHost = "127.0.0.1";
+        o.port = port;
+        o.sharePort = true;
+        o.localSessions = localSessions;
+        o.httpPort = 0;
+        o.hashCost = HashCost::Minimum;
+        o.rescanSeconds = 0;
+        server = std::make_unique<VelkariServer>(o, [this](const std::string& line) {
+            std::lock_guard lock(mutex);
+            log.push_back(line);
+        });
+        std::string error;
+        ASSERT_TRUE(server->start(error)) << error;
+    }
+
     std::mutex mutex;
     std::vector<std::string> log;
     std::unique_ptr<VelkariServer> server;
@@ -43,7 +66,90 @@ struct Instance
     }
 };
 
-TEST(Instances, APlayerWhoseInstanceStopsIsServedByTheOther)
+CLoginMsg loginAs(int32_t connection, const std::string& name, const std::string& password)
+{
+    CLoginMsg::Values v;
+    v.connectionNumber = connection;
+    v.userName = name;
+    v.password = password;
+    v.stationCode = "axis";
+    return CLoginMsg(v);
+}
+
+int firstTrack(const ScriptedPlayer::Message& station)
+{
+    const CStationInfoMsg& info = *station.as<CStationInfoMsg>();
+    return info.trackCount > 0 ? info.trackTable[0] | info.trackTable[1] << 8 : -1;
+}
+
+// Each instance on a port of its own, so the test moves the player (one socket)
+// from one to the other as a balancer would. The conversation goes on wherever
+// the player's datagrams land, back at a first instance that still holds an old
+// copy too, and the played report counts once.
+TEST(Instances, AConversationGoesOnAtWhicheverInstanceTheDatagramsReach)
+{
+    if (!postgresCluster())
+        GTEST_SKIP() << "needs the test PostgreSQL cluster (scripts/test-services)";
+    PostgresDatabase database;
+    TempDir dir;
+    const auto lib = dir.path() / "lib";
+    writeFile(lib / "Jazz" / "station.ini", "code = axis\nname = Late Jazz\n");
+    writeFile(lib / "Jazz" / "01.mp3", taggedTrack("Night Walk", "Ann", "Blue"));
+    Instance a, b;
+    const int portA = velkari::test::freeLoopbackPort(SOCK_DGRAM);
+    ASSERT_NO_FATAL_FAILURE(a.start(lib, database.url(), portA, false));
+    const int portB = velkari::test::freeLoopbackPort(SOCK_DGRAM);
+    ASSERT_NO_FATAL_FAILURE(b.start(lib, database.url(), portB, false));
+    {
+        std::string error;
+        auto store = Store::open(database.url(), error);
+        ASSERT_TRUE(store) << error;
+        NewUser u;
+        u.name = "zoe";
+        u.passwordHash = hashPassword("pw", HashCost::Minimum);
+        ASSERT_TRUE(store->createUser(u));
+    }
+
+    // The player takes every message in order (a number skipped is never taken),
+    // so each wait below also checks that the numbering went on unbroken.
+    ScriptedPlayer player;
+    ASSERT_TRUE(player.connect(static_cast<uint16_t>(portA)));
+    player.send(loginAs(7, "zoe", "pw"));
+    ASSERT_TRUE(player.waitFor(3));
+    auto station = player.waitFor(7);
+    ASSERT_TRUE(station && station->as<CStationInfoMsg>());
+    const int track = firstTrack(*station);
+    ASSERT_GT(track, 0);
+    player.send(CReadyMsg());
+    ASSERT_TRUE(player.waitFor(17));
+    player.send(CTrackChosenMsg(track));
+    ASSERT_TRUE(player.waitFor(9));
+
+    ASSERT_TRUE(player.retarget(static_cast<uint16_t>(portB)));
+    player.send(CReadyMsg());
+    auto event = player.waitFor(17);
+    ASSERT_TRUE(event) << "the other instance did not carry the conversation on";
+    EXPECT_TRUE(b.heard("zoe session carried on from the shared store"));
+    player.send(CTrackChosenMsg(track));
+    ASSERT_TRUE(player.waitFor(9));
+
+    // Back at the first instance, whose copy stopped before the second track.
+    ASSERT_TRUE(player.retarget(static_cast<uint16_t>(portA)));
+    player.send(CTrackPlayedMsg(static_cast<int16_t>(track), "axis"));
+    player.send(CReadyMsg());
+    ASSERT_TRUE(player.waitFor(17)) << "the first instance did not take the conversation back";
+    EXPECT_TRUE(a.heard("zoe read again from the shared store"));
+    player.send(CTrackPlayedMsg(static_cast<int16_t>(track), "axis"));
+    player.send(CReadyMsg());
+    ASSERT_TRUE(player.waitFor(17));
+
+    EXPECT_FALSE(b.heard("login version")) << "the player logged in at the other instance";
+    EXPECT_FALSE(a.heard("logged in again"));
+    // One played report for the track chosen last; the repeat is ignored.
+    EXPECT_EQ(a.server->store().counts().played, 1);
+}
+
+TEST(Instances, WithLocalSessionsAPlayerWhoseInstanceStopsLogsInAtTheOther)
 {
     if (!postgresCluster())
         GTEST_SKIP() << "needs the test PostgreSQL cluster (scripts/test-services)";
@@ -56,23 +162,8 @@ TEST(Instances, APlayerWhoseInstanceStopsIsServedByTheOther)
 
     const int port = velkari::test::freeLoopbackPort(SOCK_DGRAM);
     Instance instances[2];
-    for (Instance& in : instances) {
-        Options o;
-        o.library = lib.string();
-        o.database = database.url();
-        o.address = o.httpAddress = o.publicHost = "127.0.0.1";
-        o.port = port;
-        o.sharePort = true;
-        o.httpPort = 0;
-        o.hashCost = HashCost::Minimum;
-        o.rescanSeconds = 0;
-        in.server = std::make_unique<VelkariServer>(o, [&in](const std::string& line) {
-            std::lock_guard lock(in.mutex);
-            in.log.push_back(line);
-        });
-        std::string error;
-        ASSERT_TRUE(in.server->start(error)) << error;
-    }
+    for (Instance& in : instances)
+        ASSERT_NO_FATAL_FAILURE(in.start(lib, database.url(), port, true));
 
     ScriptedPlayer player;
     ASSERT_TRUE(player.connect(static_cast<uint16_t>(port)));

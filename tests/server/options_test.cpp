@@ -57,6 +57,7 @@ TEST(Options, EveryOptionIsDocumentedAndTakesItsValue)
         {{"--http-address-rate", "0"}, [](const Options& o) { return o.httpAddressRateKiB == 0; }},
         {{"--fast-hashes"}, [](const Options& o) { return o.hashCost == HashCost::Minimum; }},
         {{"--share-port"}, [](const Options& o) { return o.sharePort; }},
+        {{"--local-sessions"}, [](const Options& o) { return o.localSessions; }},
         {{"--ready-file", "r"}, [](const Options& o) { return o.readyFile == "r"; }},
         {{"--quiet"}, [](const Options& o) { return o.quiet; }},
     };

@@ -24,6 +24,9 @@ public:
     {
         return m_socket.open(0) == 0 && m_socket.setPeer("127.0.0.1", serverPort) == 0;
     }
+    // The same socket sends to another port from now on: a balancer that moved
+    // the player to another instance.
+    bool retarget(uint16_t serverPort) { return m_socket.setPeer("127.0.0.1", serverPort) == 0; }
     // A new conversation: numbers start again at 1 in both directions.
     void restart()
     {

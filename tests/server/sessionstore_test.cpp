@@ -1,0 +1,121 @@
+// Sessions as another instance reads them back: the record's bytes, the link's
+// state, and the versioned table on the test PostgreSQL cluster.
+
+#include "sessionstore.h"
+#include "storetargets.h"
+
+#include <gtest/gtest.h>
+
+namespace velkari::server {
+namespace {
+
+using namespace test;
+
+TEST(SessionRecord, ComesBackAsItWasWithItsLinkAndRefusesDamagedBytes)
+{
+    Link link;
+    link.send(welcome(3), 0);
+    std::vector<uint8_t> second = link.send(welcome(4), 0);
+    link.receive(Frame{0, 1, {}}, 0); // the first is acknowledged
+    link.receive(Frame{8, 1, {}}, 0);
+    SessionRecord r;
+    r.connectionNumber = -77;
+    r.state = 2;
+    r.userId = 31;
+    r.userName = "zoe";
+    r.stationCode = "plik";
+    r.userStationId = 5;
+    r.eventsSent = 9;
+    r.nextEventId = 10;
+    r.spotCursor = 3;
+    r.chosenTrack = 12;
+    r.chosenReported = false;
+    r.link = link.state();
+
+    const std::vector<uint8_t> bytes = r.encode();
+    std::optional<SessionRecord> back = SessionRecord::decode(bytes);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->encode(), bytes);
+    EXPECT_EQ(back->userName, "zoe");
+    EXPECT_EQ(back->connectionNumber, -77);
+    EXPECT_FALSE(back->chosenReported);
+    EXPECT_EQ(back->link.lastInbound, 1);
+    EXPECT_EQ(back->link.lastOutbound, 2);
+    EXPECT_EQ(back->link.pending, std::vector<std::vector<uint8_t>>{second});
+
+    // Carried on, the link goes on numbering and repeats the unacknowledged one now.
+    Link resumed = Link::resumed(back->link, 5000);
+    EXPECT_EQ(resumed.due(5000).datagrams, std::vector<std::vector<uint8_t>>{second});
+    EXPECT_EQ(resumed.send(welcome(5), 5000)[1], 3);
+    EXPECT_EQ(resumed.receive(Frame{8, 2, {}}, 5000), Link::Verdict::Handle);
+
+    for (std::size_t cut : {std::size_t{0}, std::size_t{1}, bytes.size() / 2, bytes.size() - 1}) {
+        SCOPED_TRACE(cut);
+        EXPECT_FALSE(SessionRecord::decode(std::span<const uint8_t>(bytes.data(), cut)));
+    }
+    std::vector<uint8_t> longer = bytes;
+    longer.push_back(0);
+    EXPECT_FALSE(SessionRecord::decode(longer));
+    std::vector<uint8_t> otherFormat = bytes;
+    otherFormat[0] = 99;
+    EXPECT_FALSE(SessionRecord::decode(otherFormat));
+}
+
+TEST(SessionStore, AWriteOverAnOlderVersionThanTheStoredOneIsRefused)
+{
+    if (!postgresCluster())
+        GTEST_SKIP() << "needs the test PostgreSQL cluster (scripts/test-services)";
+    PostgresDatabase database;
+    std::string error;
+    auto a = SessionStore::open(database.url(), error);
+    ASSERT_TRUE(a) << error;
+    auto b = SessionStore::open(database.url(), error);
+    ASSERT_TRUE(b) << error;
+    const uint64_t key = sessionKey(0x7F000001, 4000), other = sessionKey(0x7F000001, 4001);
+
+    EXPECT_EQ(a->load(key).outcome, SessionStore::Outcome::Missing);
+    auto first = a->write({{key, 0, {1, 2}}, {other, 0, {9}}}, {});
+    ASSERT_TRUE(first);
+    ASSERT_EQ(first->size(), 2u);
+    const int64_t v1 = (*first)[0];
+    EXPECT_GT(v1, 0);
+
+    // B carries it on; A's copy, still at v1, is stale now.
+    SessionStore::Loaded atB = b->load(key);
+    ASSERT_EQ(atB.outcome, SessionStore::Outcome::Found);
+    EXPECT_EQ(atB.version, v1);
+    EXPECT_EQ(atB.state, (std::vector<uint8_t>{1, 2}));
+    auto byB = b->write({{key, v1, {3}}}, {});
+    ASSERT_TRUE(byB);
+    const int64_t v2 = (*byB)[0];
+    EXPECT_GT(v2, v1);
+    auto byA = a->write({{key, v1, {4}}, {other, (*first)[1], {8}}}, {});
+    ASSERT_TRUE(byA);
+    EXPECT_EQ((*byA)[0], 0) << "a stale copy overwrote the session";
+    EXPECT_GT((*byA)[1], 0);
+    EXPECT_EQ(a->load(key).state, (std::vector<uint8_t>{3}));
+
+    // A new conversation replaces whatever the address had; a goodbye removes it,
+    // before the batch's new conversation of the same address is written.
+    auto fresh = a->write({{key, 0, {5}}}, {key});
+    ASSERT_TRUE(fresh);
+    EXPECT_GT((*fresh)[0], v2);
+    EXPECT_EQ(b->load(key).state, (std::vector<uint8_t>{5}));
+    ASSERT_TRUE(b->write({}, {key}));
+    EXPECT_EQ(a->load(key).outcome, SessionStore::Outcome::Missing);
+
+    EXPECT_TRUE(a->expire(3600));
+    EXPECT_EQ(a->load(other).outcome, SessionStore::Outcome::Found);
+    EXPECT_TRUE(a->expire(0));
+    EXPECT_EQ(a->load(other).outcome, SessionStore::Outcome::Missing);
+}
+
+TEST(SessionStore, OpeningAnUnreachableDatabaseSaysWhy)
+{
+    std::string error;
+    EXPECT_FALSE(SessionStore::open("postgresql://127.0.0.1:1/none?connect_timeout=2", error));
+    EXPECT_FALSE(error.empty());
+}
+
+} // namespace
+} // namespace velkari::server
