@@ -2,6 +2,7 @@
 
 #include "local/playlist.h"
 #include "settings/settingsrecord.h"
+#include "stations/dialogparts_widget.h"
 #include "ui/dialog_style.h"
 #include "ui/skin_layout.h"
 
@@ -15,6 +16,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <algorithm>
@@ -39,31 +41,21 @@ QFont dialogFont()
     return f;
 }
 
-// The title picture: the word on a dark plate lit from the top left.
-QImage titlePicture(const QRect& r, const QColor& colour)
+// A groove like the face's recesses with a metal thumb, and no arrow buttons.
+QString slimScrollBar(const QColor& colour)
 {
-    QImage img(r.size(), QImage::Format_RGB32);
-    img.fill(colour);
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    QRectF plate(0.5, 0.5, r.width() - 1.0, r.height() - 1.0);
-    QLinearGradient g(0, 0, 0, r.height());
-    g.setColorAt(0, colour.darker(170));
-    g.setColorAt(1, colour.darker(260));
-    p.setPen(QPen(colour.lighter(160), 1));
-    p.setBrush(g);
-    p.drawRoundedRect(plate, 4, 4);
-    QFont f(QStringLiteral("Liberation Sans"));
-    f.setPixelSize(r.height() - 12);
-    f.setBold(true);
-    f.setLetterSpacing(QFont::AbsoluteSpacing, 2);
-    p.setFont(f);
-    const QRect text = img.rect().adjusted(10, 0, 0, 0);
-    p.setPen(QColor(0, 0, 0, 140));
-    p.drawText(text.translated(1, 1), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("PLAYLIST"));
-    p.setPen(QColor(190, 235, 255));
-    p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("PLAYLIST"));
-    return img;
+    return QStringLiteral("QScrollBar:vertical { width: 9px; margin: 0; border: none;"
+                          " background: %1; }"
+                          "QScrollBar::handle:vertical { min-height: 16px; margin: 1px;"
+                          " border: 1px solid %2; border-radius: 3px; background:"
+                          " qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 %3, stop:1 %4); }"
+                          "QScrollBar::handle:vertical:hover { background: %3; }"
+                          "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical"
+                          " { height: 0; border: none; }"
+                          "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical"
+                          " { background: none; }")
+        .arg(colour.darker(230).name(), colour.darker(300).name(), colour.lighter(150).name(),
+             colour.darker(110).name());
 }
 
 QString q(const std::string& s)
@@ -130,25 +122,32 @@ void CPictureButton::paintEvent(QPaintEvent*)
     const QPointF shift = down ? QPointF(0.5, 1) : QPointF(0, 0);
     if (m_glyph == Glyph::Text) {
         QFont f(QStringLiteral("DejaVu Sans"));
-        f.setPixelSize(std::max(8, height() - 8));
+        // One size of lettering on every button, the taller Exit too.
+        f.setPixelSize(std::clamp(height() - 8, 8, 10));
         f.setBold(true);
         p.setFont(f);
         p.setPen(ink);
         p.drawText(QRectF(rect()).translated(shift), Qt::AlignCenter, m_label);
         return;
     }
+    // An arrow with the line it moves: these buttons move an entry, they do not
+    // scroll the list.
     const qreal w = width(), h = height();
     QPainterPath arrow;
+    QRectF line;
     if (m_glyph == Glyph::Up) {
-        arrow.moveTo(w / 2, h * 0.28);
-        arrow.lineTo(w * 0.8, h * 0.7);
-        arrow.lineTo(w * 0.2, h * 0.7);
+        arrow.moveTo(w / 2, h * 0.2);
+        arrow.lineTo(w * 0.8, h * 0.55);
+        arrow.lineTo(w * 0.2, h * 0.55);
+        line = QRectF(w * 0.25, h * 0.65, w * 0.5, h * 0.13);
     } else {
-        arrow.moveTo(w / 2, h * 0.72);
-        arrow.lineTo(w * 0.8, h * 0.3);
-        arrow.lineTo(w * 0.2, h * 0.3);
+        arrow.moveTo(w / 2, h * 0.8);
+        arrow.lineTo(w * 0.8, h * 0.45);
+        arrow.lineTo(w * 0.2, h * 0.45);
+        line = QRectF(w * 0.25, h * 0.22, w * 0.5, h * 0.13);
     }
     arrow.closeSubpath();
+    arrow.addRect(line);
     p.setPen(Qt::NoPen);
     p.setBrush(ink);
     p.drawPath(arrow.translated(shift));
@@ -168,7 +167,10 @@ CPlaylistDialog::CPlaylistDialog(PlaylistEditor& editor, const QColor& dialogCol
     setFixedSize(whole.size());
     setModal(false);
 
-    m_title = titlePicture(dlu(7, 7, 163, 20), m_colour);
+    // The title banner the stations, MyStation and review windows carry.
+    const QRect title = dlu(7, 7, 163, 20);
+    m_title =
+        DialogBanner(QStringLiteral("Playlist"), m_colour, title.width(), title.height()).toImage();
 
     auto* hint = new QLabel(QStringLiteral("Here you can create or open a playlist for your MP3 "
                                            "files. Double-click on a file to play it."),
@@ -180,7 +182,12 @@ CPlaylistDialog::CPlaylistDialog(PlaylistEditor& editor, const QColor& dialogCol
     m_list->setObjectName(QStringLiteral("playlist"));
     m_list->setGeometry(dlu(7, 47, 195, 138));
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // One slim scroll control, shown when the list is longer than the box: the
+    // move buttons beside it must not read as a second one.
+    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setTextElideMode(Qt::ElideRight);
+    m_list->verticalScrollBar()->setStyleSheet(slimScrollBar(m_colour));
     m_list->setUniformItemSizes(true);
     connect(m_list, &QListWidget::itemSelectionChanged, this, [this] { m_editor.UpdateButtons(); });
     connect(m_list, &QListWidget::itemDoubleClicked, this, [this] { m_editor.StartSelected(); });
@@ -196,10 +203,12 @@ CPlaylistDialog::CPlaylistDialog(PlaylistEditor& editor, const QColor& dialogCol
     for (int id : {PlaylistDeleteButton, PlaylistUpButton, PlaylistDownButton})
         button(id)->setEnabled(false);
 
-    m_exit = new QPushButton(QStringLiteral("Exit"), this);
+    // Exit wears the same face as the window's other buttons; Enter still ends the
+    // window with it (keyPressEvent).
+    m_exit = new CPictureButton(1, QStringLiteral("Exit"), QStringLiteral("Exit"), G::Text,
+                                m_colour, this);
     m_exit->setGeometry(dlu(164, 217, 50, 14));
-    m_exit->setDefault(true);
-    connect(m_exit, &QPushButton::clicked, this, &CPlaylistDialog::accept);
+    connect(m_exit, &QAbstractButton::clicked, this, &CPlaylistDialog::accept);
 
     m_editor.setView(this);
 }
@@ -337,6 +346,10 @@ void CPlaylistDialog::keyPressEvent(QKeyEvent* e)
 {
     if (e->key() == Qt::Key_Delete && e->modifiers() == Qt::NoModifier) {
         m_editor.DeleteSelected();
+        return;
+    }
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        accept();
         return;
     }
     QDialog::keyPressEvent(e);

@@ -16,7 +16,6 @@
 
 class QLabel;
 class QListWidget;
-class QPushButton;
 
 namespace velkari {
 
@@ -83,7 +82,7 @@ public:
 
     QListWidget& list() const { return *m_list; }
     CPictureButton* button(int id) const;
-    QPushButton& exitButton() const { return *m_exit; }
+    CPictureButton& exitButton() const { return *m_exit; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -99,7 +98,7 @@ private:
     QColor m_colour;
     QImage m_title;
     QListWidget* m_list = nullptr;
-    QPushButton* m_exit = nullptr;
+    CPictureButton* m_exit = nullptr;
     std::vector<CPictureButton*> m_buttons;
 };
 

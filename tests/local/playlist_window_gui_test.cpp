@@ -11,6 +11,7 @@
 
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -199,6 +200,28 @@ TEST_F(PlaylistWindowTest, ExitAndEscapeAskWhenChangedThenHideKeepingTheList)
     QTest::mouseClick(&again.exitButton(), Qt::LeftButton);
     EXPECT_EQ(dialogs.questions, 2);
     EXPECT_FALSE(again.isVisible());
+}
+
+TEST_F(PlaylistWindowTest, OneButtonStyleAndOneSlimScrollControlShownWhenNeeded)
+{
+    load("/a.mp3\n/b.mp3\n");
+    CPlaylistDialog& w = shown();
+    EXPECT_TRUE(w.findChildren<QPushButton*>().isEmpty()) << "a stock button among the skinned";
+    EXPECT_EQ(w.findChildren<CPictureButton*>().size(), 8);
+    QScrollBar& bar = *w.list().verticalScrollBar();
+    EXPECT_FALSE(bar.isVisible()) << "a scroll control for a list that fits";
+
+    std::string many;
+    for (int i = 0; i < 40; ++i)
+        many += "/track" + std::to_string(i) + ".mp3\n";
+    load(many);
+    w.setLines(playlist.displayLines());
+    QApplication::processEvents();
+    EXPECT_TRUE(bar.isVisible());
+    EXPECT_LE(bar.width(), 10);
+
+    QTest::keyClick(&w, Qt::Key_Return);
+    EXPECT_FALSE(w.isVisible()) << "Enter ends the window as Exit does";
 }
 
 TEST_F(PlaylistWindowTest, RestoreOpensTheFirstEntryWithoutPlayingInAHiddenWindow)
