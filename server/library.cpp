@@ -281,15 +281,21 @@ std::shared_ptr<const Library> LibraryScanner::scan(std::vector<std::string>& wa
                 c.album = printable(tags.album, 120);
                 const std::string rel = fs::relative(file, m_root, ec).generic_string();
                 auto id = m_store.trackId(rel);
+                auto artist = m_store.artistId(c.artist);
+                auto album = c.album.empty() ? Fetched<int32_t>(0)
+                                             : m_store.albumId(c.artist + "\n" + c.album);
+                // Left out of this scan, not given another artist: the next scan asks again.
+                if (id.failed() || artist.failed() || album.failed()) {
+                    warnings.push_back("the store cannot give " + rel + " its ids now; left out");
+                    continue;
+                }
                 if (!id) {
                     warnings.push_back("no track id left for " + rel);
                     continue;
                 }
                 c.trackId = *id;
-                c.artistId = static_cast<int16_t>(m_store.artistId(c.artist).value_or(0));
-                if (!c.album.empty())
-                    c.albumId = static_cast<int16_t>(
-                        m_store.albumId(c.artist + "\n" + c.album).value_or(0));
+                c.artistId = static_cast<int16_t>(artist.value_or(0));
+                c.albumId = static_cast<int16_t>(album.value_or(0));
             }
             LibraryTrack t;
             t.cover = findCover(root, file, dir);

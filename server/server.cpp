@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <netinet/in.h>
 #include <poll.h>
@@ -172,12 +173,17 @@ bool VelkariServer::start(std::string& error)
 
     p->transport = std::make_unique<UdpTransport>(p->udpFd);
     p->worker = std::make_unique<ThreadWorker>(m_options.hashThreads, 256);
+    p->worker->setFailureLog(m_log);
     p->service =
         std::make_unique<Service>(config, *p->store, p->clock, *p->transport, *p->worker, eventLog);
     p->service->setPeerLog(peerLog);
+    // Problems reach the log even when events do not (--quiet).
+    p->service->setProblemLog(m_log);
+    p->store->setProblemLog(m_log);
     if (p->store->shared()) {
         p->storeWorker = std::make_unique<ThreadWorker>(1, 20000);
         p->storeWorker->finishQueuedOnStop();
+        p->storeWorker->setFailureLog(m_log);
         p->service->setStoreWorker(p->storeWorker.get());
         if (!m_options.localSessions) {
             p->sessions = SessionStore::open(m_options.database, error);
@@ -188,6 +194,7 @@ bool VelkariServer::start(std::string& error)
             }
             p->sessionWorker = std::make_unique<ThreadWorker>(1, 4096);
             p->sessionWorker->finishQueuedOnStop();
+            p->sessionWorker->setFailureLog(m_log);
             p->service->setSessionStore(p->sessions.get(), p->sessionWorker.get());
         }
     }
@@ -337,7 +344,8 @@ void VelkariServer::loop()
     int64_t lastTick = p.clock.monotonicMs();
     int64_t lastRatings = lastTick;
     uint8_t buffer[kHeaderSize + kMaxPayload + 1];
-    while (!m_stopping) {
+    // One turn: what it must wait for, the worker's answers, the datagrams, the ticks.
+    const auto turn = [&] {
         pollfd fds[5] = {{p.udpFd, POLLIN, 0},
                          {p.worker->notifyFd(), POLLIN, 0},
                          {m_wakeFd, POLLIN, 0},
@@ -389,6 +397,14 @@ void VelkariServer::loop()
         if (scanned) {
             p.shared.set(scanned);
             p.service->setLibrary(std::move(scanned));
+        }
+    };
+    while (!m_stopping) {
+        // Nothing thrown ends the loop: the turn is logged and the next one runs.
+        try {
+            turn();
+        } catch (const std::exception& e) {
+            m_log(std::string("internal error, carrying on: ") + e.what());
         }
     }
     p.service->shutdown(m_stopHow);

@@ -10,6 +10,17 @@ namespace velkari::server {
 
 namespace {
 
+// How long a player's request waits for a store that cannot answer (a database
+// restarting), asked again every kStoreRetryMs, before the player is told.
+constexpr int64_t kStorePatienceMs = 15000;
+constexpr int64_t kStoreRetryMs = 1000;
+// For a request the player repeats by itself: the failure is answered at once.
+constexpr int64_t kNoPatience = INT64_MIN / 2;
+// Lost reports are told to the log at most this often.
+constexpr int64_t kLostWritesReportMs = 10000;
+const char* const kStoreUnavailableText =
+    "Velkari cannot reach its records just now. Your player will reconnect by itself in a "
+    "moment.";
 constexpr std::size_t kMaxUserName = 31; // the login's 32-byte field
 constexpr std::size_t kMaxPassword = 15; // the login's 16-byte field
 constexpr std::size_t kMaxEmail = 40;
@@ -112,14 +123,15 @@ struct Service::Session
     int32_t echoCounter = 0;
     std::function<void(Session&)> waitingCheck; // a password check held back
     bool toldWaiting = false;
-    bool storeWaiting = false;  // a store read is out; later frames wait for it
-    std::deque<HeldFrame> held; // acknowledged, to be handled in order
+    bool storeWaiting = false;        // a store read is out; later frames wait for it
+    bool loginUnacknowledged = false; // until the store has looked the name up
+    std::deque<HeldFrame> held;       // acknowledged, to be handled in order
 
     // With sessions in the shared store:
     int64_t version = 0;  // of the stored copy this one continues; 0 before the first save
     bool changed = false; // in m_changed
     std::deque<std::vector<uint8_t>> outbox;          // datagrams waiting for the save
-    std::vector<std::function<void(Store&)>> reports; // stored with the save
+    std::vector<std::function<bool(Store&)>> reports; // stored with the save
     int32_t durableInbound = 0; // the last inbound number whose handling is saved
     int64_t lastReloadMs = 0;
 };
@@ -130,7 +142,7 @@ struct Service::SaveBatch
     std::vector<std::pair<Address, uint64_t>> sessions; // in the order of writes
     std::vector<std::size_t> outboxCounts;
     std::vector<int32_t> inbounds;
-    std::vector<std::function<void(Store&)>> reports;
+    std::vector<std::function<bool(Store&)>> reports;
     std::vector<uint64_t> removals;
     std::optional<std::vector<int64_t>> versions;
 };
@@ -196,7 +208,7 @@ void Service::release(Session& s, std::size_t count, int32_t inbound)
     s.durableInbound = std::max(s.durableInbound, inbound);
 }
 
-void Service::storeWrite(Session& s, std::function<void(Store&)> write)
+void Service::storeWrite(Session& s, std::function<bool(Store&)> write)
 {
     if (m_sessionStore) {
         // Stored before the session is, so a report the player was told of has
@@ -206,46 +218,113 @@ void Service::storeWrite(Session& s, std::function<void(Store&)> write)
         return;
     }
     if (!m_storeWorker) {
-        write(m_store);
+        if (!write(m_store))
+            m_writesLost.fetch_add(1, std::memory_order_relaxed);
         return;
     }
     if (m_storeWorker->busy()) {
         // The store has fallen far behind (unreachable, say): a report is lost
-        // rather than the loop held up; the log counts them.
-        if (m_droppedWrites++ % 1000 == 0 && m_log)
-            m_log("store unreachable or slow: " + std::to_string(m_droppedWrites) +
-                  " reports not stored");
+        // rather than the loop held up; tick() tells the log how many.
+        m_writesLost.fetch_add(1, std::memory_order_relaxed);
         return;
     }
-    // The work holds the store, not the service: it may still run while the
-    // service is being taken down.
-    m_storeWorker->submit([&store = m_store, write = std::move(write)] { write(store); }, [] {});
+    // The work holds the store and the count, not the service: it may still run
+    // while the service is being taken down.
+    m_storeWorker->submit(
+        [&store = m_store, &lost = m_writesLost, write = std::move(write)] {
+            if (!write(store))
+                lost.fetch_add(1, std::memory_order_relaxed);
+        },
+        [] {});
 }
 
 template <class T>
-void Service::storeRead(Session& s, std::function<T(Store&)> read,
-                        std::function<void(Session&, T&)> then)
+void Service::storeRead(Session& s, std::function<Fetched<T>(Store&)> read,
+                        std::function<void(Session&, Fetched<T>&)> then, int64_t firstTryMs)
 {
+    if (firstTryMs == -1)
+        firstTryMs = m_clock.monotonicMs();
+    s.storeWaiting = true;
+    const auto answered = [this, read, then, firstTryMs](Session& again, Fetched<T>& value) {
+        if (value.failed() && m_clock.monotonicMs() - firstTryMs < kStorePatienceMs) {
+            // A database that restarts is back in a moment: ask again soon. The
+            // player waits meanwhile, as for any slow answer.
+            m_storeRetries.push_back({m_clock.monotonicMs() + kStoreRetryMs, again.address,
+                                      again.serial, [this, read, then, firstTryMs](Session& later) {
+                                          storeRead<T>(later, read, then, firstTryMs);
+                                      }});
+            return;
+        }
+        const Address from = again.address;
+        const uint64_t serial = again.serial;
+        again.storeWaiting = false;
+        then(again, value);
+        handleHeld(from, serial);
+        saveChanged();
+    };
     if (!m_storeWorker) {
-        T value = read(m_store);
-        then(s, value);
+        Fetched<T> value = read(m_store);
+        answered(s, value);
         return;
     }
-    s.storeWaiting = true;
-    auto value = std::make_shared<std::optional<T>>();
+    auto value = std::make_shared<Fetched<T>>();
     const Address from = s.address;
     const uint64_t serial = s.serial;
     m_storeWorker->submit(
-        [&store = m_store, value, read = std::move(read)] { *value = read(store); },
-        [this, from, serial, value, then = std::move(then)] {
-            Session* again = stillThere(from, serial);
-            if (!again)
-                return;
-            again->storeWaiting = false;
-            then(*again, **value);
-            handleHeld(from, serial);
-            saveChanged();
+        [&store = m_store, value, read] {
+            try {
+                *value = read(store);
+            } catch (const std::exception&) {
+                *value = Fetched<T>::failure(); // asked again like any failure
+            }
+        },
+        [this, from, serial, value, answered] {
+            if (Session* again = stillThere(from, serial))
+                answered(*again, *value);
         });
+}
+
+void Service::retryStoreReads(int64_t now)
+{
+    std::vector<StoreRetry> due;
+    std::erase_if(m_storeRetries, [&](StoreRetry& r) {
+        if (r.dueMs > now)
+            return false;
+        due.push_back(std::move(r));
+        return true;
+    });
+    for (StoreRetry& r : due)
+        if (Session* s = stillThere(r.address, r.serial))
+            r.again(*s);
+}
+
+void Service::reportLostWrites(int64_t now)
+{
+    if (now - m_lostReportedMs < kLostWritesReportMs)
+        return;
+    m_lostReportedMs = now;
+    const uint64_t lost = m_writesLost.load(std::memory_order_relaxed);
+    if (lost == m_lostReported)
+        return;
+    const LogSink& sink = m_problemLog ? m_problemLog : m_log;
+    if (sink)
+        sink("store: " + std::to_string(lost - m_lostReported) + " reports not stored (" +
+             std::to_string(lost) + " since start)");
+    m_lostReported = lost;
+}
+
+void Service::storeCannotAnswer(Session& s, const char* what)
+{
+    log(s, std::string("the store cannot answer (") + what + "); the player is asked to come back");
+    send(s, serverText(TextKind::Restarting, kStoreUnavailableText));
+    s.state = Session::State::Closed;
+}
+
+void Service::acknowledgeLogin(Session& s)
+{
+    s.loginUnacknowledged = false;
+    s.link.receive(Frame{static_cast<int8_t>(ClientType::Login), 1, {}}, m_clock.monotonicMs());
+    deliver(s, ackDatagram(1));
 }
 
 void Service::handleHeld(const Address& from, uint64_t serial)
@@ -440,13 +519,15 @@ void Service::handle(Session& s, const Frame& f)
         break;
     case ClientType::BannerClicked:
         if (auto id = parseShort(f.payload); id && m_library->banner(*id)) {
-            storeWrite(s, [user = s.userId, id = *id](Store& st) { st.addBannerClick(user, id); });
+            storeWrite(
+                s, [user = s.userId, id = *id](Store& st) { return st.addBannerClick(user, id); });
             log(s, "banner " + std::to_string(*id) + " clicked");
         }
         break;
     case ClientType::ArtistInfo:
         if (auto id = parseShort(f.payload); id && m_library->artists.count(*id)) {
-            storeWrite(s, [user = s.userId, id = *id](Store& st) { st.addArtistVisit(user, id); });
+            storeWrite(
+                s, [user = s.userId, id = *id](Store& st) { return st.addArtistVisit(user, id); });
             log(s, "artist info " + std::to_string(*id));
         }
         break;
@@ -464,6 +545,8 @@ void Service::onLogin(const Address& from, const Frame& f)
     std::optional<LoginRequest> login = parseLogin(f.payload);
     if (it != m_sessions.end() && login &&
         it->second->connectionNumber == login->connectionNumber) {
+        if (it->second->loginUnacknowledged)
+            return; // its name is still being looked up
         // The same conversation's login again: its acknowledgement was lost.
         it->second->lastHeardMs = m_clock.monotonicMs();
         m_transport.sendTo(from, ackDatagram(1));
@@ -501,20 +584,27 @@ void Service::onLogin(const Address& from, const Frame& f)
     s.lastHeardMs = s.lastEchoMs = m_clock.monotonicMs();
     m_sessions[from] = std::move(owned);
     ++m_sessionsPerAddress[from.ip];
-    s.link.receive(f, s.lastHeardMs);
-    deliver(s, ackDatagram(1));
     log(s, "login version " + std::to_string(login->clientVersion) +
                (checksPassword ? " as " + login->userName : " without an account") +
                (login->stationCode.empty() ? "" : " station " + login->stationCode));
 
     if (!checksPassword) {
+        acknowledgeLogin(s);
         welcomed(s, 0, {});
         s.state = Session::State::NeedAccount;
     } else {
-        storeRead<std::optional<UserRecord>>(
+        // Acknowledged once the store has looked the name up: a store that cannot
+        // answer leaves the login unanswered, and the player sends it again.
+        s.loginUnacknowledged = true;
+        storeRead<UserRecord>(
             s, [name = login->userName](Store& st) { return st.userByName(name); },
-            [this, name = login->userName,
-             password = login->password](Session& s, std::optional<UserRecord>& user) {
+            [this, name = login->userName, password = login->password](Session& s,
+                                                                       Fetched<UserRecord>& user) {
+                if (user.failed()) {
+                    drop(s.address, "the store cannot answer; the login is left unanswered");
+                    return;
+                }
+                acknowledgeLogin(s);
                 if (!user) {
                     s.userName = name;
                     refuse(s, RegistrationReason::NobodyByThatName);
@@ -533,7 +623,8 @@ void Service::onLogin(const Address& from, const Frame& f)
                                    again.state = Session::State::Listening;
                                    sendStations(again);
                                });
-            });
+            },
+            kNoPatience);
     }
 }
 
@@ -628,9 +719,13 @@ void Service::onRegister(Session& s, std::span<const uint8_t> payload)
         refuse(s, RegistrationReason::BadCharacters);
         return;
     }
-    storeRead<std::optional<UserRecord>>(
+    storeRead<UserRecord>(
         s, [name = r->userName](Store& st) { return st.userByName(name); },
-        [this, req = *r](Session& s, std::optional<UserRecord>& existing) {
+        [this, req = *r](Session& s, Fetched<UserRecord>& existing) {
+            if (existing.failed()) {
+                storeCannotAnswer(s, "registration");
+                return;
+            }
             s.jobRunning = true;
             if (existing) {
                 // The same name and password again is a player that forgot it
@@ -676,9 +771,13 @@ void Service::createAccount(Session& s, const RegisterRequest& r)
                             saveChanged();
                             return;
                         }
-                        storeRead<std::optional<int32_t>>(
+                        storeRead<int32_t>(
                             *again, [user](Store& st) { return st.createUser(*user); },
-                            [this, user](Session& again, std::optional<int32_t>& id) {
+                            [this, user](Session& again, Fetched<int32_t>& id) {
+                                if (id.failed()) {
+                                    storeCannotAnswer(again, "registration");
+                                    return;
+                                }
                                 if (!id) {
                                     refuse(again, RegistrationReason::NameTaken);
                                     return;
@@ -705,9 +804,13 @@ void Service::onExistingAccount(Session& s, std::span<const uint8_t> payload)
         refuse(s, RegistrationReason::NobodyByThatName);
         return;
     }
-    storeRead<std::optional<UserRecord>>(
+    storeRead<UserRecord>(
         s, [name = r->userName](Store& st) { return st.userByName(name); },
-        [this, password = r->password](Session& s, std::optional<UserRecord>& user) {
+        [this, password = r->password](Session& s, Fetched<UserRecord>& user) {
+            if (user.failed()) {
+                storeCannotAnswer(s, "account login");
+                return;
+            }
             if (!user) {
                 refuse(s, RegistrationReason::NobodyByThatName);
                 return;
@@ -771,10 +874,12 @@ void Service::sendStation(Session& s, const std::string& code, int32_t userStati
         return;
     }
     if (userStationId > 0) {
-        storeRead<std::optional<Publication>>(
+        storeRead<Publication>(
             s, [userStationId](Store& st) { return st.publicationById(userStationId); },
-            [this, missing](Session& s, std::optional<Publication>& p) {
-                if (p)
+            [this, missing](Session& s, Fetched<Publication>& p) {
+                if (p.failed())
+                    send(s, serverText(TextKind::OneTime, kStoreUnavailableText));
+                else if (p)
                     sendUserStation(s, *p);
                 else
                     missing(s);
@@ -850,10 +955,12 @@ void Service::onOpenUserStation(Session& s, std::span<const uint8_t> payload)
         nobody(s);
         return;
     }
-    storeRead<std::optional<Publication>>(
+    storeRead<Publication>(
         s, [name = *name](Store& st) { return st.publicationByName(name); },
-        [this, nobody](Session& s, std::optional<Publication>& p) {
-            if (p)
+        [this, nobody](Session& s, Fetched<Publication>& p) {
+            if (p.failed())
+                send(s, serverText(TextKind::OneTime, kStoreUnavailableText));
+            else if (p)
                 sendUserStation(s, *p);
             else
                 nobody(s);
@@ -907,7 +1014,7 @@ void Service::onTrackChosen(Session& s, int16_t trackId)
     s.chosenTrack = t->id;
     s.chosenReported = false;
     storeWrite(s, [user = s.userId, id = t->id, code = s.stationCode](Store& st) {
-        st.addPlay(user, id, code, false);
+        return st.addPlay(user, id, code, false);
     });
 
     const std::string base = m_config.webBase();
@@ -987,8 +1094,9 @@ void Service::onRate(Session& s, std::span<const uint8_t> payload)
             log(s, "rating " + std::to_string(rating) + " out of range; ignored");
             return;
         }
-        storeWrite(
-            s, [user = s.userId, track, rating](Store& st) { st.setRating(user, track, rating); });
+        storeWrite(s, [user = s.userId, track, rating](Store& st) {
+            return st.setRating(user, track, rating);
+        });
         log(s, "rated track " + std::to_string(track) + " " + std::to_string(rating));
     };
     if (!r->hadRating) {
@@ -996,9 +1104,13 @@ void Service::onRate(Session& s, std::span<const uint8_t> payload)
         return;
     }
     // A change: the player sends the difference to the rating it had.
-    storeRead<std::optional<int>>(
+    storeRead<int>(
         s, [user = s.userId, track = r->trackId](Store& st) { return st.rating(user, track); },
-        [this, rate, change = r->value](Session& s, std::optional<int>& old) {
+        [this, rate, change = r->value](Session& s, Fetched<int>& old) {
+            if (old.failed()) {
+                log(s, "rating change lost: the store cannot answer");
+                return;
+            }
             if (!old) {
                 log(s, "rating change for a track not rated here; ignored");
                 return;
@@ -1019,7 +1131,7 @@ void Service::onTrackPlayed(Session& s, std::span<const uint8_t> payload)
     }
     s.chosenReported = true;
     storeWrite(s, [user = s.userId, id = p->trackId, code = p->stationCode](Store& st) {
-        st.addPlay(user, id, code, true);
+        return st.addPlay(user, id, code, true);
     });
     log(s, "played track " + std::to_string(p->trackId));
 }
@@ -1034,7 +1146,7 @@ void Service::onUsage(Session& s, std::span<const uint8_t> payload)
         if (u.minutes < 0 || !printableText(u.code, false))
             continue;
         storeWrite(s, [user = s.userId, code = u.code, minutes = u.minutes](Store& st) {
-            st.addUsage(user, code, minutes);
+            return st.addUsage(user, code, minutes);
         });
         summary += " " + u.code + "=" + std::to_string(u.minutes);
     }
@@ -1057,8 +1169,9 @@ void Service::onReview(Session& s, std::span<const uint8_t> payload)
     std::string text = r->text;
     std::erase(text, '\r');
     storeWrite(s, [user = s.userId, id = t->id, artist = t->artistId, rating = r->rating,
-                   subject = r->subject,
-                   text](Store& st) { st.addReview(user, id, artist, rating, subject, text); });
+                   subject = r->subject, text](Store& st) {
+        return st.addReview(user, id, artist, rating, subject, text);
+    });
     send(s, serverText(TextKind::OneTime, "Thanks for your review of " + t->artist + "!"));
     log(s, "reviewed artist " + std::to_string(t->artistId) + " " + std::to_string(r->rating));
 }
@@ -1069,7 +1182,7 @@ void Service::onMyStation(Session& s, std::span<const uint8_t> payload)
     if (!m)
         return;
     if (m->tracks.empty()) {
-        storeWrite(s, [user = s.userId](Store& st) { st.withdraw(user); });
+        storeWrite(s, [user = s.userId](Store& st) { return st.withdraw(user); });
         log(s, "MyStation withdrawn");
         return;
     }
@@ -1095,19 +1208,29 @@ void Service::onMyStation(Session& s, std::span<const uint8_t> payload)
             tracks.emplace_back(t.trackId, std::clamp<int>(t.weight, 0, 15));
     struct Outcome
     {
-        std::optional<Publication> before;
-        std::optional<int32_t> id;
+        Fetched<Publication> before;
+        Fetched<int32_t> id;
     };
     storeRead<Outcome>(
         s,
         [user = s.userId, name = m->name, genre = m->genre, comments = m->comments,
-         tracks](Store& st) {
+         tracks](Store& st) -> Fetched<Outcome> {
             Outcome o;
             o.before = st.publicationByName(name);
+            if (o.before.failed())
+                return Fetched<Outcome>::failure();
             o.id = st.publish(user, name, genre, comments, tracks);
+            if (o.id.failed())
+                return Fetched<Outcome>::failure();
             return o;
         },
-        [this, name = m->name, count = tracks.size()](Session& s, Outcome& o) {
+        [this, name = m->name, count = tracks.size()](Session& s, Fetched<Outcome>& answer) {
+            if (answer.failed()) {
+                send(s, serverText(TextKind::OneTime, kStoreUnavailableText));
+                log(s, "MyStation not published: the store cannot answer");
+                return;
+            }
+            Outcome& o = *answer;
             if (!o.id) {
                 send(s, stationTaken(o.before ? o.before->ownerName : std::string(kServiceOwner)));
                 log(s, "MyStation name '" + name + "' is taken");
@@ -1203,9 +1326,10 @@ void Service::saveChanged()
         return;
     m_saving = true;
     m_sessionWorker->submit(
-        [batch, sessions = m_sessionStore, &store = m_store] {
+        [batch, sessions = m_sessionStore, &store = m_store, &lost = m_writesLost] {
             for (auto& report : batch->reports)
-                report(store);
+                if (!report(store))
+                    lost.fetch_add(1, std::memory_order_relaxed);
             batch->versions = sessions->write(batch->writes, batch->removals);
         },
         [this, batch] {
@@ -1357,6 +1481,8 @@ void Service::resumed(const Address& from, SessionStore::Loaded& loaded)
 void Service::tick()
 {
     const int64_t now = m_clock.monotonicMs();
+    retryStoreReads(now);
+    reportLostWrites(now);
     std::vector<std::pair<Address, const char*>> gone;
     for (auto& [address, owned] : m_sessions) {
         Session& s = *owned;

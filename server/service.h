@@ -15,6 +15,7 @@
 #include "throttle.h"
 #include "wire.h"
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -55,6 +56,9 @@ public:
 
     // Lines about what one player did go here instead of to the log, when set.
     void setPeerLog(PeerLogSink log) { m_peerLog = std::move(log); }
+    // Problems an operator must see even when events are not logged (--quiet):
+    // reports the store did not take, counted per interval.
+    void setProblemLog(LogSink log) { m_problemLog = std::move(log); }
     void setLibrary(std::shared_ptr<const Library> library);
     // A store across the network (PostgreSQL) is reached on a worker of its own, one
     // call after another, so that the loop never waits on it: reads answer through
@@ -83,6 +87,8 @@ public:
     void shutdown(Stop how);
 
     std::size_t sessionCount() const { return m_sessions.size(); }
+    // Reports (plays, ratings, usage, visits, reviews) the store did not take.
+    uint64_t writesLost() const { return m_writesLost.load(std::memory_order_relaxed); }
 
 private:
     struct Session;
@@ -95,11 +101,19 @@ private:
         int64_t missingUntilMs = 0; // the store had none: not asked again until then
     };
 
-    // Store access that may leave the loop; see setStoreWorker.
-    void storeWrite(Session& s, std::function<void(Store&)> write);
+    // Store access that may leave the loop; see setStoreWorker. A write that
+    // answers false is counted as lost. A read the store cannot answer is asked
+    // again for a while (from firstTryMs on) before `then` sees the failure.
+    void storeWrite(Session& s, std::function<bool(Store&)> write);
     template <class T>
-    void storeRead(Session& s, std::function<T(Store&)> read,
-                   std::function<void(Session&, T&)> then);
+    void storeRead(Session& s, std::function<Fetched<T>(Store&)> read,
+                   std::function<void(Session&, Fetched<T>&)> then, int64_t firstTryMs = -1);
+    void retryStoreReads(int64_t now);
+    void reportLostWrites(int64_t now);
+    // Tells the player the service cannot serve it now, as a restart does: it
+    // logs in again by itself, its account as it is.
+    void storeCannotAnswer(Session& s, const char* what);
+    void acknowledgeLogin(Session& s);
     // The frames that arrived while a read was out, in order, until another read
     // goes out or none are left.
     void handleHeld(const Address& from, uint64_t serial);
@@ -171,8 +185,19 @@ private:
     Transport& m_transport;
     Worker& m_worker;
     Worker* m_storeWorker = nullptr;
-    std::size_t m_droppedWrites = 0;
+    struct StoreRetry
+    {
+        int64_t dueMs;
+        Address address;
+        uint64_t serial;
+        std::function<void(Session&)> again;
+    };
+    std::vector<StoreRetry> m_storeRetries;
+    std::atomic<uint64_t> m_writesLost{0};
+    uint64_t m_lostReported = 0;
+    int64_t m_lostReportedMs = 0;
     LogSink m_log;
+    LogSink m_problemLog;
     PeerLogSink m_peerLog;
     std::shared_ptr<const Library> m_library;
     std::unordered_map<Address, std::unique_ptr<Session>, AddressHash> m_sessions;

@@ -3,7 +3,6 @@
 #include "sqlengine.h"
 
 #include <ctime>
-#include <stdexcept>
 
 namespace velkari::server {
 
@@ -146,49 +145,63 @@ private:
     std::unique_ptr<SqlStatement> m_s;
 };
 
-void migrate(SqlEngine& db)
+// Brings the schema up to date; the message of the first failure in error.
+bool migrate(SqlEngine& db, std::string& error)
 {
     const bool postgres = db.kind() == SqlEngine::Kind::Postgres;
+    const auto fail = [&] {
+        error = db.lastError();
+        return false;
+    };
     if (postgres) {
         // Instances starting together: one brings the schema up to date, the others wait.
-        db.exec("SELECT pg_advisory_lock(3167)");
-    } else {
-        db.exec(
-            "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON;");
+        if (!db.exec("SELECT pg_advisory_lock(3167)"))
+            return fail();
+    } else if (!db.exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA "
+                        "foreign_keys = ON;")) {
+        return fail();
     }
-    try {
-        db.exec("CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY)");
-        int current = 0;
-        {
-            Query q(db, "SELECT COALESCE(MAX(version), 0) FROM schema_migrations");
-            if (q.step())
-                current = static_cast<int>(q.integer(0));
-        }
-        for (const Migration& m : kMigrations) {
-            if (m.version <= current)
-                continue;
-            db.exec("BEGIN");
-            try {
-                db.exec(postgres ? m.postgres : m.sqlite);
-                Query done(db, "INSERT INTO schema_migrations (version) VALUES (?)");
-                done.bind(m.version);
-                done.step();
-                if (done.failed())
-                    throw std::runtime_error("cannot record schema version " +
-                                             std::to_string(m.version));
-                db.exec("COMMIT");
-            } catch (...) {
-                db.exec("ROLLBACK");
-                throw;
-            }
-        }
-    } catch (...) {
+    const auto unlock = [&] {
         if (postgres)
-            db.exec("SELECT pg_advisory_unlock(3167)");
-        throw;
+            (void)db.exec("SELECT pg_advisory_unlock(3167)");
+    };
+    if (!db.exec("CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY)")) {
+        fail();
+        unlock();
+        return false;
     }
-    if (postgres)
-        db.exec("SELECT pg_advisory_unlock(3167)");
+    int current = 0;
+    {
+        Query q(db, "SELECT COALESCE(MAX(version), 0) FROM schema_migrations");
+        if (q.step())
+            current = static_cast<int>(q.integer(0));
+        else if (q.failed()) {
+            fail();
+            unlock();
+            return false;
+        }
+    }
+    for (const Migration& m : kMigrations) {
+        if (m.version <= current)
+            continue;
+        bool done = db.exec("BEGIN") && db.exec(postgres ? m.postgres : m.sqlite);
+        if (done) {
+            Query record(db, "INSERT INTO schema_migrations (version) VALUES (?)");
+            record.bind(m.version);
+            record.step();
+            done = !record.failed();
+        }
+        done = done && db.exec("COMMIT");
+        if (!done) {
+            fail();
+            (void)db.exec("ROLLBACK");
+            error = "schema version " + std::to_string(m.version) + ": " + error;
+            unlock();
+            return false;
+        }
+    }
+    unlock();
+    return true;
 }
 
 } // namespace
@@ -196,17 +209,14 @@ void migrate(SqlEngine& db)
 std::unique_ptr<Store> Store::open(const std::string& target, std::string& error)
 {
     std::unique_ptr<SqlEngine> db = SqlEngine::open(target, error);
-    if (!db)
+    if (!db || !migrate(*db, error))
         return nullptr;
-    try {
-        migrate(*db);
-        std::unique_ptr<Store> store(new Store(std::move(db)));
-        store->refreshRatings();
-        return store;
-    } catch (const std::exception& e) {
-        error = e.what();
+    std::unique_ptr<Store> store(new Store(std::move(db)));
+    if (!store->refreshRatings()) {
+        error = store->m_db->lastError();
         return nullptr;
     }
+    return store;
 }
 
 Store::Store(std::unique_ptr<SqlEngine> db) : m_db(std::move(db)) {}
@@ -218,53 +228,118 @@ bool Store::shared() const
     return m_db->kind() == SqlEngine::Kind::Postgres;
 }
 
-void Store::refreshRatings()
+void Store::setProblemLog(LogSink log)
+{
+    std::lock_guard lock(m_logMutex);
+    m_problemLog = std::move(log);
+}
+
+void Store::problem(const std::string& text)
+{
+    std::lock_guard lock(m_logMutex);
+    if (m_problemLog)
+        m_problemLog("store: " + text);
+}
+
+bool Store::attempt(const char* what, const Retry& again, const std::function<bool()>& work)
+{
+    if (work())
+        return true;
+    if (!m_db->connectionLost()) {
+        problem(std::string(what) + " failed: " + m_db->lastError());
+        return false;
+    }
+    const std::string lost = m_db->lastError();
+    if (!m_db->reconnect()) {
+        problem(std::string(what) + " failed, the database is unreachable: " + m_db->lastError());
+        return false;
+    }
+    if (again == Retry::Never) {
+        problem(std::string(what) + " may not have been stored: the connection was lost (" + lost +
+                "); connected again");
+        return false;
+    }
+    problem("the connection to the database was lost (" + lost + "); connected again");
+    if (work())
+        return true;
+    problem(std::string(what) + " failed: " + m_db->lastError());
+    return false;
+}
+
+bool Store::transaction(const char* what, const std::function<bool()>& work)
+{
+    Retry again = Retry::Safe;
+    return attempt(what, again, [&] {
+        again = Retry::Safe;
+        if (!m_db->exec("BEGIN"))
+            return false;
+        const auto undo = [&] {
+            if (!m_db->connectionLost())
+                (void)m_db->exec("ROLLBACK");
+            return false;
+        };
+        if (!work())
+            return undo();
+        // Lost during COMMIT, the transaction may have been done: not again.
+        again = Retry::Never;
+        return m_db->exec("COMMIT") || undo();
+    });
+}
+
+bool Store::refreshRatings()
 {
     std::map<int32_t, RatingSummary> fresh;
     {
         std::lock_guard lock(m_mutex);
-        Query s(*m_db, "SELECT track_id, COUNT(*), SUM(rating) FROM ratings GROUP BY track_id");
-        while (s.step())
-            fresh[static_cast<int32_t>(s.integer(0))] =
-                RatingSummary{static_cast<int>(s.integer(1)), static_cast<int>(s.integer(2))};
-        if (s.failed())
-            return;
+        const bool ok = attempt("reading the ratings", Retry::Safe, [&] {
+            fresh.clear();
+            Query s(*m_db, "SELECT track_id, COUNT(*), SUM(rating) FROM ratings GROUP BY track_id");
+            while (s.step())
+                fresh[static_cast<int32_t>(s.integer(0))] =
+                    RatingSummary{static_cast<int>(s.integer(1)), static_cast<int>(s.integer(2))};
+            return !s.failed();
+        });
+        if (!ok)
+            return false;
     }
     std::lock_guard lock(m_ratingsMutex);
     m_ratings = std::move(fresh);
+    return true;
 }
 
-std::optional<int32_t> Store::idFor(const char* table, const std::string& key)
+Fetched<int32_t> Store::idFor(const char* table, const std::string& key)
 {
     std::lock_guard lock(m_mutex);
     // Table names come from this file only.
     const std::string select = std::string("SELECT id FROM ") + table + " WHERE key = ?";
-    const auto existing = [&]() -> std::optional<int64_t> {
-        Query s(*m_db, select);
-        s.bind(key);
-        if (s.step())
-            return s.integer(0);
-        return std::nullopt;
-    };
-    if (auto id = existing())
-        return static_cast<int32_t>(*id);
     // Another instance on the same store may add the same key at the same moment:
     // the key is unique, so one insert wins and both read its id.
     const std::string insert = std::string("INSERT INTO ") + table +
                                " (key) VALUES (?) ON CONFLICT (key) DO NOTHING RETURNING id";
     std::optional<int64_t> id;
-    {
+    const auto existing = [&] {
+        Query s(*m_db, select);
+        s.bind(key);
+        if (s.step())
+            id = s.integer(0);
+        return !s.failed();
+    };
+    const bool answered = attempt("an id", Retry::Safe, [&] {
+        id.reset();
+        if (!existing())
+            return false;
+        if (id)
+            return true;
         Query s(*m_db, insert);
         s.bind(key);
         if (s.step())
             id = s.integer(0);
         else if (s.failed())
-            return std::nullopt;
-    }
-    if (!id)
-        id = existing();
-    if (!id)
-        return std::nullopt;
+            return false;
+        return id || existing();
+    });
+    if (!answered || !id)
+        return Fetched<int32_t>::failure();
     if (*id > kMaxWireId) {
         const std::string undo = std::string("DELETE FROM ") + table + " WHERE id = ?";
         Query d(*m_db, undo);
@@ -275,90 +350,136 @@ std::optional<int32_t> Store::idFor(const char* table, const std::string& key)
     return static_cast<int32_t>(*id);
 }
 
-std::optional<int32_t> Store::trackId(const std::string& path)
+Fetched<int32_t> Store::trackId(const std::string& path)
 {
     return idFor("tracks", path);
 }
 
-std::optional<int32_t> Store::artistId(const std::string& name)
+Fetched<int32_t> Store::artistId(const std::string& name)
 {
     return idFor("artists", name);
 }
 
-std::optional<int32_t> Store::albumId(const std::string& name)
+Fetched<int32_t> Store::albumId(const std::string& name)
 {
     return idFor("albums", name);
 }
 
-std::optional<int32_t> Store::bannerId(const std::string& path)
+Fetched<int32_t> Store::bannerId(const std::string& path)
 {
     return idFor("banners", path);
 }
 
-std::optional<int32_t> Store::spotId(const std::string& path)
+Fetched<int32_t> Store::spotId(const std::string& path)
 {
     return idFor("spots", path);
 }
 
-std::optional<UserRecord> Store::userByName(const std::string& name)
+namespace {
+
+// The found value, none, or the failure of a read that was not answered.
+template <class T> Fetched<T> answer(bool answered, std::optional<T>& row)
 {
-    std::lock_guard lock(m_mutex);
-    Query s(*m_db, "SELECT id, name, password_hash FROM users WHERE lower(name) = lower(?)");
-    s.bind(name);
-    if (!s.step())
+    if (!answered)
+        return Fetched<T>::failure();
+    if (!row)
         return std::nullopt;
-    return UserRecord{static_cast<int32_t>(s.integer(0)), s.text(1), s.text(2)};
+    return std::move(*row);
 }
 
-std::optional<UserRecord> Store::userById(int32_t id)
+} // namespace
+
+Fetched<UserRecord> Store::userByName(const std::string& name)
 {
     std::lock_guard lock(m_mutex);
-    Query s(*m_db, "SELECT id, name, password_hash FROM users WHERE id = ?");
-    s.bind(id);
-    if (!s.step())
-        return std::nullopt;
-    return UserRecord{static_cast<int32_t>(s.integer(0)), s.text(1), s.text(2)};
+    std::optional<UserRecord> user;
+    const bool answered = attempt("looking up a user", Retry::Safe, [&] {
+        user.reset();
+        Query s(*m_db, "SELECT id, name, password_hash FROM users WHERE lower(name) = lower(?)");
+        s.bind(name);
+        if (s.step())
+            user = UserRecord{static_cast<int32_t>(s.integer(0)), s.text(1), s.text(2)};
+        return !s.failed();
+    });
+    return answer(answered, user);
 }
 
-std::optional<int32_t> Store::createUser(const NewUser& u)
+Fetched<UserRecord> Store::userById(int32_t id)
 {
     std::lock_guard lock(m_mutex);
-    Query s(*m_db, "INSERT INTO users (name, password_hash, email, speed, age, music, zip, male, "
-                   "mailings, created) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id");
-    s.bind(u.name).bind(u.passwordHash).bind(u.email).bind(u.speed).bind(u.age).bind(u.music);
-    s.bind(u.zip).bind(int64_t{u.male}).bind(int64_t{u.mailings}).bind(now());
-    if (!s.step())
-        return std::nullopt;
-    return static_cast<int32_t>(s.integer(0));
+    std::optional<UserRecord> user;
+    const bool answered = attempt("looking up a user", Retry::Safe, [&] {
+        user.reset();
+        Query s(*m_db, "SELECT id, name, password_hash FROM users WHERE id = ?");
+        s.bind(id);
+        if (s.step())
+            user = UserRecord{static_cast<int32_t>(s.integer(0)), s.text(1), s.text(2)};
+        return !s.failed();
+    });
+    return answer(answered, user);
 }
 
-std::optional<int> Store::rating(int32_t userId, int32_t trackId)
+Fetched<int32_t> Store::createUser(const NewUser& u)
 {
     std::lock_guard lock(m_mutex);
-    Query s(*m_db, "SELECT rating FROM ratings WHERE user_id = ? AND track_id = ?");
-    s.bind(userId).bind(trackId);
-    if (!s.step())
-        return std::nullopt;
-    return static_cast<int>(s.integer(0));
+    std::optional<int32_t> id;
+    // A name taken is no row, not an error: an error is the store failing. Not
+    // repeated after a lost answer: the account may exist, and the second try
+    // would call the player's own new name taken.
+    const bool answered = attempt("registering a user", Retry::Never, [&] {
+        id.reset();
+        Query s(*m_db,
+                "INSERT INTO users (name, password_hash, email, speed, age, music, zip, male, "
+                "mailings, created) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT DO "
+                "NOTHING RETURNING id");
+        s.bind(u.name).bind(u.passwordHash).bind(u.email).bind(u.speed).bind(u.age).bind(u.music);
+        s.bind(u.zip).bind(int64_t{u.male}).bind(int64_t{u.mailings}).bind(now());
+        if (s.step())
+            id = static_cast<int32_t>(s.integer(0));
+        return !s.failed();
+    });
+    return answer(answered, id);
 }
 
-void Store::setRating(int32_t userId, int32_t trackId, int rating)
+Fetched<int> Store::rating(int32_t userId, int32_t trackId)
 {
     std::lock_guard lock(m_mutex);
-    std::optional<int> old;
-    {
+    std::optional<int> value;
+    const bool answered = attempt("reading a rating", Retry::Safe, [&] {
+        value.reset();
         Query s(*m_db, "SELECT rating FROM ratings WHERE user_id = ? AND track_id = ?");
         s.bind(userId).bind(trackId);
         if (s.step())
-            old = static_cast<int>(s.integer(0));
-    }
-    Query s(*m_db, "INSERT INTO ratings (user_id, track_id, rating, updated) VALUES (?, ?, ?, ?) "
-                   "ON CONFLICT (user_id, track_id) DO UPDATE SET rating = excluded.rating, "
-                   "updated = excluded.updated");
-    s.bind(userId).bind(trackId).bind(rating).bind(now());
-    s.step();
-    if (s.failed())
-        return;
+            value = static_cast<int>(s.integer(0));
+        return !s.failed();
+    });
+    return answer(answered, value);
+}
+
+bool Store::setRating(int32_t userId, int32_t trackId, int rating)
+{
+    std::lock_guard lock(m_mutex);
+    std::optional<int> old;
+    const bool stored = transaction("a rating", [&] {
+        old.reset();
+        {
+            Query s(*m_db, "SELECT rating FROM ratings WHERE user_id = ? AND track_id = ?");
+            s.bind(userId).bind(trackId);
+            if (s.step())
+                old = static_cast<int>(s.integer(0));
+            if (s.failed())
+                return false;
+        }
+        Query s(*m_db,
+                "INSERT INTO ratings (user_id, track_id, rating, updated) VALUES (?, ?, ?, ?) "
+                "ON CONFLICT (user_id, track_id) DO UPDATE SET rating = excluded.rating, "
+                "updated = excluded.updated");
+        s.bind(userId).bind(trackId).bind(rating).bind(now());
+        s.step();
+        return !s.failed();
+    });
+    if (!stored)
+        return false;
     std::lock_guard ratingsLock(m_ratingsMutex);
     RatingSummary& sum = m_ratings[trackId];
     if (old) {
@@ -367,6 +488,7 @@ void Store::setRating(int32_t userId, int32_t trackId, int rating)
         ++sum.count;
         sum.sum += rating;
     }
+    return true;
 }
 
 std::map<int32_t, RatingSummary> Store::ratingSummaries()
@@ -382,187 +504,238 @@ RatingSummary Store::ratingSummary(int32_t trackId)
     return it == m_ratings.end() ? RatingSummary{} : it->second;
 }
 
-void Store::addReview(int32_t userId, int32_t trackId, int32_t artistId, int rating,
+bool Store::addReview(int32_t userId, int32_t trackId, int32_t artistId, int rating,
                       const std::string& subject, const std::string& text)
 {
     std::lock_guard lock(m_mutex);
-    Query s(*m_db, "INSERT INTO reviews (user_id, track_id, artist_id, rating, subject, body, "
-                   "created) VALUES (?, ?, ?, ?, ?, ?, ?)");
-    s.bind(userId).bind(trackId).bind(artistId).bind(rating).bind(subject).bind(text).bind(now());
-    s.step();
+    return attempt("a review", Retry::Never, [&] {
+        Query s(*m_db, "INSERT INTO reviews (user_id, track_id, artist_id, rating, subject, body, "
+                       "created) VALUES (?, ?, ?, ?, ?, ?, ?)");
+        s.bind(userId).bind(trackId).bind(artistId).bind(rating).bind(subject).bind(text).bind(
+            now());
+        s.step();
+        return !s.failed();
+    });
 }
 
-std::vector<Review> Store::reviewsOfArtist(int32_t artistId)
+Fetched<std::vector<Review>> Store::reviewsOfArtist(int32_t artistId)
 {
     std::lock_guard lock(m_mutex);
-    Query s(*m_db, "SELECT r.id, COALESCE(u.name, ''), r.track_id, r.artist_id, r.rating, "
-                   "r.subject, r.body, r.created FROM reviews r LEFT JOIN users u ON u.id = "
-                   "r.user_id WHERE r.artist_id = ? ORDER BY r.id DESC");
-    s.bind(artistId);
-    std::vector<Review> out;
-    while (s.step())
-        out.push_back(Review{static_cast<int32_t>(s.integer(0)), s.text(1),
-                             static_cast<int32_t>(s.integer(2)), static_cast<int32_t>(s.integer(3)),
-                             static_cast<int>(s.integer(4)), s.text(5), s.text(6), s.integer(7)});
-    return out;
+    std::optional<std::vector<Review>> out;
+    const bool answered = attempt("reading reviews", Retry::Safe, [&] {
+        out.emplace();
+        Query s(*m_db, "SELECT r.id, COALESCE(u.name, ''), r.track_id, r.artist_id, r.rating, "
+                       "r.subject, r.body, r.created FROM reviews r LEFT JOIN users u ON u.id = "
+                       "r.user_id WHERE r.artist_id = ? ORDER BY r.id DESC");
+        s.bind(artistId);
+        while (s.step())
+            out->push_back(
+                Review{static_cast<int32_t>(s.integer(0)), s.text(1),
+                       static_cast<int32_t>(s.integer(2)), static_cast<int32_t>(s.integer(3)),
+                       static_cast<int>(s.integer(4)), s.text(5), s.text(6), s.integer(7)});
+        return !s.failed();
+    });
+    return answer(answered, out);
 }
 
-void Store::addPlay(int32_t userId, int32_t trackId, const std::string& station, bool reported)
+bool Store::addPlay(int32_t userId, int32_t trackId, const std::string& station, bool reported)
 {
     std::lock_guard lock(m_mutex);
-    Query s(*m_db, "INSERT INTO plays (user_id, track_id, station, reported, at) VALUES (?, ?, ?, "
-                   "?, ?)");
-    s.bind(userId).bind(trackId).bind(station).bind(int64_t{reported}).bind(now());
-    s.step();
+    return attempt("a play", Retry::Never, [&] {
+        Query s(*m_db, "INSERT INTO plays (user_id, track_id, station, reported, at) VALUES (?, "
+                       "?, ?, ?, ?)");
+        s.bind(userId).bind(trackId).bind(station).bind(int64_t{reported}).bind(now());
+        s.step();
+        return !s.failed();
+    });
 }
 
-int Store::playCount(int32_t trackId)
+Fetched<int> Store::playCount(int32_t trackId)
 {
     std::lock_guard lock(m_mutex);
-    Query s(*m_db, "SELECT COUNT(*) FROM plays WHERE track_id = ? AND reported = 1");
-    s.bind(trackId);
-    return s.step() ? static_cast<int>(s.integer(0)) : 0;
+    std::optional<int> count;
+    const bool answered = attempt("counting plays", Retry::Safe, [&] {
+        Query s(*m_db, "SELECT COUNT(*) FROM plays WHERE track_id = ? AND reported = 1");
+        s.bind(trackId);
+        count = s.step() ? static_cast<int>(s.integer(0)) : 0;
+        return !s.failed();
+    });
+    return answer(answered, count);
 }
 
-void Store::addUsage(int32_t userId, const std::string& station, int32_t minutes)
+bool Store::addUsage(int32_t userId, const std::string& station, int32_t minutes)
 {
     std::lock_guard lock(m_mutex);
-    Query s(*m_db, "INSERT INTO usage (user_id, station, minutes, at) VALUES (?, ?, ?, ?)");
-    s.bind(userId).bind(station).bind(minutes).bind(now());
-    s.step();
+    return attempt("a usage report", Retry::Never, [&] {
+        Query s(*m_db, "INSERT INTO usage (user_id, station, minutes, at) VALUES (?, ?, ?, ?)");
+        s.bind(userId).bind(station).bind(minutes).bind(now());
+        s.step();
+        return !s.failed();
+    });
 }
 
-void Store::addArtistVisit(int32_t userId, int32_t artistId)
+bool Store::addArtistVisit(int32_t userId, int32_t artistId)
 {
     std::lock_guard lock(m_mutex);
-    Query s(*m_db, "INSERT INTO artist_visits (user_id, artist_id, at) VALUES (?, ?, ?)");
-    s.bind(userId).bind(artistId).bind(now());
-    s.step();
+    return attempt("an artist visit", Retry::Never, [&] {
+        Query s(*m_db, "INSERT INTO artist_visits (user_id, artist_id, at) VALUES (?, ?, ?)");
+        s.bind(userId).bind(artistId).bind(now());
+        s.step();
+        return !s.failed();
+    });
 }
 
-int Store::artistVisits(int32_t artistId)
+Fetched<int> Store::artistVisits(int32_t artistId)
 {
     std::lock_guard lock(m_mutex);
-    Query s(*m_db, "SELECT COUNT(*) FROM artist_visits WHERE artist_id = ?");
-    s.bind(artistId);
-    return s.step() ? static_cast<int>(s.integer(0)) : 0;
+    std::optional<int> count;
+    const bool answered = attempt("counting artist visits", Retry::Safe, [&] {
+        Query s(*m_db, "SELECT COUNT(*) FROM artist_visits WHERE artist_id = ?");
+        s.bind(artistId);
+        count = s.step() ? static_cast<int>(s.integer(0)) : 0;
+        return !s.failed();
+    });
+    return answer(answered, count);
 }
 
-void Store::addBannerClick(int32_t userId, int32_t bannerId)
+bool Store::addBannerClick(int32_t userId, int32_t bannerId)
 {
     std::lock_guard lock(m_mutex);
-    Query s(*m_db, "INSERT INTO banner_clicks (user_id, banner_id, at) VALUES (?, ?, ?)");
-    s.bind(userId).bind(bannerId).bind(now());
-    s.step();
+    return attempt("a banner click", Retry::Never, [&] {
+        Query s(*m_db, "INSERT INTO banner_clicks (user_id, banner_id, at) VALUES (?, ?, ?)");
+        s.bind(userId).bind(bannerId).bind(now());
+        s.step();
+        return !s.failed();
+    });
 }
 
-void Store::addShopVisit(int32_t userId, int32_t artistId, int32_t trackId,
+bool Store::addShopVisit(int32_t userId, int32_t artistId, int32_t trackId,
                          const std::string& station)
 {
     std::lock_guard lock(m_mutex);
-    Query s(*m_db, "INSERT INTO shop_visits (user_id, artist_id, track_id, station, at) VALUES "
-                   "(?, ?, ?, ?, ?)");
-    s.bind(userId).bind(artistId).bind(trackId).bind(station).bind(now());
-    s.step();
+    return attempt("a shop visit", Retry::Never, [&] {
+        Query s(*m_db, "INSERT INTO shop_visits (user_id, artist_id, track_id, station, at) "
+                       "VALUES (?, ?, ?, ?, ?)");
+        s.bind(userId).bind(artistId).bind(trackId).bind(station).bind(now());
+        s.step();
+        return !s.failed();
+    });
 }
 
-std::optional<int32_t> Store::publish(int32_t userId, const std::string& name,
-                                      const std::string& genre, const std::string& comments,
-                                      const std::vector<std::pair<int32_t, int>>& tracks)
+Fetched<int32_t> Store::publish(int32_t userId, const std::string& name, const std::string& genre,
+                                const std::string& comments,
+                                const std::vector<std::pair<int32_t, int>>& tracks)
 {
     std::lock_guard lock(m_mutex);
-    {
-        Query s(*m_db, "SELECT user_id FROM publications WHERE lower(name) = lower(?)");
-        s.bind(name);
-        if (s.step() && s.integer(0) != userId)
-            return std::nullopt;
-    }
-    m_db->exec("BEGIN");
-    int64_t id = 0;
-    {
-        Query s(*m_db, "INSERT INTO publications (user_id, name, genre, comments, updated) VALUES "
-                       "(?, ?, ?, ?, ?) ON CONFLICT (user_id) DO UPDATE SET name = excluded.name, "
-                       "genre = excluded.genre, comments = excluded.comments, updated = "
-                       "excluded.updated RETURNING id");
-        s.bind(userId).bind(name).bind(genre).bind(comments).bind(now());
-        if (!s.step()) {
-            m_db->exec("ROLLBACK");
-            return std::nullopt;
+    std::optional<int32_t> id;
+    const bool answered = transaction("a publication", [&] {
+        id.reset();
+        {
+            Query s(*m_db, "SELECT user_id FROM publications WHERE lower(name) = lower(?)");
+            s.bind(name);
+            const bool row = s.step();
+            if (s.failed())
+                return false;
+            if (row && s.integer(0) != userId)
+                return true; // taken: nothing written, none answered
         }
-        id = s.integer(0);
-        while (s.step()) {
+        {
+            Query s(*m_db,
+                    "INSERT INTO publications (user_id, name, genre, comments, updated) VALUES "
+                    "(?, ?, ?, ?, ?) ON CONFLICT (user_id) DO UPDATE SET name = excluded.name, "
+                    "genre = excluded.genre, comments = excluded.comments, updated = "
+                    "excluded.updated RETURNING id");
+            s.bind(userId).bind(name).bind(genre).bind(comments).bind(now());
+            if (!s.step())
+                return false;
+            id = static_cast<int32_t>(s.integer(0));
+            while (s.step()) {
+            }
+            if (s.failed())
+                return false;
         }
-    }
-    {
-        Query s(*m_db, "DELETE FROM publication_tracks WHERE publication_id = ?");
-        s.bind(id);
-        s.step();
-    }
-    int position = 0;
-    for (const auto& [track, weight] : tracks) {
-        Query s(*m_db,
-                "INSERT INTO publication_tracks (publication_id, position, track_id, weight) "
-                "VALUES (?, ?, ?, ?)");
-        s.bind(id).bind(position++).bind(track).bind(weight);
-        s.step();
-    }
-    m_db->exec("COMMIT");
-    return static_cast<int32_t>(id);
+        {
+            Query s(*m_db, "DELETE FROM publication_tracks WHERE publication_id = ?");
+            s.bind(*id);
+            s.step();
+            if (s.failed())
+                return false;
+        }
+        int position = 0;
+        for (const auto& [track, weight] : tracks) {
+            Query s(*m_db,
+                    "INSERT INTO publication_tracks (publication_id, position, track_id, weight) "
+                    "VALUES (?, ?, ?, ?)");
+            s.bind(*id).bind(position++).bind(track).bind(weight);
+            s.step();
+            if (s.failed())
+                return false;
+        }
+        return true;
+    });
+    return answer(answered, id);
 }
 
-void Store::withdraw(int32_t userId)
+bool Store::withdraw(int32_t userId)
 {
     std::lock_guard lock(m_mutex);
-    m_db->exec("BEGIN");
-    {
-        Query s(*m_db, "DELETE FROM publication_tracks WHERE publication_id IN (SELECT id FROM "
-                       "publications WHERE user_id = ?)");
-        s.bind(userId);
-        s.step();
-    }
-    {
+    return transaction("withdrawing a publication", [&] {
+        {
+            Query s(*m_db, "DELETE FROM publication_tracks WHERE publication_id IN (SELECT id "
+                           "FROM publications WHERE user_id = ?)");
+            s.bind(userId);
+            s.step();
+            if (s.failed())
+                return false;
+        }
         Query s(*m_db, "DELETE FROM publications WHERE user_id = ?");
         s.bind(userId);
         s.step();
-    }
-    m_db->exec("COMMIT");
+        return !s.failed();
+    });
 }
 
-std::optional<Publication> Store::publicationWhere(const char* where, const std::string& text,
-                                                   int64_t number)
+Fetched<Publication> Store::publicationWhere(const char* where, const std::string& text,
+                                             int64_t number)
 {
     std::string sql = std::string("SELECT p.id, p.user_id, COALESCE(u.name, ''), p.name, p.genre, "
                                   "p.comments FROM publications p LEFT JOIN users u ON u.id = "
                                   "p.user_id WHERE ") +
                       where;
-    Query s(*m_db, sql);
-    if (text.empty())
-        s.bind(number);
-    else
-        s.bind(text);
-    if (!s.step())
-        return std::nullopt;
-    Publication p{static_cast<int32_t>(s.integer(0)),
-                  static_cast<int32_t>(s.integer(1)),
-                  s.text(2),
-                  s.text(3),
-                  s.text(4),
-                  s.text(5),
-                  {}};
-    loadPublicationTracks(p);
-    return p;
+    std::optional<Publication> found;
+    const bool answered = attempt("reading a publication", Retry::Safe, [&] {
+        found.reset();
+        Query s(*m_db, sql);
+        if (text.empty())
+            s.bind(number);
+        else
+            s.bind(text);
+        if (!s.step())
+            return !s.failed();
+        found = Publication{static_cast<int32_t>(s.integer(0)),
+                            static_cast<int32_t>(s.integer(1)),
+                            s.text(2),
+                            s.text(3),
+                            s.text(4),
+                            s.text(5),
+                            {}};
+        return loadPublicationTracks(*found);
+    });
+    return answer(answered, found);
 }
 
-void Store::loadPublicationTracks(Publication& p)
+bool Store::loadPublicationTracks(Publication& p)
 {
+    p.tracks.clear();
     Query s(*m_db, "SELECT track_id, weight FROM publication_tracks WHERE publication_id = ? ORDER "
                    "BY position");
     s.bind(p.id);
     while (s.step())
         p.tracks.emplace_back(static_cast<int32_t>(s.integer(0)), static_cast<int>(s.integer(1)));
+    return !s.failed();
 }
 
-std::optional<Publication> Store::publicationByName(const std::string& name)
+Fetched<Publication> Store::publicationByName(const std::string& name)
 {
     if (name.empty())
         return std::nullopt;
@@ -570,46 +743,61 @@ std::optional<Publication> Store::publicationByName(const std::string& name)
     return publicationWhere("lower(p.name) = lower(?)", name, 0);
 }
 
-std::optional<Publication> Store::publicationById(int32_t id)
+Fetched<Publication> Store::publicationById(int32_t id)
 {
     std::lock_guard lock(m_mutex);
     return publicationWhere("p.id = ?", {}, id);
 }
 
-std::vector<Publication> Store::publications()
+Fetched<std::vector<Publication>> Store::publications()
 {
     std::lock_guard lock(m_mutex);
-    std::vector<Publication> out;
-    Query s(*m_db, "SELECT p.id, p.user_id, COALESCE(u.name, ''), p.name, p.genre, p.comments FROM "
-                   "publications p LEFT JOIN users u ON u.id = p.user_id ORDER BY p.name");
-    while (s.step())
-        out.push_back(Publication{static_cast<int32_t>(s.integer(0)),
-                                  static_cast<int32_t>(s.integer(1)),
-                                  s.text(2),
-                                  s.text(3),
-                                  s.text(4),
-                                  s.text(5),
-                                  {}});
-    for (Publication& p : out)
-        loadPublicationTracks(p);
-    return out;
+    std::optional<std::vector<Publication>> out;
+    const bool answered = attempt("reading the publications", Retry::Safe, [&] {
+        out.emplace();
+        Query s(*m_db, "SELECT p.id, p.user_id, COALESCE(u.name, ''), p.name, p.genre, "
+                       "p.comments FROM publications p LEFT JOIN users u ON u.id = p.user_id "
+                       "ORDER BY p.name");
+        while (s.step())
+            out->push_back(Publication{static_cast<int32_t>(s.integer(0)),
+                                       static_cast<int32_t>(s.integer(1)),
+                                       s.text(2),
+                                       s.text(3),
+                                       s.text(4),
+                                       s.text(5),
+                                       {}});
+        if (s.failed())
+            return false;
+        for (Publication& p : *out)
+            if (!loadPublicationTracks(p))
+                return false;
+        return true;
+    });
+    return answer(answered, out);
 }
 
-StoreCounts Store::counts()
+Fetched<StoreCounts> Store::counts()
 {
     std::lock_guard lock(m_mutex);
-    auto one = [&](const char* sql) {
-        Query s(*m_db, sql);
-        return s.step() ? static_cast<int>(s.integer(0)) : 0;
-    };
-    StoreCounts c;
-    c.users = one("SELECT COUNT(*) FROM users");
-    c.chosen = one("SELECT COUNT(*) FROM plays WHERE reported = 0");
-    c.played = one("SELECT COUNT(*) FROM plays WHERE reported = 1");
-    c.ratings = one("SELECT COUNT(*) FROM ratings");
-    c.reviews = one("SELECT COUNT(*) FROM reviews");
-    c.publications = one("SELECT COUNT(*) FROM publications");
-    return c;
+    std::optional<StoreCounts> c;
+    const bool answered = attempt("counting", Retry::Safe, [&] {
+        bool ok = true;
+        auto one = [&](const char* sql) {
+            Query s(*m_db, sql);
+            const int n = s.step() ? static_cast<int>(s.integer(0)) : 0;
+            ok = ok && !s.failed();
+            return n;
+        };
+        c.emplace();
+        c->users = one("SELECT COUNT(*) FROM users");
+        c->chosen = one("SELECT COUNT(*) FROM plays WHERE reported = 0");
+        c->played = one("SELECT COUNT(*) FROM plays WHERE reported = 1");
+        c->ratings = one("SELECT COUNT(*) FROM ratings");
+        c->reviews = one("SELECT COUNT(*) FROM reviews");
+        c->publications = one("SELECT COUNT(*) FROM publications");
+        return ok;
+    });
+    return answer(answered, c);
 }
 
 } // namespace velkari::server

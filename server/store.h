@@ -5,8 +5,15 @@
 // database that several service instances share; the schema is brought up to date
 // at open; every statement has bound parameters. Safe to call from any thread:
 // calls are serialised on one connection.
+//
+// Every call says what happened: a read is found, not found or failed (Fetched),
+// a write stored or not (false). A connection the database closed is opened again
+// and the call tried once more where that cannot do a thing twice.
+
+#include "ports.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -17,6 +24,42 @@
 namespace velkari::server {
 
 class SqlEngine;
+
+// The answer of a read: a value, none, or failed() when the store could not
+// answer at all (the database unreachable, a statement refused). Tests as true
+// only when found, so a failure never reads as "there is none" by accident:
+// callers that care ask failed() first.
+template <class T> class Fetched
+{
+public:
+    Fetched() = default;
+    Fetched(std::nullopt_t) {}
+    Fetched(T value) : m_value(std::move(value)) {}
+    static Fetched failure()
+    {
+        Fetched f;
+        f.m_failed = true;
+        return f;
+    }
+
+    bool failed() const { return m_failed; }
+    bool found() const { return m_value.has_value(); }
+    explicit operator bool() const { return found(); }
+    const T& operator*() const { return *m_value; }
+    T& operator*() { return *m_value; }
+    const T* operator->() const { return &*m_value; }
+    T* operator->() { return &*m_value; }
+    const std::optional<T>& value() const { return m_value; }
+    T value_or(T fallback) const { return m_value.value_or(std::move(fallback)); }
+
+    bool operator==(const Fetched&) const = default;
+    bool operator==(const T& other) const { return m_value && *m_value == other; }
+    bool operator==(const std::optional<T>& other) const { return !m_failed && m_value == other; }
+
+private:
+    std::optional<T> m_value;
+    bool m_failed = false;
+};
 
 struct UserRecord
 {
@@ -73,66 +116,86 @@ public:
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
 
-    // Stable ids: the same path or name always gets the same id. Null when the
+    // Stable ids: the same path or name always gets the same id. None when the
     // id space of the wire (1 to 32767) is used up.
-    std::optional<int32_t> trackId(const std::string& path);
-    std::optional<int32_t> artistId(const std::string& name);
-    std::optional<int32_t> albumId(const std::string& name);
-    std::optional<int32_t> bannerId(const std::string& path);
-    std::optional<int32_t> spotId(const std::string& path);
+    Fetched<int32_t> trackId(const std::string& path);
+    Fetched<int32_t> artistId(const std::string& name);
+    Fetched<int32_t> albumId(const std::string& name);
+    Fetched<int32_t> bannerId(const std::string& path);
+    Fetched<int32_t> spotId(const std::string& path);
 
     // Names compare without regard to letter case.
-    std::optional<UserRecord> userByName(const std::string& name);
-    std::optional<UserRecord> userById(int32_t id);
-    // Null when the name is taken.
-    std::optional<int32_t> createUser(const NewUser& user);
+    Fetched<UserRecord> userByName(const std::string& name);
+    Fetched<UserRecord> userById(int32_t id);
+    // The new user's id; none when the name is taken.
+    Fetched<int32_t> createUser(const NewUser& user);
 
-    std::optional<int> rating(int32_t userId, int32_t trackId);
-    void setRating(int32_t userId, int32_t trackId, int rating);
+    Fetched<int> rating(int32_t userId, int32_t trackId);
+    [[nodiscard]] bool setRating(int32_t userId, int32_t trackId, int rating);
     std::map<int32_t, RatingSummary> ratingSummaries();
     RatingSummary ratingSummary(int32_t trackId);
 
-    void addReview(int32_t userId, int32_t trackId, int32_t artistId, int rating,
-                   const std::string& subject, const std::string& text);
-    std::vector<Review> reviewsOfArtist(int32_t artistId);
+    [[nodiscard]] bool addReview(int32_t userId, int32_t trackId, int32_t artistId, int rating,
+                                 const std::string& subject, const std::string& text);
+    Fetched<std::vector<Review>> reviewsOfArtist(int32_t artistId);
 
-    void addPlay(int32_t userId, int32_t trackId, const std::string& station, bool reported);
-    int playCount(int32_t trackId);
-    void addUsage(int32_t userId, const std::string& station, int32_t minutes);
-    void addArtistVisit(int32_t userId, int32_t artistId);
-    int artistVisits(int32_t artistId);
-    void addBannerClick(int32_t userId, int32_t bannerId);
-    void addShopVisit(int32_t userId, int32_t artistId, int32_t trackId,
-                      const std::string& station);
+    [[nodiscard]] bool addPlay(int32_t userId, int32_t trackId, const std::string& station,
+                               bool reported);
+    Fetched<int> playCount(int32_t trackId);
+    [[nodiscard]] bool addUsage(int32_t userId, const std::string& station, int32_t minutes);
+    [[nodiscard]] bool addArtistVisit(int32_t userId, int32_t artistId);
+    Fetched<int> artistVisits(int32_t artistId);
+    [[nodiscard]] bool addBannerClick(int32_t userId, int32_t bannerId);
+    [[nodiscard]] bool addShopVisit(int32_t userId, int32_t artistId, int32_t trackId,
+                                    const std::string& station);
 
-    // Creates or replaces the user's one publication; null when another user holds
+    // Creates or replaces the user's one publication; none when another user holds
     // the name (the caller reports who).
-    std::optional<int32_t> publish(int32_t userId, const std::string& name,
-                                   const std::string& genre, const std::string& comments,
-                                   const std::vector<std::pair<int32_t, int>>& tracks);
-    void withdraw(int32_t userId);
-    std::optional<Publication> publicationByName(const std::string& name);
-    std::optional<Publication> publicationById(int32_t id);
-    std::vector<Publication> publications();
+    Fetched<int32_t> publish(int32_t userId, const std::string& name, const std::string& genre,
+                             const std::string& comments,
+                             const std::vector<std::pair<int32_t, int>>& tracks);
+    [[nodiscard]] bool withdraw(int32_t userId);
+    Fetched<Publication> publicationByName(const std::string& name);
+    Fetched<Publication> publicationById(int32_t id);
+    Fetched<std::vector<Publication>> publications();
 
-    StoreCounts counts();
+    Fetched<StoreCounts> counts();
 
     // Whether other service instances may write to this store too (PostgreSQL).
     bool shared() const;
     // Reads the rating summaries again: on a shared store, other instances' ratings
     // arrive this way. ratingSummaries() and ratingSummary() never wait on the
-    // database.
-    void refreshRatings();
+    // database. False when the store could not answer (the old ones stay).
+    bool refreshRatings();
+
+    // Where the store says that it lost the database and found it again, or gave up.
+    void setProblemLog(LogSink log);
 
 private:
     explicit Store(std::unique_ptr<SqlEngine> db);
-    std::optional<int32_t> idFor(const char* table, const std::string& key);
-    std::optional<Publication> publicationWhere(const char* where, const std::string& text,
-                                                int64_t number);
-    void loadPublicationTracks(Publication& p);
+    // Runs work (true when the database answered) under the lock. When it failed
+    // because the connection went away, the connection is opened again and, if
+    // `again` allows it, the work runs once more. False when the store could not
+    // answer; the failure is logged. `again` is read after the first try.
+    enum class Retry
+    {
+        Safe,  // reads and writes that change nothing when done twice
+        Never, // a write that may have been done although its answer was lost
+    };
+    bool attempt(const char* what, const Retry& again, const std::function<bool()>& work);
+    // work inside BEGIN/COMMIT, rolled back on failure; tried once more whole when
+    // the connection was lost before COMMIT went out.
+    bool transaction(const char* what, const std::function<bool()>& work);
+    void problem(const std::string& text);
+    Fetched<int32_t> idFor(const char* table, const std::string& key);
+    Fetched<Publication> publicationWhere(const char* where, const std::string& text,
+                                          int64_t number);
+    bool loadPublicationTracks(Publication& p);
 
     std::mutex m_mutex;
     std::unique_ptr<SqlEngine> m_db;
+    std::mutex m_logMutex;
+    LogSink m_problemLog;
     // Kept in step with the ratings table, behind a lock of its own: the loop reads
     // it while the database may be busy with another thread's statement.
     mutable std::mutex m_ratingsMutex;

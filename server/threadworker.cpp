@@ -1,5 +1,6 @@
 #include "threadworker.h"
 
+#include <exception>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -53,7 +54,14 @@ void ThreadWorker::run()
             job = std::move(m_queue.front());
             m_queue.pop_front();
         }
-        job.work();
+        // Nothing thrown leaves the thread: the job's done part still runs.
+        try {
+            job.work();
+        } catch (const std::exception& e) {
+            failed(e.what());
+        } catch (...) {
+            failed("unknown error");
+        }
         {
             std::lock_guard lock(m_mutex);
             m_finished.push_back(std::move(job.done));
@@ -61,6 +69,13 @@ void ThreadWorker::run()
         uint64_t one = 1;
         [[maybe_unused]] ssize_t n = write(m_eventFd, &one, sizeof one);
     }
+}
+
+void ThreadWorker::failed(const char* what)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_failureLog)
+        m_failureLog(std::string("a background job failed: ") + what);
 }
 
 void ThreadWorker::runFinished()
@@ -73,8 +88,15 @@ void ThreadWorker::runFinished()
         finished.swap(m_finished);
         m_inFlight -= finished.size();
     }
-    for (auto& done : finished)
-        done();
+    for (auto& done : finished) {
+        try {
+            done();
+        } catch (const std::exception& e) {
+            failed(e.what());
+        } catch (...) {
+            failed("unknown error");
+        }
+    }
 }
 
 } // namespace velkari::server

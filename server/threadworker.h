@@ -28,6 +28,12 @@ public:
     void finishQueuedOnStop() { m_finishQueue = true; }
     // Runs the done part of every finished job on the calling thread.
     void runFinished();
+    // Where a job that threw is told; neither part of a job lets an exception out.
+    void setFailureLog(LogSink log)
+    {
+        std::lock_guard lock(m_mutex);
+        m_failureLog = std::move(log);
+    }
 
 private:
     struct Job
@@ -35,6 +41,7 @@ private:
         std::function<void()> work, done;
     };
     void run();
+    void failed(const char* what);
 
     const std::size_t m_maxQueued;
     mutable std::mutex m_mutex;
@@ -45,6 +52,7 @@ private:
     bool m_stopping = false;
     bool m_finishQueue = false;
     int m_eventFd = -1;
+    LogSink m_failureLog;
     std::vector<std::thread> m_threads;
 };
 

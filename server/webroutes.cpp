@@ -19,6 +19,15 @@ namespace {
 
 constexpr const char* kHtml = "text/html; charset=utf-8";
 
+const char* const kNotNow = "The service cannot reach its records just now; try again in a "
+                            "moment.";
+
+// A count the store gave, or a dash when it could not answer.
+std::string counted(const Fetched<int>& n)
+{
+    return n ? std::to_string(*n) : std::string("&ndash;");
+}
+
 std::string e(std::string_view text)
 {
     return escapeLatin1(text);
@@ -398,22 +407,23 @@ WebReply WebRoutes::home(const Library& lib) const
     body += "</table>";
     auto pubs = m_store.publications();
     body += "<h2>Listeners' stations</h2>";
-    if (pubs.empty())
+    if (pubs.failed())
+        body += "<p class=\"note\">" + std::string(kNotNow) + "</p>";
+    else if (pubs->empty())
         body += "<p class=\"note\">Nobody broadcasts a MyStation yet.</p>";
     else {
         body += "<table><tr><th>Station</th><th>By</th><th>Genre</th><th>Tracks</th></tr>";
-        for (const Publication& p : pubs)
+        for (const Publication& p : *pubs)
             body += "<tr><td>" + e(p.name) + "</td><td>" + e(p.ownerName) + "</td><td>" +
                     e(p.genre) + "</td><td>" + std::to_string(p.tracks.size()) + "</td></tr>";
         body += "</table>";
     }
-    StoreCounts c = m_store.counts();
-    body += "<p class=\"note\">" + std::to_string(c.users) + " listeners, " +
-            std::to_string(c.chosen) + " tracks chosen, " + std::to_string(c.played) +
-            " tracks heard, " + std::to_string(c.ratings) + " ratings, " +
-            std::to_string(c.reviews) +
-            " reviews.</p>"
-            "<p><a href=\"/download/help.html\">Help</a> &middot; "
+    if (auto c = m_store.counts())
+        body += "<p class=\"note\">" + std::to_string(c->users) + " listeners, " +
+                std::to_string(c->chosen) + " tracks chosen, " + std::to_string(c->played) +
+                " tracks heard, " + std::to_string(c->ratings) + " ratings, " +
+                std::to_string(c->reviews) + " reviews.</p>";
+    body += "<p><a href=\"/download/help.html\">Help</a> &middot; "
             "<a href=\"/download/\">Download</a></p>";
     return htmlReply(200, "Velkari", body);
 }
@@ -454,11 +464,11 @@ WebReply WebRoutes::start(const Library& lib, const WebTarget& target) const
             const LibraryStation* st = lib.station(t->stationCode);
             body += "<tr><td>" + e(t->title) + "</td><td>" + e(t->album) + "</td><td>" +
                     e(st ? st->name : t->stationCode) + "</td><td>" +
-                    std::to_string(m_store.playCount(t->id)) + "</td></tr>";
+                    counted(m_store.playCount(t->id)) + "</td></tr>";
         }
         body += "</table><p><a href=\"/start.html?reviews=" + std::to_string(*artist) +
                 "\">Read the reviews</a></p><p class=\"note\">" +
-                std::to_string(m_store.artistVisits(*artist)) + " visits from the player.</p>";
+                counted(m_store.artistVisits(*artist)) + " visits from the player.</p>";
         return htmlReply(200, it->second, body);
     }
     if (auto artist = intParam(target, "reviews")) {
@@ -466,12 +476,15 @@ WebReply WebRoutes::start(const Library& lib, const WebTarget& target) const
         if (it == lib.artists.end())
             return notFound("No such artist.");
         auto reviews = m_store.reviewsOfArtist(*artist);
+        if (reviews.failed())
+            return htmlReply(503, "Reviews of " + it->second,
+                             "<p class=\"note\">" + std::string(kNotNow) + "</p>");
         std::string body;
-        if (reviews.empty())
+        if (reviews->empty())
             body = "<p class=\"note\">Nobody has reviewed " + e(it->second) +
                    " yet. Be the first: choose Review Artist in the player's rate "
                    "menu.</p>";
-        for (const Review& r : reviews) {
+        for (const Review& r : *reviews) {
             std::string text = e(r.text);
             std::string withBreaks;
             for (char c : text)
@@ -489,7 +502,7 @@ WebReply WebRoutes::start(const Library& lib, const WebTarget& target) const
         const std::string station = param(target, "stn").substr(0, 4);
         // The browser's request proves no account, so the visit is not put
         // down to the user the address names.
-        m_store.addShopVisit(0, *artist, t->id, station);
+        (void)m_store.addShopVisit(0, *artist, t->id, station); // the store logs a loss
         std::string body = "<p><img src=\"/covers/" + std::to_string(t->id) +
                            ".jpg\" width=\"94\" height=\"94\" alt=\"\"> " + e(t->album) + " by " +
                            e(t->artist) + "</p><h2>On this record</h2><ul>";

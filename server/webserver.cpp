@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <exception>
 #include <microhttpd.h>
 #include <netinet/in.h>
 #include <sys/epoll.h>
@@ -148,7 +149,14 @@ struct WebServer::Loop
             return MHD_YES;
         }
         *context = nullptr; // answered now; a later call closes the connection
-        return self.answer(c, *client, method ? method : "") ? MHD_YES : MHD_NO;
+        // Nothing thrown may cross into the daemon's C code: the connection closes.
+        try {
+            return self.answer(c, *client, method ? method : "") ? MHD_YES : MHD_NO;
+        } catch (const std::exception& e) {
+            if (self.log)
+                self.log(client->ip, "http request failed: " + std::string(e.what()));
+            return MHD_NO;
+        }
     }
 
     static bool carriesBody(MHD_Connection* c)

@@ -146,7 +146,7 @@ TEST(Instances, AConversationGoesOnAtWhicheverInstanceTheDatagramsReach)
     EXPECT_FALSE(b.heard("login version")) << "the player logged in at the other instance";
     EXPECT_FALSE(a.heard("logged in again"));
     // One played report for the track chosen last; the repeat is ignored.
-    EXPECT_EQ(a.server->store().counts().played, 1);
+    EXPECT_EQ(a.server->store().counts()->played, 1);
 }
 
 TEST(Instances, WithLocalSessionsAPlayerWhoseInstanceStopsLogsInAtTheOther)

@@ -189,7 +189,7 @@ TEST_F(Loopback, TheNormalConversation)
     EXPECT_EQ(again->as<CWelcomeMsg>()->userId, server->store().userByName("zoe")->id);
     ASSERT_TRUE(player.waitFor(7));
 
-    StoreCounts c = server->store().counts();
+    StoreCounts c = *server->store().counts();
     EXPECT_EQ(c.users, 1);
     EXPECT_EQ(c.chosen, 1);
     EXPECT_EQ(c.played, 1);

@@ -1,6 +1,7 @@
 #include "fixtures.h"
 #include "inlineworker.h"
 #include "service.h"
+#include "storetargets.h"
 #include "support/fakeclock.h"
 
 #include <deque>
@@ -299,7 +300,7 @@ TEST_F(ServiceTest, ANewListenerRegistersAndHearsATrack)
     p.send(ClientType::TrackPlayed, played);
     p.send(ClientType::TrackPlayed, played); // only once per chosen track
     EXPECT_EQ(store->playCount(2), 1);
-    EXPECT_EQ(store->counts().chosen, 1);
+    EXPECT_EQ(store->counts()->chosen, 1);
 
     p.send(ClientType::StationUsage, {'a', 'x', 'i', 's', 12, 0, 0, 0});
     p.send(ClientType::Goodbye);
@@ -526,7 +527,7 @@ TEST_F(ServiceTest, RepeatsAreAcknowledgedAgainButHandledOnce)
     p.sendNumbered(ClientType::TrackChosen, 5, shortPayload(2)); // 4 is missing
     EXPECT_TRUE(p.messages().empty());
     EXPECT_EQ(p.acks, (std::vector<int32_t>{1, 2, 3, 3}));
-    EXPECT_EQ(store->counts().chosen, 1);
+    EXPECT_EQ(store->counts()->chosen, 1);
 }
 
 TEST_F(ServiceTest, ALoginAgainStartsANewConversation)
@@ -788,7 +789,7 @@ TEST_F(ServiceTest, RatingsAreStoredAsTheChangesThePlayerSends)
     const std::size_t table = 8 + 5 + 4;
     EXPECT_EQ(info[table + 2], (6 << 4) | 7); // 4 of 10 is 6 of 15
 
-    store->setRating(999, 1, 9); // another listener
+    ASSERT_TRUE(store->setRating(999, 1, 9)); // another listener
     p.sendShort(ClientType::TrackChosen, 1);
     auto chosen = p.messages();
     ASSERT_EQ(chosen.size(), 3u);
@@ -814,7 +815,7 @@ TEST_F(ServiceTest, ReviewsWithinTheFormsLimitsAreStored)
     review(1, 3, "Long", std::string(601, 'r'));
     review(42, 3, "No such track", "x");
     review(1, 3, "Bell", "\a");
-    auto reviews = store->reviewsOfArtist(1);
+    auto reviews = *store->reviewsOfArtist(1);
     ASSERT_EQ(reviews.size(), 1u);
     EXPECT_EQ(reviews[0].text, "line one\nline two");
     EXPECT_EQ(reviews[0].userName, "kim");
@@ -895,12 +896,12 @@ TEST_F(ServiceTest, AStoreAcrossTheNetworkIsNeverWaitedOnAndEachPlayersOrderHold
     EXPECT_EQ(leo.types(), (std::vector<int>{t(T::StationInfo), t(T::ScheduleEvent)}));
 
     // Reports are queued for the store's own thread, not written by the loop.
-    const int chosenBefore = store->counts().chosen;
+    const int chosenBefore = store->counts()->chosen;
     leo.sendShort(ClientType::TrackChosen, 1);
-    EXPECT_EQ(store->counts().chosen, chosenBefore);
+    EXPECT_EQ(store->counts()->chosen, chosenBefore);
     EXPECT_FALSE(leo.messages().empty()) << "the stream address does not wait for the report";
     storeWorker.runAll();
-    EXPECT_EQ(store->counts().chosen, chosenBefore + 1);
+    EXPECT_EQ(store->counts()->chosen, chosenBefore + 1);
 }
 
 TEST_F(ServiceTest, StationsThatAreGoneAreReportedRemoved)
@@ -971,6 +972,89 @@ TEST(FormText, AllowsWhatThePlayersFormsAllow)
     EXPECT_TRUE(allowedFormText("Ann Lee, 2nd (the best)! $=+*'\"@_?-.\n"));
     for (const char* bad : {"a:b", "a;b", "a/b", "a&b", "a<b", "a\rb", "a\tb", "caf\xE9"})
         EXPECT_FALSE(allowedFormText(bad)) << bad;
+}
+
+// The conversation on a PostgreSQL store that restarts or goes away: a player
+// with an account is never told it has none.
+class ServiceOnPostgresTest : public ServiceTest
+{
+protected:
+    void SetUp() override
+    {
+        if (!postgresCluster())
+            GTEST_SKIP() << "needs the test PostgreSQL cluster (scripts/test-services)";
+        ServiceTest::SetUp();
+        database = std::make_unique<PostgresDatabase>();
+        std::string error;
+        service.reset();
+        store = Store::open(database->url(), error);
+        ASSERT_TRUE(store) << error;
+        service = std::make_unique<Service>(
+            config, *store, clock, transport, worker,
+            [this](const std::string& line) { logLines.push_back(line); });
+        service->setLibrary(makeLibrary(true));
+        createUser("una", "pw");
+    }
+    // Ticks the service through `seconds` of its clock.
+    void wait(int seconds)
+    {
+        for (int i = 0; i < seconds * 10; ++i) {
+            clock.advanceMs(100);
+            service->tick();
+        }
+    }
+    std::unique_ptr<PostgresDatabase> database;
+};
+
+TEST_F(ServiceOnPostgresTest, ALoginAfterADatabaseRestartIsWelcomed)
+{
+    for (uint16_t port = 6000; port < 6003; ++port) {
+        database->closeConnections();
+        Player p(*service, transport, port);
+        p.login("una", "pw");
+        const auto types = p.types();
+        ASSERT_FALSE(types.empty()) << port;
+        EXPECT_EQ(types[0], t(T::Welcome)) << port;
+    }
+}
+
+TEST_F(ServiceOnPostgresTest, WhileTheStoreCannotAnswerAccountsAreNeitherUnknownNorTaken)
+{
+    database->remove();
+    // A login stays unanswered: the player sends it again by itself.
+    {
+        Player p(*service, transport, 7000);
+        p.login("una", "pw");
+        wait(3);
+        EXPECT_EQ(p.types(), std::vector<int>{});
+        EXPECT_EQ(p.acks, std::vector<int32_t>{});
+        p.login("una", "pw"); // the player's next try, answered alike
+        EXPECT_EQ(p.types(), std::vector<int>{});
+        EXPECT_EQ(p.acks, std::vector<int32_t>{});
+    }
+    // Account requests after the welcome are asked again for a while (a restart is
+    // over by then); then the player is told to log in again, as after a restart.
+    const std::function<void(Player&)> requests[] = {
+        [](Player& p) { p.existing("una", "pw"); },
+        [](Player& p) { p.registerAs("newcomer", "pw"); },
+    };
+    uint16_t port = 7001;
+    for (const auto& request : requests) {
+        Player p(*service, transport, port++);
+        p.login();
+        p.messages();
+        request(p);
+        std::vector<std::pair<int, Received>> told; // second, message
+        for (int second = 1; second <= 20; ++second) {
+            wait(1);
+            for (const Received& r : p.messages())
+                told.emplace_back(second, r);
+        }
+        ASSERT_EQ(told.size(), 1u) << port;
+        EXPECT_GE(told[0].first, 15) << port;
+        EXPECT_EQ(told[0].second.type, t(T::ServerText)) << port;
+        EXPECT_EQ(told[0].second.payload.at(0), static_cast<uint8_t>(TextKind::Restarting)) << port;
+    }
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "store.h"
 #include "storetargets.h"
 
+#include <chrono>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <thread>
@@ -77,14 +79,14 @@ TEST_P(StoreTest, UserNamesAreUniqueWithoutRegardToCase)
     auto odd = store->createUser(user("x'); DROP TABLE users; --"));
     ASSERT_TRUE(odd);
     EXPECT_EQ(store->userByName("x'); DROP TABLE users; --")->id, *odd);
-    EXPECT_EQ(store->counts().users, 2);
+    EXPECT_EQ(store->counts()->users, 2);
 }
 
 TEST_P(StoreTest, RatingSummariesFollowChangesAndSurviveRestarts)
 {
-    store->setRating(1, 10, 8);
-    store->setRating(2, 10, 4);
-    store->setRating(1, 10, 6); // a change, not a second rating
+    ASSERT_TRUE(store->setRating(1, 10, 8));
+    ASSERT_TRUE(store->setRating(2, 10, 4));
+    ASSERT_TRUE(store->setRating(1, 10, 6)); // a change, not a second rating
     auto s = store->ratingSummaries();
     EXPECT_EQ(s[10].count, 2);
     EXPECT_EQ(s[10].sum, 10);
@@ -112,21 +114,21 @@ TEST_P(StoreTest, PublicationsBelongToOneUserAndNameEach)
     EXPECT_FALSE(store->publicationByName("Night Owl"));
     EXPECT_TRUE(store->publish(bob, "Night Owl", "Pop", "", {{3, 5}}));
 
-    store->withdraw(alice);
+    ASSERT_TRUE(store->withdraw(alice));
     EXPECT_FALSE(store->publicationById(*id));
-    EXPECT_EQ(store->publications().size(), 1u);
+    EXPECT_EQ(store->publications()->size(), 1u);
 }
 
 TEST_P(StoreTest, ReportsAreCounted)
 {
-    store->addPlay(1, 5, "axis", false);
-    store->addPlay(1, 5, "axis", true);
-    store->addReview(1, 5, 2, 4, "Good", "Really <b>good</b>");
+    ASSERT_TRUE(store->addPlay(1, 5, "axis", false));
+    ASSERT_TRUE(store->addPlay(1, 5, "axis", true));
+    ASSERT_TRUE(store->addReview(1, 5, 2, 4, "Good", "Really <b>good</b>"));
     EXPECT_EQ(store->playCount(5), 1);
-    auto reviews = store->reviewsOfArtist(2);
+    auto reviews = *store->reviewsOfArtist(2);
     ASSERT_EQ(reviews.size(), 1u);
     EXPECT_EQ(reviews[0].text, "Really <b>good</b>");
-    StoreCounts c = store->counts();
+    StoreCounts c = *store->counts();
     EXPECT_EQ(c.chosen, 1);
     EXPECT_EQ(c.played, 1);
     EXPECT_EQ(c.reviews, 1);
@@ -141,7 +143,7 @@ TEST_P(StoreTest, TwoInstancesOnOneStoreAgree)
     ASSERT_TRUE(other) << error;
 
     // Both scan the same library at once: every key gets one id, whoever adds it.
-    std::vector<std::optional<int32_t>> mine(40), theirs(40);
+    std::vector<Fetched<int32_t>> mine(40), theirs(40);
     std::thread a([&] {
         for (int i = 0; i < 40; ++i)
             mine[i] = store->trackId("st/" + std::to_string(i) + ".mp3");
@@ -162,7 +164,7 @@ TEST_P(StoreTest, TwoInstancesOnOneStoreAgree)
     EXPECT_FALSE(other->createUser(user("ANN"))) << "one name across instances";
     ASSERT_TRUE(other->userByName("ann"));
 
-    other->setRating(*id, *mine[3], 9);
+    ASSERT_TRUE(other->setRating(*id, *mine[3], 9));
     store->refreshRatings();
     EXPECT_EQ(store->ratingSummary(*mine[3]).sum, 9);
     EXPECT_EQ(store->ratingSummaries().at(*mine[3]).count, 1);
@@ -172,6 +174,92 @@ TEST_P(StoreTest, TwoInstancesOnOneStoreAgree)
     ASSERT_TRUE(seen);
     EXPECT_EQ(seen->ownerName, "Ann");
     EXPECT_EQ(seen->tracks, (std::vector<std::pair<int32_t, int>>{{*mine[1], 3}}));
+}
+
+// A database restart closes every connection while the store is idle: the next
+// calls find that out and open a new one before anything is lost, and a store
+// that cannot answer says so instead of answering "none".
+class StoreOnPostgres : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!postgresCluster())
+            GTEST_SKIP() << "needs the test PostgreSQL cluster (scripts/test-services)";
+        database = std::make_unique<PostgresDatabase>();
+        std::string error;
+        store = Store::open(database->url(), error);
+        ASSERT_TRUE(store) << error;
+        store->setProblemLog([this](const std::string& line) { problems.push_back(line); });
+    }
+    static NewUser user(const std::string& name)
+    {
+        NewUser u;
+        u.name = name;
+        u.passwordHash = "h";
+        return u;
+    }
+
+    std::unique_ptr<PostgresDatabase> database;
+    std::unique_ptr<Store> store;
+    std::vector<std::string> problems;
+};
+
+TEST_F(StoreOnPostgres, ARestartedDatabaseCostsNoAnswerAndNoWrite)
+{
+    const auto id = store->createUser(user("Rita"));
+    ASSERT_TRUE(id);
+    // Each kind of call as the first one after a restart.
+    const std::vector<std::pair<const char*, std::function<bool()>>> calls = {
+        {"read", [&] { return store->userByName("rita")->id == *id; }},
+        {"write", [&] { return store->addPlay(*id, 3, "axis", true); }},
+        {"transaction", [&] { return store->setRating(*id, 3, 8); }},
+        {"new account", [&] { return store->createUser(user("Sam")).found(); }},
+        {"id", [&] { return store->trackId("a/b.mp3").found(); }},
+    };
+    for (const auto& [what, call] : calls) {
+        database->closeConnections();
+        EXPECT_TRUE(call()) << what;
+    }
+    for (const std::string& line : problems)
+        ADD_FAILURE() << line;
+    EXPECT_EQ(store->playCount(3), 1);
+    EXPECT_EQ(store->rating(*id, 3), 8);
+    EXPECT_FALSE(store->userByName("nobody").failed());
+}
+
+TEST_F(StoreOnPostgres, AStoreThatCannotAnswerSaysSo)
+{
+    ASSERT_TRUE(store->createUser(user("Rita")));
+    database->remove();
+    const auto rita = store->userByName("rita");
+    EXPECT_TRUE(rita.failed()) << "not \"nobody by that name\"";
+    EXPECT_FALSE(rita.found());
+    EXPECT_TRUE(store->createUser(user("Tom")).failed()) << "not \"name taken\"";
+    EXPECT_TRUE(store->publish(1, "Owls", "", "", {}).failed()) << "not \"station taken\"";
+    EXPECT_FALSE(store->addPlay(1, 2, "axis", false));
+    EXPECT_TRUE(store->counts().failed());
+    EXPECT_FALSE(problems.empty());
+}
+
+TEST(SqlEngineLimits, AHungStatementIsGivenUpInTimeAndTheEngineGoesOn)
+{
+    if (!postgresCluster())
+        GTEST_SKIP() << "needs the test PostgreSQL cluster (scripts/test-services)";
+    PostgresDatabase database;
+    std::string error;
+    SqlLimits limits;
+    limits.statementTimeoutMs = 300;
+    auto db = SqlEngine::open(database.url(), error, limits);
+    ASSERT_TRUE(db) << error;
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(db->exec("SELECT pg_sleep(30)"));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    EXPECT_TRUE(db->connectionLost());
+    auto s = db->statement("SELECT 1 + ?");
+    s->bind(int64_t{1});
+    ASSERT_TRUE(s->step()) << db->lastError();
+    EXPECT_EQ(s->integer(0), 2);
 }
 
 TEST(StoreTargets, PasswordsInAddressesNeverReachTheLog)
@@ -223,7 +311,7 @@ TEST(StoreMigrations, AStoreFromBeforeMigrationsKeepsItsData)
     store.reset();
     store = Store::open(file, error);
     ASSERT_TRUE(store) << "opens again once migrated: " << error;
-    EXPECT_EQ(store->counts().users, 2);
+    EXPECT_EQ(store->counts()->users, 2);
 }
 
 TEST(Passwords, AreStoredAsArgon2idAndChecked)

@@ -38,6 +38,27 @@ public:
         return base.substr(0, slash + 1) + m_name + base.substr(query);
     }
 
+    // What a database restart does to the store's connections: each is closed by
+    // the server while it sits idle.
+    void closeConnections() const
+    {
+        PGconn* c = PQconnectdb(postgresCluster());
+        const std::string mine = "FROM pg_stat_activity WHERE datname = '" + m_name + "'";
+        PQclear(PQexec(c, ("SELECT pg_terminate_backend(pid) " + mine).c_str()));
+        // Gone, as after a restart, before the store is called again.
+        for (int i = 0; i < 500; ++i) {
+            PGresult* r = PQexec(c, ("SELECT COUNT(*) " + mine).c_str());
+            const bool gone = PQntuples(r) == 1 && std::string(PQgetvalue(r, 0, 0)) == "0";
+            PQclear(r);
+            if (gone)
+                break;
+            usleep(10000);
+        }
+        PQfinish(c);
+    }
+    // The database gone for good: the store cannot answer any more.
+    void remove() const { run("DROP DATABASE IF EXISTS " + m_name + " WITH (FORCE)"); }
+
 private:
     // Names made above from digits only, so the text is safe to run.
     static void run(const std::string& sql)
