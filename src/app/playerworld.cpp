@@ -82,6 +82,7 @@ PlayerWorld::PlayerWorld(CPlayerApp& app, const QImage& skin)
                      app.options().dataDir + "/Playlist.m3u"})
 {
     m_connection.setServerAddress(app.serverAddress());
+    m_connection.setResolver(&m_resolver);
     m_connection.setLocalPort(static_cast<uint16_t>(app.localPort()));
     m_window.SetFaceScale(app.faceScale());
     m_display.showReadoutsOf(m_playback);

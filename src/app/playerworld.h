@@ -13,6 +13,7 @@
 #include "local/playlist_window.h"
 #include "local/playlisteditor.h"
 #include "platform/datagramsocket.h"
+#include "platform/hostresolver.h"
 #include "platform/loopwake.h"
 #include "platform/mixerdevice.h"
 #include "platform/mprisservice.h"
@@ -77,6 +78,7 @@ private:
     LevelMeter m_levelMeter;
     PulseMixerDevice m_mixerDevice;
     UdpSocket m_socket;
+    ThreadedHostResolver m_resolver;
     std::unique_ptr<CPlayerEvents> m_decoder;
     PictureFetcher m_fetcher;
     StationsWindowHost m_stationsWindow;

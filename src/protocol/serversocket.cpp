@@ -125,8 +125,10 @@ void CServerSocket::Connect()
         }
         std::string host;
         uint16_t port = kServicePort;
-        err =
-            ParseServerAddress(m_serverAddress, host, port) ? m_socket.setPeer(host, port) : EINVAL;
+        if (!ParseServerAddress(m_serverAddress, host, port))
+            err = EINVAL;
+        else if (!m_resolver)
+            err = m_socket.setPeer(host, port);
         if (err) {
             m_prompts.messageBox("Can't connect socket: " + std::to_string(err));
             m_socket.close();
@@ -152,6 +154,9 @@ void CServerSocket::Connect()
     m_settings.playlistActive = 0;
     display.RemovePanelMessages(16);
     ports().playback.ClearLocalTags();
+    // The address was refused at once: the first pause has begun.
+    if (m_retryAtMs)
+        ports().window.EnterRetryWaitState();
 }
 
 void CServerSocket::startConversation()
@@ -170,8 +175,39 @@ void CServerSocket::startConversation()
     display.SetHeadline("Connecting to Velkari . . .", false);
     display.RefreshDisplayPanel();
 
+    std::string host;
+    if (m_resolver && ParseServerAddress(m_serverAddress, host, m_serverPort)) {
+        m_resolver->start(host);
+        m_resolving = true;
+        // A dotted address is known at once.
+        if (std::optional<HostResolver::Answer> answer = m_resolver->take()) {
+            m_resolving = false;
+            onResolved(*answer);
+        }
+        return;
+    }
+    sendLogin();
+}
+
+void CServerSocket::sendLogin()
+{
     m_connectionNumber = ConnectionNumber(m_clock.seconds(), m_settings, m_clock.millisecondPart());
     CLoginMsg::FromSettings(m_settings, m_connectionNumber).Send(*this);
+}
+
+void CServerSocket::onResolved(const HostResolver::Answer& answer)
+{
+    int err = answer.error;
+    if (!err)
+        err = m_socket.setPeer(answer.address, m_serverPort);
+    if (!err) {
+        sendLogin();
+        return;
+    }
+    log("the service's address " + m_serverAddress + " is not usable now (error " +
+        std::to_string(err) + ")");
+    // As good as a login nobody answered.
+    OnConnectionLost();
 }
 
 void CServerSocket::attemptLogin()
@@ -179,8 +215,8 @@ void CServerSocket::attemptLogin()
     m_retryAtMs.reset();
     // Whatever came during the pause belongs to no conversation of ours.
     dropQueuedDatagrams();
-    startConversation();
     ports().window.EnterConnectedState();
+    startConversation();
 }
 
 void CServerSocket::waitToRetry()
@@ -214,6 +250,7 @@ void CServerSocket::sendFarewell()
 void CServerSocket::Disconnect()
 {
     m_keepTrying = false;
+    m_resolving = false;
     m_retryAtMs.reset();
     m_schedule.reset();
     leaveService();
@@ -265,6 +302,7 @@ void CServerSocket::CloseAtExit()
     if (m_state.playerMode == PlayerMode::ServiceListening)
         sendFarewell();
     m_keepTrying = false;
+    m_resolving = false;
     m_retryAtMs.reset();
     m_socket.close();
     m_created = false;
@@ -282,6 +320,15 @@ void CServerSocket::Poll()
         if (m_clock.monotonicMs() < *m_retryAtMs)
             return;
         attemptLogin();
+    }
+    if (m_resolving) {
+        std::optional<HostResolver::Answer> answer = m_resolver->take();
+        if (!answer)
+            return;
+        m_resolving = false;
+        onResolved(*answer);
+        if (!m_state.inService() || m_resolving || m_retryAtMs)
+            return;
     }
     if (m_state.connected())
         m_schedule.reset();

@@ -14,6 +14,7 @@
 
 #include "platform/clock.h"
 #include "platform/datagramsocket.h"
+#include "platform/hostresolver.h"
 #include "platform/prompts.h"
 #include "playback/ports.h"
 #include "protocol/ports.h"
@@ -91,8 +92,13 @@ public:
     CServerSocket(const CServerSocket&) = delete;
     CServerSocket& operator=(const CServerSocket&) = delete;
 
-    // Read at the first Connect, when the socket is made.
+    // Read at the first Connect, when the socket is made; with a resolver, at every
+    // attempt, so that a name that moved to another address is followed.
     void setServerAddress(std::string address) { m_serverAddress = std::move(address); }
+    // Looks the server's name up off this thread; the login goes out on the poll
+    // that collects the answer. Without one the socket looks the name up itself,
+    // once, when it is made.
+    void setResolver(HostResolver* resolver) { m_resolver = resolver; }
     // The first choice of local port; when it is taken the system picks a free one.
     void setLocalPort(uint16_t port) { m_localPort = port; }
     // Runs once the service has confirmed the account: the owner of the settings
@@ -123,6 +129,8 @@ public:
     void setReconnectSchedule(ReconnectSchedule schedule) { m_schedule = std::move(schedule); }
     // Waiting out the pause before the next attempt.
     bool retryWaiting() const { return m_retryAtMs.has_value(); }
+    // Waiting for the server's address before the login.
+    bool resolving() const { return m_resolving; }
     // The stations start their next schedule event (a service track has ended).
     void StartNextEvent() override;
     // Once, after the player window has closed.
@@ -171,8 +179,13 @@ private:
     };
 
     void transmit(PendingSend& slot);
-    // Sequence numbers from 1 again, a fresh connection number and the login.
+    // Sequence numbers from 1 again, a fresh connection number and the login (once
+    // the server's address is known).
     void startConversation();
+    void sendLogin();
+    // The resolver's answer: the peer is set and the login goes, or the attempt
+    // counts as unanswered.
+    void onResolved(const HostResolver::Answer& answer);
     // The next attempt of a listener who is waiting for the service.
     void attemptLogin();
     // An attempt went unanswered: the pause before the next, said on the face.
@@ -209,6 +222,9 @@ private:
     // Set by Connect, cleared by Disconnect: the listener wants the service, so
     // every loss is followed by another attempt.
     bool m_keepTrying = false;
+    HostResolver* m_resolver = nullptr;
+    bool m_resolving = false;
+    uint16_t m_serverPort = kServicePort;
     // The monotonic time of the next attempt while a pause is waited out.
     std::optional<int64_t> m_retryAtMs;
     ReconnectSchedule m_schedule;

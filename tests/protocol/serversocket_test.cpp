@@ -1,6 +1,7 @@
 // The connection's framing and reliability rules on a fake socket and clock.
 
 #include "connectionfixture.h"
+#include "platform/hostresolver.h"
 #include "protocol/requests.h"
 
 #include <algorithm>
@@ -362,6 +363,72 @@ TEST_F(ConnectionTest, ALostSessionIsWonBackHoweverLongTheCut)
         socket.takeSent();
         fake.calls.clear();
     }
+}
+
+// A name server whose answers the test hands out.
+class ScriptedResolver final : public HostResolver
+{
+public:
+    void start(const std::string& host) override
+    {
+        asked.push_back(host);
+        answer.reset();
+    }
+    std::optional<Answer> take() override { return std::exchange(answer, std::nullopt); }
+
+    std::vector<std::string> asked;
+    std::optional<Answer> answer;
+};
+
+TEST_F(ConnectionTest, TheServersNameIsLookedUpAtEveryAttemptWithoutHoldingConnect)
+{
+    ScriptedResolver resolver;
+    conn.setResolver(&resolver);
+    conn.setServerAddress("radio.example:4000");
+    conn.Connect();
+    EXPECT_EQ(resolver.asked, std::vector<std::string>{"radio.example"});
+    EXPECT_EQ(conn.state().playerMode, PlayerMode::ServiceConnecting);
+    EXPECT_TRUE(fake.called("EnterConnectedState()"));
+    for (int i = 0; i < 100; ++i) { // five seconds of a slow name server
+        clock.advanceMs(50);
+        conn.Poll();
+    }
+    EXPECT_TRUE(socket.sent.empty()) << "a login went out before the address was known";
+
+    resolver.answer = HostResolver::Answer{"192.0.2.8", 0};
+    conn.Poll();
+    EXPECT_EQ(socket.peerHost, "192.0.2.8");
+    EXPECT_EQ(socket.peerPort, 4000);
+    ASSERT_EQ(sentRequestTypes(), std::vector<int>{3});
+
+    // Unanswered: the next attempt asks again and follows the name to its new
+    // address.
+    runAndTimeLogins(rig(), 60, [&] { return resolver.asked.size() == 2; });
+    ASSERT_EQ(resolver.asked.size(), 2u);
+    socket.takeSent();
+    resolver.answer = HostResolver::Answer{"192.0.2.9", 0};
+    conn.Poll();
+    EXPECT_EQ(socket.peerHost, "192.0.2.9");
+    EXPECT_EQ(sentRequestTypes(), std::vector<int>{3});
+
+    // A name that cannot be looked up now counts as an attempt nobody answered.
+    runAndTimeLogins(rig(), 60, [&] { return resolver.asked.size() == 3; });
+    socket.takeSent();
+    fake.calls.clear();
+    resolver.answer = HostResolver::Answer{"", EHOSTUNREACH};
+    conn.Poll();
+    EXPECT_TRUE(conn.retryWaiting());
+    EXPECT_TRUE(socket.sent.empty());
+    EXPECT_EQ(fake.callsOf("SetHeadline").back().rfind("SetHeadline(Unable to connect", 0), 0u);
+    EXPECT_TRUE(prompts.messageBoxes.empty());
+
+    // Disconnect while a lookup is out: its answer, when it comes, starts nothing.
+    conn.Connect(); // try now
+    ASSERT_TRUE(conn.resolving());
+    conn.Disconnect();
+    resolver.answer = HostResolver::Answer{"192.0.2.8", 0};
+    conn.Poll();
+    EXPECT_TRUE(socket.sent.empty());
 }
 
 TEST_F(ConnectionTest, CloseAtExitEndsTheAttempts)
