@@ -1,6 +1,7 @@
 #include "local/playlist_window.h"
 
 #include "local/playlist.h"
+#include "playback/filedecoder.h"
 #include "settings/settingsrecord.h"
 #include "stations/dialogparts_widget.h"
 #include "ui/dialog_style.h"
@@ -388,7 +389,8 @@ std::optional<std::string> QtPlaylistDialogs::choosePlaylistToOpen()
 
 std::vector<std::string> QtPlaylistDialogs::chooseFilesToAdd()
 {
-    QFileDialog dialog(owner(), QStringLiteral("Add Files"), QString(), kMpegFilter);
+    QFileDialog dialog(owner(), QStringLiteral("Add Files"), QString(),
+                       QString::fromLatin1(kMusicFileFilter) + QStringLiteral(";;") + kMpegFilter);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     std::vector<std::string> paths;
     if (dialog.exec() != QDialog::Accepted)

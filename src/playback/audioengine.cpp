@@ -1,6 +1,8 @@
 #include "playback/audioengine.h"
 
 #include "playback/audiooutput.h"
+#include "playback/filedecoder.h"
+#include "playback/mpeghandle.h"
 #include "playback/networkinput.h"
 #include "playback/pulseoutput.h"
 
@@ -30,13 +32,6 @@ constexpr double BlockSeconds = 0.045;
 // while the next input is opened, and goes on with it in the same stream.
 constexpr double ShortestTail = 0.05;
 
-void initMpg123Once()
-{
-    // Only needed by libmpg123 before 1.27, harmless after; not thread-safe itself.
-    static const int result = mpg123_init();
-    (void)result;
-}
-
 enum class State
 {
     Stopped,
@@ -51,81 +46,12 @@ enum class InputKind
     Network
 };
 
-struct StreamFacts
-{
-    int version = -1;
-    int layer = -1;
-    int bitRate = -1;
-    long rate = -1;
-    int mode = -1;
-    bool operator==(const StreamFacts&) const = default;
-};
-
-// libmpg123's own file reading makes a system call for every frame; this reads
-// the file in large blocks instead.
-struct BufferedFile
-{
-    int fd = -1;
-    off_t base = 0;  // bytes at the start that the decoder never sees
-    off_t fdPos = 0; // where the descriptor stands
-    size_t pos = 0;  // next unread byte in buf
-    size_t len = 0;  // bytes in buf
-    std::vector<char> buf = std::vector<char>(64 * 1024);
-
-    static mpg123_ssize_t read(void* handle, void* out, size_t count)
-    {
-        auto* f = static_cast<BufferedFile*>(handle);
-        auto* dst = static_cast<char*>(out);
-        size_t done = 0;
-        while (done < count) {
-            if (f->pos == f->len) {
-                const ssize_t n = ::read(f->fd, f->buf.data(), f->buf.size());
-                if (n < 0 && done == 0)
-                    return -1;
-                if (n <= 0)
-                    break;
-                f->fdPos += n;
-                f->pos = 0;
-                f->len = size_t(n);
-            }
-            const size_t take = std::min(count - done, f->len - f->pos);
-            std::memcpy(dst + done, f->buf.data() + f->pos, take);
-            f->pos += take;
-            done += take;
-        }
-        return mpg123_ssize_t(done);
-    }
-
-    static off_t seek(void* handle, off_t offset, int whence)
-    {
-        auto* f = static_cast<BufferedFile*>(handle);
-        if (whence == SEEK_CUR) {
-            offset += f->fdPos - off_t(f->len - f->pos);
-            whence = SEEK_SET;
-        } else if (whence == SEEK_SET) {
-            offset += f->base;
-        }
-        f->pos = f->len = 0;
-        const off_t at = ::lseek(f->fd, offset, whence);
-        if (at < 0)
-            return at;
-        f->fdPos = at;
-        return at - f->base;
-    }
-};
-
 struct FilterStage
 {
     std::string name;
     OutputFilterDescriptor descriptor;
     OutputFilterContext context;
 };
-
-// ±100 is ±12 dB, as the contract says.
-double bandFactor(int8_t value)
-{
-    return std::pow(10.0, (double(value) * 12.0 / 100.0) / 20.0);
-}
 
 } // namespace
 
@@ -153,7 +79,11 @@ struct AudioEngine::Impl
     void setEqualizer(const ControlMessage& m);
 
     // Inputs.
-    DecoderError openFile(const std::string& path);
+    // Opens a local file as the next input, ahead of its turn.
+    void openNextInput(const std::string& name);
+    // The input given ahead follows the one that ended, in the same output stream.
+    bool advanceToNext();
+    void announceInput();
     void releaseInput();
     bool startNetwork();
     void stopNetwork();
@@ -199,9 +129,11 @@ struct AudioEngine::Impl
     State state = State::Stopped;
     InputKind kind = InputKind::None;
     std::string name;
-    BufferedFile file;
-    bool decoderOpen = false;
-    off_t lengthSamples = -1;
+    std::unique_ptr<FileDecoder> fileDecoder;
+    std::unique_ptr<FileDecoder> nextDecoder; // opened ahead, plays when this one ends
+    std::string nextName;
+    bool decoderOpen = false; // the network decoder
+    int64_t lengthSamples = -1;
     NetworkInput::Kind netKind = NetworkInput::Kind::Http;
     std::unique_ptr<NetworkInput> net;
     std::string streamTitle; // as last posted
@@ -310,10 +242,17 @@ void AudioEngine::Impl::postElapsed(bool force)
 
 void AudioEngine::Impl::postStreamInfo(bool force)
 {
-    mpg123_frameinfo2 fi{};
-    if (mpg123_info2(mh, &fi) != MPG123_OK)
+    StreamFacts facts;
+    if (fileDecoder) {
+        facts = fileDecoder->facts();
+    } else {
+        mpg123_frameinfo2 fi{};
+        if (mpg123_info2(mh, &fi) != MPG123_OK)
+            return;
+        facts = {int(fi.version) + 1, fi.layer, fi.bitrate, fi.rate, int(fi.mode)};
+    }
+    if (facts.rate <= 0)
         return;
-    StreamFacts facts{int(fi.version) + 1, fi.layer, fi.bitrate, fi.rate, int(fi.mode)};
     if (facts == lastFacts)
         return;
     // Variable bit rates change every frame: report them about once a second.
@@ -372,6 +311,9 @@ void AudioEngine::Impl::handle(const ControlMessage& m)
     case ControlCode::OpenInput:
         openInput(m.text);
         break;
+    case ControlCode::OpenNextInput:
+        openNextInput(m.text);
+        break;
     case ControlCode::CloseInput:
         closeInput();
         break;
@@ -418,77 +360,79 @@ void AudioEngine::Impl::openInput(const std::string& newName)
         postFailed(ControlCode::OpenInput, DecoderError::UnsupportedInput);
         return;
     }
-    if (const DecoderError e = openFile(newName); e != DecoderError::None) {
+    DecoderError e = DecoderError::None;
+    fileDecoder = OpenFileDecoder(newName, e);
+    if (!fileDecoder) {
         releaseInput();
         postFailed(ControlCode::OpenInput, e);
         return;
     }
     kind = InputKind::File;
     name = newName;
+    rate = fileDecoder->rate();
+    channels = fileDecoder->channels();
+    lengthSamples = fileDecoder->length();
+    applyEqualizer();
+    announceInput();
+}
+
+void AudioEngine::Impl::announceInput()
+{
     postInputName();
     postDuration();
     postStreamInfo(true);
     postElapsed(true);
 }
 
-DecoderError AudioEngine::Impl::openFile(const std::string& path)
+void AudioEngine::Impl::openNextInput(const std::string& newName)
 {
-    // Opening a pipe or a device without O_NONBLOCK can wait for ever for a writer,
-    // and with it the engine and the program's exit.
-    file.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (file.fd < 0)
-        return errno == ENOENT || errno == ENOTDIR ? DecoderError::NoSuchFile
-                                                   : DecoderError::CannotRead;
-    struct stat st;
-    if (::fstat(file.fd, &st) != 0)
-        return DecoderError::CannotRead;
-    if (!S_ISREG(st.st_mode))
-        return DecoderError::NotAFile;
-    // An ID3v2 header whose size runs past the audio (a broken tagger's) would have
-    // the decoder skip everything: then the audio is looked for right behind it.
-    for (const off_t base : {off_t(0), off_t(10)}) {
-        if (base > 0) {
-            char id[3] = {};
-            if (::pread(file.fd, id, 3, 0) != 3 || std::memcmp(id, "ID3", 3) != 0)
-                return DecoderError::NotMpegAudio;
-            mpg123_close(mh);
-            decoderOpen = false;
-        }
-        file.base = file.fdPos = base;
-        file.pos = file.len = 0;
-        if (::lseek(file.fd, base, SEEK_SET) != base ||
-            mpg123_replace_reader_handle(mh, &BufferedFile::read, &BufferedFile::seek, nullptr) !=
-                MPG123_OK ||
-            mpg123_open_handle(mh, &file) != MPG123_OK)
-            return DecoderError::CannotRead;
-        decoderOpen = true;
-        int enc = 0;
-        if (mpg123_getformat(mh, &rate, &channels, &enc) == MPG123_OK && rate > 0)
-            break;
-        if (base > 0)
-            return DecoderError::NotMpegAudio;
+    nextDecoder.reset();
+    nextName.clear();
+    if (newName.empty())
+        return; // nothing follows any more
+    NetworkInput::Kind nk;
+    if (NetworkInput::classify(newName, nk) || newName.find("://") != std::string::npos) {
+        postFailed(ControlCode::OpenNextInput, DecoderError::UnsupportedInput);
+        return;
     }
-    // Without an encoder's info tag the exact length takes one pass over the frames
-    // (headers only, no decoding).
-    long accurate = 0;
-    double unused = 0;
-    if (mpg123_getstate(mh, MPG123_ACCURATE, &accurate, &unused) != MPG123_OK || !accurate)
-        mpg123_scan(mh);
-    lengthSamples = mpg123_length(mh);
-    if (lengthSamples <= 0)
-        return DecoderError::NotMpegAudio;
-    return DecoderError::None;
+    DecoderError e = DecoderError::None;
+    nextDecoder = OpenFileDecoder(newName, e);
+    if (!nextDecoder) {
+        postFailed(ControlCode::OpenNextInput, e);
+        return;
+    }
+    nextName = newName;
+}
+
+bool AudioEngine::Impl::advanceToNext()
+{
+    if (!nextDecoder || kind != InputKind::File)
+        return false;
+    fileDecoder = std::move(nextDecoder);
+    name = std::move(nextName);
+    nextName.clear();
+    // The old input's samples still queued at the output count against the new
+    // one's time, so it starts at 0 when its first sample is heard.
+    rate = fileDecoder->rate();
+    channels = fileDecoder->channels();
+    lengthSamples = fileDecoder->length();
+    position = 0;
+    lastElapsed = -1;
+    lastFacts = {};
+    applyEqualizer();
+    // The state first: a listener that forgets the old input's readouts on it then
+    // hears the new one's.
+    postState(PlayerStateCode::NextInput);
+    announceInput();
+    return true;
 }
 
 void AudioEngine::Impl::releaseInput()
 {
     stopNetwork();
-    if (decoderOpen)
-        mpg123_close(mh);
-    decoderOpen = false;
-    if (file.fd >= 0)
-        ::close(file.fd);
-    file.fd = -1;
+    fileDecoder.reset();
+    nextDecoder.reset();
+    nextName.clear();
     kind = InputKind::None;
     name.clear();
     lengthSamples = -1;
@@ -534,8 +478,7 @@ DecoderError AudioEngine::Impl::rewind()
         stopNetwork(); // Play reconnects
         return DecoderError::None;
     }
-    const off_t at = mpg123_seek(mh, 0, SEEK_SET);
-    return at < 0 ? DecoderError::CannotRead : DecoderError::None;
+    return fileDecoder && fileDecoder->seek(0) ? DecoderError::None : DecoderError::CannotRead;
 }
 
 void AudioEngine::Impl::play()
@@ -635,9 +578,9 @@ void AudioEngine::Impl::seek(int32_t pos, int32_t range)
         }
         return;
     }
-    const auto target = static_cast<off_t>(double(lengthSamples) * pos / range);
-    const off_t at = mpg123_seek(mh, std::min(target, lengthSamples), SEEK_SET);
-    if (at < 0) {
+    const auto at =
+        std::min(static_cast<int64_t>(double(lengthSamples) * pos / range), lengthSamples);
+    if (lengthSamples <= 0 || !fileDecoder || !fileDecoder->seek(at)) {
         postFailed(ControlCode::Seek, DecoderError::NotSeekable);
         return;
     }
@@ -694,13 +637,10 @@ void AudioEngine::Impl::setEqualizer(const ControlMessage& m)
 
 void AudioEngine::Impl::applyEqualizer()
 {
-    mpg123_reset_eq(mh);
-    if (!eqOn)
-        return;
-    for (int band = 0; band < 32; ++band) {
-        mpg123_eq(mh, MPG123_LEFT, band, bandFactor(eq[size_t(band)]));
-        mpg123_eq(mh, MPG123_RIGHT, band, bandFactor(eq[size_t(band) + 32]));
-    }
+    const EqualizerTable* table = eqOn ? &eq : nullptr;
+    ApplyMpegEqualizer(mh, table);
+    if (fileDecoder)
+        fileDecoder->equalize(table);
 }
 
 // ---------------------------------------------------------------- decoding and output
@@ -820,7 +760,12 @@ void AudioEngine::Impl::newFormat()
     long r = 0;
     int c = 0;
     int enc = 0;
-    mpg123_getformat(mh, &r, &c, &enc);
+    if (fileDecoder) {
+        r = fileDecoder->rate();
+        c = fileDecoder->channels();
+    } else {
+        mpg123_getformat(mh, &r, &c, &enc);
+    }
     if (outputStarted && r == outputRate && c == outputChannels) {
         rate = r;
         channels = c;
@@ -863,25 +808,23 @@ void AudioEngine::Impl::step()
 
 void AudioEngine::Impl::stepFile()
 {
-    off_t frame = 0;
-    unsigned char* audio = nullptr;
-    size_t bytes = 0;
-    const int r = mpg123_decode_frame(mh, &frame, &audio, &bytes);
-    if (r == MPG123_NEW_FORMAT) {
+    const int16_t* samples = nullptr;
+    const long frames = fileDecoder->decode(&samples);
+    if (frames <= 0) {
+        // The end, or damage the decoder could not get past (a cut-off file ends
+        // here): what could be played has been. An input given ahead goes on.
+        flushBlock();
+        if (!advanceToNext())
+            endOfInput();
+        return;
+    }
+    if (fileDecoder->rate() != rate || fileDecoder->channels() != channels || !outputStarted) {
         newFormat();
-        return;
-    }
-    if (r == MPG123_OK) {
-        if (!outputStarted && !ensureOutput(rate, channels)) {
-            setState(State::Stopped);
+        if (state != State::Playing)
             return;
-        }
-        queueFrame(audio, bytes);
-        return;
     }
-    // MPG123_DONE, or damage the decoder could not get past (a cut-off file ends
-    // here): what could be played has been.
-    endOfInput();
+    queueFrame(reinterpret_cast<const unsigned char*>(samples),
+               size_t(frames) * 2 * size_t(channels));
 }
 
 void AudioEngine::Impl::stepNetwork()
@@ -960,19 +903,9 @@ AudioEngine::Impl::~Impl()
 
 std::unique_ptr<AudioEngine> AudioEngine::create(const EngineOptions& options, EngineSink& sink)
 {
-    initMpg123Once();
-    int err = MPG123_OK;
-    mpg123_handle* mh = mpg123_new(nullptr, &err);
+    mpg123_handle* mh = NewMpegHandle();
     if (!mh)
         return nullptr;
-    mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
-    // Everything leaves the decoder as signed 16-bit at the stream's own rate.
-    mpg123_format_none(mh);
-    const long* rates = nullptr;
-    size_t count = 0;
-    mpg123_rates(&rates, &count);
-    for (size_t i = 0; i < count; ++i)
-        mpg123_format(mh, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
     return std::unique_ptr<AudioEngine>(new AudioEngine(std::make_unique<Impl>(options, sink, mh)));
 }
 

@@ -20,6 +20,13 @@ ControlMessage ControlMessage::OpenInput(std::string_view name)
     return m;
 }
 
+ControlMessage ControlMessage::OpenNextInput(std::string_view name)
+{
+    ControlMessage m{ControlCode::OpenNextInput};
+    m.text = std::string(name);
+    return m;
+}
+
 ControlMessage ControlMessage::AddOutputFilter(std::string_view name, OutputFilterFill fill,
                                                int32_t position)
 {
@@ -118,6 +125,10 @@ const char* DecoderErrorString(int code)
         return "No input was named";
     case DecoderError::NotAFile:
         return "The input is a folder, pipe or device, not a file";
+    case DecoderError::NotAudio:
+        return "The file is not music in a format the player knows";
+    case DecoderError::NoDecoder:
+        return "The decoder for this kind of file is not installed";
     }
     return "Unknown decoder error";
 }

@@ -40,6 +40,12 @@ enum class ControlCode : uint8_t
     CloseInput = 8,
     AddOutputFilter = 23,
     DisconnectReset = 36, // drops the input and any network transfer, forgets stream info
+    // Opens a local file ahead as the input that follows the open one: when that one
+    // ends, this one plays on in the same output stream from its first sample, with
+    // no gap, and the engine posts its InputName, TrackDuration, StreamInfo and
+    // PlayerState NextInput. An empty name forgets it; OpenInput and CloseInput do too.
+    // A failure to open comes back as CommandFailed for this code.
+    OpenNextInput = 37,
     SetEqualizer = 58,
     RequestEqualizer = 59,
 };
@@ -70,6 +76,7 @@ struct ControlMessage
     static ControlMessage Stop() { return {ControlCode::Stop}; }
     static ControlMessage Seek(int32_t position, int32_t range);
     static ControlMessage OpenInput(std::string_view name);
+    static ControlMessage OpenNextInput(std::string_view name);
     static ControlMessage CloseInput() { return {ControlCode::CloseInput}; }
     // The filter's name is its label; the engine calls `fill` to get the descriptor.
     static ControlMessage AddOutputFilter(std::string_view name, OutputFilterFill fill,
@@ -156,6 +163,7 @@ enum class PlayerStateCode : uint8_t
     Playing = 1,
     Paused = 2,
     EndOfInput = 3, // the input played to its end; the program acts on this one
+    NextInput = 4,  // the input opened ahead (OpenNextInput) took over from the ended one
 };
 
 // Byte 6 of the StreamInfo payload.
@@ -213,7 +221,9 @@ enum class DecoderError : int16_t
     FilterFailed = -15,
     DecodeError = -16,
     NoName = -17,
-    NotAFile = -18, // a folder, pipe or device where a file was named
+    NotAFile = -18,  // a folder, pipe or device where a file was named
+    NotAudio = -19,  // a local file of no format the player knows
+    NoDecoder = -20, // the format's decoder module is not installed
 };
 
 // A static text for a decoder error code, for the "Cannot Play" and "Cannot Open

@@ -36,6 +36,13 @@ void PlaybackControl::send(const ControlMessage& message)
 
 void PlaybackControl::openInput(const std::string& name)
 {
+    forgetInputReadouts();
+    m_queuedEntry.reset(); // the decoder forgets it with the open
+    send(ControlMessage::OpenInput(name));
+}
+
+void PlaybackControl::forgetInputReadouts()
+{
     setStreamTexts({}, {});
     m_durationMinutes = 0;
     m_durationSeconds = -1;
@@ -47,7 +54,42 @@ void PlaybackControl::openInput(const std::string& name)
     m_stereo = false;
     m_playsSinceOpen = 0;
     m_quietPlayFailures = 0;
-    send(ControlMessage::OpenInput(name));
+}
+
+void PlaybackControl::queueNextEntry()
+{
+    const uint32_t count = static_cast<uint32_t>(m_ports.playlist.count());
+    if (!m_settings.playlistActive || count == 0 || listening())
+        return;
+    const auto next =
+        static_cast<int>((static_cast<uint32_t>(m_ports.playlist.current()) + 1) % count);
+    const std::optional<std::string> entry = m_ports.playlist.entry(next);
+    NetworkInput::Kind kind;
+    if (!entry || NetworkInput::classify(*entry, kind))
+        return;
+    m_queuedEntry = next;
+    m_queuedPath = *entry;
+    send(ControlMessage::OpenNextInput(*entry));
+}
+
+void PlaybackControl::advanceToQueuedEntry()
+{
+    if (!m_queuedEntry)
+        return;
+    int index = *m_queuedEntry;
+    m_queuedEntry.reset();
+    // The list may have been edited since: the entry is found by its path.
+    if (m_ports.playlist.entry(index) != m_queuedPath) {
+        for (index = 0; index < m_ports.playlist.count(); ++index) {
+            if (m_ports.playlist.entry(index) == m_queuedPath)
+                break;
+        }
+    }
+    forgetInputReadouts();
+    if (index < m_ports.playlist.count())
+        m_ports.playlist.setCurrent(index);
+    m_ports.tags.ReadId3Tag(m_queuedPath);
+    queueNextEntry();
 }
 
 bool PlaybackControl::listening() const
@@ -119,9 +161,11 @@ bool PlaybackControl::StartPlaylistEntry(int index)
         m_ports.prompts.messageBox("Bad playlist.");
         return false;
     }
-    PlayPlaylistEntry(index, true);
+    const bool played = PlayPlaylistEntry(index, true);
     m_settings.playlistActive = 1;
     m_ports.playlist.setCurrent(index);
+    if (played)
+        queueNextEntry();
     return true;
 }
 
@@ -133,8 +177,10 @@ void PlaybackControl::NextEntry(bool play)
     if (count == 0)
         return;
     const uint32_t next = (static_cast<uint32_t>(m_ports.playlist.current()) + 1) % count;
-    PlayPlaylistEntry(static_cast<int>(next), play);
+    const bool played = PlayPlaylistEntry(static_cast<int>(next), play) && play;
     m_ports.playlist.setCurrent(static_cast<int>(next));
+    if (played)
+        queueNextEntry();
 }
 
 void PlaybackControl::PreviousEntry()
@@ -146,8 +192,10 @@ void PlaybackControl::PreviousEntry()
         m_ports.service.Disconnect();
     const uint32_t previous =
         (count + static_cast<uint32_t>(m_ports.playlist.current()) - 1) % count;
-    PlayPlaylistEntry(static_cast<int>(previous), true);
+    const bool played = PlayPlaylistEntry(static_cast<int>(previous), true);
     m_ports.playlist.setCurrent(static_cast<int>(previous));
+    if (played)
+        queueNextEntry();
 }
 
 void PlaybackControl::Play()
@@ -251,6 +299,11 @@ std::optional<TimeReadout> PlaybackControl::timeReadout() const
 
 void PlaybackControl::onCommandFailed(int failedCode, int errorCode)
 {
+    if (failedCode == static_cast<int>(ControlCode::OpenNextInput)) {
+        // Not opened ahead: its turn opens it again, and says why if it fails then.
+        m_queuedEntry.reset();
+        return;
+    }
     const bool failedPlay = failedCode == static_cast<int>(ControlCode::Play);
     // The Plays sent after an open that failed find no input; the open's box said why.
     if (failedPlay && errorCode == static_cast<int>(DecoderError::NoInput) &&
@@ -290,6 +343,10 @@ void PlaybackControl::onPlayerState(int state)
         send(ControlMessage::Seek(0, 1));
         if (m_settings.playlistActive)
             NextEntry(true);
+        return;
+    case PlayerStateCode::NextInput:
+        if (!listening())
+            advanceToQueuedEntry();
         return;
     case PlayerStateCode::Stopped:
         m_stereo = false;

@@ -142,6 +142,12 @@ private:
     // A new input has no position, duration, bit rate or stereo lamp until the
     // decoder says so.
     void openInput(const std::string& name);
+    void forgetInputReadouts();
+    // Opens the playlist's entry after the current one ahead in the decoder, so that
+    // it follows without a gap; addresses are opened when their turn comes.
+    void queueNextEntry();
+    // The entry opened ahead plays now: it becomes current and shows its tag.
+    void advanceToQueuedEntry();
     bool listening() const;
     void setStreamTexts(std::string title, std::string name);
 
@@ -159,6 +165,8 @@ private:
     std::string m_streamTitle;
     std::string m_streamName;
     std::vector<StreamTextListener*> m_streamTextListeners;
+    std::optional<int> m_queuedEntry; // the playlist entry opened ahead
+    std::string m_queuedPath;
     int m_playsSinceOpen = 0;
     int m_quietPlayFailures = 0; // "no input" failures still to come from a failed open
 };

@@ -1,5 +1,6 @@
 #include "ui/command_dialogs.h"
 
+#include "playback/filedecoder.h"
 #include "ui/dialog_style.h"
 #include "ui/skin_layout.h"
 
@@ -94,8 +95,9 @@ std::optional<std::string> QtCommandDialogs::ChooseMpegFile()
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setDefaultSuffix(QStringLiteral("mp3"));
-    dialog.setNameFilters(
-        {QString::fromLatin1(kMpegFileFilter), QString::fromLatin1(kAllFilesFilter)});
+    dialog.setNameFilters({QString::fromLatin1(kMusicFileFilter),
+                           QString::fromLatin1(kMpegFileFilter),
+                           QString::fromLatin1(kAllFilesFilter)});
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return QFile::encodeName(dialog.selectedFiles().front()).toStdString();

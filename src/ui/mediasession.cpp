@@ -144,6 +144,7 @@ void MediaSession::onPlayerState(int state)
 {
     switch (static_cast<PlayerStateCode>(state)) {
     case PlayerStateCode::Playing:
+    case PlayerStateCode::NextInput:
         m_status = MediaStatus::Playing;
         break;
     case PlayerStateCode::Paused:

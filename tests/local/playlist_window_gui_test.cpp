@@ -177,9 +177,11 @@ TEST_F(PlaylistWindowTest, DoubleClickPlaysTheEntryAndOpensTheLid)
     // The end of the track moves on and wraps to the first entry.
     decoder.sent.clear();
     playback.onPlayerState(static_cast<int>(PlayerStateCode::EndOfInput));
-    ASSERT_EQ(decoder.codes(), (std::vector<ControlCode>{ControlCode::Seek, ControlCode::OpenInput,
-                                                         ControlCode::Play}));
+    ASSERT_EQ(decoder.codes(),
+              (std::vector<ControlCode>{ControlCode::Seek, ControlCode::OpenInput,
+                                        ControlCode::Play, ControlCode::OpenNextInput}));
     EXPECT_EQ(decoder.sent[1].text, "/a.mp3");
+    EXPECT_EQ(decoder.sent[3].text, "/b.mp3"); // opened ahead to follow it
 }
 
 TEST_F(PlaylistWindowTest, ExitAndEscapeAskWhenChangedThenHideKeepingTheList)

@@ -168,7 +168,7 @@ TEST_F(EngineFiles, InputsThatCannotBeOpenedFailTheOpen)
         DecoderError error;
     } cases[] = {
         {path("missing.mp3"), DecoderError::NoSuchFile},
-        {path("notmpeg.mp3"), DecoderError::NotMpegAudio},
+        {path("notmpeg.mp3"), DecoderError::NotAudio},
         {path("folder.mp3"), DecoderError::NotAFile},
         // Nobody writes to the pipe: a blocking open would hold the engine for ever.
         {path("pipe.mp3"), DecoderError::NotAFile},

@@ -195,7 +195,7 @@ TEST_F(PlaybackWithEngine, AnInputThatCannotOpenShowsOneBoxWithTheEnginesText)
     };
     const Case cases[] = {
         {"not MPEG audio", [&] { control->PlayLocalFile(dir->file("text.mp3")); },
-         DecoderError::NotMpegAudio},
+         DecoderError::NotAudio},
         // Nobody writes to the pipe: the engine must not wait for a writer.
         {"a pipe in the playlist",
          [&] {

@@ -27,6 +27,9 @@ public:
         case ControlCode::OpenInput:
             m_j.push_back("OpenInput(" + m.text + ")");
             break;
+        case ControlCode::OpenNextInput:
+            m_j.push_back("OpenNextInput(" + m.text + ")");
+            break;
         case ControlCode::Seek:
             m_j.push_back("Seek(" + std::to_string(m.first) + "," + std::to_string(m.second) + ")");
             break;
@@ -273,16 +276,17 @@ TEST_F(PlaybackControlTest, NextAndPreviousWrapAroundThePlaylist)
         int current;
         bool next;
         int opened;
+        int ahead; // the entry opened ahead to follow it
     };
     const Case cases[] = {
-        {"next with none current", 3, -1, true, 0},
-        {"next in the middle", 3, 1, true, 2},
-        {"next on the last wraps", 3, 2, true, 0},
-        {"next after entries were deleted", 3, 7, true, 2},
-        {"previous with none current", 3, -1, false, 1},
-        {"previous with none current, one entry", 1, -1, false, 0},
-        {"previous on the first wraps", 3, 0, false, 2},
-        {"previous in the middle", 3, 2, false, 1},
+        {"next with none current", 3, -1, true, 0, 1},
+        {"next in the middle", 3, 1, true, 2, 0},
+        {"next on the last wraps", 3, 2, true, 0, 1},
+        {"next after entries were deleted", 3, 7, true, 2, 0},
+        {"previous with none current", 3, -1, false, 1, 2},
+        {"previous with none current, one entry", 1, -1, false, 0, 0},
+        {"previous on the first wraps", 3, 0, false, 2, 0},
+        {"previous in the middle", 3, 2, false, 1, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -292,10 +296,34 @@ TEST_F(PlaybackControlTest, NextAndPreviousWrapAroundThePlaylist)
         playlist.currentIndex = c.current;
         c.next ? control.Next() : control.Previous();
         const std::string e = "e" + std::to_string(c.opened);
-        EXPECT_EQ(journal, (Journal{"OpenInput(" + e + ")", "ReadId3Tag(" + e + ")", kPlay}));
+        EXPECT_EQ(journal, (Journal{"OpenInput(" + e + ")", "ReadId3Tag(" + e + ")", kPlay,
+                                    "OpenNextInput(e" + std::to_string(c.ahead) + ")"}));
         EXPECT_EQ(playlist.currentIndex, c.opened);
         EXPECT_EQ(settings.playlistActive, 1);
     }
+}
+
+// The entry opened ahead takes over without a new open: it becomes current, shows
+// its tag, and the one after it is opened ahead in turn. One that could not be
+// opened ahead is opened when its turn comes, and only then says why.
+TEST_F(PlaybackControlTest, TheEntryOpenedAheadFollowsWithoutAnOpen)
+{
+    playlist.fill(3);
+    playlist.currentIndex = 0;
+    ASSERT_TRUE(control.StartPlaylistEntry(1));
+    journal.clear();
+    control.onPlayerState(static_cast<int>(PlayerStateCode::NextInput));
+    EXPECT_EQ(journal, (Journal{"ReadId3Tag(e2)", "OpenNextInput(e0)"}));
+    EXPECT_EQ(playlist.currentIndex, 2);
+
+    journal.clear();
+    control.onCommandFailed(static_cast<int>(ControlCode::OpenNextInput),
+                            static_cast<int>(DecoderError::NotAudio));
+    control.onPlayerState(static_cast<int>(PlayerStateCode::NextInput)); // nothing queued
+    EXPECT_TRUE(journal.empty());
+    control.onPlayerState(static_cast<int>(PlayerStateCode::EndOfInput));
+    EXPECT_EQ(journal, (Journal{"Seek(0,1)", "OpenInput(e0)", "ReadId3Tag(e0)", kPlay,
+                                "OpenNextInput(e1)"}));
 }
 
 TEST_F(PlaybackControlTest, EntryThatMayNotPlayStillBecomesCurrent)
@@ -346,7 +374,8 @@ TEST_F(PlaybackControlTest, PlaylistCommandsWhileListening)
 
     // The playlist window itself may still start an entry: it leaves the service once.
     control.PreviousEntry();
-    EXPECT_EQ(journal, (Journal{"Disconnect", "OpenInput(e0)", "ReadId3Tag(e0)", kPlay}));
+    EXPECT_EQ(journal, (Journal{"Disconnect", "OpenInput(e0)", "ReadId3Tag(e0)", kPlay,
+                                "OpenNextInput(e1)"}));
     journal.clear();
     inMode(PlayerMode::ServiceListening);
     EXPECT_TRUE(control.PlayPlaylistEntry(2, true));
@@ -380,7 +409,7 @@ TEST_F(PlaybackControlTest, EndOfInput)
         {"playlist wraps to its first entry",
          PlayerMode::Idle,
          true,
-         {"Seek(0,1)", "OpenInput(e0)", "ReadId3Tag(e0)", kPlay}},
+         {"Seek(0,1)", "OpenInput(e0)", "ReadId3Tag(e0)", kPlay, "OpenNextInput(e1)"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
