@@ -42,14 +42,15 @@ QString trackPath(const std::string& id)
 }
 
 // Bus calls return at once; the command runs from the event loop afterwards, so
-// a message box it may open never holds a desktop client's call. What the command
-// changed is told at once, not on the next tick, so a client that sends two
+// a message box it may open never holds a desktop client's call. What an earlier
+// command changed is told before the next one runs, so a client that sends two
 // commands in a row hears of both.
 template <typename F> void later(QObject* context, MprisService& service, F f)
 {
     QMetaObject::invokeMethod(
         context,
         [&service, f = std::move(f)]() mutable {
+            service.Flush();
             f();
             service.Refresh();
         },
@@ -86,6 +87,9 @@ MprisService::MprisService(MediaPlayerPort& player, MprisIdentity identity, QDBu
     new MprisRootAdaptor(&m_root, *this);
     new MprisPlayerAdaptor(&m_root, *this);
     new OpenAdaptor(&m_open, *this);
+    m_settle.setSingleShot(true);
+    m_settle.setInterval(kSettleMs);
+    connect(&m_settle, &QTimer::timeout, this, &MprisService::announce);
 }
 
 MprisService::~MprisService()
@@ -126,6 +130,22 @@ bool MprisService::Start()
 }
 
 void MprisService::Refresh()
+{
+    if (!m_started || m_settle.isActive())
+        return;
+    if (!ChangedMediaProperties(m_published, m_player.mediaState()).empty())
+        m_settle.start();
+}
+
+void MprisService::Flush()
+{
+    if (!m_settle.isActive())
+        return;
+    m_settle.stop();
+    announce();
+}
+
+void MprisService::announce()
 {
     if (!m_started)
         return;

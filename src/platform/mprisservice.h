@@ -14,6 +14,7 @@
 #include <QDBusObjectPath>
 #include <QObject>
 #include <QStringList>
+#include <QTimer>
 #include <QVariantMap>
 #include <string>
 #include <vector>
@@ -45,20 +46,30 @@ public:
     // when the name is held already; the service then stays silent.
     bool Start();
     bool started() const { return m_started; }
-    // Compares the player's state with the one last published and tells the
-    // desktop what changed; cheap when nothing did.
+    // Compares the player's state with the one last published; when it differs,
+    // the desktop is told what changed once the state has settled. Changes that
+    // come together (a track change is a stop, a new input, its length and play,
+    // all within milliseconds) go out as one signal, and a flip that is undone
+    // before then goes out not at all. Cheap when nothing changed.
     void Refresh();
+    // Tells at once what is waiting to be told: a bus command's changes are out
+    // before the next command runs.
+    void Flush();
 
     MediaPlayerPort& player() { return m_player; }
     const MprisIdentity& identity() const { return m_identity; }
     const MediaState& published() const { return m_published; }
 
 private:
+    static constexpr int kSettleMs = 100;
+    void announce();
+
     MediaPlayerPort& m_player;
     MprisIdentity m_identity;
     QDBusConnection m_bus;
     bool m_started = false;
     MediaState m_published;
+    QTimer m_settle;
     QObject m_root;
     QObject m_open;
 };

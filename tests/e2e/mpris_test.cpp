@@ -63,21 +63,25 @@ protected:
         // A confirmed account that stays out of the service: no dialog comes up.
         ASSERT_TRUE(m_home->writeLocalAccount("listener"));
 
-        for (const Tone& t : kTones) {
-            const std::string wav = m_dir.file("tone.wav");
-            ASSERT_EQ(runCommand("sox",
-                                 {"-n", "-r", "22050", "-c", "1", QString::fromStdString(wav),
-                                  "synth", QString::number(t.seconds), "sine", "440"},
-                                 30s)
-                          .exitCode,
-                      0);
-            const CommandResult lame =
-                runCommand("lame",
-                           {"--quiet", "-b", "32", "--add-id3v2", "--tt", t.title, "--ta", t.artist,
-                            "--tl", t.album, QString::fromStdString(wav), path(t)},
-                           30s);
-            ASSERT_EQ(lame.exitCode, 0) << lame.output;
-        }
+        for (const Tone& t : kTones)
+            ASSERT_NO_FATAL_FAILURE(makeTone(t));
+    }
+
+    void makeTone(const Tone& t)
+    {
+        const std::string wav = m_dir.file("tone.wav");
+        ASSERT_EQ(runCommand("sox",
+                             {"-n", "-r", "22050", "-c", "1", QString::fromStdString(wav), "synth",
+                              QString::number(t.seconds), "sine", "440"},
+                             30s)
+                      .exitCode,
+                  0);
+        const CommandResult lame =
+            runCommand("lame",
+                       {"--quiet", "-b", "32", "--add-id3v2", "--tt", t.title, "--ta", t.artist,
+                        "--tl", t.album, QString::fromStdString(wav), path(t)},
+                       30s);
+        ASSERT_EQ(lame.exitCode, 0) << lame.output;
     }
 
     void TearDown() override
@@ -157,6 +161,7 @@ class Announcements final : public QObject
     Q_OBJECT
 public:
     std::vector<std::pair<QString, QVariant>> seen;
+    int signalCount = 0;
 
     bool has(const QString& name, const std::function<bool(const QVariant&)>& test)
     {
@@ -172,6 +177,7 @@ public slots:
     {
         if (interface != QLatin1String("org.mpris.MediaPlayer2.Player"))
             return;
+        ++signalCount;
         for (auto it = values.begin(); it != values.end(); ++it)
             seen.emplace_back(it.key(), it.value());
     }
@@ -236,8 +242,9 @@ TEST_F(DesktopControls, StatusMetadataPlayPauseAndNextFromTheDesktop)
     const auto title = [](const char* t) {
         return [t](const QVariant& v) { return titleOf(v) == QLatin1String(t); };
     };
+    // A change is announced once it has settled, a moment after it can be read.
     EXPECT_TRUE(waitUntil([&] { return announced.has("PlaybackStatus", status("Paused")); }, 2s));
-    EXPECT_TRUE(announced.has("PlaybackStatus", status("Stopped")));
+    EXPECT_TRUE(waitUntil([&] { return announced.has("PlaybackStatus", status("Stopped")); }, 2s));
     EXPECT_TRUE(announced.has("Metadata", title("Second Tone")));
     EXPECT_TRUE(announced.has("Metadata", title("First Tone")));
     EXPECT_FALSE(announced.seen.empty() || announced.has("Position", [](const QVariant&) {
@@ -281,6 +288,60 @@ TEST_F(DesktopControls, ASecondStartHandsItsFileToTheRunningPlayer)
                    10s, environment());
     EXPECT_EQ(quit.exitCode, 0) << quit.output;
     EXPECT_EQ(m_player->waitExit(15s), std::optional<int>(0));
+}
+
+// A track change is one change for the desktop: one signal with the new track's
+// metadata (its length included), and no Stopped and Playing in between; at the
+// end of a track as much as on Next.
+TEST_F(DesktopControls, EachTrackChangeIsAnnouncedOnceAsOneSignal)
+{
+    const Tone shortTone{"short.mp3", "Short Tone", "Tone Artist", "Tone Album", 3};
+    ASSERT_NO_FATAL_FAILURE(makeTone(shortTone));
+    m_player = startPlayer({path(shortTone), path(kTones[1])}, "player.log");
+    ASSERT_TRUE(answers({"metadata", "title"}, "Short Tone", 20s)) << m_player->log();
+
+    Announcements announced;
+    QDBusConnection bus = QDBusConnection::connectToBus(m_busAddress, m_busAddress);
+    ASSERT_TRUE(bus.connect(QString(), QStringLiteral("/org/mpris/MediaPlayer2"),
+                            QStringLiteral("org.freedesktop.DBus.Properties"),
+                            QStringLiteral("PropertiesChanged"), &announced,
+                            SLOT(changed(QString, QVariantMap, QStringList))));
+    const auto hasLength = [](const QVariant& v) {
+        QVariantMap map;
+        if (v.canConvert<QDBusArgument>())
+            v.value<QDBusArgument>() >> map;
+        else
+            map = v.toMap();
+        return map.contains(QStringLiteral("mpris:length"));
+    };
+    // Whatever a change sends has gone out well within this.
+    const auto settle = [] {
+        waitUntil([] { return false; }, 1500ms);
+        QCoreApplication::processEvents();
+    };
+    for (const char* change : {"the end of a track", "Next"}) {
+        SCOPED_TRACE(change);
+        settle(); // the start's own announcement is not the change's
+        announced.seen.clear();
+        announced.signalCount = 0;
+        const char* next = std::string(change) == "Next" ? "Short Tone" : "Second Tone";
+        if (std::string(change) == "Next")
+            playerctl({"next"});
+        ASSERT_TRUE(answers({"metadata", "title"}, next, 10s));
+        settle();
+        int metadata = 0;
+        for (const auto& [name, value] : announced.seen) {
+            EXPECT_NE(name.toStdString(), "PlaybackStatus") << value.toString().toStdString();
+            if (name == QStringLiteral("Metadata")) {
+                ++metadata;
+                EXPECT_EQ(titleOf(value), QLatin1String(next));
+                EXPECT_TRUE(hasLength(value)) << "the length came in a signal of its own";
+            }
+        }
+        EXPECT_EQ(metadata, 1);
+        EXPECT_EQ(announced.signalCount, 1);
+    }
+    m_player->stop();
 }
 
 // The files of the command line make an unnamed playlist with changes. A quit from
