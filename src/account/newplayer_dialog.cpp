@@ -28,7 +28,7 @@ NewPlayerDialog::NewPlayerDialog(const QString& text, const Clock& clock, const 
 void NewPlayerDialog::checkTimeout()
 {
     if (m_clock.seconds() - m_opened >= 30)
-        accept();
+        reject();
 }
 
 } // namespace velkari

@@ -1,6 +1,7 @@
 #pragma once
 // "New Player Available": a text and "Download Now!" / "Cancel". Left alone for
-// 30 clock seconds it closes as if "Download Now!" had been pressed.
+// 30 clock seconds it closes as Cancel: "Download Now!" opens the browser and ends
+// the player, which only a person may choose.
 
 #include <QColor>
 #include <QDialog>

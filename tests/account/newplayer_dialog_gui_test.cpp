@@ -8,7 +8,7 @@
 namespace velkari {
 namespace {
 
-TEST(NewPlayerDialog, ClosesAsDownloadAfterThirtySeconds)
+TEST(NewPlayerDialog, LeftAloneForThirtySecondsItClosesAsCancelAndThePlayerStays)
 {
     test::qtApp();
     test::FakeClock clock;
@@ -20,7 +20,7 @@ TEST(NewPlayerDialog, ClosesAsDownloadAfterThirtySeconds)
     clock.advanceSeconds(1);
     dialog.checkTimeout();
     EXPECT_FALSE(dialog.isVisible());
-    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.result(), QDialog::Rejected) << "nobody chose to download and quit";
 }
 
 } // namespace
