@@ -107,9 +107,12 @@ std::string CStationTakenMsg::boxText() const
 
 void CStationTakenMsg::Handle(CServerSocket& socket)
 {
-    socket.prompts().messageBox(boxText());
     socket.settings().myStationPublic = 0;
-    socket.ports().myStation.BroadcastMyStation();
+    // The box and the Broadcast form wait for a person; the schedule goes on.
+    socket.RunOutsideTheLine(boxText(), [&socket, text = boxText()] {
+        socket.prompts().messageBox(text);
+        socket.ports().myStation.BroadcastMyStation();
+    });
 }
 
 } // namespace velkari

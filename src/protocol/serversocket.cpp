@@ -73,7 +73,14 @@ bool CServerSocket::windowUpOrWaiting(const std::string& window) const
     if (std::find(m_openWindows.begin(), m_openWindows.end(), window) != m_openWindows.end())
         return true;
     return std::any_of(m_waiting.begin(), m_waiting.end(),
-                       [&](const Accepted& a) { return a.window == window; });
+                       [&](const Accepted& a) { return a.window == window; }) ||
+           std::any_of(m_deferred.begin(), m_deferred.end(),
+                       [&](const Deferred& d) { return d.window == window; });
+}
+
+void CServerSocket::RunOutsideTheLine(std::string window, std::function<void()> action)
+{
+    m_deferred.push_back({std::move(window), std::move(action)});
 }
 
 void CServerSocket::showNotice(const std::string& text)
@@ -500,13 +507,28 @@ void CServerSocket::handleWaiting()
 {
     if (m_handling)
         return;
-    m_handling = true;
-    struct Reset
     {
-        bool& flag;
-        ~Reset() { flag = false; }
-    } reset{m_handling};
+        m_handling = true;
+        struct Reset
+        {
+            bool& flag;
+            ~Reset() { flag = false; }
+        } reset{m_handling};
+        handleLine();
+    }
+    while (!m_deferred.empty()) {
+        Deferred d = std::move(m_deferred.front());
+        m_deferred.pop_front();
+        if (!d.window.empty())
+            m_openWindows.push_back(d.window);
+        d.action();
+        if (!d.window.empty())
+            m_openWindows.erase(std::find(m_openWindows.begin(), m_openWindows.end(), d.window));
+    }
+}
 
+void CServerSocket::handleLine()
+{
     // Connect and Disconnect empty the line; a handler may call either.
     while (!m_waiting.empty()) {
         Accepted a = std::move(m_waiting.front());

@@ -171,6 +171,12 @@ public:
     const std::deque<PendingSend>& pending() const { return m_pending; }
     std::size_t waitingMessages() const { return m_waiting.size(); }
 
+    // For a handler whose window waits for a person (a box, then a form): the
+    // action runs once the handler has returned, outside the line of waiting
+    // messages, so what the server sends while it is up is handled meanwhile.
+    // window is its text: the same window is not opened twice.
+    void RunOutsideTheLine(std::string window, std::function<void()> action);
+
 private:
     struct Accepted
     {
@@ -197,8 +203,15 @@ private:
     // opened again.
     void showNotice(const std::string& text);
     bool windowUpOrWaiting(const std::string& window) const;
-    // Handles the waiting messages in order, unless a handler is running already.
+    // Handles the waiting messages in order, unless a handler is running already;
+    // then runs what the handlers left to run outside the line.
     void handleWaiting();
+    void handleLine();
+    struct Deferred
+    {
+        std::string window;
+        std::function<void()> action;
+    };
     void log(const std::string& text);
 
     DatagramSocket& m_socket;
@@ -230,6 +243,7 @@ private:
     ReconnectSchedule m_schedule;
     std::deque<PendingSend> m_pending;
     std::deque<Accepted> m_waiting;
+    std::deque<Deferred> m_deferred;
     // Texts of the windows up now, opened by a handler or by the connection.
     std::vector<std::string> m_openWindows;
     std::function<void(const std::string&)> m_log;

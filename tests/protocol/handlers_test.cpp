@@ -405,5 +405,22 @@ TEST_F(HandlerTest, StationTakenAsksForAnotherName)
     EXPECT_EQ(fake.calls, std::vector<std::string>{"BroadcastMyStation()"});
 }
 
+// Nobody answers the box for a while: the server's messages meanwhile are handled
+// as they come, the station plays on; the form follows the box.
+TEST_F(HandlerTest, TheStationTakenBoxHoldsNoMessageThatComesWhileItIsUp)
+{
+    std::vector<std::string> handledWhileUp;
+    prompts.whileBoxIsUp = [&](const std::string&) {
+        deliver(8, "02 'Next up: more music'");
+        deliver(17, "0100 39300000");
+        handledWhileUp = fake.calls;
+    };
+    deliver(22, "'Bertram' 00");
+    EXPECT_EQ(handledWhileUp, (std::vector<std::string>{"AddPanelMessage(Next up: more music,1,0)",
+                                                        "EnqueueEvent(1,12345)"}));
+    EXPECT_EQ(fake.calls.back(), "BroadcastMyStation()");
+    EXPECT_EQ(prompts.messageBoxes.size(), 1u);
+}
+
 } // namespace
 } // namespace velkari

@@ -4,6 +4,7 @@
 #include "platform/prompts.h"
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,12 @@ namespace velkari::test {
 class RecordingPrompts final : public Prompts
 {
 public:
-    void messageBox(const std::string& text) override { messageBoxes.push_back(text); }
+    void messageBox(const std::string& text) override
+    {
+        messageBoxes.push_back(text);
+        if (whileBoxIsUp)
+            whileBoxIsUp(text); // what a modal box's own event loop would run
+    }
     NoticeResult notice(const std::string& text) override
     {
         notices.push_back(text);
@@ -26,6 +32,7 @@ public:
     std::vector<std::string> messageBoxes;
     std::vector<std::string> notices;
     std::deque<NoticeResult> noticeAnswers;
+    std::function<void(const std::string&)> whileBoxIsUp;
 };
 
 } // namespace velkari::test
