@@ -143,7 +143,9 @@ int CPlayerApp::InitInstance()
     m_store.LoadSettings(m_state);
     if (m_options.scaleGiven)
         WriteFaceScale(m_keys, m_options.scale);
-    m_faceScale = m_options.scaleGiven ? m_options.scale : ReadFaceScale(m_keys);
+    m_faceScale = m_options.fittedScale  ? m_options.fittedScale
+                  : m_options.scaleGiven ? m_options.scale
+                                         : ReadFaceScale(m_keys);
     m_storedWebBase = fieldText(m_state.settings.webBaseUrl);
     if (m_options.webBase)
         setField(m_state.settings.webBaseUrl, *m_options.webBase);

@@ -18,6 +18,9 @@ struct Options
     // following the screen. Kept for later runs.
     bool scaleGiven = false;
     std::optional<int> scale;
+    // Set at start, not parsed: the smaller scale this run shows at because the
+    // screen cannot hold the player's windows at the chosen one.
+    std::optional<int> fittedScale;
     // Files, playlists and stream addresses to play, in order.
     std::vector<std::string> open;
     bool help = false;

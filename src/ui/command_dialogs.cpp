@@ -2,6 +2,7 @@
 
 #include "playback/filedecoder.h"
 #include "ui/dialog_style.h"
+#include "ui/resource_image.h"
 #include "ui/skin_layout.h"
 
 #include <QDialogButtonBox>
@@ -63,7 +64,7 @@ CAboutDialog::CAboutDialog(QWidget* parent) : QDialog(parent)
     QPixmap picture(QString::fromLatin1(skin::kAboutPictureResource));
     if (!picture.isNull()) {
         auto* image = new QLabel(this);
-        image->setPixmap(picture);
+        image->setPixmap(SharpPixmap(picture, devicePixelRatioF()));
         image->setAlignment(Qt::AlignCenter);
         layout->addWidget(image);
     }

@@ -4,6 +4,7 @@
 
 #include <QVariant>
 #include <QWidget>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -21,6 +22,15 @@ int AutomaticFaceScale(double devicePixelRatio)
     if (rounded < 1)
         return 1;
     return rounded > kMaxFaceScale ? kMaxFaceScale : static_cast<int>(rounded);
+}
+
+int FittingScale(int wanted, const QSize& screenDevicePixels)
+{
+    if (screenDevicePixels.isEmpty())
+        return wanted < 1 ? 1 : wanted;
+    const int across = screenDevicePixels.width() / kLargestWindow.width();
+    const int down = screenDevicePixels.height() / kLargestWindow.height();
+    return std::max(1, std::min({wanted, across, down}));
 }
 
 FaceScaleChoice ParseFaceScale(const std::string& text)

@@ -11,6 +11,7 @@
 #include <QPointF>
 #include <QRect>
 #include <QRegion>
+#include <QSize>
 #include <optional>
 #include <string>
 
@@ -22,6 +23,13 @@ class KeyStore;
 
 // The screen's device pixel ratio rounded to the nearest whole number, at least 1.
 int AutomaticFaceScale(double devicePixelRatio);
+
+// The largest window the player opens (the stations window and the registration
+// form, with a frame), in pixels at scale 1.
+inline constexpr QSize kLargestWindow{520, 440};
+// The largest whole scale, at most `wanted`, at which a screen of so many device
+// pixels holds the largest window; at least 1.
+int FittingScale(int wanted, const QSize& screenDevicePixels);
 
 // The largest scale accepted from the command line or the key store.
 inline constexpr int kMaxFaceScale = 8;

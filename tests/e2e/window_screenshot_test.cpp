@@ -4,11 +4,13 @@
 
 #include "local_player_fixture.h"
 #include "playback/levelmeter.h"
+#include "ui/face_scale.h"
 #include "ui/skin_layout.h"
 
 #include <QStandardPaths>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
 #include <thread>
 
 namespace velkari {
@@ -109,9 +111,9 @@ TEST_P(ScaledWindowScreenshot, EveryFacePixelIsAUniformBlockOfTheSkin)
     const QImage probe = takeScreenshot(shotPath);
     ASSERT_FALSE(probe.isNull());
     const QSize size(skin::kSkinWidth * scale, skin::kFaceHeight * scale);
-    if (probe.width() < size.width() || probe.height() < size.height())
+    if (FittingScale(scale, probe.size()) < scale)
         GTEST_SKIP() << "the test screen (" << probe.width() << "x" << probe.height()
-                     << ") is smaller than the face at " << scale << "x";
+                     << ") cannot hold the player's windows at " << scale << "x";
 
     const std::unique_ptr<Child> player =
         startPlayer({"--audio-output", "null", "--scale", QString::number(scale)});
@@ -159,6 +161,54 @@ TEST_P(ScaledWindowScreenshot, EveryFacePixelIsAUniformBlockOfTheSkin)
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, ScaledWindowScreenshot, ::testing::Values(1, 2, 3));
+
+// A chosen scale is the whole program's: the Open URL dialog at --scale 2 is about
+// twice its size at --scale 1, as the face is exactly.
+TEST_F(WindowScreenshot, AChosenScaleDrawsTheDialogsAtItToo)
+{
+    const QImage probe = takeScreenshot(m_dir.file("probe.png"));
+    ASSERT_FALSE(probe.isNull());
+    if (FittingScale(2, probe.size()) < 2)
+        GTEST_SKIP() << "the test screen cannot hold the player's windows at 2x";
+    std::map<int, QSize> dialog;
+    for (int scale : {1, 2}) {
+        SCOPED_TRACE(scale);
+        const std::unique_ptr<Child> player =
+            startPlayer({"--audio-output", "null", "--scale", QString::number(scale)});
+        ASSERT_TRUE(player->started());
+        std::optional<XWindow> face;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                face = windowOfSize(skin::kSkinWidth * scale, skin::kFaceHeight * scale);
+                return face.has_value();
+            },
+            20s, 100ms))
+            << player->log();
+        ASSERT_TRUE(focusWindow(*face));
+        ASSERT_TRUE(pressKey("l"));
+        std::optional<XWindow> opened;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                for (const XWindow& w : visibleTopLevels())
+                    if (w.id != face->id)
+                        opened = w;
+                return opened.has_value();
+            },
+            10s, 100ms))
+            << "no Open URL dialog; player output:\n"
+            << player->log();
+        dialog[scale] = opened->geometry.size();
+        ASSERT_TRUE(focusWindow(*opened));
+        ASSERT_TRUE(pressKey("Escape"));
+        ASSERT_TRUE(focusWindow(*face));
+        ASSERT_TRUE(pressKey("ctrl+q"));
+        EXPECT_EQ(player->waitExit(15s), std::optional<int>(0)) << player->log();
+    }
+    // Texts laid out at another size wrap a little differently: about twice, not
+    // exactly. Left at the screen's scale, the dialog would keep its 1x size.
+    EXPECT_NEAR(double(dialog[2].width()) / dialog[1].width(), 2.0, 0.35);
+    EXPECT_NEAR(double(dialog[2].height()) / dialog[1].height(), 2.0, 0.35);
+}
 
 // The real player playing a tone through the sound server: the meter's bars rise
 // while it sounds (after the start-up flourish has died away) and, once it has

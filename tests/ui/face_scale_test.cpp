@@ -4,10 +4,12 @@
 #include "support/memorystores.h"
 #include "ui/banner_drawer.h"
 #include "ui/face_scale.h"
+#include "ui/resource_image.h"
 #include "window_fixture.h"
 
 #include <QPixmap>
 #include <QTest>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace velkari::test {
@@ -26,6 +28,24 @@ TEST(FaceScaleChoice, AutomaticScaleRoundsTheScreensRatio)
                  {2.75, 3}, {3.0, 3}, {40.0, kMaxFaceScale}};
     for (const auto& c : cases)
         EXPECT_EQ(AutomaticFaceScale(c.ratio), c.scale) << c.ratio;
+}
+
+TEST(FaceScaleChoice, TheScaleShrinksUntilTheScreenHoldsTheLargestWindow)
+{
+    const struct
+    {
+        int wanted;
+        QSize screen;
+        int scale;
+    } cases[] = {
+        {3, {1920, 1080}, 2}, // the stations window at 3x would not fit in height
+        {3, {3840, 2160}, 3}, {2, {1280, 1024}, 2}, {2, {1024, 768}, 1},
+        {1, {800, 600}, 1},   {4, {640, 480}, 1}, // never below 1
+        {2, {}, 2},                               // no screen known: as chosen
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FittingScale(c.wanted, c.screen), c.scale)
+            << c.wanted << "x on " << c.screen.width() << "x" << c.screen.height();
 }
 
 TEST(FaceScaleChoice, TextIsAutoOrAWholeNumberInRange)
@@ -64,6 +84,26 @@ TEST(FaceScaleChoice, KeptInTheKeyStoreAndADamagedValueFollowsTheScreen)
     EXPECT_EQ(ReadFaceScale(keys), std::nullopt);
     keys.texts[kFaceScaleValue] = "huge";
     EXPECT_EQ(ReadFaceScale(keys), std::nullopt);
+}
+
+TEST(FaceScaleMapping, PixelArtBecomesWholeBlocksWithoutSmoothing)
+{
+    QImage art(2, 2, QImage::Format_RGB32);
+    art.setPixel(0, 0, 0xff0000);
+    art.setPixel(1, 0, 0x00ff00);
+    art.setPixel(0, 1, 0x0000ff);
+    art.setPixel(1, 1, 0xffffff);
+    for (const qreal ratio : {1.0, 2.0, 2.5, 3.0}) {
+        SCOPED_TRACE(ratio);
+        const QPixmap sharp = SharpPixmap(QPixmap::fromImage(art), ratio);
+        const int blocks = static_cast<int>(std::ceil(ratio));
+        EXPECT_EQ(sharp.devicePixelRatio(), blocks);
+        const QImage shown = sharp.toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(shown.size(), QSize(2 * blocks, 2 * blocks));
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                ASSERT_EQ(shown.pixel(x, y), art.pixel(x / blocks, y / blocks)) << x << "," << y;
+    }
 }
 
 TEST(FaceScaleMapping, EdgesRoundSoNeighboursStayEdgeToEdge)
