@@ -17,17 +17,22 @@
 // With instances above 1, that many velkari-server processes share one UDP port
 // (--share-port) and the store, which must then be a PostgreSQL address
 // (bench/instances-figures makes a throw-away cluster for it); the CPU each
-// instance used while measuring is printed too.
+// instance used while measuring is printed too, and on PostgreSQL the cluster's
+// own. The chosen and played reports the crowd sent are counted against what the
+// store holds after the servers stopped. $VELKARI_SERVER runs another server
+// binary (for a before-and-after figure).
 
 #include "../tests/support/freeport.h"
 #include "protocol/requests.h"
 #include "protocol/servermessage.h"
 #include "protocol/stationmessages.h"
 #include "protocol/trackmessages.h"
+#include "store.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -112,6 +117,49 @@ std::map<std::pair<std::uintmax_t, uint64_t>, std::string> fileDigests(const fs:
         out[{n, h}] = e.path().string();
     }
     return out;
+}
+
+// The CPU time of every process of a PostgreSQL cluster on this machine (its
+// processes are all called postgres), in seconds.
+double postgresCpuSeconds()
+{
+    double total = 0;
+    const double tick = double(sysconf(_SC_CLK_TCK));
+    if (DIR* dir = opendir("/proc")) {
+        while (dirent* e = readdir(dir)) {
+            if (!std::isdigit(static_cast<unsigned char>(e->d_name[0])))
+                continue;
+            std::ifstream in(std::string("/proc/") + e->d_name + "/stat");
+            std::string line;
+            std::getline(in, line);
+            const std::size_t open = line.find('('), close = line.rfind(')');
+            if (open == std::string::npos || close == std::string::npos ||
+                line.substr(open + 1, close - open - 1) != "postgres")
+                continue;
+            std::istringstream rest(line.substr(close + 2));
+            std::string field;
+            unsigned long long utime = 0, stime = 0;
+            for (int i = 3; i <= 13 && rest >> field; ++i) {
+            }
+            rest >> utime >> stime;
+            total += double(utime + stime) / tick;
+        }
+        closedir(dir);
+    }
+    return total;
+}
+
+// What the store holds of chosen and played reports.
+std::pair<long, long> storedReports(const std::string& target)
+{
+    std::string error;
+    auto store = velkari::server::Store::open(target, error);
+    if (!store) {
+        std::fprintf(stderr, "velkari-bench-server: cannot open the store: %s\n", error.c_str());
+        return {-1, -1};
+    }
+    auto c = store->counts();
+    return c ? std::pair<long, long>{c->chosen, c->played} : std::pair<long, long>{-1, -1};
 }
 
 // The CPU time of every thread of a process, in seconds.
@@ -345,8 +393,8 @@ public:
                         ++resent;
                     }
                 }
-                if (p.phase == Player::Phase::Listening && !p.playing && p.queuedEvents > 0 &&
-                    now >= p.nextTrackAt)
+                if (choosing && p.phase == Player::Phase::Listening && !p.playing &&
+                    p.queuedEvents > 0 && now >= p.nextTrackAt)
                     startTrack(p);
                 if (p.phase == Player::Phase::Listening && now >= p.nextKeepAlive) {
                     send(p, CKeepAliveMsg(static_cast<uint32_t>(msSince(m_started))));
@@ -368,6 +416,8 @@ public:
 
     std::vector<double> latencies;
     long sent = 0, received = 0, resent = 0, tracksPlayed = 0, keepAlives = 0;
+    long chosenSent = 0, playedSent = 0; // over the whole run, for the store's count
+    bool choosing = true;                // false: no new tracks, the last ones settle
     bool measuring = false;
     // Stream addresses handed out while measuring, up to wantedStreams.
     std::vector<std::string> streams;
@@ -396,6 +446,7 @@ private:
         p.playing = true;
         p.choseAt = SteadyClock::now();
         send(p, CTrackChosenMsg(p.chosen));
+        ++chosenSent;
         send(p, CReadyMsg());
     }
 
@@ -461,6 +512,7 @@ private:
                 p.playing = false;
                 ++tracksPlayed;
                 send(p, CTrackPlayedMsg(p.chosen, "stat"));
+                ++playedSent;
                 // Tracks differ in length: players drift apart as real ones do
                 // instead of choosing in lockstep.
                 const double length = m_trackMs * (0.5 + m_jitter(m_random));
@@ -518,6 +570,8 @@ int main(int argc, char** argv)
     const auto digests = fileDigests(work / "lib");
     const std::string store = argc > 5 && *argv[5] ? argv[5] : (work / "db").string();
     const std::string port = instances > 1 ? std::to_string(freeUdpPort()) : "0";
+    const auto reportsBefore = storedReports(store);
+    const bool onPostgres = store.rfind("postgres", 0) == 0;
     std::vector<pid_t> servers;
     for (int i = 0; i < instances; ++i) {
         const fs::path ready = work / ("ready" + std::to_string(i));
@@ -536,7 +590,9 @@ int main(int argc, char** argv)
             if (fastHashes)
                 args.push_back("--fast-hashes");
             args.push_back(nullptr);
-            execv(VELKARI_SERVER_PATH, const_cast<char* const*>(args.data()));
+            const char* binary = std::getenv("VELKARI_SERVER"); // another build, to compare
+            execv(binary && *binary ? binary : VELKARI_SERVER_PATH,
+                  const_cast<char* const*>(args.data()));
             _exit(127);
         }
         servers.push_back(pid);
@@ -596,6 +652,7 @@ int main(int argc, char** argv)
     std::vector<double> cpuBefore;
     for (pid_t pid : servers)
         cpuBefore.push_back(cpuSeconds(pid));
+    const double postgresBefore = onPostgres ? postgresCpuSeconds() : 0;
     const auto start = SteadyClock::now();
     while (msSince(start) < seconds * 1000.0) {
         crowd.pump(200);
@@ -606,6 +663,7 @@ int main(int argc, char** argv)
         }
     }
     const double elapsed = msSince(start) / 1000;
+    const double postgresCpu = onPostgres ? postgresCpuSeconds() - postgresBefore : 0;
     crowd.measuring = false;
     std::vector<double> cpuUsed;
     double serverCpu = 0;
@@ -628,9 +686,16 @@ int main(int argc, char** argv)
     for (auto& t : threads)
         if (t.joinable())
             t.join();
+    // The last reports are answered (and repeated where a datagram was lost)
+    // before the players leave.
+    crowd.choosing = false;
+    const auto settleStart = SteadyClock::now();
+    while (msSince(settleStart) < 3000)
+        crowd.pump(200);
     crowd.goodbyeAll();
 
     stopServers();
+    const auto reportsAfter = storedReports(store);
     fs::remove_all(work);
 
     int whole = 0;
@@ -679,6 +744,14 @@ int main(int argc, char** argv)
                 whole, results.size(), kStreamBytesPerSecond * 8 / 1000,
                 streamSeconds.empty() ? 0.0 : percentile(streamSeconds, 0),
                 streamSeconds.empty() ? 0.0 : percentile(streamSeconds, 1.0));
+    const long chosenStored = reportsAfter.first - reportsBefore.first,
+               playedStored = reportsAfter.second - reportsBefore.second;
+    std::printf("reports stored               %ld of %ld chosen, %ld of %ld played (%ld lost)\n",
+                chosenStored, crowd.chosenSent, playedStored, crowd.playedSent,
+                crowd.chosenSent - chosenStored + crowd.playedSent - playedStored);
+    if (onPostgres)
+        std::printf("PostgreSQL CPU               %.3f s per second (every postgres process)\n",
+                    postgresCpu / elapsed);
     std::printf("server memory                %ld KiB before, %ld KiB with the players: %.1f KiB "
                 "per session\n",
                 rssBefore, rssAfter, static_cast<double>(rssAfter - rssBefore) / players);

@@ -5,6 +5,7 @@
 #include "library.h"
 #include "librarywatcher.h"
 #include "loglimit.h"
+#include "reportwriter.h"
 #include "service.h"
 #include "sessionstore.h"
 #include "store.h"
@@ -54,7 +55,13 @@ private:
 
 struct VelkariServer::Parts
 {
+    // Connections of their own, so that none waits on another's statement: the
+    // service's (its store worker), the web pages', the library scan's and the
+    // reports' (the report writer's thread).
     std::unique_ptr<Store> store;
+    std::unique_ptr<Store> webStore;
+    std::unique_ptr<Store> scanStore;
+    std::unique_ptr<ReportWriter> reports;
     SystemClock clock;
     std::unique_ptr<LogLimiter> peerLog; // outlives the service and the web side
     int udpFd = -1;
@@ -102,6 +109,11 @@ Store& VelkariServer::store()
     return *m_parts->store;
 }
 
+bool VelkariServer::flushReports(int timeoutMs)
+{
+    return m_parts->reports->flush(timeoutMs);
+}
+
 bool VelkariServer::start(std::string& error)
 {
     if (!initPasswords()) {
@@ -109,11 +121,17 @@ bool VelkariServer::start(std::string& error)
         return false;
     }
     auto p = std::make_unique<Parts>();
-    p->store = Store::open(m_options.database, error);
-    if (!p->store) {
-        error = "cannot open the store " + redactedTarget(m_options.database) + ": " + error;
-        return false;
+    std::unique_ptr<Store> reportStore;
+    for (std::unique_ptr<Store>* connection :
+         {&p->store, &p->webStore, &p->scanStore, &reportStore}) {
+        *connection = Store::open(m_options.database, error);
+        if (!*connection) {
+            error = "cannot open the store " + redactedTarget(m_options.database) + ": " + error;
+            return false;
+        }
+        (*connection)->setProblemLog(m_log);
     }
+    p->reports = std::make_unique<ReportWriter>(std::move(reportStore), m_log);
 
     p->udpFd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     sockaddr_in sa{};
@@ -150,7 +168,7 @@ bool VelkariServer::start(std::string& error)
         peerLog = p->peerLog->sink();
     }
     // The web server is bound first: its port goes into every address the service sends.
-    p->web = std::make_unique<WebServer>(*p->store, p->shared, webConfig, peerLog);
+    p->web = std::make_unique<WebServer>(*p->webStore, p->shared, webConfig, peerLog);
     m_httpPort = p->web->bind(m_options.httpAddress, m_options.httpPort);
     if (m_httpPort <= 0) {
         error =
@@ -179,7 +197,7 @@ bool VelkariServer::start(std::string& error)
     p->service->setPeerLog(peerLog);
     // Problems reach the log even when events do not (--quiet).
     p->service->setProblemLog(m_log);
-    p->store->setProblemLog(m_log);
+    p->service->setReportWriter(p->reports.get());
     if (p->store->shared()) {
         p->storeWorker = std::make_unique<ThreadWorker>(1, 20000);
         p->storeWorker->finishQueuedOnStop();
@@ -198,7 +216,7 @@ bool VelkariServer::start(std::string& error)
             p->service->setSessionStore(p->sessions.get(), p->sessionWorker.get());
         }
     }
-    p->scanner = std::make_unique<LibraryScanner>(m_options.library, *p->store);
+    p->scanner = std::make_unique<LibraryScanner>(m_options.library, *p->scanStore);
     std::vector<std::string> warnings;
     if (!std::filesystem::is_directory(m_options.library)) {
         error = "the library folder " + m_options.library + " does not exist";

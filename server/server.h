@@ -34,6 +34,8 @@ public:
     int udpPort() const { return m_udpPort; }
     int httpPort() const { return m_httpPort; }
     Store& store();
+    // Waits (timeoutMs at most) until the reports received so far are stored.
+    bool flushReports(int timeoutMs);
 
 private:
     struct Parts;

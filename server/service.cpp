@@ -1,5 +1,7 @@
 #include "service.h"
 
+#include "reportwriter.h"
+
 #include <deque>
 
 #include <algorithm>
@@ -236,6 +238,17 @@ void Service::storeWrite(Session& s, std::function<bool(Store&)> write)
                 lost.fetch_add(1, std::memory_order_relaxed);
         },
         [] {});
+}
+
+void Service::report(Session& s, Report r)
+{
+    // Shared sessions keep their reports with the session's save; otherwise the
+    // writer batches them (and counts what it drops).
+    if (m_reports && !m_sessionStore) {
+        m_reports->add(std::move(r));
+        return;
+    }
+    storeWrite(s, [r = std::move(r)](Store& st) { return st.addReports({r}); });
 }
 
 template <class T>
@@ -519,15 +532,13 @@ void Service::handle(Session& s, const Frame& f)
         break;
     case ClientType::BannerClicked:
         if (auto id = parseShort(f.payload); id && m_library->banner(*id)) {
-            storeWrite(
-                s, [user = s.userId, id = *id](Store& st) { return st.addBannerClick(user, id); });
+            report(s, Report{Report::Kind::BannerClick, s.userId, *id});
             log(s, "banner " + std::to_string(*id) + " clicked");
         }
         break;
     case ClientType::ArtistInfo:
         if (auto id = parseShort(f.payload); id && m_library->artists.count(*id)) {
-            storeWrite(
-                s, [user = s.userId, id = *id](Store& st) { return st.addArtistVisit(user, id); });
+            report(s, Report{Report::Kind::ArtistVisit, s.userId, *id});
             log(s, "artist info " + std::to_string(*id));
         }
         break;
@@ -1013,9 +1024,7 @@ void Service::onTrackChosen(Session& s, int16_t trackId)
     }
     s.chosenTrack = t->id;
     s.chosenReported = false;
-    storeWrite(s, [user = s.userId, id = t->id, code = s.stationCode](Store& st) {
-        return st.addPlay(user, id, code, false);
-    });
+    report(s, Report{Report::Kind::Chosen, s.userId, t->id, 0, 0, s.stationCode});
 
     const std::string base = m_config.webBase();
     const MediaAddresses media = m_config.media();
@@ -1130,9 +1139,7 @@ void Service::onTrackPlayed(Session& s, std::span<const uint8_t> payload)
         return;
     }
     s.chosenReported = true;
-    storeWrite(s, [user = s.userId, id = p->trackId, code = p->stationCode](Store& st) {
-        return st.addPlay(user, id, code, true);
-    });
+    report(s, Report{Report::Kind::Played, s.userId, p->trackId, 0, 0, p->stationCode});
     log(s, "played track " + std::to_string(p->trackId));
 }
 
@@ -1145,9 +1152,7 @@ void Service::onUsage(Session& s, std::span<const uint8_t> payload)
     for (const UsageRecord& u : *records) {
         if (u.minutes < 0 || !printableText(u.code, false))
             continue;
-        storeWrite(s, [user = s.userId, code = u.code, minutes = u.minutes](Store& st) {
-            return st.addUsage(user, code, minutes);
-        });
+        report(s, Report{Report::Kind::Usage, s.userId, 0, 0, u.minutes, u.code});
         summary += " " + u.code + "=" + std::to_string(u.minutes);
     }
     log(s, "usage" + (summary.empty() ? std::string(" none") : summary));

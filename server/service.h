@@ -47,6 +47,8 @@ struct ServiceConfig
     MediaAddresses media() const { return MediaAddresses(webBase(), mediaBase); }
 };
 
+class ReportWriter;
+
 class Service
 {
 public:
@@ -65,6 +67,9 @@ public:
     // continuations on the loop, writes are queued in order. Without one, the store
     // is called at once (a local SQLite file).
     void setStoreWorker(Worker* worker) { m_storeWorker = worker; }
+    // Reports (plays, usage, visits, clicks) go here in batches instead of one
+    // write each, when set.
+    void setReportWriter(ReportWriter* reports) { m_reports = reports; }
     // Sessions kept in the shared store (sessionstore.h), written on a worker of
     // their own in batches. What a datagram changed goes out (its acknowledgement,
     // the answers) only once it is written, so whatever a player has been told,
@@ -105,6 +110,7 @@ private:
     // answers false is counted as lost. A read the store cannot answer is asked
     // again for a while (from firstTryMs on) before `then` sees the failure.
     void storeWrite(Session& s, std::function<bool(Store&)> write);
+    void report(Session& s, Report r);
     template <class T>
     void storeRead(Session& s, std::function<Fetched<T>(Store&)> read,
                    std::function<void(Session&, Fetched<T>&)> then, int64_t firstTryMs = -1);
@@ -185,6 +191,7 @@ private:
     Transport& m_transport;
     Worker& m_worker;
     Worker* m_storeWorker = nullptr;
+    ReportWriter* m_reports = nullptr;
     struct StoreRetry
     {
         int64_t dueMs;

@@ -104,6 +104,24 @@ CREATE TABLE IF NOT EXISTS publication_tracks (
     weight INTEGER NOT NULL, PRIMARY KEY (publication_id, position));
 )sql";
 
+// Counters kept beside the append-only tables, so that no page counts their rows;
+// filled once from what is there. The same text serves both engines.
+const char* const kCountersV2 = R"sql(
+CREATE TABLE IF NOT EXISTS track_counts (
+    track_id INTEGER PRIMARY KEY, chosen BIGINT NOT NULL, played BIGINT NOT NULL);
+CREATE TABLE IF NOT EXISTS artist_counts (artist_id INTEGER PRIMARY KEY, visits BIGINT NOT NULL);
+CREATE TABLE IF NOT EXISTS totals (name TEXT PRIMARY KEY, value BIGINT NOT NULL);
+INSERT INTO track_counts (track_id, chosen, played)
+    SELECT track_id, SUM(1 - reported), SUM(reported) FROM plays GROUP BY track_id;
+INSERT INTO artist_counts (artist_id, visits)
+    SELECT artist_id, COUNT(*) FROM artist_visits GROUP BY artist_id;
+INSERT INTO totals (name, value) VALUES
+    ('chosen', (SELECT COUNT(*) FROM plays WHERE reported = 0)),
+    ('played', (SELECT COUNT(*) FROM plays WHERE reported = 1));
+CREATE INDEX IF NOT EXISTS artist_visits_by_artist ON artist_visits (artist_id);
+CREATE INDEX IF NOT EXISTS plays_by_time ON plays (at);
+)sql";
+
 // Every change of the schema is a new entry, applied once, in order, at start; a
 // store of an older version is brought up to date, never rebuilt.
 struct Migration
@@ -114,6 +132,7 @@ struct Migration
 };
 const Migration kMigrations[] = {
     {1, kSqliteV1, kPostgresV1},
+    {2, kCountersV2, kCountersV2},
 };
 
 int64_t now()
@@ -243,6 +262,7 @@ void Store::problem(const std::string& text)
 
 bool Store::attempt(const char* what, const Retry& again, const std::function<bool()>& work)
 {
+    m_uncertain = false;
     if (work())
         return true;
     if (!m_db->connectionLost()) {
@@ -250,6 +270,7 @@ bool Store::attempt(const char* what, const Retry& again, const std::function<bo
         return false;
     }
     const std::string lost = m_db->lastError();
+    m_uncertain = again == Retry::Never;
     if (!m_db->reconnect()) {
         problem(std::string(what) + " failed, the database is unreachable: " + m_db->lastError());
         return false;
@@ -538,16 +559,156 @@ Fetched<std::vector<Review>> Store::reviewsOfArtist(int32_t artistId)
     return answer(answered, out);
 }
 
+namespace {
+
+// Rows of one kind as multi-row INSERTs, a few hundred rows a statement (the
+// engines limit the parameters of one).
+class RowInserter
+{
+public:
+    RowInserter(SqlEngine& db, std::string head, int columns)
+        : m_db(db), m_head(std::move(head)), m_columns(columns)
+    {
+    }
+    template <class Rows, class Bind> bool insert(const Rows& rows, Bind bind)
+    {
+        constexpr std::size_t kRowsPerStatement = 400;
+        for (std::size_t first = 0; first < rows.size(); first += kRowsPerStatement) {
+            const std::size_t count = std::min(kRowsPerStatement, rows.size() - first);
+            std::string sql = m_head + " VALUES ";
+            std::string one = "(";
+            for (int c = 0; c < m_columns; ++c)
+                one += c ? ", ?" : "?";
+            one += ")";
+            for (std::size_t i = 0; i < count; ++i)
+                sql += (i ? ", " : "") + one;
+            sql += m_tail;
+            Query q(m_db, sql);
+            for (std::size_t i = 0; i < count; ++i)
+                bind(q, rows[first + i]);
+            q.step();
+            if (q.failed())
+                return false;
+        }
+        return true;
+    }
+    RowInserter& onConflict(std::string tail)
+    {
+        m_tail = " " + std::move(tail);
+        return *this;
+    }
+
+private:
+    SqlEngine& m_db;
+    std::string m_head;
+    std::string m_tail;
+    int m_columns;
+};
+
+} // namespace
+
+bool Store::addReports(const std::vector<Report>& reports)
+{
+    if (reports.empty())
+        return true;
+    using Kind = Report::Kind;
+    std::vector<const Report*> plays, usage, visits, clicks, shops;
+    // Sorted, so that instances writing at once take the counters' rows in one order.
+    std::map<int32_t, std::pair<int64_t, int64_t>> perTrack; // chosen, played
+    std::map<int32_t, int64_t> perArtist;
+    int64_t chosen = 0, played = 0;
+    for (const Report& r : reports) {
+        switch (r.kind) {
+        case Kind::Chosen:
+        case Kind::Played:
+            plays.push_back(&r);
+            (r.kind == Kind::Chosen ? perTrack[r.subject].first : perTrack[r.subject].second) += 1;
+            (r.kind == Kind::Chosen ? chosen : played) += 1;
+            break;
+        case Kind::Usage:
+            usage.push_back(&r);
+            break;
+        case Kind::ArtistVisit:
+            visits.push_back(&r);
+            ++perArtist[r.subject];
+            break;
+        case Kind::BannerClick:
+            clicks.push_back(&r);
+            break;
+        case Kind::ShopVisit:
+            shops.push_back(&r);
+            break;
+        }
+    }
+    const int64_t time = now();
+    const auto when = [time](const Report& r) { return r.at ? r.at : time; };
+    std::lock_guard lock(m_mutex);
+    return transaction("reports", [&] {
+        const bool rows =
+            RowInserter(*m_db, "INSERT INTO plays (user_id, track_id, station, reported, at)", 5)
+                .insert(plays,
+                        [&](Query& q, const Report* r) {
+                            q.bind(r->userId).bind(r->subject).bind(r->station);
+                            q.bind(int64_t{r->kind == Kind::Played}).bind(when(*r));
+                        }) &&
+            RowInserter(*m_db, "INSERT INTO usage (user_id, station, minutes, at)", 4)
+                .insert(usage,
+                        [&](Query& q, const Report* r) {
+                            q.bind(r->userId).bind(r->station).bind(r->minutes).bind(when(*r));
+                        }) &&
+            RowInserter(*m_db, "INSERT INTO artist_visits (user_id, artist_id, at)", 3)
+                .insert(visits,
+                        [&](Query& q, const Report* r) {
+                            q.bind(r->userId).bind(r->subject).bind(when(*r));
+                        }) &&
+            RowInserter(*m_db, "INSERT INTO banner_clicks (user_id, banner_id, at)", 3)
+                .insert(clicks,
+                        [&](Query& q, const Report* r) {
+                            q.bind(r->userId).bind(r->subject).bind(when(*r));
+                        }) &&
+            RowInserter(*m_db,
+                        "INSERT INTO shop_visits (user_id, artist_id, track_id, station, at)", 5)
+                .insert(shops, [&](Query& q, const Report* r) {
+                    q.bind(r->userId).bind(r->subject).bind(r->track).bind(r->station);
+                    q.bind(when(*r));
+                });
+        if (!rows)
+            return false;
+        const std::vector<std::pair<int32_t, std::pair<int64_t, int64_t>>> tracks(perTrack.begin(),
+                                                                                  perTrack.end());
+        const std::vector<std::pair<int32_t, int64_t>> artists(perArtist.begin(), perArtist.end());
+        std::vector<std::pair<std::string, int64_t>> totals;
+        if (chosen)
+            totals.emplace_back("chosen", chosen);
+        if (played)
+            totals.emplace_back("played", played);
+        return RowInserter(*m_db, "INSERT INTO track_counts (track_id, chosen, played)", 3)
+                   .onConflict("ON CONFLICT (track_id) DO UPDATE SET chosen = track_counts.chosen "
+                               "+ excluded.chosen, played = track_counts.played + excluded.played")
+                   .insert(tracks,
+                           [](Query& q, const auto& t) {
+                               q.bind(t.first).bind(t.second.first).bind(t.second.second);
+                           }) &&
+               RowInserter(*m_db, "INSERT INTO artist_counts (artist_id, visits)", 2)
+                   .onConflict("ON CONFLICT (artist_id) DO UPDATE SET visits = "
+                               "artist_counts.visits + excluded.visits")
+                   .insert(artists,
+                           [](Query& q, const auto& a) { q.bind(a.first).bind(a.second); }) &&
+               RowInserter(*m_db, "INSERT INTO totals (name, value)", 2)
+                   .onConflict("ON CONFLICT (name) DO UPDATE SET value = totals.value + "
+                               "excluded.value")
+                   .insert(totals, [](Query& q, const auto& t) { q.bind(t.first).bind(t.second); });
+    });
+}
+
 bool Store::addPlay(int32_t userId, int32_t trackId, const std::string& station, bool reported)
 {
-    std::lock_guard lock(m_mutex);
-    return attempt("a play", Retry::Never, [&] {
-        Query s(*m_db, "INSERT INTO plays (user_id, track_id, station, reported, at) VALUES (?, "
-                       "?, ?, ?, ?)");
-        s.bind(userId).bind(trackId).bind(station).bind(int64_t{reported}).bind(now());
-        s.step();
-        return !s.failed();
-    });
+    Report r;
+    r.kind = reported ? Report::Kind::Played : Report::Kind::Chosen;
+    r.userId = userId;
+    r.subject = trackId;
+    r.station = station;
+    return addReports({r});
 }
 
 Fetched<int> Store::playCount(int32_t trackId)
@@ -555,7 +716,7 @@ Fetched<int> Store::playCount(int32_t trackId)
     std::lock_guard lock(m_mutex);
     std::optional<int> count;
     const bool answered = attempt("counting plays", Retry::Safe, [&] {
-        Query s(*m_db, "SELECT COUNT(*) FROM plays WHERE track_id = ? AND reported = 1");
+        Query s(*m_db, "SELECT played FROM track_counts WHERE track_id = ?");
         s.bind(trackId);
         count = s.step() ? static_cast<int>(s.integer(0)) : 0;
         return !s.failed();
@@ -565,24 +726,21 @@ Fetched<int> Store::playCount(int32_t trackId)
 
 bool Store::addUsage(int32_t userId, const std::string& station, int32_t minutes)
 {
-    std::lock_guard lock(m_mutex);
-    return attempt("a usage report", Retry::Never, [&] {
-        Query s(*m_db, "INSERT INTO usage (user_id, station, minutes, at) VALUES (?, ?, ?, ?)");
-        s.bind(userId).bind(station).bind(minutes).bind(now());
-        s.step();
-        return !s.failed();
-    });
+    Report r;
+    r.kind = Report::Kind::Usage;
+    r.userId = userId;
+    r.station = station;
+    r.minutes = minutes;
+    return addReports({r});
 }
 
 bool Store::addArtistVisit(int32_t userId, int32_t artistId)
 {
-    std::lock_guard lock(m_mutex);
-    return attempt("an artist visit", Retry::Never, [&] {
-        Query s(*m_db, "INSERT INTO artist_visits (user_id, artist_id, at) VALUES (?, ?, ?)");
-        s.bind(userId).bind(artistId).bind(now());
-        s.step();
-        return !s.failed();
-    });
+    Report r;
+    r.kind = Report::Kind::ArtistVisit;
+    r.userId = userId;
+    r.subject = artistId;
+    return addReports({r});
 }
 
 Fetched<int> Store::artistVisits(int32_t artistId)
@@ -590,7 +748,7 @@ Fetched<int> Store::artistVisits(int32_t artistId)
     std::lock_guard lock(m_mutex);
     std::optional<int> count;
     const bool answered = attempt("counting artist visits", Retry::Safe, [&] {
-        Query s(*m_db, "SELECT COUNT(*) FROM artist_visits WHERE artist_id = ?");
+        Query s(*m_db, "SELECT visits FROM artist_counts WHERE artist_id = ?");
         s.bind(artistId);
         count = s.step() ? static_cast<int>(s.integer(0)) : 0;
         return !s.failed();
@@ -600,26 +758,23 @@ Fetched<int> Store::artistVisits(int32_t artistId)
 
 bool Store::addBannerClick(int32_t userId, int32_t bannerId)
 {
-    std::lock_guard lock(m_mutex);
-    return attempt("a banner click", Retry::Never, [&] {
-        Query s(*m_db, "INSERT INTO banner_clicks (user_id, banner_id, at) VALUES (?, ?, ?)");
-        s.bind(userId).bind(bannerId).bind(now());
-        s.step();
-        return !s.failed();
-    });
+    Report r;
+    r.kind = Report::Kind::BannerClick;
+    r.userId = userId;
+    r.subject = bannerId;
+    return addReports({r});
 }
 
 bool Store::addShopVisit(int32_t userId, int32_t artistId, int32_t trackId,
                          const std::string& station)
 {
-    std::lock_guard lock(m_mutex);
-    return attempt("a shop visit", Retry::Never, [&] {
-        Query s(*m_db, "INSERT INTO shop_visits (user_id, artist_id, track_id, station, at) "
-                       "VALUES (?, ?, ?, ?, ?)");
-        s.bind(userId).bind(artistId).bind(trackId).bind(station).bind(now());
-        s.step();
-        return !s.failed();
-    });
+    Report r;
+    r.kind = Report::Kind::ShopVisit;
+    r.userId = userId;
+    r.subject = artistId;
+    r.track = trackId;
+    r.station = station;
+    return addReports({r});
 }
 
 Fetched<int32_t> Store::publish(int32_t userId, const std::string& name, const std::string& genre,
@@ -790,8 +945,8 @@ Fetched<StoreCounts> Store::counts()
         };
         c.emplace();
         c->users = one("SELECT COUNT(*) FROM users");
-        c->chosen = one("SELECT COUNT(*) FROM plays WHERE reported = 0");
-        c->played = one("SELECT COUNT(*) FROM plays WHERE reported = 1");
+        c->chosen = one("SELECT COALESCE(MAX(value), 0) FROM totals WHERE name = 'chosen'");
+        c->played = one("SELECT COALESCE(MAX(value), 0) FROM totals WHERE name = 'played'");
         c->ratings = one("SELECT COUNT(*) FROM ratings");
         c->reviews = one("SELECT COUNT(*) FROM reviews");
         c->publications = one("SELECT COUNT(*) FROM publications");

@@ -101,6 +101,28 @@ struct Publication
     std::vector<std::pair<int32_t, int>> tracks; // track id, weight
 };
 
+// One thing a listener did that the store keeps: written in batches, never read
+// one by one (the pages read the counters kept beside them).
+struct Report
+{
+    enum class Kind : uint8_t
+    {
+        Chosen,      // a track chosen (subject: the track)
+        Played,      // a chosen track heard for 30 s (subject: the track)
+        Usage,       // minutes on a station
+        ArtistVisit, // the artist's page asked for from the player (subject: the artist)
+        BannerClick, // subject: the banner
+        ShopVisit,   // subject: the artist, track: the record's track
+    };
+    Kind kind = Kind::Chosen;
+    int32_t userId = 0;
+    int32_t subject = 0;
+    int32_t track = 0;
+    int32_t minutes = 0;
+    std::string station;
+    int64_t at = 0; // when it happened; 0 is now
+};
+
 struct StoreCounts
 {
     int users = 0, chosen = 0, played = 0, ratings = 0, reviews = 0, publications = 0;
@@ -139,6 +161,12 @@ public:
                                  const std::string& subject, const std::string& text);
     Fetched<std::vector<Review>> reviewsOfArtist(int32_t artistId);
 
+    // Several reports in one transaction, with the counters they move; the
+    // rows of each kind in one statement.
+    [[nodiscard]] bool addReports(const std::vector<Report>& reports);
+    // Whether the last write that failed may have been stored all the same (its
+    // COMMIT went out and the connection was lost before the answer).
+    bool lastFailureUncertain() const { return m_uncertain; }
     [[nodiscard]] bool addPlay(int32_t userId, int32_t trackId, const std::string& station,
                                bool reported);
     Fetched<int> playCount(int32_t trackId);
@@ -194,6 +222,7 @@ private:
 
     std::mutex m_mutex;
     std::unique_ptr<SqlEngine> m_db;
+    bool m_uncertain = false;
     std::mutex m_logMutex;
     LogSink m_problemLog;
     // Kept in step with the ratings table, behind a lock of its own: the loop reads

@@ -189,6 +189,7 @@ TEST_F(Loopback, TheNormalConversation)
     EXPECT_EQ(again->as<CWelcomeMsg>()->userId, server->store().userByName("zoe")->id);
     ASSERT_TRUE(player.waitFor(7));
 
+    ASSERT_TRUE(server->flushReports(10000));
     StoreCounts c = *server->store().counts();
     EXPECT_EQ(c.users, 1);
     EXPECT_EQ(c.chosen, 1);

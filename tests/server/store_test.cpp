@@ -1,12 +1,15 @@
 #include "fixtures.h"
 #include "passwords.h"
+#include "reportwriter.h"
 #include "sqlengine.h"
 #include "store.h"
 #include "storetargets.h"
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <sqlite3.h>
 #include <thread>
 
@@ -134,6 +137,28 @@ TEST_P(StoreTest, ReportsAreCounted)
     EXPECT_EQ(c.reviews, 1);
 }
 
+TEST_P(StoreTest, ReportsInOneBatchMoveTheCountersThePagesRead)
+{
+    using K = Report::Kind;
+    std::vector<Report> batch;
+    for (int i = 0; i < 900; ++i) // more rows than one statement takes
+        batch.push_back({i % 3 ? K::Chosen : K::Played, 1, 5 + i % 2, 0, 0, "axis"});
+    batch.push_back({K::ArtistVisit, 1, 7});
+    batch.push_back({K::ArtistVisit, 2, 7});
+    batch.push_back({K::Usage, 1, 0, 0, 30, "axis"});
+    batch.push_back({K::BannerClick, 1, 4});
+    batch.push_back({K::ShopVisit, 0, 7, 5, 0, "axis"});
+    ASSERT_TRUE(store->addReports(batch));
+    ASSERT_TRUE(store->addPlay(1, 5, "axis", true));
+    EXPECT_EQ(store->playCount(5), 151);
+    EXPECT_EQ(store->playCount(6), 150);
+    EXPECT_EQ(store->playCount(8), 0);
+    EXPECT_EQ(store->artistVisits(7), 2);
+    const StoreCounts c = *store->counts();
+    EXPECT_EQ(c.chosen, 600);
+    EXPECT_EQ(c.played, 301);
+}
+
 // Two service instances on one store: ids, accounts, ratings and publications
 // written through one are what the other sees.
 TEST_P(StoreTest, TwoInstancesOnOneStoreAgree)
@@ -240,6 +265,44 @@ TEST_F(StoreOnPostgres, AStoreThatCannotAnswerSaysSo)
     EXPECT_FALSE(store->addPlay(1, 2, "axis", false));
     EXPECT_TRUE(store->counts().failed());
     EXPECT_FALSE(problems.empty());
+}
+
+TEST_F(StoreOnPostgres, ReportsWaitOutAnOutageAndOnlyAFullQueueDropsThem)
+{
+    std::string error;
+    auto own = Store::open(database->url(), error);
+    ASSERT_TRUE(own) << error;
+    std::vector<std::string> told;
+    std::mutex toldMutex;
+    ReportLimits limits;
+    limits.maxQueued = 3000;
+    limits.retryMs = 100;
+    limits.reportEveryMs = 0;
+    {
+        ReportWriter writer(
+            std::move(own),
+            [&](const std::string& line) {
+                std::lock_guard lock(toldMutex);
+                told.push_back(line);
+            },
+            limits);
+        database->refuseConnections();
+        int accepted = 0;
+        for (int i = 0; i < 3100; ++i)
+            accepted += writer.add({Report::Kind::Played, 1, 5, 0, 0, "axis"});
+        EXPECT_EQ(accepted, 3000);
+        EXPECT_EQ(writer.dropped(), 100u);
+        EXPECT_FALSE(writer.flush(500)) << "written while the database refused connections";
+        database->back();
+        ASSERT_TRUE(writer.flush(10000));
+        EXPECT_EQ(writer.stored(), 3000u);
+    }
+    EXPECT_EQ(store->playCount(5), 3000);
+    std::lock_guard lock(toldMutex);
+    const bool droppedTold = std::any_of(told.begin(), told.end(), [](const std::string& l) {
+        return l.find("100 reports dropped") != std::string::npos;
+    });
+    EXPECT_TRUE(droppedTold);
 }
 
 TEST(SqlEngineLimits, AHungStatementIsGivenUpInTimeAndTheEngineGoesOn)

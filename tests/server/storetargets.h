@@ -56,6 +56,13 @@ public:
         }
         PQfinish(c);
     }
+    // An outage: connections are refused (and those there closed) until back().
+    void refuseConnections() const
+    {
+        run("ALTER DATABASE " + m_name + " ALLOW_CONNECTIONS false");
+        closeConnections();
+    }
+    void back() const { run("ALTER DATABASE " + m_name + " ALLOW_CONNECTIONS true"); }
     // The database gone for good: the store cannot answer any more.
     void remove() const { run("DROP DATABASE IF EXISTS " + m_name + " WITH (FORCE)"); }
 
