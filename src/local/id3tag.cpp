@@ -3,8 +3,11 @@
 #include "local/id3v2module.h"
 #include "platform/modules.h"
 #include "platform/prompts.h"
+#include "playback/filedecoder.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
@@ -207,6 +210,68 @@ VelkariReadId3v2 id3v2Reader()
     return read;
 }
 
+static_assert(int(FileFormat::Flac) == VelkariTagFlac &&
+              int(FileFormat::WavAiff) == VelkariTagWavAiff);
+
+VelkariReadTags tagsReader()
+{
+    static const auto read =
+        reinterpret_cast<VelkariReadTags>(ModuleSymbol(kId3v2ModuleName, kTagsReadSymbol));
+    return read;
+}
+
+std::optional<double> number(const std::string& text)
+{
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (end == text.c_str() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+// Called by the module for each field it found.
+void takeField(void* context, int field, const char* utf8, size_t n)
+{
+    Id3Tag& t = *static_cast<Id3Tag*>(context);
+    if (field == VelkariTagCover) {
+        t.cover.assign(utf8, n);
+        return;
+    }
+    std::string value = panelText(std::string(utf8, n));
+    switch (field) {
+    case VelkariId3v2Title:
+        t.title = std::move(value);
+        break;
+    case VelkariId3v2Artist:
+        t.artist = std::move(value);
+        break;
+    case VelkariId3v2Album:
+        t.album = std::move(value);
+        break;
+    case VelkariId3v2Year:
+        t.year = std::move(value);
+        break;
+    case VelkariId3v2Comment:
+        t.comment = std::move(value);
+        break;
+    case VelkariId3v2Genre:
+        t.genre = std::move(value);
+        break;
+    case VelkariTagTrackGain:
+        t.trackGain = number(value);
+        break;
+    case VelkariTagAlbumGain:
+        t.albumGain = number(value);
+        break;
+    case VelkariTagTrackPeak:
+        t.trackPeak = number(value);
+        break;
+    case VelkariTagAlbumPeak:
+        t.albumPeak = number(value);
+        break;
+    }
+}
+
 // The version 2 tag of a descriptor (which it closes) or of bytes, through TagLib
 // in its module.
 Id3Tag fromId3v2(int fd, std::span<const uint8_t> bytes)
@@ -218,31 +283,7 @@ Id3Tag fromId3v2(int fd, std::span<const uint8_t> bytes)
             ::close(fd);
         return tag;
     }
-    const VelkariId3v2Text text = [](void* context, int field, const char* utf8, size_t n) {
-        Id3Tag& t = *static_cast<Id3Tag*>(context);
-        std::string value = panelText(std::string(utf8, n));
-        switch (field) {
-        case VelkariId3v2Title:
-            t.title = std::move(value);
-            break;
-        case VelkariId3v2Artist:
-            t.artist = std::move(value);
-            break;
-        case VelkariId3v2Album:
-            t.album = std::move(value);
-            break;
-        case VelkariId3v2Year:
-            t.year = std::move(value);
-            break;
-        case VelkariId3v2Comment:
-            t.comment = std::move(value);
-            break;
-        case VelkariId3v2Genre:
-            t.genre = std::move(value);
-            break;
-        }
-    };
-    read(fd, bytes.data(), bytes.size(), text, &tag);
+    read(fd, bytes.data(), bytes.size(), &takeField, &tag);
     return tag;
 }
 
@@ -251,13 +292,18 @@ Id3Tag fromId3v2(int fd, std::span<const uint8_t> bytes)
 // last 128 bytes, or fewer when it is shorter.
 Id3Tag tagOf(Id3Tag v2, std::span<const uint8_t> tail)
 {
-    if (!v2.empty())
+    if (!v2.empty() || tail.size() < kId3BlockSize)
         return v2;
-    if (tail.size() < kId3BlockSize)
-        return {};
     Id3Block block{};
     std::copy(tail.begin(), tail.end(), block.begin());
-    return ParseId3Block(block);
+    // The version 1 texts, with what only version 2 can carry (gains, the picture).
+    Id3Tag tag = ParseId3Block(block);
+    tag.trackGain = v2.trackGain;
+    tag.albumGain = v2.albumGain;
+    tag.trackPeak = v2.trackPeak;
+    tag.albumPeak = v2.albumPeak;
+    tag.cover = std::move(v2.cover);
+    return tag;
 }
 
 // Regular files only: a directory or device "opens" but cannot be played.
@@ -270,6 +316,18 @@ std::optional<Id3Tag> readFileTag(const std::string& path)
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return std::nullopt;
+    }
+    unsigned char head[512];
+    const ssize_t headSize = ::pread(fd, head, sizeof head, 0);
+    const FileFormat format = SniffFileFormat(head, headSize > 0 ? size_t(headSize) : 0);
+    if (format != FileFormat::Mpeg) {
+        // Other formats keep their tags in their own way, never as an ID3v1 block.
+        Id3Tag tag;
+        if (const VelkariReadTags read = tagsReader())
+            read(fd, int(format), &takeField, &tag);
+        else
+            ::close(fd);
+        return tag;
     }
     Id3Block tail{};
     size_t got = 0;

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -27,7 +28,12 @@ struct Id3Tag
     std::string year;
     std::string comment;
     std::string genre;
+    // ReplayGain in dB and as peak amplitudes (1.0 full scale), when the file has it.
+    std::optional<double> trackGain, albumGain, trackPeak, albumPeak;
+    // The embedded picture's bytes (JPEG or PNG), empty when there is none.
+    std::string cover;
 
+    // No text field is set (gains and pictures are not shown on the pages).
     bool empty() const;
     bool operator==(const Id3Tag&) const = default;
 };

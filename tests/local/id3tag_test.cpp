@@ -4,6 +4,7 @@
 #include "support/tagfixtures.h"
 #include "support/tempdir.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <optional>
@@ -255,14 +256,91 @@ TEST_F(Id3TagReaderTest, VersionTwoTagsWinAndVersionOneRulesStayForVersionOne)
         }
         display.calls.clear();
         ASSERT_TRUE(reader.ReadId3Tag(path));
-        EXPECT_EQ(reader.tag(), c.expected);
+        Id3Tag expected = c.expected;
+        if (c.v2)
+            expected.cover = "\xFF\xD8\xFF\xD9"; // kept even where v1's texts win
+        EXPECT_EQ(reader.tag(), expected);
         const std::string bytes = test::TempDir::read(path);
         EXPECT_EQ(ParseTaggedFile({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}),
-                  c.expected);
+                  expected);
         std::vector<std::string> shown{"RemovePanelMessages(16)"};
         for (const std::string& page : Id3DisplayPages(c.expected))
             shown.push_back("AddPanelMessage(" + page + ",0,16)");
         EXPECT_EQ(display.calls, shown);
+    }
+}
+
+// Every format's own tags, written by its own encoder: the texts, ReplayGain (an
+// Opus file's R128 gain as its ReplayGain equivalent) and the embedded cover.
+TEST(FormatTags, EachFormatsTagsAreReadFromWhereItKeepsThem)
+{
+    test::TempDir dir;
+    const std::string wav = dir.file("tone.wav");
+    const std::string cover = dir.file("cover.jpg");
+    ASSERT_EQ(std::system(("sox -q -n -r 44100 -c 2 -b 16 '" + wav +
+                           "' synth 0.5 sine 440 && ffmpeg -v error -y -f lavfi -i "
+                           "color=red:s=16x16 -frames:v 1 '" +
+                           cover + "'")
+                              .c_str()),
+              0);
+    const std::string tags = "-T TITLE=Tt -T ARTIST=Ar -T ALBUM=Al";
+    const struct
+    {
+        const char* name;
+        std::string command; // makes %o from the tone
+        std::optional<double> gain;
+        bool hasCover;
+    } cases[] = {
+        {"FLAC",
+         "flac -s -f " + tags +
+             " -T 'REPLAYGAIN_TRACK_GAIN=-6.50 dB' -T REPLAYGAIN_TRACK_PEAK=0.5 --picture='" +
+             cover + "' -o %o '" + wav + "'",
+         -6.5, true},
+        {"Ogg Vorbis",
+         "oggenc -Q -t Tt -a Ar -l Al -c 'REPLAYGAIN_TRACK_GAIN=-6.50 dB' -c "
+         "REPLAYGAIN_TRACK_PEAK=0.5 -o %o '" +
+             wav + "'",
+         -6.5, false},
+        {"Ogg Opus",
+         "opusenc --quiet --title Tt --artist Ar --album Al --comment R128_TRACK_GAIN=-2944 "
+         "--picture '" +
+             cover + "' '" + wav + "' %o",
+         -6.5, true},
+        {"AAC in MP4",
+         "ffmpeg -v error -y -i '" + wav + "' -i '" + cover +
+             "' -map 0 -map 1 -c:a aac -c:v copy -disposition:v attached_pic -metadata title=Tt "
+             "-metadata artist=Ar -metadata album=Al -f mp4 %o",
+         std::nullopt, true},
+        {"WAV",
+         "ffmpeg -v error -y -i '" + wav +
+             "' -metadata title=Tt -metadata artist=Ar -metadata album=Al -f wav %o",
+         std::nullopt, false},
+        {"MPEG layer 3",
+         "lame --quiet --tt Tt --ta Ar --tl Al --ti '" + cover + "' '" + wav + "' %o", std::nullopt,
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The names say nothing: the reader goes by the file's contents.
+        const std::string file = dir.file(std::string(c.name) + ".audio");
+        std::string command = c.command;
+        command.replace(command.find("%o"), 2, "'" + file + "'");
+        ASSERT_EQ(std::system((command + " >/dev/null 2>&1").c_str()), 0) << command;
+        test::RecordingDisplay display;
+        test::RecordingPrompts prompts;
+        Id3TagReader reader(display, prompts);
+        ASSERT_TRUE(reader.ReadId3Tag(file));
+        EXPECT_EQ(reader.tag().title, "Tt");
+        EXPECT_EQ(reader.tag().artist, "Ar");
+        EXPECT_EQ(reader.tag().album, "Al");
+        EXPECT_EQ(reader.tag().trackGain, c.gain);
+        if (c.gain && std::string(c.name) != "Ogg Opus") {
+            EXPECT_EQ(reader.tag().trackPeak, 0.5);
+        }
+        EXPECT_EQ(!reader.tag().cover.empty(), c.hasCover);
+        if (c.hasCover) {
+            EXPECT_EQ(reader.tag().cover.substr(0, 3), "\xFF\xD8\xFF"); // the JPEG itself
+        }
     }
 }
 
