@@ -340,6 +340,11 @@ std::optional<Id3Tag> readFileTag(const std::string& path)
 
 } // namespace
 
+std::optional<Id3Tag> ReadLocalFileTag(const std::string& path)
+{
+    return readFileTag(path);
+}
+
 bool Id3Tag::empty() const
 {
     return title.empty() && artist.empty() && album.empty() && year.empty() && comment.empty() &&
@@ -444,7 +449,7 @@ bool Id3TagReader::ReadId3Tag(const std::string& pathOrAddress)
     m_tag = Id3Tag{};
     if (isAddress(pathOrAddress))
         return true;
-    std::optional<Id3Tag> tag = readFileTag(pathOrAddress);
+    std::optional<Id3Tag> tag = ReadLocalFileTag(pathOrAddress);
     if (!tag)
         return false;
     m_tag = std::move(*tag);

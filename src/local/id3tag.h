@@ -47,6 +47,10 @@ std::string Id3GenreName(int number);
 // Decodes a block; a block that does not start with "TAG" gives the empty tag.
 Id3Tag ParseId3Block(const Id3Block& block);
 
+// The tag of a local regular file, chosen as ReadId3Tag chooses it; nullopt when it
+// cannot be opened as one. Safe on any thread.
+std::optional<Id3Tag> ReadLocalFileTag(const std::string& path);
+
 // The message area pages for a tag: the first page (artist, album with year,
 // title, then genre and comment while fewer than three lines are shown) and, when
 // something is left over, a second page with the genre and comment. An empty tag

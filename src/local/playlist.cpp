@@ -242,12 +242,27 @@ void Playlist::rememberFile(const std::string& path)
     setField(m_settings.playlistFile, path);
 }
 
+void Playlist::setCurrent(int index)
+{
+    m_current = index;
+    if (m_currentChanged)
+        m_currentChanged();
+}
+
+void Playlist::setRowTitle(const std::string& path, std::string title)
+{
+    m_rowTitles[path] = std::move(title);
+}
+
 std::string Playlist::displayText(int index) const
 {
     std::string text = std::to_string(index + 1) + ". ";
     const std::optional<std::string> e = entry(index);
     if (!e || e->size() < 2)
         return text;
+    if (const auto titled = m_rowTitles.find(*e);
+        titled != m_rowTitles.end() && !titled->second.empty())
+        return text + titled->second;
     // Backslash first for lists written on another system, then the slash.
     std::size_t cut = e->rfind('\\');
     if (cut == std::string::npos)

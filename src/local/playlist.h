@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,7 +49,12 @@ public:
 
     int count() const override { return static_cast<int>(m_entries.size()); }
     int current() const override { return m_current; }
-    void setCurrent(int index) override { m_current = index; }
+    // The entry that plays; told to the one current-entry listener.
+    void setCurrent(int index) override;
+    void onCurrentChanged(std::function<void()> listener)
+    {
+        m_currentChanged = std::move(listener);
+    }
     // The entry resolved for playing (ResolvePlaylistEntry against the file's folder).
     std::optional<std::string> entry(int index) const override;
 
@@ -66,8 +72,13 @@ public:
     // Makes `path` the file the next start restores.
     void rememberFile(const std::string& path);
 
-    // "N. " and the entry's name without folders, for the list box line of entry i.
+    // "N. " and the entry's row title when its tag gave one, else its name without
+    // folders, for the list box line of entry i.
     std::string displayText(int index) const;
+    // What the tag of the file at this (resolved) path says it is, "Artist - Title";
+    // empty when the tag names neither.
+    void setRowTitle(const std::string& path, std::string title);
+    bool hasRowTitle(const std::string& path) const { return m_rowTitles.contains(path); }
     std::vector<std::string> displayLines() const;
 
     // Replaces the entries with the file's lines. Returns false, leaving the list
@@ -114,6 +125,8 @@ private:
     std::vector<std::string> m_header;
     std::vector<std::string> m_trailer;
     int m_current = -1;
+    std::function<void()> m_currentChanged;
+    std::map<std::string, std::string> m_rowTitles;
     std::string m_fileName;
     bool m_modified = false;
 };

@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -190,6 +191,25 @@ CPlaylistDialog::CPlaylistDialog(PlaylistEditor& editor, const QColor& dialogCol
     m_list->setTextElideMode(Qt::ElideRight);
     m_list->verticalScrollBar()->setStyleSheet(slimScrollBar(m_colour));
     m_list->setUniformItemSizes(true);
+    {
+        // A play triangle in the window's own colour, the size of the list's text.
+        const int side = m_list->fontMetrics().height() - 4;
+        QPixmap mark(side, side);
+        mark.fill(Qt::transparent);
+        QPainter p(&mark);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(m_colour.darker(150));
+        const QPointF corners[] = {{1, 0}, {double(side) - 1, side / 2.0}, {1, double(side)}};
+        p.drawPolygon(corners, 3);
+        p.end();
+        m_playMark = QIcon(mark);
+        // Every row keeps the mark's room, so the texts stay in one column.
+        QPixmap blank(side, side);
+        blank.fill(Qt::transparent);
+        m_noMark = QIcon(blank);
+        m_list->setIconSize(QSize(side, side));
+    }
     connect(m_list, &QListWidget::itemSelectionChanged, this, [this] { m_editor.UpdateButtons(); });
     connect(m_list, &QListWidget::itemDoubleClicked, this, [this] { m_editor.StartSelected(); });
 
@@ -314,6 +334,27 @@ void CPlaylistDialog::setButtonStates(bool deleteEnabled, bool upEnabled, bool d
     button(PlaylistDeleteButton)->setEnabled(deleteEnabled);
     button(PlaylistUpButton)->setEnabled(upEnabled);
     button(PlaylistDownButton)->setEnabled(downEnabled);
+}
+
+void CPlaylistDialog::setLine(int row, const std::string& text)
+{
+    if (QListWidgetItem* item = m_list->item(row))
+        item->setText(q(text));
+}
+
+// The playing entry's row is bold behind a play mark; its text stays the entry's.
+void CPlaylistDialog::markPlaying(int row)
+{
+    for (int i = 0; i < m_list->count(); ++i) {
+        QListWidgetItem* item = m_list->item(i);
+        const bool playing = i == row;
+        QFont font = item->font();
+        font.setBold(playing);
+        item->setFont(font);
+        item->setIcon(playing ? m_playMark : m_noMark);
+        item->setData(Qt::AccessibleDescriptionRole,
+                      playing ? QStringLiteral("playing") : QString());
+    }
 }
 
 void CPlaylistDialog::paintEvent(QPaintEvent*)

@@ -11,6 +11,7 @@
 #include <QAbstractButton>
 #include <QColor>
 #include <QDialog>
+#include <QIcon>
 #include <QImage>
 #include <QPointer>
 
@@ -79,6 +80,8 @@ public:
     std::optional<int> anchorRow() const override;
     void selectOnly(int row) override;
     void setButtonStates(bool deleteEnabled, bool upEnabled, bool downEnabled) override;
+    void markPlaying(int row) override;
+    void setLine(int row, const std::string& text) override;
 
     QListWidget& list() const { return *m_list; }
     CPictureButton* button(int id) const;
@@ -97,6 +100,8 @@ private:
     PlaylistEditor& m_editor;
     QColor m_colour;
     QImage m_title;
+    QIcon m_playMark; // beside the playing entry
+    QIcon m_noMark;
     QListWidget* m_list = nullptr;
     CPictureButton* m_exit = nullptr;
     std::vector<CPictureButton*> m_buttons;

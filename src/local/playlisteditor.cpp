@@ -35,6 +35,10 @@ PlaylistEditor::PlaylistEditor(Playlist& playlist, SettingsRecord& settings,
 void PlaylistEditor::setView(PlaylistView* view)
 {
     m_view = view;
+    m_playlist.onCurrentChanged([this] {
+        if (m_view)
+            m_view->markPlaying(m_playlist.current());
+    });
     refreshList();
 }
 
@@ -43,7 +47,41 @@ void PlaylistEditor::refreshList()
     if (m_view == nullptr)
         return;
     m_view->setLines(m_playlist.displayLines());
+    m_view->markPlaying(m_playlist.current());
     UpdateButtons();
+    readRowTitles();
+}
+
+void PlaylistEditor::readRowTitles()
+{
+    std::vector<std::string> unread;
+    for (int i = 0; i < m_playlist.count(); ++i) {
+        const std::optional<std::string> path = m_playlist.entry(i);
+        // Addresses have no tag; a title being read already is asked for once.
+        if (!path || path->find("://") != std::string::npos || m_playlist.hasRowTitle(*path))
+            continue;
+        m_playlist.setRowTitle(*path, {});
+        unread.push_back(*path);
+    }
+    if (unread.empty())
+        return;
+    if (!m_rowTitles)
+        m_rowTitles = std::make_unique<RowTitleReader>(
+            [this](const std::string& path, const std::string& title) {
+                rowTitleFound(path, title);
+            });
+    m_rowTitles->read(std::move(unread));
+}
+
+void PlaylistEditor::rowTitleFound(const std::string& path, const std::string& title)
+{
+    m_playlist.setRowTitle(path, title);
+    if (m_view == nullptr || title.empty())
+        return;
+    for (int i = 0; i < m_playlist.count(); ++i) {
+        if (m_playlist.entry(i) == path)
+            m_view->setLine(i, m_playlist.displayText(i));
+    }
 }
 
 void PlaylistEditor::UpdateButtons()

@@ -6,7 +6,10 @@
 // User-interface thread only. The editor keeps references to everything it is
 // handed; the view may be attached later (the window is made when first needed).
 
+#include "local/rowtitles.h"
+
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,6 +32,10 @@ public:
     virtual std::optional<int> anchorRow() const = 0;
     virtual void selectOnly(int row) = 0;
     virtual void setButtonStates(bool deleteEnabled, bool upEnabled, bool downEnabled) = 0;
+    // Marks the row of the entry that plays (-1 or a row outside the list: none).
+    virtual void markPlaying(int /*row*/) {}
+    // Replaces one row's text, keeping the selection.
+    virtual void setLine(int /*row*/, const std::string& /*text*/) {}
 };
 
 // The file choosers and the save question. Production shows modal dialogs.
@@ -115,12 +122,16 @@ public:
 
 private:
     void refreshList();
+    // Asks the row title reader for the shown entries whose tags were not read yet.
+    void readRowTitles();
+    void rowTitleFound(const std::string& path, const std::string& title);
     std::optional<int> singleSelection() const;
 
     Playlist& m_playlist;
     SettingsRecord& m_settings;
     PlaylistDialogs& m_dialogs;
     PlaylistPlayer& m_player;
+    std::unique_ptr<RowTitleReader> m_rowTitles; // made when a view first shows the list
     std::function<int()> m_random;
     PlaylistView* m_view = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "playback/playbackcontrol.h"
 #include "settings/settingsrecord.h"
 #include "state/playerstate.h"
+#include "support/coreapp.h"
 #include "support/qtapp.h"
 #include "support/recordingdecoder.h"
 #include "support/recordingdisplay.h"
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace velkari {
@@ -113,6 +115,44 @@ protected:
     AnsweringDialogs dialogs;
     PlaylistTool tool{playlist, settings, player, QColor(92, 96, 105), nullptr, &dialogs};
 };
+
+// Rows name what the tag says the file is (read off the window's thread), the file
+// name where it says nothing; the entry that plays is marked, and the mark follows
+// the playlist's current entry.
+TEST_F(PlaylistWindowTest, RowsShowTheTagsAndTheEntryThatPlaysIsMarked)
+{
+    const std::string wav = dir.file("tone.wav");
+    const std::string tagged = dir.file("tagged.mp3");
+    const std::string titled = dir.file("titled.flac");
+    const std::string bare = dir.file("bare.mp3");
+    ASSERT_EQ(std::system(("sox -q -n -r 44100 -c 1 '" + wav +
+                           "' synth 0.2 sine 440 && lame --quiet --tt 'So What' --ta 'Miles' '" +
+                           wav + "' '" + tagged + "' && flac -s -f -T TITLE=Alone -o '" + titled +
+                           "' '" + wav + "' && lame --quiet '" + wav + "' '" + bare + "'")
+                              .c_str()),
+              0);
+    load(tagged + "\n" + titled + "\n" + bare + "\n");
+    CPlaylistDialog& w = shown();
+    const Lines expected{"1. Miles - So What", "2. Alone", "3. bare.mp3"};
+    EXPECT_TRUE(test::pumpUntil([&] { return rows(w) == expected; }, std::chrono::seconds(10)))
+        << ::testing::PrintToString(rows(w));
+
+    const auto marked = [&] {
+        std::vector<int> out;
+        for (int i = 0; i < w.list().count(); ++i) {
+            if (w.list().item(i)->font().bold())
+                out.push_back(i);
+        }
+        return out;
+    };
+    EXPECT_TRUE(marked().empty());
+    playlist.setCurrent(1);
+    EXPECT_EQ(marked(), std::vector<int>{1});
+    playback.NextEntry(true);
+    EXPECT_EQ(marked(), std::vector<int>{2});
+    EXPECT_EQ(rows(w), expected); // the mark leaves the texts alone
+    w.grab().save(QStringLiteral(VELKARI_BINARY_DIR "/playlist_playing.png"));
+}
 
 TEST_F(PlaylistWindowTest, ShowsTheListAndEnablesButtonsByTheSelection)
 {
