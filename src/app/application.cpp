@@ -16,7 +16,11 @@
 #include <QImage>
 #include <QSessionManager>
 
+#include <QDBusConnection>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <thread>
 
 namespace velkari {
 
@@ -111,6 +115,20 @@ void CPlayerApp::QuitFromOutside()
     }
 }
 
+bool CPlayerApp::handOver(const std::vector<std::string>& arguments)
+{
+    // The running player may have just started: its lock is taken before its
+    // name on the bus.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (;;) {
+        if (HandToRunningPlayer(arguments))
+            return true;
+        if (!QDBusConnection::sessionBus().isConnected() || std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+}
+
 int CPlayerApp::InitInstance()
 {
     // Logout, shutdown, kill and Ctrl+C end the program as Exit does: watched
@@ -126,15 +144,20 @@ int CPlayerApp::InitInstance()
                              [this](QSessionManager&) { SaveNow(); });
     }
 
-    // A second copy hands what it was asked to open to the running player, which
-    // comes to the front; without a session bus it ends at once and shows
-    // nothing. The lock lives until exit.
-    InstanceLock lock;
+    // A second copy for the same data folder hands what it was asked to open to
+    // the running player, which comes to the front. The lock lives until exit.
+    InstanceLock lock(InstanceLock::defaultPath(m_options.dataDir));
     if (!lock.acquire()) {
         std::error_code cwd;
-        HandToRunningPlayer(
-            AbsoluteOpenArguments(m_options.open, std::filesystem::current_path(cwd).string()));
-        return 0;
+        if (handOver(
+                AbsoluteOpenArguments(m_options.open, std::filesystem::current_path(cwd).string())))
+            return 0;
+        std::fprintf(stderr,
+                     "velkari: a Velkari player with the data folder %s is running already, "
+                     "but it does not answer on the session bus, so it cannot take over. "
+                     "Another data folder (--data-dir) starts a player of its own beside it.\n",
+                     m_options.dataDir.c_str());
+        return 1;
     }
 
     std::error_code ec;

@@ -53,6 +53,9 @@ public:
 
 private:
     void runPlayerWindow();
+    // Gives the arguments to the player of our data folder; false when it does not
+    // answer on the session bus.
+    static bool handOver(const std::vector<std::string>& arguments);
 
     Options m_options;
     WindowRunner m_runWindow;

@@ -1,18 +1,46 @@
 #include "platform/instancelock.h"
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/file.h>
 #include <unistd.h>
 
 namespace velkari {
 
-std::string InstanceLock::defaultPath()
+namespace {
+
+// FNV-1a: the same folder gives the same name in every build of the program.
+std::string folderKey(const std::string& dataDir)
 {
+    std::error_code ec;
+    std::string path =
+        std::filesystem::weakly_canonical(std::filesystem::absolute(dataDir, ec), ec);
+    if (path.empty())
+        path = dataDir;
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    uint64_t h = 14695981039346656037ull;
+    for (unsigned char c : path) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+    return hex;
+}
+
+} // namespace
+
+std::string InstanceLock::defaultPath(const std::string& dataDir)
+{
+    const std::string key = folderKey(dataDir);
     if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && *run)
-        return std::string(run) + "/velkari-player.lock";
-    return "/tmp/velkari-player-" + std::to_string(::getuid()) + ".lock";
+        return std::string(run) + "/velkari-player-" + key + ".lock";
+    return "/tmp/velkari-player-" + std::to_string(::getuid()) + "-" + key + ".lock";
 }
 
 InstanceLock::InstanceLock(std::string path) : m_path(std::move(path)) {}

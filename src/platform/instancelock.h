@@ -1,5 +1,6 @@
 #pragma once
-// The single-instance lock: an exclusive flock on a per-user lock file. The kernel
+// The single-instance lock: an exclusive flock on a lock file of the user's for one
+// data folder, so players with folders of their own run side by side. The kernel
 // drops the lock when the holder dies, so a killed copy never blocks a new start.
 
 #include <string>
@@ -9,10 +10,11 @@ namespace velkari {
 class InstanceLock
 {
 public:
-    // $XDG_RUNTIME_DIR/velkari-player.lock, or /tmp/velkari-player-UID.lock.
-    static std::string defaultPath();
+    // $XDG_RUNTIME_DIR/velkari-player-HASH.lock, or /tmp/velkari-player-UID-HASH.lock;
+    // HASH stands for the data folder's absolute path.
+    static std::string defaultPath(const std::string& dataDir);
 
-    explicit InstanceLock(std::string path = defaultPath());
+    explicit InstanceLock(std::string path);
     ~InstanceLock();
     InstanceLock(const InstanceLock&) = delete;
     InstanceLock& operator=(const InstanceLock&) = delete;

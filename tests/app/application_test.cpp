@@ -87,9 +87,10 @@ protected:
         return {std::string(VELKARI_BINARY_DIR) + "/src/velkari", "--data-dir", home.file("data"),
                 "--audio-output", "null"};
     }
-    bool lockIsHeld() const
+    bool lockIsHeld(const std::string& dataDir = {}) const
     {
-        InstanceLock probe(home.file("velkari-player.lock"));
+        InstanceLock probe(
+            InstanceLock::defaultPath(dataDir.empty() ? home.file("data") : dataDir));
         return !probe.acquire();
     }
 
@@ -191,14 +192,33 @@ TEST_F(ApplicationTest, APlayerBesideALocalServiceTakesAFreePort)
     }
 }
 
-TEST_F(ApplicationTest, ASecondCopyEndsSilentlyAndAKilledCopySavesNothing)
+// Without a session bus the running copy cannot be handed over to: the second
+// copy of the same data folder says so and ends; one with a folder of its own runs.
+TEST_F(ApplicationTest, ASecondCopySaysWhyItEndsAnotherFolderRunsBesideAndAKilledCopySavesNothing)
 {
     test::ChildProcess first(playerArgv(), childEnv());
     ASSERT_TRUE(test::eventually([&] { return lockIsHeld(); }, 30s))
         << "the first copy never started";
 
-    test::ChildProcess second(playerArgv(), childEnv());
-    EXPECT_EQ(second.waitExit(30s), 0) << "the second copy must end without showing anything";
+    std::string command = "exec";
+    for (const std::string& a : playerArgv())
+        command += " '" + a + "'";
+    const std::string said = home.file("second.txt");
+    test::ChildProcess second({"/bin/sh", "-c", command + " 2>'" + said + "'"}, childEnv());
+    EXPECT_EQ(second.waitExit(30s), 1);
+    const std::string text = test::TempDir::read(said);
+    EXPECT_NE(text.find("is running already, but it does not answer on the session bus"),
+              std::string::npos)
+        << text;
+    EXPECT_TRUE(first.running());
+
+    std::vector<std::string> beside = playerArgv();
+    beside[2] = home.file("other-data");
+    test::ChildProcess other(beside, childEnv());
+    EXPECT_TRUE(test::eventually([&] { return lockIsHeld(home.file("other-data")); }, 30s))
+        << "a player of another data folder is refused";
+    EXPECT_TRUE(other.running());
+    other.kill(SIGKILL); // ended as the first is below: neither stores anything
     EXPECT_TRUE(first.running());
 
     first.kill(SIGKILL);
