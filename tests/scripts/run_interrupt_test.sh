@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # scripts/run without a display, stopped the way a terminal's Ctrl+C stops it: SIGINT to
 # its whole process group. The player must take its Exit road and save (its settings
-# are written at the end again), not die with the virtual display under it.
+# are written at the end again), not die with the virtual display under it. A second
+# scripts/run meanwhile says that one runs and leaves its files alone.
 #   run_interrupt_test.sh SOURCE_DIR
 set -euo pipefail
 top=$1
@@ -36,6 +37,19 @@ with open(work + "/run.log", "w") as log:
         os.killpg(p.pid, signal.SIGTERM)
         sys.exit("no account was registered")
     time.sleep(3)
+    run = work + "/run"
+    shots = lambda: sorted(os.listdir(run + "/screenshots"))
+    before = (shots(), open(run + "/ports").read(), os.path.getsize(run + "/server.log"))
+    second = subprocess.run([top + "/scripts/run", "--library", work + "/library"], cwd=top,
+                            env=env, capture_output=True, text=True, timeout=60)
+    if second.returncode == 0 or "scripts/run is running already" not in second.stderr:
+        os.killpg(p.pid, signal.SIGTERM)
+        sys.exit("a second run did not say the first one runs: %d %s%s"
+                 % (second.returncode, second.stdout, second.stderr))
+    after = (shots(), open(run + "/ports").read(), os.path.getsize(run + "/server.log"))
+    if not set(before[0]) <= set(after[0]) or before[1] != after[1] or after[2] < before[2]:
+        os.killpg(p.pid, signal.SIGTERM)
+        sys.exit("the second run touched the first one's files: %r then %r" % (before, after))
     with open(work + "/interrupted", "w"):
         pass
     os.killpg(p.pid, signal.SIGINT)
