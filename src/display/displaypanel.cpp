@@ -240,6 +240,10 @@ void DisplayPanel::drawBitRate()
             text = rate == 24 ? QStringLiteral("low band") : QStringLiteral("high band");
         else
             text = QString::asprintf("%d KBPS", rate);
+        if (drawLcdText(text, region)) {
+            m_face->FlushRect(region, false);
+            return;
+        }
         // The region is as narrow as the text at the design's font; where this
         // font runs wider, a smaller size keeps the whole text readable.
         QFont font = m_bitRateFont;
@@ -257,6 +261,41 @@ void DisplayPanel::drawBitRate()
         painter.drawText(region.right() + 1 - metrics.horizontalAdvance(text), baseline, text);
     }
     m_face->FlushRect(region, false);
+}
+
+bool DisplayPanel::drawLcdText(const QString& text, const QRect& region)
+{
+    int width = -1;
+    for (QChar ch : text) {
+        if (ch == QLatin1Char(' '))
+            width += skin::kLcdSpaceAdvance;
+        else if (ch.unicode() < 0x80 && !skin::lcdGlyph(char(ch.unicode())).isEmpty())
+            width += skin::kLcdGlyphAdvance;
+        else
+            return false;
+    }
+    // Right-aligned like the text it replaces, in the middle of the region's rows.
+    const QImage& skin = m_face->skinImage();
+    QImage& face = m_face->backBuffer();
+    int x = region.right() + 1 - width;
+    const int y = region.top() + (region.height() - skin::kLcdGlyphHeight + 1) / 2;
+    for (QChar ch : text) {
+        if (ch == QLatin1Char(' ')) {
+            x += skin::kLcdSpaceAdvance;
+            continue;
+        }
+        const QRect cell = skin::lcdGlyph(char(ch.unicode())).toQRect();
+        // Only the ink: the glass around it stays the face's own.
+        const QRgb glass = skin.pixel(cell.right(), cell.top());
+        for (int gy = 0; gy < cell.height(); ++gy)
+            for (int gx = 0; gx < cell.width(); ++gx) {
+                const QRgb p = skin.pixel(cell.left() + gx, cell.top() + gy);
+                if (p != glass && region.contains(x + gx, y + gy))
+                    face.setPixel(x + gx, y + gy, p);
+            }
+        x += skin::kLcdGlyphAdvance;
+    }
+    return true;
 }
 
 void DisplayPanel::drawStereoLamp()

@@ -97,6 +97,9 @@ public:
 private:
     void logoStep();
     void drawBitRate();
+    // Draws text from the skin's LCD figures, right-aligned in region; false (and
+    // nothing drawn) when a character has no figure.
+    bool drawLcdText(const QString& text, const QRect& region);
     void drawStereoLamp();
 
     const Clock& m_clock;

@@ -426,6 +426,31 @@ inline constexpr SkinRect kTimeColonCell{396, kTimeDigitTop, 403, kTimeDigitTop 
 inline constexpr std::array<SkinRect, 2> kTimeColonDots = {rectAt(396, kTimeDigitTop + 1, 2, 2),
                                                            rectAt(396, kTimeDigitTop + 4, 2, 2)};
 
+// ---- Bit rate figures ----------------------------------------------------------------
+
+// The bit rate's figures and letters ("128 KBPS"), ink on the glass with even
+// two-pixel stems, one cell per character; each cell holds the glyph and the column
+// of glass after it, so the cells are copied side by side. A space advances
+// kLcdSpaceAdvance.
+inline constexpr std::string_view kLcdGlyphChars = "0123456789BKPS";
+inline constexpr int kLcdGlyphTop = 196;
+inline constexpr int kLcdGlyphLeft = 290;
+inline constexpr int kLcdGlyphWidth = 5;
+inline constexpr int kLcdGlyphAdvance = kLcdGlyphWidth + 1;
+inline constexpr int kLcdGlyphHeight = 7;
+inline constexpr int kLcdSpaceAdvance = 3;
+
+// The cell of a character, or an empty rectangle when it has none.
+constexpr SkinRect lcdGlyph(char c)
+{
+    const std::size_t i = kLcdGlyphChars.find(c);
+    if (i == std::string_view::npos) {
+        return {};
+    }
+    return rectAt(kLcdGlyphLeft + kLcdGlyphAdvance * static_cast<int>(i), kLcdGlyphTop,
+                  kLcdGlyphAdvance, kLcdGlyphHeight);
+}
+
 // ---- Station name letters ------------------------------------------------------------
 
 // Glyphs are copied one after another without a gap (the width includes the spacing)
@@ -591,6 +616,10 @@ inline constexpr SpriteArea kSpriteAreas[] = {
     {"stations preset square", kStationsPresetSquare},
     {"stations preset square lit", kStationsPresetSquareLit},
     {"figures", {259, kFigureRowTop, 347, kFigureRowTop + kGlyphHeight}},
+    {"bit rate figures",
+     {kLcdGlyphLeft, kLcdGlyphTop,
+      kLcdGlyphLeft + kLcdGlyphAdvance* static_cast<int>(kLcdGlyphChars.size()),
+      kLcdGlyphTop + kLcdGlyphHeight}},
     {"plate", kPlateSprite},
     {"letters", {2, kLetterRowTop, 192, kLetterRowTop + kGlyphHeight}},
     {"letter punctuation", {395, kLetterRowTop, 408, kLetterRowTop + kGlyphHeight}},

@@ -234,6 +234,28 @@ TEST_F(PanelTest, BitRateText)
             EXPECT_EQ(drawn, expected) << "(none)";
             continue;
         }
+        // Figures and KBPS are copied from the skin's LCD glyphs, in order; the
+        // service's words are set in the font, in its dark ink.
+        if (text.contains(QLatin1String("KBPS"))) {
+            QString copied;
+            for (int x = 0; x < region.width(); ++x)
+                for (int y = 0; y < region.height(); ++y) {
+                    const QRgb p = drawn.pixel(x, y);
+                    if (p == expected.pixel(x, y))
+                        continue;
+                    const int sx = qRed(p) + (qBlue(p) - 0x80) / 2 * 256;
+                    const int cell = (sx - skin::kLcdGlyphLeft) / skin::kLcdGlyphAdvance;
+                    ASSERT_GE(sx, skin::kLcdGlyphLeft) << row.text << " at x " << x;
+                    ASSERT_LT(cell, int(skin::kLcdGlyphChars.size())) << row.text;
+                    EXPECT_GE(region.top() + y, skin::kTimeDigitTop + skin::kTimeDigitHeight + 2);
+                    const QChar ch = QLatin1Char(skin::kLcdGlyphChars[std::size_t(cell)]);
+                    if (copied.isEmpty() || copied.back() != ch)
+                        copied += ch;
+                }
+            EXPECT_EQ(copied, QString(text).remove(QLatin1Char(' ')));
+            continue;
+        }
+        const QRgb lcdInk = 0xff111111u;
         // Pixel-sharp ink, clear of the time figures: the two rows the region shares
         // with the time readout (and the one under the figures) keep the skin.
         int inked = 0;
@@ -244,7 +266,7 @@ TEST_F(PanelTest, BitRateText)
                 ++inked;
                 EXPECT_GE(region.top() + y, skin::kTimeDigitTop + skin::kTimeDigitHeight + 2)
                     << row.text << " reaches into the time figures' rows at x " << x;
-                EXPECT_EQ(drawn.pixel(x, y), 0xff111111u)
+                EXPECT_EQ(drawn.pixel(x, y), lcdInk)
                     << row.text << ": (" << x << "," << y << ") is not the LCD ink";
             }
         EXPECT_GT(inked, 20) << row.text;

@@ -168,13 +168,39 @@ void drawSegmentFigure(Canvas& c, int x, int y, int digit, Rgb lit, const Rgb* u
     }
 }
 
-const Glyph kPresetFigures[] = {
-    {"..##.", ".###.", "..##.", "..##.", "..##.", "..##.", ".####"},
-    {".###.", "##.##", "...##", "..##.", ".##..", "##...", "#####"},
-    {"####.", "...##", "..##.", "...##", "...##", "##.##", ".###."},
-    {"...##", "..###", ".####", "##.##", "#####", "...##", "...##"},
-    {"#####", "##...", "####.", "...##", "...##", "##.##", ".###."},
+// The LCD's figures and the letters of "KBPS", in the order of kLcdGlyphChars: bold
+// 5 x 7 cells with two-pixel stems. The presets' figures are the same shapes.
+const Glyph kLcdGlyphs[] = {
+    {".###.", "##.##", "##.##", "##.##", "##.##", "##.##", ".###."}, // 0
+    {"..##.", ".###.", "..##.", "..##.", "..##.", "..##.", ".####"}, // 1
+    {".###.", "##.##", "...##", "..##.", ".##..", "##...", "#####"}, // 2
+    {"####.", "...##", "..##.", "...##", "...##", "##.##", ".###."}, // 3
+    {"...##", "..###", ".####", "##.##", "#####", "...##", "...##"}, // 4
+    {"#####", "##...", "####.", "...##", "...##", "##.##", ".###."}, // 5
+    {".###.", "##...", "####.", "##.##", "##.##", "##.##", ".###."}, // 6
+    {"#####", "...##", "..##.", "..##.", ".##..", ".##..", ".##.."}, // 7
+    {".###.", "##.##", "##.##", ".###.", "##.##", "##.##", ".###."}, // 8
+    {".###.", "##.##", "##.##", ".####", "...##", "...##", ".###."}, // 9
+    {"####.", "##.##", "##.##", "####.", "##.##", "##.##", "####."}, // B
+    {"##.##", "##.##", "####.", "###..", "####.", "##.##", "##.##"}, // K
+    {"####.", "##.##", "##.##", "####.", "##...", "##...", "##..."}, // P
+    {".####", "##...", "##...", ".###.", "...##", "...##", "####."}, // S
 };
+static_assert(std::size(kLcdGlyphs) == kLcdGlyphChars.size());
+
+const Glyph& lcdGlyphRows(char c)
+{
+    return kLcdGlyphs[kLcdGlyphChars.find(c)];
+}
+
+void drawLcdGlyphs(Canvas& c)
+{
+    for (char ch : kLcdGlyphChars) {
+        const SkinRect cell = lcdGlyph(ch);
+        c.fill(cell, kGlass);
+        drawBitmap(c, cell.left, cell.top, lcdGlyphRows(ch), kInk);
+    }
+}
 
 // A square station preset: a figure and an indicator lamp that lights when engaged.
 void drawPresetButton(Canvas& c, const SkinRect& r, int number, State state)
@@ -182,7 +208,7 @@ void drawPresetButton(Canvas& c, const SkinRect& r, int number, State state)
     drawKey(c, r, state);
     const bool down = state == State::Pressed || state == State::Latched;
     const int shift = down ? 1 : 0;
-    const Glyph& figure = kPresetFigures[number - 1];
+    const Glyph& figure = lcdGlyphRows(static_cast<char>('0' + number));
     const int fx = r.left + (r.width() - bitmapWidth(figure)) / 2 + shift;
     const int fy = r.top + 9 + shift;
     const Rgb ink = state == State::Normal ? kIcon : kAmber;
@@ -897,6 +923,7 @@ void drawSprites(Canvas& c, const QImage& base, const QImage& face, const QImage
     drawHinge(c, kHingeSprite);
     drawPlate(c, kPlateSprite);
     drawStationGlyphs(c);
+    drawLcdGlyphs(c);
     drawSweepBands(c, face);
     drawLogoFrames(c, noEmblem);
     drawDefaultCover(c, kDefaultCover);
