@@ -6,6 +6,7 @@
 #include "state/playerstate.h"
 #include "stations/listenercommands.h"
 #include "ui/face_accessibility.h"
+#include "ui/menu_mnemonics.h"
 #include "ui/resource_image.h"
 #include "ui/skin_layout.h"
 #include "ui/window_placement.h"
@@ -494,6 +495,8 @@ void playerdialog::buildMenus()
         static_cast<CSkinMenuButton*>(m_controls.at(id))->setAboutToDrop([this] {
             updateMyStationMenuText();
         });
+    for (QMenu* m : {m_mainMenu, m_rateMenu, m_myStationMenu, m_systemMenu})
+        GiveMnemonicsOnShow(*m);
 }
 
 void playerdialog::setMenuRunner(const CSkinMenuButton::MenuRunner& runner)
