@@ -1,4 +1,5 @@
 #include "app/application.h"
+#include "platform/translation.h"
 
 #include "app/playerworld.h"
 #include "local/openarguments.h"
@@ -190,7 +191,8 @@ void CPlayerApp::runPlayerWindow()
 {
     const QImage skin = ReadResourceImage(QStringLiteral(":/skin/skin.bmp"), "BMP");
     if (skin.isNull()) {
-        m_prompts.messageBox("The player's skin picture is missing from this build.");
+        m_prompts.messageBox(Message(QT_TRANSLATE_NOOP(
+            "Messages", "The player's skin picture is missing from this build.")));
         return;
     }
     PlayerWorld world(*this, skin.convertToFormat(QImage::Format_RGB32));

@@ -1,4 +1,5 @@
 #include "protocol/accountmessages.h"
+#include "platform/translation.h"
 
 #include "protocol/serversocket.h"
 #include "settings/settingsrecord.h"
@@ -24,7 +25,7 @@ void CWrongPasswordMsg::Handle(CServerSocket& socket)
     // The refused password is never sent again: without a new one the next
     // Connect asks first.
     setField(socket.settings().password, "");
-    socket.prompts().messageBox("Error: wrong password.");
+    socket.prompts().messageBox(Message(QT_TRANSLATE_NOOP("Messages", "Error: wrong password.")));
     std::optional<std::string> typed = socket.ports().account.PasswordPrompt();
     if (!typed || typed->empty()) {
         socket.ports().display.SetHeadline(CServerSocket::kNoPasswordHeadline, false);
