@@ -9,6 +9,7 @@
 
 #include "playback/decoder.h"
 
+#include <QtGlobal>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -67,9 +68,10 @@ enum class FileFormat
 FileFormat SniffFileFormat(const unsigned char* head, size_t size);
 
 // The file dialogs' filter for every local format the engine plays.
-inline constexpr const char* kMusicFileFilter =
+inline constexpr const char* kMusicFileFilter = QT_TRANSLATE_NOOP(
+    "Messages",
     "Music Files (*.mp3 *.mp2 *.mp1 *.mpg *.flac *.ogg *.oga *.opus *.m4a *.mp4 *.wav *.aif "
-    "*.aiff *.aifc)";
+    "*.aiff *.aifc)");
 
 // Opens a decoder for a regular file; null with the reason in `error` otherwise.
 std::unique_ptr<FileDecoder> OpenFileDecoder(const std::string& path, DecoderError& error);

@@ -6,6 +6,7 @@
 #include "ui/skin_controls.h"
 #include "ui/skin_layout.h"
 
+#include <QCoreApplication>
 #include <cmath>
 
 namespace velkari {
@@ -47,7 +48,7 @@ void CBannerDrawer::enterStage(Stage s)
 void CBannerDrawer::resize(int height)
 {
     if (!m_window.ResizeWindow(height))
-        m_prompts.messageBox("setwnpos failed");
+        m_prompts.messageBox(QCoreApplication::translate("Face", "setwnpos failed").toStdString());
 }
 
 void CBannerDrawer::ApplyRegion(bool faceOnly)
@@ -60,7 +61,7 @@ void CBannerDrawer::ApplyRegion(bool faceOnly)
             region += piece.toQRect().translated(0, dy);
     }
     if (!m_window.SetWindowRegion(region)) {
-        m_prompts.messageBox("setwnrgn failed");
+        m_prompts.messageBox(QCoreApplication::translate("Face", "setwnrgn failed").toStdString());
     } else {
         m_region = region;
     }

@@ -5,6 +5,7 @@
 #include "ui/resource_image.h"
 #include "ui/skin_layout.h"
 
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
@@ -27,18 +28,17 @@ QString local(const std::string& s)
 CUrlDialog::CUrlDialog(const std::string& lastUrl, const std::string& exampleSite, QWidget* parent)
     : QDialog(parent)
 {
-    setWindowTitle(QStringLiteral("Enter URL"));
+    setWindowTitle(tr("Enter URL"));
     auto* layout = new QVBoxLayout(this);
     QString site = local(exampleSite);
     if (!site.isEmpty() && !site.endsWith(QLatin1Char('/')))
         site += QLatin1Char('/');
-    auto* help = new QLabel(
-        QStringLiteral(
-            "Enter the address of an MPEG audio file, for example\n%1music/sample.mp3\n\n"
-            "To listen to a Shoutcast or Icecast streaming server, use tcp:// in "
-            "place of http:// in its address.")
-            .arg(site.isEmpty() ? QStringLiteral("http://www.example.com/") : site),
-        this);
+    auto* help =
+        new QLabel(tr("Enter the address of an MPEG audio file, for example\n%1music/sample.mp3\n\n"
+                      "To listen to a Shoutcast or Icecast streaming server, use tcp:// in "
+                      "place of http:// in its address.")
+                       .arg(site.isEmpty() ? QStringLiteral("http://www.example.com/") : site),
+                   this);
     help->setWordWrap(true);
     layout->addWidget(help);
     m_edit = new QLineEdit(local(lastUrl), this);
@@ -59,7 +59,7 @@ std::string CUrlDialog::url() const
 
 CAboutDialog::CAboutDialog(QWidget* parent) : QDialog(parent)
 {
-    setWindowTitle(QStringLiteral("About Velkari"));
+    setWindowTitle(tr("About Velkari"));
     auto* layout = new QVBoxLayout(this);
     QPixmap picture(QString::fromLatin1(skin::kAboutPictureResource));
     if (!picture.isNull()) {
@@ -70,12 +70,12 @@ CAboutDialog::CAboutDialog(QWidget* parent) : QDialog(parent)
     }
     const char* lines[] = {
         kVersionLine,
-        "Velkari internet radio for Linux",
-        "Player, skin and service written by the Velkari team.",
+        QT_TR_NOOP("Velkari internet radio for Linux"),
+        QT_TR_NOOP("Player, skin and service written by the Velkari team."),
         kDecoderNotice,
     };
     for (const char* line : lines) {
-        auto* label = new QLabel(QString::fromLatin1(line), this);
+        auto* label = new QLabel(tr(line), this);
         label->setWordWrap(true);
         label->setAlignment(Qt::AlignCenter);
         layout->addWidget(label);
@@ -96,9 +96,9 @@ std::optional<std::string> QtCommandDialogs::ChooseMpegFile()
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setDefaultSuffix(QStringLiteral("mp3"));
-    dialog.setNameFilters({QString::fromLatin1(kMusicFileFilter),
-                           QString::fromLatin1(kMpegFileFilter),
-                           QString::fromLatin1(kAllFilesFilter)});
+    dialog.setNameFilters({QCoreApplication::translate("Messages", kMusicFileFilter),
+                           QCoreApplication::translate("velkari::CUrlDialog", kMpegFileFilter),
+                           QCoreApplication::translate("velkari::CUrlDialog", kAllFilesFilter)});
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return QFile::encodeName(dialog.selectedFiles().front()).toStdString();

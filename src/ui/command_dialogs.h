@@ -14,8 +14,10 @@ class QLineEdit;
 namespace velkari {
 
 // Filters of the open-file dialog: the four MPEG extensions, then all files.
-inline constexpr const char* kMpegFileFilter = "MPEG Audio Files (*.mpg *.mp1 *.mp2 *.mp3)";
-inline constexpr const char* kAllFilesFilter = "All Files (*)";
+inline constexpr const char* kMpegFileFilter =
+    QT_TRANSLATE_NOOP("velkari::CUrlDialog", "MPEG Audio Files (*.mpg *.mp1 *.mp2 *.mp3)");
+inline constexpr const char* kAllFilesFilter =
+    QT_TRANSLATE_NOOP("velkari::CUrlDialog", "All Files (*)");
 
 class CUrlDialog final : public QDialog
 {
@@ -37,10 +39,12 @@ public:
     explicit CAboutDialog(QWidget* parent);
 };
 
-inline constexpr const char* kVersionLine = "Player Version 0.8";
-inline constexpr const char* kDecoderNotice =
+inline constexpr const char* kVersionLine =
+    QT_TRANSLATE_NOOP("velkari::CAboutDialog", "Player Version 0.8");
+inline constexpr const char* kDecoderNotice = QT_TRANSLATE_NOOP(
+    "velkari::CAboutDialog",
     "MPEG audio decoding by libmpg123 from the mpg123 project (mpg123.org), used under the "
-    "GNU Lesser General Public License 2.1.";
+    "GNU Lesser General Public License 2.1.");
 
 class QtCommandDialogs final : public CommandDialogs
 {

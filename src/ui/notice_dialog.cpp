@@ -11,7 +11,7 @@ namespace velkari {
 CNoticeDialog::CNoticeDialog(const std::string& text, const Clock& clock, QWidget* parent)
     : QDialog(parent), m_clock(clock)
 {
-    setWindowTitle(QStringLiteral("Yo"));
+    setWindowTitle(tr("Yo"));
     m_text = AddMessageBody(
         *this, QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())));
     m_timer.setInterval(50);

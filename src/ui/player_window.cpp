@@ -56,23 +56,23 @@ struct ToolTipEntry
     const char* text;
 };
 constexpr ToolTipEntry kToolTips[] = {
-    {FileButton, "Open Mpeg3 file"},
-    {PlayButton, "Play"},
-    {StopButton, "Stop"},
-    {NextButton, "Next"},
-    {PreviousButton, "Previous"},
-    {PauseButton, "Pause"},
-    {HelpButton, "Help"},
-    {LogoLink, "Velkari Web Site"},
-    {CoverArea, "Connect to Velkari"},
-    {skin::TimeReadout, "Count Up/Down"},
-    {EqualizerButton, "Equalizer"},
-    {MinimiseButton, "Minimize"},
-    {StayOnTopButton, "Toggle Stay On Top"},
-    {PlaylistButton, "MP3 Playlist"},
-    {StationsButton, "Available Stations"},
-    {Lid, "Click to access MP3 file controls"},
-    {BannerLink, "Click to visit Velkari sponsor"},
+    {FileButton, QT_TRANSLATE_NOOP("Face", "Open Mpeg3 file")},
+    {PlayButton, QT_TRANSLATE_NOOP("Face", "Play")},
+    {StopButton, QT_TRANSLATE_NOOP("Face", "Stop")},
+    {NextButton, QT_TRANSLATE_NOOP("Face", "Next")},
+    {PreviousButton, QT_TRANSLATE_NOOP("Face", "Previous")},
+    {PauseButton, QT_TRANSLATE_NOOP("Face", "Pause")},
+    {HelpButton, QT_TRANSLATE_NOOP("Face", "Help")},
+    {LogoLink, QT_TRANSLATE_NOOP("Face", "Velkari Web Site")},
+    {CoverArea, QT_TRANSLATE_NOOP("Face", "Connect to Velkari")},
+    {skin::TimeReadout, QT_TRANSLATE_NOOP("Face", "Count Up/Down")},
+    {EqualizerButton, QT_TRANSLATE_NOOP("Face", "Equalizer")},
+    {MinimiseButton, QT_TRANSLATE_NOOP("Face", "Minimize")},
+    {StayOnTopButton, QT_TRANSLATE_NOOP("Face", "Toggle Stay On Top")},
+    {PlaylistButton, QT_TRANSLATE_NOOP("Face", "MP3 Playlist")},
+    {StationsButton, QT_TRANSLATE_NOOP("Face", "Available Stations")},
+    {Lid, QT_TRANSLATE_NOOP("Face", "Click to access MP3 file controls")},
+    {BannerLink, QT_TRANSLATE_NOOP("Face", "Click to visit Velkari sponsor")},
 };
 
 // What assistive technology calls each control; the tooltips (or a preset's
@@ -149,6 +149,12 @@ QString faceText(const char* text)
     return QCoreApplication::translate("Face", text);
 }
 
+// For the prompts, which speak UTF-8.
+std::string faceMessage(const char* text)
+{
+    return faceText(text).toStdString();
+}
+
 // The order the buttons get their sprites in.
 constexpr int kSpriteOrder[] = {
     MenuButton,     MinimiseButton,  StayOnTopButton, HelpButton,     Preset1Button,
@@ -167,16 +173,16 @@ struct MenuItem
 };
 
 constexpr MenuItem kMainMenu[] = {
-    {CmdAbout, "About"},
-    {CmdOptions, "&Options..."},
-    {CmdStations, "&Stations...\tS"},
-    {CmdOpenUrl, "Open &URL...\tCtrl+L"},
-    {CmdOpenFile, "Open &File...\tCtrl+O"},
+    {CmdAbout, QT_TRANSLATE_NOOP("Face", "About")},
+    {CmdOptions, QT_TRANSLATE_NOOP("Face", "&Options...")},
+    {CmdStations, QT_TRANSLATE_NOOP("Face", "&Stations...\tS")},
+    {CmdOpenUrl, QT_TRANSLATE_NOOP("Face", "Open &URL...\tCtrl+L")},
+    {CmdOpenFile, QT_TRANSLATE_NOOP("Face", "Open &File...\tCtrl+O")},
     {0, nullptr},
-    {CmdConnect, "&Connect to Velkari\tCtrl+C"},
-    {CmdDisconnect, "&Disconnect\tCtrl+D"},
+    {CmdConnect, QT_TRANSLATE_NOOP("Face", "&Connect to Velkari\tCtrl+C")},
+    {CmdDisconnect, QT_TRANSLATE_NOOP("Face", "&Disconnect\tCtrl+D")},
     {0, nullptr},
-    {CmdExit, "E&xit\tCtrl+Q"},
+    {CmdExit, QT_TRANSLATE_NOOP("Face", "E&xit\tCtrl+Q")},
 };
 
 constexpr MenuItem kRateMenu[] = {
@@ -192,14 +198,14 @@ constexpr MenuItem kRateMenu[] = {
     {32794, "1"},
     {32795, "0"},
     {0, nullptr},
-    {CmdReviewArtist, "Review Artist..."},
-    {CmdReadReviews, "Read reviews..."},
+    {CmdReviewArtist, QT_TRANSLATE_NOOP("Face", "Review Artist...")},
+    {CmdReadReviews, QT_TRANSLATE_NOOP("Face", "Read reviews...")},
 };
 
 constexpr MenuItem kMyStationMenu[] = {
-    {CmdAddToMyStation, "Add track to Mystation"},
-    {CmdEditMyStation, "Edit Mystation..."},
-    {CmdBroadcastMyStation, "Broadcast Mystation..."},
+    {CmdAddToMyStation, QT_TRANSLATE_NOOP("Face", "Add track to Mystation")},
+    {CmdEditMyStation, QT_TRANSLATE_NOOP("Face", "Edit Mystation...")},
+    {CmdBroadcastMyStation, QT_TRANSLATE_NOOP("Face", "Broadcast Mystation...")},
 };
 
 QMenu* buildMenu(QWidget* parent, const MenuItem* items, std::size_t count)
@@ -210,7 +216,7 @@ QMenu* buildMenu(QWidget* parent, const MenuItem* items, std::size_t count)
             menu->addSeparator();
             continue;
         }
-        QAction* a = menu->addAction(QString::fromLatin1(items[i].text));
+        QAction* a = menu->addAction(faceText(items[i].text));
         a->setData(items[i].id);
         if (items[i].id >= CmdRate10 && items[i].id <= CmdRate0)
             a->setCheckable(true);
@@ -269,10 +275,11 @@ KeyDecision FilterKey(int qtKey, bool control, bool listening)
 void CheckColourDepth(int bitsPerPixel, Prompts& prompts)
 {
     if (bitsPerPixel >= 1 && bitsPerPixel <= 8)
-        prompts.messageBox(
+        prompts.messageBox(faceMessage(QT_TRANSLATE_NOOP(
+            "Face",
             "The Velkari player is designed to run in 16-bit color (65536 colors) or greater. "
             "Please go to Settings->Control Panels->Display->Settings and change your color "
-            "depth for optimal viewing pleasure.");
+            "depth for optimal viewing pleasure.")));
 }
 
 playerdialog::playerdialog(const QImage& skin, PlayerWindowPorts ports, QWidget* parent)
@@ -479,12 +486,12 @@ void playerdialog::buildMenus()
     // Without a title bar the window's own menu comes up on a right click on the
     // face; it carries what the window manager's menu would, plus About.
     m_systemMenu = new QMenu(this);
-    QAction* move = m_systemMenu->addAction(QStringLiteral("&Move"));
+    QAction* move = m_systemMenu->addAction(faceText(QT_TRANSLATE_NOOP("Face", "&Move")));
     connect(move, &QAction::triggered, this, [this] {
         if (windowHandle() != nullptr)
             windowHandle()->startSystemMove();
     });
-    QAction* minimise = m_systemMenu->addAction(QStringLiteral("Mi&nimize"));
+    QAction* minimise = m_systemMenu->addAction(faceText(QT_TRANSLATE_NOOP("Face", "Mi&nimize")));
     connect(minimise, &QAction::triggered, this, [this] { showMinimized(); });
 
     auto* menu = static_cast<CSkinMenuButton*>(m_controls.at(MenuButton));
@@ -537,7 +544,8 @@ bool playerdialog::OnInitDialog()
     std::srand(static_cast<unsigned>(m_ports.clock.seconds()));
 
     m_systemMenu->addSeparator();
-    QAction* aboutPlayer = m_systemMenu->addAction(QStringLiteral("&About player..."));
+    QAction* aboutPlayer =
+        m_systemMenu->addAction(faceText(QT_TRANSLATE_NOOP("Face", "&About player...")));
     aboutPlayer->setData(static_cast<int>(CmdSystemAbout));
     connect(aboutPlayer, &QAction::triggered, this, [this] { OnCommand(CmdSystemAbout); });
 
@@ -574,7 +582,8 @@ bool playerdialog::OnInitDialog()
 
     tickEvery(kTimerMs);
     if (!m_timer.isActive())
-        m_ports.prompts.messageBox("Error allocating timer.");
+        m_ports.prompts.messageBox(
+            faceMessage(QT_TRANSLATE_NOOP("Face", "Error allocating timer.")));
     // Whatever brings work wakes a resting timer, for any window of the program.
     QCoreApplication::instance()->installEventFilter(this);
     // An event loop that waits inside a tick (a notice, a message box) would wait
@@ -654,7 +663,7 @@ void playerdialog::giveSprites()
 void playerdialog::addTooltips()
 {
     for (const ToolTipEntry& t : kToolTips)
-        m_controls.at(t.id)->setToolTip(QString::fromLatin1(t.text));
+        m_controls.at(t.id)->setToolTip(faceText(t.text));
 }
 
 bool playerdialog::listening() const
@@ -993,7 +1002,7 @@ void playerdialog::IdleCheck()
     }
     if (listening() && now - m_lastActivity > kIdleSeconds) {
         m_lastActivity = now;
-        if (m_ports.prompts.notice(kIdleNoticeText) == NoticeResult::Cancel)
+        if (m_ports.prompts.notice(faceMessage(kIdleNoticeText)) == NoticeResult::Cancel)
             m_ports.service.Disconnect();
     }
 }
@@ -1284,7 +1293,7 @@ void playerdialog::EnterConnectedState()
     m_controls.at(RateButton)->Activate();
     menuAction(CmdConnect)->setEnabled(false);
     menuAction(CmdDisconnect)->setEnabled(true);
-    m_controls.at(CoverArea)->setToolTip(QStringLiteral("Buy CD"));
+    m_controls.at(CoverArea)->setToolTip(faceText(QT_TRANSLATE_NOOP("Face", "Buy CD")));
     m_controls.at(skin::TimeReadout)->setToolTip(QString());
 }
 
@@ -1302,8 +1311,9 @@ void playerdialog::EnterLocalState()
     m_controls.at(RateButton)->Deactivate();
     menuAction(CmdConnect)->setEnabled(true);
     menuAction(CmdDisconnect)->setEnabled(false);
-    m_controls.at(CoverArea)->setToolTip(QStringLiteral("Connect to Velkari"));
-    m_controls.at(skin::TimeReadout)->setToolTip(QStringLiteral("Count Up/Down"));
+    m_controls.at(CoverArea)->setToolTip(faceText(QT_TRANSLATE_NOOP("Face", "Connect to Velkari")));
+    m_controls.at(skin::TimeReadout)
+        ->setToolTip(faceText(QT_TRANSLATE_NOOP("Face", "Count Up/Down")));
 }
 
 void playerdialog::UpdateTrackTooltip()
@@ -1315,8 +1325,13 @@ void playerdialog::UpdateTrackTooltip()
         m_trackTooltip = false;
         return;
     }
-    line->setToolTip(plainTip("artist - " + t->artist + "  |  " + "album - " + t->album + "  |  " +
-                              "track - " + t->title));
+    // The labels go through the translation one by one, the names as they are.
+    const QString tip = faceText(QT_TRANSLATE_NOOP("Face", "artist - ")) + local(t->artist) +
+                        QStringLiteral("  |  ") + faceText(QT_TRANSLATE_NOOP("Face", "album - ")) +
+                        local(t->album) + QStringLiteral("  |  ") +
+                        faceText(QT_TRANSLATE_NOOP("Face", "track - ")) + local(t->title);
+    line->setToolTip(Qt::mightBeRichText(tip) ? Qt::convertFromPlainText(tip, Qt::WhiteSpacePre)
+                                              : tip);
     m_trackTooltip = true;
 }
 

@@ -80,7 +80,7 @@ KeyDecision FilterKey(int qtKey, bool control, bool listening);
 void CheckColourDepth(int bitsPerPixel, Prompts& prompts);
 
 inline constexpr const char* kIdleNoticeText =
-    "The forces of evil command you to click the OK button.";
+    QT_TRANSLATE_NOOP("Face", "The forces of evil command you to click the OK button.");
 inline constexpr int kIdleSeconds = 7200;
 // How often the idle check reads the pointer, in clock seconds.
 inline constexpr int kCursorSampleSeconds = 5;
