@@ -1,4 +1,5 @@
 #include "account/formcheck.h"
+#include "platform/translation.h"
 
 #include "platform/prompts.h"
 #include "platform/text.h"
@@ -121,22 +122,28 @@ bool AcceptRegistrationForm(const RegistrationFields& f, Prompts& prompts)
 {
     if (f.userName.empty() || f.password.empty() || f.connectionSpeed.empty() ||
         f.retypedPassword.empty() || f.email.empty() || f.zipCode.empty()) {
-        prompts.messageBox("You must fill in all required fields to register.");
+        prompts.messageBox(Message(
+            QT_TRANSLATE_NOOP("Messages", "You must fill in all required fields to register.")));
         return false;
     }
     auto at = f.email.find('@');
     if (at == std::string::npos || f.email.find('.', at) == std::string::npos) {
-        prompts.messageBox("That doesn't look like an email address.");
+        prompts.messageBox(
+            Message(QT_TRANSLATE_NOOP("Messages", "That doesn't look like an email address.")));
         return false;
     }
     if (f.password != f.retypedPassword) {
-        prompts.messageBox("The passwords you entered don't match.");
+        prompts.messageBox(
+            Message(QT_TRANSLATE_NOOP("Messages", "The passwords you entered don't match.")));
         return false;
     }
     for (auto word : kForbiddenWords) {
         if (f.userName.find(word) != std::string::npos) {
-            prompts.messageBox("I'm sorry, I've got a dog called \"" + f.userName +
-                               "\" and that name is reserved for her.");
+            prompts.messageBox(
+                Message(QT_TRANSLATE_NOOP("Messages", "I'm sorry, I've got a dog called "
+                                                      "\"%1\" and that name is reserved "
+                                                      "for her."),
+                        f.userName));
             return false;
         }
     }
@@ -151,15 +158,16 @@ bool AcceptBroadcastForm(const std::string& stationName, const std::string& genr
                          Prompts& prompts)
 {
     if (stationName.empty()) {
-        prompts.messageBox("The name field is required.");
+        prompts.messageBox(Message(QT_TRANSLATE_NOOP("Messages", "The name field is required.")));
         return false;
     }
     if (stationName.size() < 3) {
-        prompts.messageBox("The station name has to be at least three characters long.");
+        prompts.messageBox(Message(QT_TRANSLATE_NOOP(
+            "Messages", "The station name has to be at least three characters long.")));
         return false;
     }
     if (genre.empty()) {
-        prompts.messageBox("The genre field is required.");
+        prompts.messageBox(Message(QT_TRANSLATE_NOOP("Messages", "The genre field is required.")));
         return false;
     }
     if (CheckFormText(stationName, "name", prompts) ||
@@ -168,8 +176,10 @@ bool AcceptBroadcastForm(const std::string& stationName, const std::string& genr
     const std::string wanted = lower(stationName);
     for (const auto& s : catalogue.stations()) {
         if (s->userStationId == 0 && lower(s->name) == wanted) {
-            prompts.messageBox("I'm sorry, there's already a station called '" + stationName +
-                               "'. Please pick a unique name");
+            prompts.messageBox(
+                Message(QT_TRANSLATE_NOOP("Messages", "I'm sorry, there's already a station "
+                                                      "called '%1'. Please pick a unique name"),
+                        stationName));
             return false;
         }
     }

@@ -13,14 +13,14 @@ NewPlayerDialog::NewPlayerDialog(const QString& text, const Clock& clock, const 
                                  QWidget* parent)
     : QDialog(parent), m_clock(clock), m_opened(clock.seconds()), m_timer(new QTimer(this))
 {
-    setWindowTitle(QStringLiteral("New Player Available"));
+    setWindowTitle(tr("New Player Available"));
     applyDialogColours(*this, colour);
     auto* layout = new QVBoxLayout(this);
     auto* label = new QLabel(text, this);
     label->setWordWrap(true);
     label->setMinimumWidth(300);
     layout->addWidget(label);
-    addAcceptRejectButtons(*this, layout, QStringLiteral("Download Now!"));
+    addAcceptRejectButtons(*this, layout, tr("Download Now!"));
     connect(m_timer, &QTimer::timeout, this, &NewPlayerDialog::checkTimeout);
     m_timer->start(50);
 }

@@ -1,4 +1,5 @@
 #include "account/preferences.h"
+#include "platform/translation.h"
 
 #include "platform/prompts.h"
 #include "protocol/requests.h"
@@ -42,7 +43,7 @@ void ApplyPreferences(const PreferenceChoices& c, SettingsRecord& settings, Pref
     const int32_t modemBefore = settings.modemConnection;
     UpdateModemFlag(settings);
     if (settings.modemConnection != modemBefore)
-        ports.prompts.messageBox(kSpeedChangedText);
+        ports.prompts.messageBox(Message(kSpeedChangedText));
 
     if (ports.connection.connected() && ports.sender != nullptr)
         CSpeedClassMsg(settings.modemConnection).Send(*ports.sender);

@@ -5,6 +5,7 @@
 //
 // User-interface thread only.
 
+#include <QtGlobal>
 #include <array>
 #include <functional>
 #include <string>
@@ -16,8 +17,9 @@ class Prompts;
 struct ConnectionState;
 struct SettingsRecord;
 
-inline constexpr const char* kSpeedChangedText =
-    "Your connection speed has changed. This will be reflected in the next song you hear.";
+inline constexpr const char* kSpeedChangedText = QT_TRANSLATE_NOOP(
+    "Messages",
+    "Your connection speed has changed. This will be reflected in the next song you hear.");
 
 struct PreferenceChoices
 {

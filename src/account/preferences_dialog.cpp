@@ -25,9 +25,9 @@ QFont pageFont()
     return f;
 }
 
-QCheckBox* check(const char* text, bool on, int id, QWidget* parent)
+QCheckBox* check(const QString& text, bool on, int id, QWidget* parent)
 {
-    auto* box = new QCheckBox(QString::fromLatin1(text), parent);
+    auto* box = new QCheckBox(text, parent);
     box->setChecked(on);
     box->setProperty("controlId", id);
     return box;
@@ -42,9 +42,9 @@ CPropGeneral::CPropGeneral(const PreferenceChoices& initial, QWidget* parent) : 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(10);
-    autoconnect = check("Autoconnect on startup", initial.autoconnect, PrefAutoconnect, this);
-    alwaysOnTop = check("Window always on top", initial.alwaysOnTop, PrefAlwaysOnTop, this);
-    autoSavePlaylist = check("Automatically save playlist changes", initial.autoSavePlaylist,
+    autoconnect = check(tr("Autoconnect on startup"), initial.autoconnect, PrefAutoconnect, this);
+    alwaysOnTop = check(tr("Window always on top"), initial.alwaysOnTop, PrefAlwaysOnTop, this);
+    autoSavePlaylist = check(tr("Automatically save playlist changes"), initial.autoSavePlaylist,
                              PrefAutoSavePlaylist, this);
     layout->addWidget(autoconnect);
     layout->addWidget(alwaysOnTop);
@@ -61,7 +61,7 @@ CPropPersonal::CPropPersonal(const PreferenceChoices& initial, QWidget* parent) 
     layout->setSpacing(12);
 
     auto* speedRow = new QHBoxLayout;
-    auto* speedLabel = new QLabel(QStringLiteral("Connection Speed"), this);
+    auto* speedLabel = new QLabel(tr("Connection Speed"), this);
     connectionSpeed = new QComboBox(this);
     connectionSpeed->setProperty("controlId", PrefConnectionSpeed);
     for (const std::string& choice : ConnectionSpeedChoices())
@@ -73,13 +73,14 @@ CPropPersonal::CPropPersonal(const PreferenceChoices& initial, QWidget* parent) 
     speedRow->addWidget(connectionSpeed, 1);
     layout->addLayout(speedRow);
 
-    auto* group = new QGroupBox(QStringLiteral("Song Ratings"), this);
+    auto* group = new QGroupBox(tr("Song Ratings"), this);
     auto* radios = new QVBoxLayout(group);
-    const char* texts[3] = {"Follow your ratings", "Follow producer's ratings",
-                            "Follow Velkari listeners' ratings"};
+    const char* texts[3] = {QT_TR_NOOP("Follow your ratings"),
+                            QT_TR_NOOP("Follow producer's ratings"),
+                            QT_TR_NOOP("Follow Velkari listeners' ratings")};
     const int ids[3] = {PrefFollowYours, PrefFollowProducer, PrefFollowListeners};
     for (std::size_t i = 0; i < ratings.size(); ++i) {
-        ratings[i] = new QRadioButton(QString::fromLatin1(texts[i]), group);
+        ratings[i] = new QRadioButton(tr(texts[i]), group);
         ratings[i]->setProperty("controlId", ids[i]);
         ratings[i]->setChecked(initial.ratingButtons[i]);
         radios->addWidget(ratings[i]);
@@ -91,7 +92,7 @@ CPropPersonal::CPropPersonal(const PreferenceChoices& initial, QWidget* parent) 
 CPrefSheet::CPrefSheet(const PreferenceChoices& initial, const QColor& colour, QWidget* parent)
     : QDialog(parent)
 {
-    setWindowTitle(QStringLiteral("Options"));
+    setWindowTitle(tr("Options"));
     applyDialogColours(*this, colour);
     const QString c = colour.name();
     const QString light = colour.lighter(140).name();
@@ -114,13 +115,13 @@ CPrefSheet::CPrefSheet(const PreferenceChoices& initial, const QColor& colour, Q
     m_tabs = new QTabWidget(this);
     m_general = new CPropGeneral(initial, m_tabs);
     m_personal = new CPropPersonal(initial, m_tabs);
-    m_tabs->addTab(m_general, QStringLiteral("General"));
-    m_tabs->addTab(m_personal, QStringLiteral("Velkari"));
+    m_tabs->addTab(m_general, tr("General"));
+    m_tabs->addTab(m_personal, tr("Velkari"));
     layout->addWidget(m_tabs);
 
     auto* buttons = new QHBoxLayout;
-    m_ok = new QPushButton(QStringLiteral("OK"), this);
-    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_ok = new QPushButton(tr("OK"), this);
+    m_cancel = new QPushButton(tr("Cancel"), this);
     m_ok->setDefault(true);
     connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -119,30 +119,36 @@ RegistrationDialog::RegistrationDialog(const RegistrationFields& f, const QColor
 
     auto* grid = new QGridLayout;
     const std::pair<const char*, QWidget*> rows[] = {
-        {"User Name", m_userName},   {"Email", m_email},       {"Age", m_age},
-        {"Gender", m_gender},        {"Zipcode", m_zip},       {"Connection Speed", m_speed},
-        {"Favorite Music", m_music}, {"Password", m_password}, {"Retype Password", m_retype},
+        {QT_TR_NOOP("User Name"), m_userName},
+        {QT_TR_NOOP("Email"), m_email},
+        {QT_TR_NOOP("Age"), m_age},
+        {QT_TR_NOOP("Gender"), m_gender},
+        {QT_TR_NOOP("Zipcode"), m_zip},
+        {QT_TR_NOOP("Connection Speed"), m_speed},
+        {QT_TR_NOOP("Favorite Music"), m_music},
+        {QT_TR_NOOP("Password"), m_password},
+        {QT_TR_NOOP("Retype Password"), m_retype},
     };
     int row = 0;
     for (auto [text, widget] : rows) {
-        grid->addWidget(new QLabel(QString::fromLatin1(text), this), row, 0);
+        grid->addWidget(new QLabel(tr(text), this), row, 0);
         grid->addWidget(widget, row, 1);
         ++row;
     }
     layout->addLayout(grid);
 
-    m_mailings = new QCheckBox(QStringLiteral("Receive mailings"), this);
+    m_mailings = new QCheckBox(tr("Receive mailings"), this);
     m_mailings->setChecked(f.receiveMailings);
     layout->addWidget(m_mailings);
-    layout->addWidget(label(QStringLiteral("Selecting \"Receive Mailings\" will add you to the "
-                                           "Velkari mailing list. Note: Velkari never gives out "
-                                           "personal information or email addresses."),
+    layout->addWidget(label(tr("Selecting \"Receive Mailings\" will add you to the "
+                               "Velkari mailing list. Note: Velkari never gives out "
+                               "personal information or email addresses."),
                             this));
 
     auto* buttons = new QHBoxLayout;
-    auto* reg = new QPushButton(QStringLiteral("Register"), this);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    auto* already = new QPushButton(QStringLiteral("I'm Already Registered!"), this);
+    auto* reg = new QPushButton(tr("Register"), this);
+    auto* cancel = new QPushButton(tr("Cancel"), this);
+    auto* already = new QPushButton(tr("I'm Already Registered!"), this);
     reg->setDefault(true);
     connect(reg, &QPushButton::clicked, this, &RegistrationDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &RegistrationDialog::reject);
@@ -185,18 +191,17 @@ void RegistrationDialog::mousePressEvent(QMouseEvent* event)
 
 ExistingUserDialog::ExistingUserDialog(const QColor& colour, QWidget* parent) : QDialog(parent)
 {
-    setWindowTitle(QStringLiteral("Confirm Registration"));
+    setWindowTitle(tr("Confirm Registration"));
     applyDialogColours(*this, colour);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(label(
-        QStringLiteral("If you already registered, just type in your name and password here."),
-        this));
+    layout->addWidget(
+        label(tr("If you already registered, just type in your name and password here."), this));
     m_userName = edit(this, 31);
     m_password = edit(this, 8, true);
     auto* grid = new QGridLayout;
-    grid->addWidget(new QLabel(QStringLiteral("User Name"), this), 0, 0);
+    grid->addWidget(new QLabel(tr("User Name"), this), 0, 0);
     grid->addWidget(m_userName, 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Password"), this), 1, 0);
+    grid->addWidget(new QLabel(tr("Password"), this), 1, 0);
     grid->addWidget(m_password, 1, 1);
     layout->addLayout(grid);
     addAcceptRejectButtons(*this, layout);
@@ -214,10 +219,10 @@ QString ExistingUserDialog::password() const
 
 PasswordDialog::PasswordDialog(const QColor& colour, QWidget* parent) : QDialog(parent)
 {
-    setWindowTitle(QStringLiteral("Password"));
+    setWindowTitle(tr("Password"));
     applyDialogColours(*this, colour);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(label(QStringLiteral("Please enter your password"), this));
+    layout->addWidget(label(tr("Please enter your password"), this));
     m_password = edit(this, 8, true);
     layout->addWidget(m_password);
     addAcceptRejectButtons(*this, layout);
