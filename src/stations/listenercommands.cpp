@@ -1,4 +1,5 @@
 #include "stations/listenercommands.h"
+#include "platform/translation.h"
 
 #include "platform/prompts.h"
 #include "platform/text.h"
@@ -19,10 +20,13 @@ constexpr std::size_t kStoredGenreMax = 32;
 
 std::string tooFewToBroadcast(int count)
 {
-    std::string text = "You need to have at least " + std::to_string(kMyStationMinimumTracks) +
-                       " songs in your station before you can broadcast it.";
+    std::string text = Message(QT_TRANSLATE_NOOP("Messages", "You need to have at least %1 songs "
+                                                             "in your station before you can "
+                                                             "broadcast it."),
+                               std::to_string(kMyStationMinimumTracks));
     if (count >= 0)
-        text += " Right now you only have " + std::to_string(count) + ".";
+        text += Message(QT_TRANSLATE_NOOP("Messages", " Right now you only have %1."),
+                        std::to_string(count));
     return text;
 }
 
@@ -104,7 +108,7 @@ void ListenerCommands::PublishMyStation(bool withdraw)
 void ListenerCommands::AddCurrentTrackToMyStation(const TrackInfo* shown)
 {
     if (!connected()) {
-        m_stations.prompts().messageBox(kNotConnectedText);
+        m_stations.prompts().messageBox(Message(kNotConnectedText));
         return;
     }
     const TrackInfo* track = shown ? shown : m_stations.connection().currentTrack.get();
@@ -136,7 +140,7 @@ void ListenerCommands::AddCurrentTrackToMyStation(const TrackInfo* shown)
 void ListenerCommands::EditMyStation()
 {
     if (!connected()) {
-        m_stations.prompts().messageBox(kNotConnectedText);
+        m_stations.prompts().messageBox(Message(kNotConnectedText));
         return;
     }
     const MyStationList before = m_list;
@@ -178,7 +182,7 @@ void ListenerCommands::EditMyStation()
 void ListenerCommands::BroadcastMyStation()
 {
     if (!connected()) {
-        m_stations.prompts().messageBox(kNotConnectedText);
+        m_stations.prompts().messageBox(Message(kNotConnectedText));
         return;
     }
     const CStation* station = myStationStation();
@@ -235,12 +239,14 @@ void ListenerCommands::ReviewArtist()
 {
     m_ports.controls.ResetRateButton();
     if (!connected()) {
-        m_stations.prompts().messageBox("You're not connected to Velkari.");
+        m_stations.prompts().messageBox(
+            Message(QT_TRANSLATE_NOOP("Messages", "You're not connected to Velkari.")));
         return;
     }
     const TrackInfo* track = m_stations.connection().currentTrack.get();
     if (!track || track->trackId == 0) {
-        m_stations.prompts().messageBox("No track currently playing.");
+        m_stations.prompts().messageBox(
+            Message(QT_TRANSLATE_NOOP("Messages", "No track currently playing.")));
         return;
     }
     // The review is of the track the prompt named, even if the next one starts
@@ -256,7 +262,7 @@ void ListenerCommands::ReviewArtist()
 void ListenerCommands::ReadReviews()
 {
     if (!connected()) {
-        m_stations.prompts().messageBox(kNotConnectedText);
+        m_stations.prompts().messageBox(Message(kNotConnectedText));
         return;
     }
     const TrackInfo* track = m_stations.connection().currentTrack.get();
@@ -296,7 +302,8 @@ void ListenerCommands::BuyCd()
     }
     const TrackInfo* track = m_stations.connection().currentTrack.get();
     if (!track || track->artistId == 0) {
-        m_stations.prompts().messageBox("No info on this artist");
+        m_stations.prompts().messageBox(
+            Message(QT_TRANSLATE_NOOP("Messages", "No info on this artist")));
         return;
     }
     const SettingsRecord& s = m_stations.settings();

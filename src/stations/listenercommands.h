@@ -9,6 +9,7 @@
 #include "stations/mystation.h"
 #include "ui/ports.h"
 
+#include <QtGlobal>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,7 @@ struct ConnectionState;
 struct TrackInfo;
 
 inline constexpr const char* kNotConnectedText =
-    "You must be connected to Velkari before doing this.";
+    QT_TRANSLATE_NOOP("Messages", "You must be connected to Velkari before doing this.");
 
 // The MyStation menu's first item: names the current track while connected.
 std::string MyStationMenuText(const ConnectionState& connection);

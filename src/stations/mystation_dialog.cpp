@@ -58,12 +58,12 @@ MyStationEditDialog::MyStationEditDialog(MyStationList& list, const QColor& colo
     : CaptionlessDialog(colour, parent), m_list(list)
 {
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(bannerLabel(QStringLiteral("MyStation"), colour, this));
-    layout->addWidget(textLabel(
-        QStringLiteral("At this time songs can only be removed from your personal station. "
-                       "Note: songs from MyStation are played randomly, so this list cannot be "
-                       "sorted."),
-        this));
+    layout->addWidget(bannerLabel(tr("MyStation"), colour, this));
+    layout->addWidget(
+        textLabel(tr("At this time songs can only be removed from your personal station. "
+                     "Note: songs from MyStation are played randomly, so this list cannot be "
+                     "sorted."),
+                  this));
 
     m_listBox = new QListWidget(this);
     setControlId(*m_listBox, kListId);
@@ -82,10 +82,10 @@ MyStationEditDialog::MyStationEditDialog(MyStationList& list, const QColor& colo
     m_listBox->setMinimumHeight(180);
     layout->addWidget(m_listBox);
 
-    m_remove = button(QStringLiteral("Remove"), this, kRemoveId);
+    m_remove = button(tr("Remove"), this, kRemoveId);
     m_remove->setEnabled(false);
-    m_cancel = button(QStringLiteral("Cancel"), this, 2);
-    m_ok = button(QStringLiteral("OK"), this, 1);
+    m_cancel = button(tr("Cancel"), this, 2);
+    m_ok = button(tr("OK"), this, 1);
     m_ok->setDefault(true);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_remove);
@@ -148,16 +148,15 @@ BroadcastDialog::BroadcastDialog(const BroadcastForm& form, const StationCatalog
     : CaptionlessDialog(colour, parent), m_catalogue(catalogue), m_prompts(prompts)
 {
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(bannerLabel(QStringLiteral("Broadcast MyStation"), colour, this));
-    layout->addWidget(textLabel(
-        QStringLiteral("Share the station you've created with the rest of Velkari. First click "
-                       "the \"Make MyStation available\" box. Then pick a name, a genre, and "
-                       "optionally a comment, and your station goes live over the Velkari "
-                       "network."),
-        this));
+    layout->addWidget(bannerLabel(tr("Broadcast MyStation"), colour, this));
+    layout->addWidget(
+        textLabel(tr("Share the station you've created with the rest of Velkari. First click "
+                     "the \"Make MyStation available\" box. Then pick a name, a genre, and "
+                     "optionally a comment, and your station goes live over the Velkari "
+                     "network."),
+                  this));
 
-    m_public =
-        new QCheckBox(QStringLiteral("Make MyStation available to other Velkari listeners"), this);
+    m_public = new QCheckBox(tr("Make MyStation available to other Velkari listeners"), this);
     setControlId(*m_public, kPublicId);
     m_public->setChecked(form.makePublic);
     layout->addWidget(m_public);
@@ -182,16 +181,16 @@ BroadcastDialog::BroadcastDialog(const BroadcastForm& form, const StationCatalog
     m_comments->setFixedHeight(80);
 
     auto* grid = new QGridLayout;
-    grid->addWidget(new QLabel(QStringLiteral("Station Name"), this), 0, 0);
+    grid->addWidget(new QLabel(tr("Station Name"), this), 0, 0);
     grid->addWidget(m_name, 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Genre"), this), 1, 0);
+    grid->addWidget(new QLabel(tr("Genre"), this), 1, 0);
     grid->addWidget(m_genre, 1, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Comments"), this), 2, 0, Qt::AlignTop);
+    grid->addWidget(new QLabel(tr("Comments"), this), 2, 0, Qt::AlignTop);
     grid->addWidget(m_comments, 2, 1);
     layout->addLayout(grid);
 
-    auto* ok = button(QStringLiteral("OK"), this, 1);
-    auto* cancel = button(QStringLiteral("Cancel"), this, 2);
+    auto* ok = button(tr("OK"), this, 1);
+    auto* cancel = button(tr("Cancel"), this, 2);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(ok);

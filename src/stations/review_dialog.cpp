@@ -25,7 +25,7 @@ ReviewDialog::ReviewDialog(const std::string& prompt, Prompts& prompts, const QC
 {
     auto* layout = new QVBoxLayout(this);
     auto* banner = new QLabel(this);
-    banner->setPixmap(DialogBanner(QStringLiteral("Review Artist"), colour, kDialogWidth));
+    banner->setPixmap(DialogBanner(tr("Review Artist"), colour, kDialogWidth));
     layout->addWidget(banner);
 
     m_prompt = new QLabel(localText(prompt), this);
@@ -61,18 +61,18 @@ ReviewDialog::ReviewDialog(const std::string& prompt, Prompts& prompts, const QC
     m_review->setFixedHeight(110);
 
     auto* grid = new QGridLayout;
-    grid->addWidget(new QLabel(QStringLiteral("Rating"), this), 0, 0, Qt::AlignBottom);
+    grid->addWidget(new QLabel(tr("Rating"), this), 0, 0, Qt::AlignBottom);
     grid->addLayout(slider, 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Subject"), this), 1, 0);
+    grid->addWidget(new QLabel(tr("Subject"), this), 1, 0);
     grid->addWidget(m_subject, 1, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Review"), this), 2, 0, Qt::AlignTop);
+    grid->addWidget(new QLabel(tr("Review"), this), 2, 0, Qt::AlignTop);
     grid->addWidget(m_review, 2, 1);
     layout->addLayout(grid);
 
-    auto* post = new QPushButton(QStringLiteral("Post Review"), this);
+    auto* post = new QPushButton(tr("Post Review"), this);
     setControlId(*post, 1);
     post->setAutoDefault(false);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    auto* cancel = new QPushButton(tr("Cancel"), this);
     setControlId(*cancel, 2);
     cancel->setAutoDefault(false);
     auto* buttons = new QHBoxLayout;

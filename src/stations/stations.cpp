@@ -1,4 +1,5 @@
 #include "stations/stations.h"
+#include "platform/translation.h"
 
 #include "platform/clock.h"
 #include "platform/prompts.h"
@@ -247,9 +248,10 @@ void Stations::SelectStationByName(std::string_view name)
         return;
     }
     if (name == kMyStationName)
-        m_prompts.messageBox("You need more songs in MyStation before you can select it.");
+        m_prompts.messageBox(Message(QT_TRANSLATE_NOOP(
+            "Messages", "You need more songs in MyStation before you can select it.")));
     else
-        m_prompts.messageBox("Not a valid station");
+        m_prompts.messageBox(Message(QT_TRANSLATE_NOOP("Messages", "Not a valid station")));
     SyncPresetButtons();
 }
 

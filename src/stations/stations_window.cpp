@@ -281,7 +281,7 @@ CStationsWindow::CStationsWindow(Stations& stations, const QImage& skin, const Q
 {
     auto* layout = new QVBoxLayout(this);
     auto* banner = new QLabel(this);
-    banner->setPixmap(DialogBanner(QStringLiteral("Velkari Stations"), colour, kWindowWidth));
+    banner->setPixmap(DialogBanner(tr("Velkari Stations"), colour, kWindowWidth));
     layout->addWidget(banner);
     auto* strip = new QLabel(this);
     strip->setPixmap(stationsStrip(colour, kWindowWidth));
@@ -309,17 +309,17 @@ CStationsWindow::CStationsWindow(Stations& stations, const QImage& skin, const Q
     middle->addWidget(m_list, 1);
     layout->addLayout(middle);
 
-    auto* help = new QLabel(
-        QStringLiteral("Double-click on a station to listen to it. To change your presets, drag "
-                       "the stations from the right onto the presets on the left."),
-        this);
+    auto* help =
+        new QLabel(tr("Double-click on a station to listen to it. To change your presets, drag "
+                      "the stations from the right onto the presets on the left."),
+                   this);
     help->setWordWrap(true);
     layout->addWidget(help);
 
-    m_openUser = new QPushButton(QStringLiteral("Open User Station..."), this);
+    m_openUser = new QPushButton(tr("Open User Station..."), this);
     setControlId(*m_openUser, kOpenUserStationId);
     m_openUser->setAutoDefault(false);
-    m_ok = new QPushButton(QStringLiteral("OK"), this);
+    m_ok = new QPushButton(tr("OK"), this);
     setControlId(*m_ok, 1);
     m_ok->setDefault(true);
     auto* buttons = new QHBoxLayout;
@@ -381,20 +381,19 @@ OpenUserStationDialog::OpenUserStationDialog(const std::string& lastName, const 
                                              QWidget* parent)
     : QDialog(parent)
 {
-    setWindowTitle(QStringLiteral("Open Public Station"));
+    setWindowTitle(tr("Open Public Station"));
     setControlId(*this, 155);
     applyDialogColours(*this, colour);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(
-        new QLabel(QStringLiteral("Type in the name of a user's broadcasted station:"), this));
+    layout->addWidget(new QLabel(tr("Type in the name of a user's broadcasted station:"), this));
     m_name = new QLineEdit(this);
     setControlId(*m_name, kNameId);
     m_name->setMaxLength(kNameLimit);
     m_name->setText(localText(lastName));
     layout->addWidget(m_name);
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    auto* ok = new QPushButton(tr("OK"), this);
     ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    auto* cancel = new QPushButton(tr("Cancel"), this);
     cancel->setAutoDefault(false);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();

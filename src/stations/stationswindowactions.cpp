@@ -1,4 +1,5 @@
 #include "stations/stationswindowactions.h"
+#include "platform/translation.h"
 
 #include "platform/prompts.h"
 #include "settings/settingsrecord.h"
@@ -12,7 +13,8 @@ CStation* StationsWindowActions::StationAt(int row)
 {
     const auto& stations = m_stations.catalogue().stations();
     if (row < 0 || row >= static_cast<int>(stations.size())) {
-        m_stations.prompts().messageBox("Too few stations!");
+        m_stations.prompts().messageBox(
+            Message(QT_TRANSLATE_NOOP("Messages", "Too few stations!")));
         return nullptr;
     }
     return stations[static_cast<std::size_t>(row)].get();
