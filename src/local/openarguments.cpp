@@ -1,4 +1,5 @@
 #include "local/openarguments.h"
+#include "platform/translation.h"
 
 #include "local/playlist.h"
 #include "local/playlisteditor.h"
@@ -151,7 +152,8 @@ void playItems(const std::vector<OpenItem>& items, OpenPorts& ports)
         }
         std::FILE* f = std::fopen(item.value.c_str(), "rb");
         if (f == nullptr) {
-            ports.prompts.messageBox("Can't read file! File name: " + item.value);
+            ports.prompts.messageBox(Message(
+                QT_TRANSLATE_NOOP("Messages", "Can't read file! File name: %1"), item.value));
             continue;
         }
         for (std::string& e : ReadPlaylistEntries(f))

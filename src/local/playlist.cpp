@@ -1,4 +1,5 @@
 #include "local/playlist.h"
+#include "platform/translation.h"
 
 #include "platform/keystore.h"
 #include "platform/prompts.h"
@@ -295,7 +296,8 @@ bool Playlist::LoadPlaylist(const std::string& path, bool reportErrors)
     }
     if (!f) {
         if (reportErrors)
-            m_prompts.messageBox("Can't read file! File name: " + path);
+            m_prompts.messageBox(
+                Message(QT_TRANSLATE_NOOP("Messages", "Can't read file! File name: %1"), path));
         return false;
     }
     PlaylistText text = readPlaylist(f.get());
@@ -324,7 +326,8 @@ bool Playlist::SavePlaylist(bool reportErrors)
     std::for_each(m_trailer.begin(), m_trailer.end(), put);
     if (!replaceFile(m_fileName, bytes)) {
         if (reportErrors)
-            m_prompts.messageBox("Unable to write playlist file.");
+            m_prompts.messageBox(
+                Message(QT_TRANSLATE_NOOP("Messages", "Unable to write playlist file.")));
         return false;
     }
     m_modified = false;

@@ -7,6 +7,7 @@
 #include "ui/dialog_style.h"
 #include "ui/skin_layout.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -162,7 +163,7 @@ CPlaylistDialog::CPlaylistDialog(PlaylistEditor& editor, const QColor& dialogCol
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_editor(editor),
       m_colour(dialogColour)
 {
-    setWindowTitle(QStringLiteral("Playlist"));
+    setWindowTitle(tr("Playlist"));
     setFont(dialogFont());
     applyDialogColours(*this, m_colour);
     const QRect whole = dlu(0, 0, kWidthUnits, kHeightUnits);
@@ -172,10 +173,10 @@ CPlaylistDialog::CPlaylistDialog(PlaylistEditor& editor, const QColor& dialogCol
     // The title banner the stations, MyStation and review windows carry.
     const QRect title = dlu(7, 7, 163, 20);
     m_title =
-        DialogBanner(QStringLiteral("Playlist"), m_colour, title.width(), title.height()).toImage();
+        DialogBanner(tr("Playlist"), m_colour, title.width(), title.height()).toImage();
 
-    auto* hint = new QLabel(QStringLiteral("Here you can create or open a playlist for your MP3 "
-                                           "files. Double-click on a file to play it."),
+    auto* hint = new QLabel(tr("Here you can create or open a playlist for your MP3 "
+                               "files. Double-click on a file to play it."),
                             this);
     hint->setWordWrap(true);
     hint->setGeometry(dlu(31, 27, 183, 20));
@@ -214,20 +215,24 @@ CPlaylistDialog::CPlaylistDialog(PlaylistEditor& editor, const QColor& dialogCol
     connect(m_list, &QListWidget::itemDoubleClicked, this, [this] { m_editor.StartSelected(); });
 
     using G = CPictureButton::Glyph;
-    addButton(PlaylistOpenButton, "Open Playlist...", "Open", G::Text, 10, 189, 36, 11);
-    addButton(PlaylistSaveButton, "Save Playlist...", "Save", G::Text, 49, 189, 36, 11);
-    addButton(PlaylistAddButton, "Add Files...", "Add", G::Text, 88, 189, 36, 11);
-    addButton(PlaylistDeleteButton, "Delete", "Delete", G::Text, 127, 189, 36, 11);
-    addButton(PlaylistShuffleButton, "Shuffle", "Shuffle", G::Text, 165, 189, 36, 11);
-    addButton(PlaylistUpButton, "U", {}, G::Up, 205, 48, 9, 9);
-    addButton(PlaylistDownButton, "D", {}, G::Down, 205, 176, 9, 9);
+    addButton(PlaylistOpenButton, QT_TR_NOOP("Open Playlist..."), QT_TR_NOOP("Open"), G::Text, 10,
+              189, 36, 11);
+    addButton(PlaylistSaveButton, QT_TR_NOOP("Save Playlist..."), QT_TR_NOOP("Save"), G::Text, 49,
+              189, 36, 11);
+    addButton(PlaylistAddButton, QT_TR_NOOP("Add Files..."), QT_TR_NOOP("Add"), G::Text, 88, 189,
+              36, 11);
+    addButton(PlaylistDeleteButton, QT_TR_NOOP("Delete"), QT_TR_NOOP("Delete"), G::Text, 127, 189,
+              36, 11);
+    addButton(PlaylistShuffleButton, QT_TR_NOOP("Shuffle"), QT_TR_NOOP("Shuffle"), G::Text, 165,
+              189, 36, 11);
+    addButton(PlaylistUpButton, QT_TR_NOOP("Up"), {}, G::Up, 205, 48, 9, 9);
+    addButton(PlaylistDownButton, QT_TR_NOOP("Down"), {}, G::Down, 205, 176, 9, 9);
     for (int id : {PlaylistDeleteButton, PlaylistUpButton, PlaylistDownButton})
         button(id)->setEnabled(false);
 
     // Exit wears the same face as the window's other buttons; Enter still ends the
     // window with it (keyPressEvent).
-    m_exit = new CPictureButton(1, QStringLiteral("Exit"), QStringLiteral("Exit"), G::Text,
-                                m_colour, this);
+    m_exit = new CPictureButton(1, tr("Exit"), tr("Exit"), G::Text, m_colour, this);
     m_exit->setGeometry(dlu(164, 217, 50, 14));
     connect(m_exit, &QAbstractButton::clicked, this, &CPlaylistDialog::accept);
 
@@ -242,8 +247,8 @@ CPlaylistDialog::~CPlaylistDialog()
 CPictureButton* CPlaylistDialog::addButton(int id, const char* caption, const char* label,
                                            CPictureButton::Glyph glyph, int x, int y, int w, int h)
 {
-    auto* b = new CPictureButton(id, QString::fromLatin1(caption), QString::fromLatin1(label),
-                                 glyph, m_colour, this);
+    auto* b =
+        new CPictureButton(id, tr(caption), label ? tr(label) : QString(), glyph, m_colour, this);
     b->setGeometry(dlu(x, y, w, h));
     connect(b, &QAbstractButton::clicked, this, [this, id] {
         switch (id) {
@@ -401,8 +406,16 @@ void CPlaylistDialog::keyPressEvent(QKeyEvent* e)
 
 namespace {
 
-const QString kPlaylistFilter = QStringLiteral("Playlist Files (*.m3u)");
-const QString kMpegFilter = QStringLiteral("MPEG Files (*.mpg *.mp1 *.mp2 *.mp3)");
+const char* const kPlaylistFilter =
+    QT_TRANSLATE_NOOP("velkari::CPlaylistDialog", "Playlist Files (*.m3u)");
+const char* const kMpegFilter =
+    QT_TRANSLATE_NOOP("velkari::CPlaylistDialog", "MPEG Files (*.mpg *.mp1 *.mp2 *.mp3)");
+
+// The file dialogs' texts.
+QString filter(const char* text)
+{
+    return QCoreApplication::translate("velkari::CPlaylistDialog", text);
+}
 
 std::string local(const QString& path)
 {
@@ -420,7 +433,9 @@ QWidget* QtPlaylistDialogs::owner() const
 
 std::optional<std::string> QtPlaylistDialogs::choosePlaylistToOpen()
 {
-    QFileDialog dialog(owner(), QStringLiteral("Open Playlist"), QString(), kPlaylistFilter);
+    QFileDialog dialog(owner(),
+                       filter(QT_TRANSLATE_NOOP("velkari::CPlaylistDialog", "Open Playlist")),
+                       QString(), filter(kPlaylistFilter));
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setDefaultSuffix(QStringLiteral("m3u"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -430,8 +445,10 @@ std::optional<std::string> QtPlaylistDialogs::choosePlaylistToOpen()
 
 std::vector<std::string> QtPlaylistDialogs::chooseFilesToAdd()
 {
-    QFileDialog dialog(owner(), QStringLiteral("Add Files"), QString(),
-                       QString::fromLatin1(kMusicFileFilter) + QStringLiteral(";;") + kMpegFilter);
+    QFileDialog dialog(owner(), filter(QT_TRANSLATE_NOOP("velkari::CPlaylistDialog", "Add Files")),
+                       QString(),
+                       QCoreApplication::translate("Messages", kMusicFileFilter) +
+                           QStringLiteral(";;") + filter(kMpegFilter));
     dialog.setFileMode(QFileDialog::ExistingFiles);
     std::vector<std::string> paths;
     if (dialog.exec() != QDialog::Accepted)
@@ -443,7 +460,9 @@ std::vector<std::string> QtPlaylistDialogs::chooseFilesToAdd()
 
 std::optional<std::string> QtPlaylistDialogs::choosePlaylistToSave(const std::string& initialName)
 {
-    QFileDialog dialog(owner(), QStringLiteral("Save Playlist"), QString(), kPlaylistFilter);
+    QFileDialog dialog(owner(),
+                       filter(QT_TRANSLATE_NOOP("velkari::CPlaylistDialog", "Save Playlist")),
+                       QString(), filter(kPlaylistFilter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(QStringLiteral("m3u"));
@@ -462,16 +481,16 @@ bool QtPlaylistDialogs::askSavePlaylist()
 
 CSavePromptDialog::CSavePromptDialog(const QColor& colour, QWidget* parent) : QDialog(parent)
 {
-    setWindowTitle(QStringLiteral("Save Playlist?"));
+    setWindowTitle(tr("Save Playlist?"));
     setFont(dialogFont());
     applyDialogColours(*this, colour);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(18, 16, 18, 12);
     layout->setSpacing(14);
-    layout->addWidget(new QLabel(QStringLiteral("Do you want to save your playlist?"), this));
+    layout->addWidget(new QLabel(tr("Do you want to save your playlist?"), this));
     auto* buttons = new QHBoxLayout;
-    auto* yes = new QPushButton(QStringLiteral("Yes"), this);
-    auto* no = new QPushButton(QStringLiteral("No"), this);
+    auto* yes = new QPushButton(tr("Yes"), this);
+    auto* no = new QPushButton(tr("No"), this);
     yes->setDefault(true);
     connect(yes, &QPushButton::clicked, this, &QDialog::accept);
     connect(no, &QPushButton::clicked, this, &QDialog::reject);

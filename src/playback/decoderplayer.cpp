@@ -1,6 +1,7 @@
 // The decoder player's creation and its hidden notification object.
 
 #include "platform/prompts.h"
+#include "platform/translation.h"
 #include "playback/audioengine.h"
 #include "playback/decoder.h"
 
@@ -122,7 +123,8 @@ void CDecoderPlayer::showNoDeviceNotice()
     if (m_noticeShown)
         return;
     m_noticeShown = true;
-    m_prompts.notice("No sound device could be opened. Velkari plays on without sound.");
+    m_prompts.notice(Message(QT_TRANSLATE_NOOP(
+        "Messages", "No sound device could be opened. Velkari plays on without sound.")));
 }
 
 } // namespace velkari

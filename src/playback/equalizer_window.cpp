@@ -31,7 +31,7 @@ CEqualizerDialog::CEqualizerDialog(DecoderControl* decoder, const QColor& dialog
                                    QWidget* parent)
     : QDialog(parent), m_decoder(decoder), m_colour(dialogColour)
 {
-    setWindowTitle(QStringLiteral("Equalizer"));
+    setWindowTitle(tr("Equalizer"));
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(11);
     setFont(font);
@@ -51,7 +51,7 @@ CEqualizerDialog::CEqualizerDialog(DecoderControl* decoder, const QColor& dialog
 
     SendControl(m_decoder, ControlMessage::RequestEqualizer());
 
-    m_enable = new QCheckBox(QStringLiteral("Enable EQ"), this);
+    m_enable = new QCheckBox(tr("Enable EQ"), this);
     m_enable->setGeometry(dlu(5, 2, 50, 10));
     // The white text makes a white check mark; a dark box keeps it visible.
     QPalette box = m_enable->palette();

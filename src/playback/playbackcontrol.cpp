@@ -1,4 +1,5 @@
 #include "playback/playbackcontrol.h"
+#include "platform/translation.h"
 
 #include "platform/prompts.h"
 #include "playback/networkinput.h"
@@ -158,7 +159,7 @@ bool PlaybackControl::PlayPlaylistEntry(int index, bool start)
 bool PlaybackControl::StartPlaylistEntry(int index)
 {
     if (index < 0 || index >= m_ports.playlist.count()) {
-        m_ports.prompts.messageBox("Bad playlist.");
+        m_ports.prompts.messageBox(Message(QT_TRANSLATE_NOOP("Messages", "Bad playlist.")));
         return false;
     }
     const bool played = PlayPlaylistEntry(index, true);
