@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -61,7 +62,8 @@ CPropPersonal::CPropPersonal(const PreferenceChoices& initial, QWidget* parent) 
     layout->setSpacing(12);
 
     auto* speedRow = new QHBoxLayout;
-    auto* speedLabel = new QLabel(tr("Connection Speed"), this);
+    auto* speedLabel =
+        new QLabel(QCoreApplication::translate("velkari::CPropPersonal", "Connection Speed"), this);
     connectionSpeed = new QComboBox(this);
     connectionSpeed->setProperty("controlId", PrefConnectionSpeed);
     for (const std::string& choice : ConnectionSpeedChoices())
@@ -73,14 +75,17 @@ CPropPersonal::CPropPersonal(const PreferenceChoices& initial, QWidget* parent) 
     speedRow->addWidget(connectionSpeed, 1);
     layout->addLayout(speedRow);
 
-    auto* group = new QGroupBox(tr("Song Ratings"), this);
+    auto* group =
+        new QGroupBox(QCoreApplication::translate("velkari::CPropPersonal", "Song Ratings"), this);
     auto* radios = new QVBoxLayout(group);
-    const char* texts[3] = {QT_TR_NOOP("Follow your ratings"),
-                            QT_TR_NOOP("Follow producer's ratings"),
-                            QT_TR_NOOP("Follow Velkari listeners' ratings")};
+    const char* texts[3] = {
+        QT_TRANSLATE_NOOP("velkari::CPropPersonal", "Follow your ratings"),
+        QT_TRANSLATE_NOOP("velkari::CPropPersonal", "Follow producer's ratings"),
+        QT_TRANSLATE_NOOP("velkari::CPropPersonal", "Follow Velkari listeners' ratings")};
     const int ids[3] = {PrefFollowYours, PrefFollowProducer, PrefFollowListeners};
     for (std::size_t i = 0; i < ratings.size(); ++i) {
-        ratings[i] = new QRadioButton(tr(texts[i]), group);
+        ratings[i] = new QRadioButton(
+            QCoreApplication::translate("velkari::CPropPersonal", texts[i]), group);
         ratings[i]->setProperty("controlId", ids[i]);
         ratings[i]->setChecked(initial.ratingButtons[i]);
         radios->addWidget(ratings[i]);
@@ -92,7 +97,7 @@ CPropPersonal::CPropPersonal(const PreferenceChoices& initial, QWidget* parent) 
 CPrefSheet::CPrefSheet(const PreferenceChoices& initial, const QColor& colour, QWidget* parent)
     : QDialog(parent)
 {
-    setWindowTitle(tr("Options"));
+    setWindowTitle(QCoreApplication::translate("velkari::CPrefSheet", "Options"));
     applyDialogColours(*this, colour);
     const QString c = colour.name();
     const QString light = colour.lighter(140).name();
@@ -115,13 +120,13 @@ CPrefSheet::CPrefSheet(const PreferenceChoices& initial, const QColor& colour, Q
     m_tabs = new QTabWidget(this);
     m_general = new CPropGeneral(initial, m_tabs);
     m_personal = new CPropPersonal(initial, m_tabs);
-    m_tabs->addTab(m_general, tr("General"));
-    m_tabs->addTab(m_personal, tr("Velkari"));
+    m_tabs->addTab(m_general, QCoreApplication::translate("velkari::CPrefSheet", "General"));
+    m_tabs->addTab(m_personal, QCoreApplication::translate("velkari::CPrefSheet", "Velkari"));
     layout->addWidget(m_tabs);
 
     auto* buttons = new QHBoxLayout;
-    m_ok = new QPushButton(tr("OK"), this);
-    m_cancel = new QPushButton(tr("Cancel"), this);
+    m_ok = new QPushButton(QCoreApplication::translate("velkari::CPrefSheet", "OK"), this);
+    m_cancel = new QPushButton(QCoreApplication::translate("velkari::CPrefSheet", "Cancel"), this);
     m_ok->setDefault(true);
     connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);

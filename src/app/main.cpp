@@ -1,5 +1,6 @@
 #include "app/application.h"
 #include "app/options.h"
+#include "app/translations.h"
 #include "platform/keystore.h"
 #include "ui/face_scale.h"
 #include "ui/player_style.h"
@@ -83,6 +84,7 @@ int main(int argc, char** argv)
     if (!sharedImagesChosen)
         qunsetenv("QT_XCB_NO_MITSHM");
     QApplication::setApplicationName(QStringLiteral("Velkari"));
+    velkari::InstallTranslations(*app);
     // The desktop entry's name: Wayland compositors match the window to its icon by it.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.velkari.Player"));
     // Every window wears the face's colours, also a question asked before the face opens.

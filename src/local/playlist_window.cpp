@@ -163,7 +163,7 @@ CPlaylistDialog::CPlaylistDialog(PlaylistEditor& editor, const QColor& dialogCol
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_editor(editor),
       m_colour(dialogColour)
 {
-    setWindowTitle(tr("Playlist"));
+    setWindowTitle(QCoreApplication::translate("velkari::CPlaylistDialog", "Playlist"));
     setFont(dialogFont());
     applyDialogColours(*this, m_colour);
     const QRect whole = dlu(0, 0, kWidthUnits, kHeightUnits);
@@ -172,12 +172,15 @@ CPlaylistDialog::CPlaylistDialog(PlaylistEditor& editor, const QColor& dialogCol
 
     // The title banner the stations, MyStation and review windows carry.
     const QRect title = dlu(7, 7, 163, 20);
-    m_title =
-        DialogBanner(tr("Playlist"), m_colour, title.width(), title.height()).toImage();
+    m_title = DialogBanner(QCoreApplication::translate("velkari::CPlaylistDialog", "Playlist"),
+                           m_colour, title.width(), title.height())
+                  .toImage();
 
-    auto* hint = new QLabel(tr("Here you can create or open a playlist for your MP3 "
-                               "files. Double-click on a file to play it."),
-                            this);
+    auto* hint = new QLabel(
+        QCoreApplication::translate("velkari::CPlaylistDialog",
+                                    "Here you can create or open a playlist for your MP3 "
+                                    "files. Double-click on a file to play it."),
+        this);
     hint->setWordWrap(true);
     hint->setGeometry(dlu(31, 27, 183, 20));
 
@@ -215,24 +218,28 @@ CPlaylistDialog::CPlaylistDialog(PlaylistEditor& editor, const QColor& dialogCol
     connect(m_list, &QListWidget::itemDoubleClicked, this, [this] { m_editor.StartSelected(); });
 
     using G = CPictureButton::Glyph;
-    addButton(PlaylistOpenButton, QT_TR_NOOP("Open Playlist..."), QT_TR_NOOP("Open"), G::Text, 10,
-              189, 36, 11);
-    addButton(PlaylistSaveButton, QT_TR_NOOP("Save Playlist..."), QT_TR_NOOP("Save"), G::Text, 49,
-              189, 36, 11);
-    addButton(PlaylistAddButton, QT_TR_NOOP("Add Files..."), QT_TR_NOOP("Add"), G::Text, 88, 189,
-              36, 11);
-    addButton(PlaylistDeleteButton, QT_TR_NOOP("Delete"), QT_TR_NOOP("Delete"), G::Text, 127, 189,
-              36, 11);
-    addButton(PlaylistShuffleButton, QT_TR_NOOP("Shuffle"), QT_TR_NOOP("Shuffle"), G::Text, 165,
-              189, 36, 11);
-    addButton(PlaylistUpButton, QT_TR_NOOP("Up"), {}, G::Up, 205, 48, 9, 9);
-    addButton(PlaylistDownButton, QT_TR_NOOP("Down"), {}, G::Down, 205, 176, 9, 9);
+    addButton(PlaylistOpenButton, QT_TRANSLATE_NOOP("velkari::CPlaylistDialog", "Open Playlist..."),
+              QT_TRANSLATE_NOOP("velkari::CPlaylistDialog", "Open"), G::Text, 10, 189, 36, 11);
+    addButton(PlaylistSaveButton, QT_TRANSLATE_NOOP("velkari::CPlaylistDialog", "Save Playlist..."),
+              QT_TRANSLATE_NOOP("velkari::CPlaylistDialog", "Save"), G::Text, 49, 189, 36, 11);
+    addButton(PlaylistAddButton, QT_TRANSLATE_NOOP("velkari::CPlaylistDialog", "Add Files..."),
+              QT_TRANSLATE_NOOP("velkari::CPlaylistDialog", "Add"), G::Text, 88, 189, 36, 11);
+    addButton(PlaylistDeleteButton, QT_TRANSLATE_NOOP("velkari::CPlaylistDialog", "Delete"),
+              QT_TRANSLATE_NOOP("velkari::CPlaylistDialog", "Delete"), G::Text, 127, 189, 36, 11);
+    addButton(PlaylistShuffleButton, QT_TRANSLATE_NOOP("velkari::CPlaylistDialog", "Shuffle"),
+              QT_TRANSLATE_NOOP("velkari::CPlaylistDialog", "Shuffle"), G::Text, 165, 189, 36, 11);
+    addButton(PlaylistUpButton, QT_TRANSLATE_NOOP("velkari::CPlaylistDialog", "Up"), {}, G::Up, 205,
+              48, 9, 9);
+    addButton(PlaylistDownButton, QT_TRANSLATE_NOOP("velkari::CPlaylistDialog", "Down"), {},
+              G::Down, 205, 176, 9, 9);
     for (int id : {PlaylistDeleteButton, PlaylistUpButton, PlaylistDownButton})
         button(id)->setEnabled(false);
 
     // Exit wears the same face as the window's other buttons; Enter still ends the
     // window with it (keyPressEvent).
-    m_exit = new CPictureButton(1, tr("Exit"), tr("Exit"), G::Text, m_colour, this);
+    m_exit = new CPictureButton(1, QCoreApplication::translate("velkari::CPlaylistDialog", "Exit"),
+                                QCoreApplication::translate("velkari::CPlaylistDialog", "Exit"),
+                                G::Text, m_colour, this);
     m_exit->setGeometry(dlu(164, 217, 50, 14));
     connect(m_exit, &QAbstractButton::clicked, this, &CPlaylistDialog::accept);
 
@@ -247,8 +254,10 @@ CPlaylistDialog::~CPlaylistDialog()
 CPictureButton* CPlaylistDialog::addButton(int id, const char* caption, const char* label,
                                            CPictureButton::Glyph glyph, int x, int y, int w, int h)
 {
-    auto* b =
-        new CPictureButton(id, tr(caption), label ? tr(label) : QString(), glyph, m_colour, this);
+    auto* b = new CPictureButton(
+        id, QCoreApplication::translate("velkari::CPlaylistDialog", caption),
+        label ? QCoreApplication::translate("velkari::CPlaylistDialog", label) : QString(), glyph,
+        m_colour, this);
     b->setGeometry(dlu(x, y, w, h));
     connect(b, &QAbstractButton::clicked, this, [this, id] {
         switch (id) {
@@ -481,16 +490,20 @@ bool QtPlaylistDialogs::askSavePlaylist()
 
 CSavePromptDialog::CSavePromptDialog(const QColor& colour, QWidget* parent) : QDialog(parent)
 {
-    setWindowTitle(tr("Save Playlist?"));
+    setWindowTitle(QCoreApplication::translate("velkari::CSavePromptDialog", "Save Playlist?"));
     setFont(dialogFont());
     applyDialogColours(*this, colour);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(18, 16, 18, 12);
     layout->setSpacing(14);
-    layout->addWidget(new QLabel(tr("Do you want to save your playlist?"), this));
+    layout->addWidget(new QLabel(QCoreApplication::translate("velkari::CSavePromptDialog",
+                                                             "Do you want to save your playlist?"),
+                                 this));
     auto* buttons = new QHBoxLayout;
-    auto* yes = new QPushButton(tr("Yes"), this);
-    auto* no = new QPushButton(tr("No"), this);
+    auto* yes =
+        new QPushButton(QCoreApplication::translate("velkari::CSavePromptDialog", "Yes"), this);
+    auto* no =
+        new QPushButton(QCoreApplication::translate("velkari::CSavePromptDialog", "No"), this);
     yes->setDefault(true);
     connect(yes, &QPushButton::clicked, this, &QDialog::accept);
     connect(no, &QPushButton::clicked, this, &QDialog::reject);
