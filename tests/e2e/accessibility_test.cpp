@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <set>
 #include <sstream>
+#include <thread>
 
 namespace velkari {
 namespace {
@@ -157,15 +158,22 @@ protected:
         return env;
     }
 
-    void startPlayer()
+    void startPlayer(const QString& lang = {})
     {
         const QStringList args =
             QStringList{"--server",       QStringLiteral("127.0.0.1:%1").arg(freeUdpPort()),
                         "--local-port",   QString::number(freeUdpPort()),
                         "--audio-output", "null"} +
             m_tracks;
+        QProcessEnvironment env = environment();
+        if (!lang.isEmpty()) {
+            env.remove(QStringLiteral("LC_ALL"));
+            env.remove(QStringLiteral("LC_MESSAGES"));
+            env.remove(QStringLiteral("LANGUAGE"));
+            env.insert(QStringLiteral("LANG"), lang);
+        }
         m_player = std::make_unique<Child>(QStringLiteral(VELKARI_BINARY_DIR "/src/velkari"), args,
-                                           environment(), m_dir.file("player.log"), m_home->home);
+                                           env, m_dir.file("player.log"), m_home->home);
         ASSERT_TRUE(m_player->started());
     }
 
@@ -286,6 +294,62 @@ TEST_F(AccessibleFace, EveryControlHasANameARoleAndPlayAndNextWork)
     ASSERT_TRUE(displayReads("Second Wind", &reading)) << reading;
     EXPECT_TRUE(m_player->running());
 }
+
+// The player in the listener's language: the names a screen reader reads, the
+// window's title and the presets' descriptions come from the translation the
+// locale chose.
+struct Language
+{
+    const char* lang;
+    const char* play;
+    const char* preset;
+    const char* noStation;
+    const char* menu;
+};
+
+class TranslatedFace : public AccessibleFace, public ::testing::WithParamInterface<Language>
+{
+};
+
+TEST_P(TranslatedFace, TheLocaleChoosesTheNamesAScreenReaderReads)
+{
+    const Language& l = GetParam();
+    startPlayer(QString::fromLatin1(l.lang));
+    std::vector<Node> nodes;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            nodes = walk();
+            return find(nodes, l.play, "push button") != nullptr;
+        },
+        30s, 250ms))
+        << "no " << l.play << " button in the tree";
+    const Node* preset = find(nodes, l.preset, "radio button");
+    ASSERT_NE(preset, nullptr) << l.preset;
+    EXPECT_EQ(preset->description, l.noStation);
+    EXPECT_NE(find(nodes, l.menu, "push button"), nullptr) << l.menu;
+    EXPECT_EQ(find(nodes, "Play", "push button"), nullptr) << "an English name is left";
+
+    // For a person to look at: the face and its main menu in this language.
+    if (const char* dir = std::getenv("VELKARI_TEST_SCREENSHOTS")) {
+        ASSERT_TRUE(press(l.menu, "push button"));
+        std::this_thread::sleep_for(1s);
+        runCommand("import",
+                   {"-window", "root",
+                    QStringLiteral("%1/menu-%2.png").arg(dir, QString::fromLatin1(l.lang))},
+                   10s, environment());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, TranslatedFace,
+    ::testing::Values(
+        Language{"de_DE.UTF-8", "Wiedergabe", "Senderspeicher 1", "Kein Sender", "Menü"},
+        Language{"fr_FR.UTF-8", "Lecture", "Présélection 1", "Aucune station", "Menu"},
+        Language{"es_ES.UTF-8", "Reproducir", "Presintonía 1", "Sin emisora", "Menú"},
+        Language{"ja_JP.UTF-8", "再生", "プリセット 1", "局なし", "メニュー"}),
+    [](const ::testing::TestParamInfo<Language>& info) {
+        return std::string(info.param.lang).substr(0, 2);
+    });
 
 } // namespace
 } // namespace velkari
