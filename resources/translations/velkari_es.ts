@@ -366,6 +366,10 @@
         <source>Too few stations!</source>
         <translation>¡Demasiado pocas emisoras!</translation>
     </message>
+    <message>
+        <source>Music Files (*.mp3 *.mp2 *.mp1 *.mpg *.flac *.ogg *.oga *.opus *.m4a *.mp4 *.wav *.aif *.aiff *.aifc)</source>
+        <translation>Archivos de música (*.mp3 *.mp2 *.mp1 *.mpg *.flac *.ogg *.oga *.opus *.m4a *.mp4 *.wav *.aif *.aiff *.aifc)</translation>
+    </message>
 </context>
 <context>
     <name>velkari::BroadcastDialog</name>
