@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <set>
 
 namespace velkari::server {
@@ -43,6 +44,8 @@ constexpr int64_t kMissingForgetMs = 3000;
 constexpr int64_t kReloadEveryMs = 1000;
 constexpr int64_t kRetrySaveMs = 500;
 constexpr int64_t kExpireEveryMs = 60000;
+// Frames acknowledged while a store read is out, handled when it answers.
+constexpr std::size_t kMaxHeldFrames = 64;
 const char* const kServiceOwner = "Velkari";
 
 bool printableText(std::string_view s, bool allowLineBreaks)
@@ -119,6 +122,13 @@ struct Service::Session
     std::size_t spotCursor = 0;
     int32_t chosenTrack = 0;
     bool chosenReported = true;
+    // What a player reports is stored as often as a player can send it: an
+    // artist visit and a review for each track chosen, a click for each banner
+    // shown, one usage report (at its goodbye). The rest is counted and dropped.
+    bool artistVisitStored = false;
+    bool reviewStored = false;
+    int bannersClickable = 0;
+    bool usageStored = false;
     bool modem = true;
     int64_t lastHeardMs = 0;
     int64_t lastEchoMs = 0;
@@ -249,6 +259,14 @@ void Service::report(Session& s, Report r)
         return;
     }
     storeWrite(s, [r = std::move(r)](Store& st) { return st.addReports({r}); });
+}
+
+void Service::dropReport(Session& s, const char* what)
+{
+    // The log line would be a write of its own: one in a thousand.
+    if (m_droppedReports++ % 1000 == 0)
+        log(s, std::string(what) + " beyond what a player sends; not stored (" +
+                   std::to_string(m_droppedReports) + " such reports so far)");
 }
 
 template <class T>
@@ -418,8 +436,17 @@ void Service::receiveOne(const Address& from, std::span<const uint8_t> datagram)
                                 frame->type == static_cast<int8_t>(ClientType::ExistingAccount);
     // Left unacknowledged while hashing is saturated or this session's check runs,
     // so the player repeats it.
-    if (accountRequest && (m_worker.busy() || s.jobRunning) &&
-        frame->seq == s.link.lastInboundSeq() + 1)
+    const bool next = frame->seq == s.link.lastInboundSeq() + 1;
+    if (accountRequest && (m_worker.busy() || s.jobRunning) && next)
+        return;
+    // The session's queues are bounded the same way: with kMaxHeldFrames frames
+    // waiting behind a store read, or maxPendingPerSession messages of ours not
+    // yet acknowledged, the next request is left unacknowledged. The player
+    // sends it again two seconds later; nothing is lost, and a player that
+    // never takes what we send is ended by tick(). A goodbye, sent only once,
+    // is always taken.
+    if (next && frame->type != 0 && frame->type != static_cast<int8_t>(ClientType::Goodbye) &&
+        (s.held.size() >= kMaxHeldFrames || s.link.pendingCount() >= m_config.maxPendingPerSession))
         return;
     switch (s.link.receive(*frame, s.lastHeardMs)) {
     case Link::Verdict::Acked:
@@ -532,12 +559,22 @@ void Service::handle(Session& s, const Frame& f)
         break;
     case ClientType::BannerClicked:
         if (auto id = parseShort(f.payload); id && m_library->banner(*id)) {
+            if (s.bannersClickable == 0) {
+                dropReport(s, "banner click");
+                break;
+            }
+            --s.bannersClickable;
             report(s, Report{Report::Kind::BannerClick, s.userId, *id});
             log(s, "banner " + std::to_string(*id) + " clicked");
         }
         break;
     case ClientType::ArtistInfo:
         if (auto id = parseShort(f.payload); id && m_library->artists.count(*id)) {
+            if (s.artistVisitStored) {
+                dropReport(s, "artist info");
+                break;
+            }
+            s.artistVisitStored = true;
             report(s, Report{Report::Kind::ArtistVisit, s.userId, *id});
             log(s, "artist info " + std::to_string(*id));
         }
@@ -651,10 +688,10 @@ void Service::verifyPassword(Session& s, const UserRecord& user, const std::stri
         s.waitingCheck = [this, user, password, then](Session& again) {
             verifyPassword(again, user, password, then);
         };
-        m_waitingChecks.emplace_back(s.address, s.serial);
+        m_waitingChecks.push_back({s.address, s.serial, user.id});
         return;
     }
-    m_throttle.started(user.id, s.address.ip);
+    m_throttle.started(user.id, s.address.ip, now);
     auto right = std::make_shared<bool>(false);
     const Address from = s.address;
     const uint64_t serial = s.serial;
@@ -755,6 +792,19 @@ void Service::onRegister(Session& s, std::span<const uint8_t> payload)
 
 void Service::createAccount(Session& s, const RegisterRequest& r)
 {
+    const int64_t now = m_clock.monotonicMs();
+    // New accounts from one address wait longer and longer, and only one new
+    // password is hashed at a time: the other hashing threads stay for logins.
+    if (!m_registrations.mayStart(s.address.ip, now) || m_accountsHashing > 0 || m_worker.busy()) {
+        if (!s.toldWaiting)
+            log(s, "registration waits: too many new accounts from this address, or hashing busy");
+        s.toldWaiting = true;
+        s.waitingCheck = [this, r](Session& again) { createAccount(again, r); };
+        m_waitingChecks.push_back({s.address, s.serial, 0});
+        return;
+    }
+    m_registrations.started(s.address.ip, now);
+    ++m_accountsHashing;
     const Address from = s.address;
     const uint64_t serial = s.serial;
     auto user = std::make_shared<NewUser>();
@@ -769,6 +819,7 @@ void Service::createAccount(Session& s, const RegisterRequest& r)
     m_worker.submit([user, pw = r.password,
                      cost = m_config.hashCost] { user->passwordHash = hashPassword(pw, cost); },
                     [this, from, serial, user] {
+                        --m_accountsHashing;
                         Session* again = stillThere(from, serial);
                         if (!again)
                             return;
@@ -1005,6 +1056,10 @@ void Service::onReady(Session& s)
 
 void Service::onTrackChosen(Session& s, int16_t trackId)
 {
+    // A choice answers a schedule event; one without is still answered, so a
+    // player whose event crossed a change of station gets its stream, but
+    // not stored.
+    const bool answersEvent = s.outstandingEvents > 0;
     s.outstandingEvents = std::max(0, s.outstandingEvents - 1);
     const Library& lib = *m_library;
     const LibraryTrack* t = lib.track(trackId);
@@ -1024,7 +1079,12 @@ void Service::onTrackChosen(Session& s, int16_t trackId)
     }
     s.chosenTrack = t->id;
     s.chosenReported = false;
-    report(s, Report{Report::Kind::Chosen, s.userId, t->id, 0, 0, s.stationCode});
+    s.artistVisitStored = false;
+    s.reviewStored = false;
+    if (answersEvent)
+        report(s, Report{Report::Kind::Chosen, s.userId, t->id, 0, 0, s.stationCode});
+    else
+        dropReport(s, "track chosen without a schedule event");
 
     const std::string base = m_config.webBase();
     const MediaAddresses media = m_config.media();
@@ -1071,6 +1131,7 @@ void Service::onPaneStarted(Session& s, bool recall, int16_t eventId)
         return;
     }
     const LibraryBanner& b = lib.banners[s.bannerCursor++ % lib.banners.size()];
+    s.bannersClickable = std::min(s.bannersClickable + 1, 4);
     send(s,
          bannerSpot(b.id, stream, media.bannerPicture(lib, b),
                     b.link.empty() ? base + "start.html?banner=" + std::to_string(b.id) : b.link));
@@ -1084,6 +1145,7 @@ void Service::onBannerRequest(Session& s)
     if (lib.banners.empty())
         return;
     const LibraryBanner& b = lib.banners[s.bannerCursor++ % lib.banners.size()];
+    s.bannersClickable = std::min(s.bannersClickable + 1, 4);
     const std::string base = m_config.webBase();
     send(s, banner(static_cast<int16_t>(m_config.bannerSeconds), b.id,
                    m_config.media().bannerPicture(lib, b),
@@ -1148,6 +1210,11 @@ void Service::onUsage(Session& s, std::span<const uint8_t> payload)
     std::optional<std::vector<UsageRecord>> records = parseStationUsage(payload);
     if (!records || s.userId == 0)
         return;
+    if (s.usageStored) {
+        dropReport(s, "station usage");
+        return;
+    }
+    s.usageStored = true;
     std::string summary;
     for (const UsageRecord& u : *records) {
         if (u.minutes < 0 || !printableText(u.code, false))
@@ -1171,6 +1238,11 @@ void Service::onReview(Session& s, std::span<const uint8_t> payload)
         log(s, "review refused");
         return;
     }
+    if (s.reviewStored) {
+        dropReport(s, "review");
+        return;
+    }
+    s.reviewStored = true;
     std::string text = r->text;
     std::erase(text, '\r');
     storeWrite(s, [user = s.userId, id = t->id, artist = t->artistId, rating = r->rating,
@@ -1517,16 +1589,19 @@ void Service::tick()
     for (const auto& [address, why] : gone)
         drop(address, why);
 
-    // Held-back password checks whose wait is over start now: those from addresses
-    // with the fewest wrong passwords first, so that a guesser's queue of attempts
-    // does not keep an account's owner waiting; otherwise in the order they came.
-    std::vector<std::pair<Address, uint64_t>> waiting;
+    // Held-back password checks whose wait is over start now: those of accounts
+    // with the fewest wrong passwords from their address first, so that a
+    // guesser's queue of attempts does not keep an account's owner waiting, and
+    // new accounts last; otherwise in the order they came.
+    std::vector<WaitingJob> waiting;
     waiting.swap(m_waitingChecks);
-    std::stable_sort(waiting.begin(), waiting.end(), [this](const auto& a, const auto& b) {
-        return m_throttle.wrongFrom(a.first.ip) < m_throttle.wrongFrom(b.first.ip);
-    });
-    for (const auto& [address, serial] : waiting) {
-        Session* s = stillThere(address, serial);
+    const auto order = [this](const WaitingJob& j) {
+        return j.account == 0 ? INT32_MAX : m_throttle.wrongFor(j.account, j.address.ip);
+    };
+    std::stable_sort(waiting.begin(), waiting.end(),
+                     [&](const WaitingJob& a, const WaitingJob& b) { return order(a) < order(b); });
+    for (const WaitingJob& job : waiting) {
+        Session* s = stillThere(job.address, job.serial);
         if (!s || !s->waitingCheck)
             continue;
         auto check = std::move(s->waitingCheck);
@@ -1536,6 +1611,7 @@ void Service::tick()
     if (now - m_lastPruneMs > 60000) {
         m_lastPruneMs = now;
         m_throttle.prune(now);
+        m_registrations.prune(now);
     }
     if (m_sessionStore) {
         std::erase_if(m_lookups, [now](const auto& l) {

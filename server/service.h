@@ -210,7 +210,19 @@ private:
     std::unordered_map<Address, std::unique_ptr<Session>, AddressHash> m_sessions;
     std::unordered_map<uint32_t, std::size_t> m_sessionsPerAddress;
     LoginThrottle m_throttle;
-    std::vector<std::pair<Address, uint64_t>> m_waitingChecks; // sessions and serials
+    RegistrationThrottle m_registrations;
+    int m_accountsHashing = 0; // new accounts' passwords being hashed
+    // Sessions with a password check or a new account held back.
+    struct WaitingJob
+    {
+        Address address;
+        uint64_t serial = 0;
+        int32_t account = 0; // whose password is checked; 0 for a new account
+    };
+    std::vector<WaitingJob> m_waitingChecks;
+    // Reports beyond what a player sends, dropped unstored; logged now and then.
+    std::size_t m_droppedReports = 0;
+    void dropReport(Session& s, const char* what);
     int64_t m_lastPruneMs = 0;
     uint64_t m_nextSerial = 1;
 

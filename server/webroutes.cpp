@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <climits>
 #include <ctime>
 #include <fcntl.h>
@@ -327,8 +328,8 @@ WebReply WebRoutes::file(const Library& lib, const fs::path& path, std::string_v
     return r;
 }
 
-WebReply WebRoutes::answer(std::string_view method, const WebTarget& target,
-                           std::string_view range) const
+WebReply WebRoutes::answer(std::string_view method, const WebTarget& target, std::string_view range,
+                           uint32_t source)
 {
     if (method != "GET" && method != "HEAD") {
         WebReply r =
@@ -391,7 +392,7 @@ WebReply WebRoutes::answer(std::string_view method, const WebTarget& target,
     if (path == "/download/" || path == "/download/index.html")
         return download();
     if (path == "/start.html")
-        return start(*lib, target);
+        return start(*lib, target, source);
     return notFound("No such page.");
 }
 
@@ -438,7 +439,7 @@ WebReply WebRoutes::download() const
                          "<code>scripts/setup</code>.</p>");
 }
 
-WebReply WebRoutes::start(const Library& lib, const WebTarget& target) const
+WebReply WebRoutes::start(const Library& lib, const WebTarget& target, uint32_t source)
 {
     // By album, and in an album in the order of the tags' track numbers (tracks
     // without one after those with), then by title.
@@ -501,8 +502,12 @@ WebReply WebRoutes::start(const Library& lib, const WebTarget& target) const
             return notFound("That record is not in the shop.");
         const std::string station = param(target, "stn").substr(0, 4);
         // The browser's request proves no account, so the visit is not put
-        // down to the user the address names.
-        (void)m_store.addShopVisit(0, *artist, t->id, station); // the store logs a loss
+        // down to the user the address names; and anyone can send it, so only
+        // so many a minute are stored. The page is shown either way.
+        const auto now = std::chrono::steady_clock::now().time_since_epoch();
+        if (m_shopVisits.admit(source,
+                               std::chrono::duration_cast<std::chrono::milliseconds>(now).count()))
+            (void)m_store.addShopVisit(0, *artist, t->id, station); // the store logs a loss
         std::string body = "<p><img src=\"/covers/" + std::to_string(t->id) +
                            ".jpg\" width=\"94\" height=\"94\" alt=\"\"> " + e(t->album) + " by " +
                            e(t->artist) + "</p><h2>On this record</h2><ul>";

@@ -6,6 +6,7 @@
 
 #include "library.h"
 #include "store.h"
+#include "writelimit.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -121,19 +122,21 @@ public:
     WebRoutes(Store& store, const SharedLibrary& library, WebConfig config);
 
     // method "GET" or "HEAD" (others are refused with 405); range is the Range
-    // header, empty when absent.
-    WebReply answer(std::string_view method, const WebTarget& target, std::string_view range) const;
+    // header, empty when absent; source the client's IPv4 address.
+    WebReply answer(std::string_view method, const WebTarget& target, std::string_view range,
+                    uint32_t source = 0);
 
 private:
     WebReply file(const Library& lib, const std::filesystem::path& path, std::string_view range,
                   const char* missing) const;
     WebReply home(const Library& lib) const;
     WebReply download() const;
-    WebReply start(const Library& lib, const WebTarget& target) const;
+    WebReply start(const Library& lib, const WebTarget& target, uint32_t source);
 
     Store& m_store;
     const SharedLibrary& m_library;
     WebConfig m_config;
+    AnonymousWriteLimit m_shopVisits;
 };
 
 } // namespace velkari::server

@@ -182,7 +182,7 @@ struct WebServer::Loop
             reply.body = "A request for a page carries no body.\n";
         } else if (auto target = parseTarget(client.target)) {
             const char* range = MHD_lookup_connection_value(c, MHD_HEADER_KIND, "Range");
-            reply = routes.answer(method, *target, range ? range : "");
+            reply = routes.answer(method, *target, range ? range : "", client.ip);
         } else {
             reply.status = 400;
             reply.type = "text/plain; charset=utf-8";

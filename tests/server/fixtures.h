@@ -5,10 +5,28 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <sqlite3.h>
 #include <string>
 #include <vector>
 
 namespace velkari::server::test {
+
+// Rows of one table in a SQLite store, or -1.
+inline int64_t rowsOf(const std::filesystem::path& file, const std::string& table)
+{
+    sqlite3* db = nullptr;
+    int64_t n = -1;
+    if (sqlite3_open(file.c_str(), &db) == SQLITE_OK) {
+        sqlite3_stmt* q = nullptr;
+        if (sqlite3_prepare_v2(db, ("SELECT COUNT(*) FROM " + table).c_str(), -1, &q, nullptr) ==
+                SQLITE_OK &&
+            sqlite3_step(q) == SQLITE_ROW)
+            n = sqlite3_column_int64(q, 0);
+        sqlite3_finalize(q);
+    }
+    sqlite3_close(db);
+    return n;
+}
 
 class TempDir
 {

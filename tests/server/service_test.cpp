@@ -156,6 +156,12 @@ private:
     std::size_t m_read = 0;
 };
 
+// The first message's type, or -1 when none came.
+int firstOf(const std::vector<int>& types)
+{
+    return types.empty() ? -1 : types.front();
+}
+
 Bytes shortPayload(int16_t v)
 {
     ByteWriter w;
@@ -520,13 +526,15 @@ TEST_F(ServiceTest, RepeatsAreAcknowledgedAgainButHandledOnce)
 {
     Player& p = newListener(5000, "erin");
     // Requests 1 and 2 were the login and the registration.
-    p.sendNumbered(ClientType::TrackChosen, 3, shortPayload(1));
+    p.sendNumbered(ClientType::Ready, 3, {});
+    EXPECT_EQ(p.types(), std::vector<int>{t(T::ScheduleEvent)});
+    p.sendNumbered(ClientType::TrackChosen, 4, shortPayload(1));
     EXPECT_EQ(p.types().size(), 3u);
-    p.sendNumbered(ClientType::TrackChosen, 3, shortPayload(1));
+    p.sendNumbered(ClientType::TrackChosen, 4, shortPayload(1));
     EXPECT_TRUE(p.messages().empty());
-    p.sendNumbered(ClientType::TrackChosen, 5, shortPayload(2)); // 4 is missing
+    p.sendNumbered(ClientType::TrackChosen, 6, shortPayload(2)); // 5 is missing
     EXPECT_TRUE(p.messages().empty());
-    EXPECT_EQ(p.acks, (std::vector<int32_t>{1, 2, 3, 3}));
+    EXPECT_EQ(p.acks, (std::vector<int32_t>{1, 2, 3, 4, 4}));
     EXPECT_EQ(store->counts()->chosen, 1);
 }
 
@@ -638,19 +646,19 @@ TEST_F(ServiceTest, WrongPasswordsMakeTheNextCheckWaitLongerButNeverForGood)
         service->tick();
         EXPECT_EQ(guesser.types(), std::vector<int>{t(T::WrongPassword)});
     }
-    // The owner, from another address, waits for the account too, then gets in.
+    // The owner, from another address, is a first try: checked at once.
     Player owner(*service, transport, 5000);
     owner.address.ip = 0x0A000002;
     owner.login("ann", "right");
-    EXPECT_TRUE(owner.types().empty());
-    clock.advanceMs(8000);
-    service->tick();
-    EXPECT_EQ(owner.types().front(), t(T::Welcome));
-    // Which clears the account's count: the next wrong password is answered at once.
+    EXPECT_EQ(firstOf(owner.types()), t(T::Welcome));
+    // Which clears the account's count: the next wrong password from there is
+    // answered at once, while the guesser's address still waits.
     Player typo(*service, transport, 5001);
     typo.address.ip = 0x0A000002;
     typo.login("ann", "typo");
     EXPECT_EQ(typo.types(), std::vector<int>{t(T::WrongPassword)});
+    guesser.login("ann", "wrong");
+    EXPECT_TRUE(guesser.types().empty());
 }
 
 TEST_F(ServiceTest, TheOwnerIsCheckedBeforeTheGuessesQueuedForTheAccount)
@@ -661,32 +669,73 @@ TEST_F(ServiceTest, TheOwnerIsCheckedBeforeTheGuessesQueuedForTheAccount)
         first.login("ann", "wrong");
         first.messages();
     }
-    // The guesser queues more attempts while the account waits, then its owner comes.
+    // The guesser queues more attempts while the account waits; then its owner
+    // comes from elsewhere, and its first try does not wait for the guesser's delay.
     std::vector<std::unique_ptr<Player>> queued;
     for (uint16_t port = 5001; port < 5006; ++port) {
         queued.push_back(std::make_unique<Player>(*service, transport, port));
         queued.back()->login("ann", "guess");
     }
-    Player owner(*service, transport, 5000);
+    Player owner(*service, transport, 6000);
     owner.address.ip = 0x0A000002;
     owner.login("ann", "right");
-    EXPECT_TRUE(owner.types().empty());
-    const std::size_t before = transport.sent.size();
-    clock.advanceMs(1000);
+    EXPECT_EQ(firstOf(owner.types()), t(T::Welcome));
+    for (auto& q : queued)
+        EXPECT_TRUE(q->types().empty());
+}
+
+TEST_F(ServiceTest, AGuesserBehindTheOwnersAddressSlowsOnlyItself)
+{
+    QueuedWorker queue;
+    service = std::make_unique<Service>(config, *store, clock, transport, queue, nullptr);
+    createUser("bo", "pw");
+    for (int i = 0; i < 10; ++i)
+        createUser("user" + std::to_string(i), "secret");
+    // Guesses at ten accounts from one address until it has many wrong ones.
+    std::vector<std::unique_ptr<Player>> storm;
+    for (uint16_t port = 6000; port < 6010; ++port)
+        storm.push_back(std::make_unique<Player>(*service, transport, port));
+    for (int round = 0; round < 5; ++round)
+        for (auto& guesser : storm) {
+            guesser->login("user" + std::to_string(guesser->address.port % 10), "guess");
+            clock.advanceMs(1000);
+            service->tick();
+            queue.runAll();
+        }
+    // More guesses wait; the owner on the same address comes after them and is
+    // checked first, at the next free hashing slot.
+    for (auto& guesser : storm)
+        guesser->login("user" + std::to_string(guesser->address.port % 10), "guess");
+    Player bo(*service, transport, 5000);
+    bo.login("bo", "pw");
+    queue.runAll();
     service->tick();
-    // What the tick sent, in order: the owner's welcome comes before any answer to
-    // a queued guess.
-    std::vector<int> order;
-    for (std::size_t i = before; i < transport.sent.size(); ++i) {
-        auto f = parseFrame(transport.sent[i].second);
-        if (f && f->type == t(T::Welcome))
-            order.push_back(transport.sent[i].first == owner.address ? 1 : -1);
-        if (f && f->type == t(T::WrongPassword))
-            order.push_back(0);
+    queue.runAll();
+    EXPECT_EQ(firstOf(bo.types()), t(T::Welcome));
+
+    // A guesser naming a new account each time is a first try each time: from
+    // an address with that many wrong passwords, one every two seconds.
+    for (int i = 0; i < 3; ++i)
+        createUser("fresh" + std::to_string(i), "secret");
+    clock.advanceMs(2000); // bo's was one
+    std::vector<std::unique_ptr<Player>> spray;
+    for (int i = 0; i < 3; ++i) {
+        spray.push_back(std::make_unique<Player>(*service, transport, uint16_t(7000 + i)));
+        spray.back()->login("fresh" + std::to_string(i), "guess");
     }
-    ASSERT_FALSE(order.empty());
-    EXPECT_EQ(order.front(), 1);
-    EXPECT_EQ(owner.types().front(), t(T::Welcome));
+    queue.runAll();
+    service->tick();
+    queue.runAll();
+    int answered = 0;
+    for (auto& p : spray)
+        answered += !p->types().empty();
+    EXPECT_EQ(answered, 1);
+    clock.advanceMs(2000);
+    service->tick();
+    queue.runAll();
+    for (auto& p : spray)
+        answered += !p->types().empty();
+    EXPECT_EQ(answered, 2);
 }
 
 TEST_F(ServiceTest, AGuessingStormLeavesTheHashingToOtherUsers)
@@ -902,6 +951,141 @@ TEST_F(ServiceTest, AStoreAcrossTheNetworkIsNeverWaitedOnAndEachPlayersOrderHold
     EXPECT_FALSE(leo.messages().empty()) << "the stream address does not wait for the report";
     storeWorker.runAll();
     EXPECT_EQ(store->counts()->chosen, chosenBefore + 1);
+}
+
+TEST_F(ServiceTest, ReportsAreStoredAsOftenAsAPlayerSendsThemAndNoMore)
+{
+    Player& p = newListener(5000, "rex");
+    Bytes review;
+    {
+        ByteWriter w;
+        w.i32(1);
+        w.i16(4);
+        w.text("Fine");
+        w.text("A fine record");
+        review = w.take();
+    }
+    struct Flood
+    {
+        const char* table;
+        ClientType type;
+        Bytes payload;
+        int64_t stored; // of twenty sent
+    } floods[] = {
+        {"plays", ClientType::TrackChosen, shortPayload(1), 0}, // no schedule event asked
+        {"artist_visits", ClientType::ArtistInfo, shortPayload(1), 1},
+        {"banner_clicks", ClientType::BannerClicked, shortPayload(5), 0}, // none shown
+        {"usage", ClientType::StationUsage, {'a', 'x', 'i', 's', 12, 0, 0, 0}, 1},
+        {"reviews", ClientType::Review, review, 1},
+    };
+    for (const Flood& f : floods) {
+        SCOPED_TRACE(f.table);
+        const int64_t before = rowsOf(dir.path() / "db", f.table);
+        for (int i = 0; i < 20; ++i)
+            p.send(f.type, f.payload);
+        p.messages();
+        EXPECT_EQ(rowsOf(dir.path() / "db", f.table) - before, f.stored);
+    }
+    // What a real player does: a track per schedule event, a played report and
+    // an artist visit for it, a click on a banner it was shown.
+    const int64_t plays = rowsOf(dir.path() / "db", "plays");
+    const int64_t visits = rowsOf(dir.path() / "db", "artist_visits");
+    for (int i = 0; i < 3; ++i) {
+        p.send(ClientType::Ready);
+        p.sendShort(ClientType::TrackChosen, 1);
+        ByteWriter played;
+        played.i16(1);
+        played.bytes(std::span<const uint8_t>(Bytes{'a', 'x', 'i', 's'}));
+        p.send(ClientType::TrackPlayed, played.data());
+        p.sendShort(ClientType::ArtistInfo, 1);
+    }
+    p.send(ClientType::BannerRequest);
+    p.sendShort(ClientType::BannerClicked, 5);
+    p.sendShort(ClientType::BannerClicked, 5);
+    EXPECT_EQ(rowsOf(dir.path() / "db", "plays") - plays, 6); // chosen and played
+    EXPECT_EQ(rowsOf(dir.path() / "db", "artist_visits") - visits, 3);
+    EXPECT_EQ(rowsOf(dir.path() / "db", "banner_clicks"), 1);
+}
+
+TEST_F(ServiceTest, NewAccountsFromOneAddressWaitLongerAndLonger)
+{
+    std::vector<std::unique_ptr<Player>> sign;
+    auto registerFrom = [&](uint32_t ip, const std::string& name) -> Player& {
+        sign.push_back(std::make_unique<Player>(*service, transport, uint16_t(5000 + sign.size())));
+        Player& p = *sign.back();
+        p.address.ip = ip;
+        p.login();
+        p.messages();
+        p.registerAs(name, "pw");
+        return p;
+    };
+    for (int i = 0; i < 3; ++i) // three at once
+        EXPECT_EQ(firstOf(registerFrom(0x0A000001, "n" + std::to_string(i)).types()),
+                  t(T::AccountAccepted));
+    for (int64_t wait : {5000, 10000, 20000}) {
+        SCOPED_TRACE(wait);
+        Player& p = registerFrom(0x0A000001, "w" + std::to_string(wait));
+        EXPECT_TRUE(p.types().empty());
+        clock.advanceMs(wait - 1);
+        service->tick();
+        EXPECT_TRUE(p.types().empty());
+        // Meanwhile another address registers at once.
+        EXPECT_EQ(
+            firstOf(registerFrom(0x0A000002 + uint32_t(wait), "o" + std::to_string(wait)).types()),
+            t(T::AccountAccepted));
+        clock.advanceMs(1);
+        service->tick();
+        EXPECT_EQ(firstOf(p.types()), t(T::AccountAccepted));
+    }
+}
+
+TEST_F(ServiceTest, NewAccountsNeverTakeEveryHashingThread)
+{
+    QueuedWorker queue;
+    service = std::make_unique<Service>(config, *store, clock, transport, queue, nullptr);
+    service->setLibrary(makeLibrary(true));
+    createUser("bo", "pw");
+    std::vector<std::unique_ptr<Player>> sign;
+    for (uint32_t i = 0; i < 6; ++i) { // from six addresses: no address waits
+        sign.push_back(std::make_unique<Player>(*service, transport, 5000));
+        sign.back()->address.ip = 0x0A000001 + i;
+        sign.back()->login();
+        sign.back()->registerAs("new" + std::to_string(i), "pw");
+    }
+    EXPECT_EQ(queue.jobs.size(), 1u) << "one new password hashed at a time";
+    Player bo(*service, transport, 5000);
+    bo.login("bo", "pw");
+    EXPECT_EQ(queue.jobs.size(), 2u) << "the login has its thread";
+    queue.runAll();
+    EXPECT_EQ(firstOf(bo.types()), t(T::Welcome));
+    for (int round = 0; round < 6; ++round) {
+        service->tick();
+        queue.runAll();
+    }
+    for (auto& p : sign)
+        EXPECT_NE(p->types(), std::vector<int>{}) << "every registration is answered in turn";
+}
+
+TEST_F(ServiceTest, FramesBehindAStoreReadAreHeldUpToABoundThenLeftForThePlayerToRepeat)
+{
+    Player& leo = newListener(5000, "leo");
+    DeferredWorker storeWorker;
+    service->setStoreWorker(&storeWorker);
+    Bytes name(32, 0);
+    name[0] = 'x';
+    leo.send(ClientType::OpenUserStation, name); // a read goes out
+    leo.messages();
+    const std::size_t acked = leo.acks.size();
+    for (int i = 0; i < 100; ++i)
+        leo.send(ClientType::KeepAlive, {1, 2, 3, 4});
+    leo.messages();
+    EXPECT_EQ(leo.acks.size() - acked, 64u) << "held frames are acknowledged up to the bound";
+    const int32_t firstRefused = leo.acks.back() + 1;
+    storeWorker.runAll();
+    // The player repeats the first one not acknowledged: now it is taken.
+    leo.sendNumbered(ClientType::KeepAlive, firstRefused, {1, 2, 3, 4});
+    leo.messages();
+    EXPECT_EQ(leo.acks.back(), firstRefused);
 }
 
 TEST_F(ServiceTest, StationsThatAreGoneAreReportedRemoved)

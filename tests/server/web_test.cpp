@@ -205,6 +205,46 @@ TEST(WebRoutesPages, AnArtistsTracksComeByAlbumAndTrackNumber)
     EXPECT_TRUE(std::is_sorted(at.begin(), at.end())) << page.body;
 }
 
+TEST(AnonymousWriteLimit, SoManyAMinuteFromAnAddressAndFromAll)
+{
+    AnonymousWriteLimit limit({3, 5});
+    int admitted = 0;
+    for (int i = 0; i < 10; ++i)
+        admitted += limit.admit(1, 1000);
+    EXPECT_EQ(admitted, 3);
+    admitted = 0;
+    for (uint32_t address = 2; address < 6; ++address)
+        admitted += limit.admit(address, 2000);
+    EXPECT_EQ(admitted, 2) << "five in the minute from all";
+    EXPECT_EQ(limit.refused(), 9u);
+    EXPECT_TRUE(limit.admit(1, 61000)) << "a new minute";
+}
+
+TEST(WebRoutesPages, AShopVisitFloodIsShownItsPagesButNotStored)
+{
+    TempDir dir;
+    auto library = std::make_shared<Library>();
+    LibraryTrack t;
+    t.id = 7;
+    t.title = "Seven";
+    t.artist = "Ann";
+    t.artistId = 1;
+    library->tracks[t.id] = t;
+    library->artists[1] = "Ann";
+    SharedLibrary shared;
+    shared.set(library);
+    std::string error;
+    auto store = Store::open((dir.path() / "db").string(), error);
+    ASSERT_TRUE(store) << error;
+    WebRoutes routes(*store, shared, WebConfig{});
+    for (uint32_t address : {1u, 2u})
+        for (int i = 0; i < 50; ++i)
+            ASSERT_EQ(routes.answer("GET", *parseTarget("/start.html?store=1&track=7"), "", address)
+                          .status,
+                      200);
+    EXPECT_EQ(rowsOf(dir.path() / "db", "shop_visits"), 20);
+}
+
 // ---- On loopback ----
 
 // `from` is the client's own loopback address (127.0.0.1 when 0).
