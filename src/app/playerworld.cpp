@@ -217,7 +217,10 @@ PlayerWindowPorts PlayerWorld::windowPorts()
             Qt::QueuedConnection);
     };
     TimerSteps timer;
-    timer.displayTick = [this] { m_display.DisplayTick(); };
+    timer.displayTick = [this] {
+        m_tags.Collect();
+        m_display.DisplayTick();
+    };
     timer.scheduleTick = [this] { m_stations.TickRunningEvent(); };
     timer.connectionPoll = [this] { m_connection.Poll(); };
     timer.drawerTick = [this] { m_drawer.DrawerTick(); };
@@ -233,8 +236,8 @@ PlayerWindowPorts PlayerWorld::windowPorts()
         showNowPlaying();
     };
     timer.atRest = [this] {
-        return m_connection.atRest() && !m_stations.eventRunning() && m_display.atRest() &&
-               m_drawer.atRest() && m_levelMeter.atRest() &&
+        return m_connection.atRest() && !m_stations.eventRunning() && !m_tags.reading() &&
+               m_display.atRest() && m_drawer.atRest() && m_levelMeter.atRest() &&
                (!m_meterView || m_meterView->upToDate()) && m_media->atRest() &&
                !m_fetcher.fetching();
     };

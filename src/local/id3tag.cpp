@@ -6,16 +6,24 @@
 #include "playback/filedecoder.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <optional>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace velkari {
 namespace {
+
+// How long opening a file waits for its tag before the tick takes it.
+constexpr std::chrono::milliseconds kTagWaitMs{40};
 
 constexpr const char* kGenres[] = {"Blues",
                                    "Classic Rock",
@@ -272,12 +280,28 @@ void takeField(void* context, int field, const char* utf8, size_t n)
     }
 }
 
+// A version 2 tag starts its file. TagLib would also look for one behind leading
+// bytes, up to the first audio frame: through the whole of a file without frames.
+bool startsWithId3v2(int fd, std::span<const uint8_t> bytes)
+{
+    uint8_t head[3] = {};
+    if (fd >= 0) {
+        if (::pread(fd, head, sizeof head, 0) != static_cast<ssize_t>(sizeof head))
+            return false;
+    } else {
+        if (bytes.size() < sizeof head)
+            return false;
+        std::copy_n(bytes.begin(), sizeof head, head);
+    }
+    return head[0] == 'I' && head[1] == 'D' && head[2] == '3';
+}
+
 // The version 2 tag of a descriptor (which it closes) or of bytes, through TagLib
 // in its module.
 Id3Tag fromId3v2(int fd, std::span<const uint8_t> bytes)
 {
     Id3Tag tag;
-    const VelkariReadId3v2 read = id3v2Reader();
+    const VelkariReadId3v2 read = startsWithId3v2(fd, bytes) ? id3v2Reader() : nullptr;
     if (!read) {
         if (fd >= 0)
             ::close(fd);
@@ -306,17 +330,27 @@ Id3Tag tagOf(Id3Tag v2, std::span<const uint8_t> tail)
     return tag;
 }
 
-// Regular files only: a directory or device "opens" but cannot be played.
-std::optional<Id3Tag> readFileTag(const std::string& path)
+// Regular files only: a directory or device "opens" but cannot be played. The
+// descriptor, or -1.
+int openRegularFile(const std::string& path)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
-        return std::nullopt;
+        return -1;
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        return std::nullopt;
+        return -1;
     }
+    return fd;
+}
+
+// The tag of an open regular file, which it closes.
+Id3Tag readFileTag(int fd)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        st.st_size = 0;
     unsigned char head[512];
     const ssize_t headSize = ::pread(fd, head, sizeof head, 0);
     const FileFormat format = SniffFileFormat(head, headSize > 0 ? size_t(headSize) : 0);
@@ -342,7 +376,10 @@ std::optional<Id3Tag> readFileTag(const std::string& path)
 
 std::optional<Id3Tag> ReadLocalFileTag(const std::string& path)
 {
-    return readFileTag(path);
+    const int fd = openRegularFile(path);
+    if (fd < 0)
+        return std::nullopt;
+    return readFileTag(fd);
 }
 
 bool Id3Tag::empty() const
@@ -443,19 +480,84 @@ std::string Id3InfoText(const Id3Tag& tag)
     return text;
 }
 
+struct Id3TagReader::Shared
+{
+    std::mutex mutex;
+    std::condition_variable done;
+    uint64_t generation = 0;
+    std::optional<Id3Tag> read; // the tag of `generation`'s file, once read
+};
+
+Id3TagReader::Id3TagReader(DisplayPort& display, Prompts& prompts)
+    : m_display(display), m_prompts(prompts), m_shared(std::make_shared<Shared>())
+{
+}
+
+Id3TagReader::~Id3TagReader() = default;
+
 bool Id3TagReader::ReadId3Tag(const std::string& pathOrAddress)
 {
     m_display.RemovePanelMessages(kPanelCategoryTrack);
     m_tag = Id3Tag{};
+    uint64_t generation = 0;
+    {
+        std::lock_guard lock(m_shared->mutex);
+        generation = ++m_shared->generation;
+        m_shared->read.reset();
+    }
+    m_reading = false;
     if (isAddress(pathOrAddress))
         return true;
-    std::optional<Id3Tag> tag = ReadLocalFileTag(pathOrAddress);
-    if (!tag)
+    const int fd = openRegularFile(pathOrAddress);
+    if (fd < 0)
         return false;
+    // Reading may take long (a slow disk, a tag of many megabytes): the window goes
+    // on meanwhile, and a read for a file opened since is thrown away. Most reads
+    // take a millisecond, and their pages are queued before this returns, as the
+    // track starts.
+    m_reading = true;
+    std::thread([shared = m_shared, fd, generation] {
+        Id3Tag tag = readFileTag(fd);
+        std::lock_guard lock(shared->mutex);
+        if (shared->generation == generation) {
+            shared->read = std::move(tag);
+            shared->done.notify_all();
+        }
+    }).detach();
+    {
+        std::unique_lock lock(m_shared->mutex);
+        m_shared->done.wait_for(lock, kTagWaitMs, [&] { return m_shared->read.has_value(); });
+    }
+    Collect();
+    return true;
+}
+
+void Id3TagReader::Collect()
+{
+    if (!m_reading)
+        return;
+    std::optional<Id3Tag> tag;
+    {
+        std::lock_guard lock(m_shared->mutex);
+        tag = std::exchange(m_shared->read, std::nullopt);
+    }
+    if (!tag)
+        return;
+    m_reading = false;
     m_tag = std::move(*tag);
     for (const std::string& page : Id3DisplayPages(m_tag))
         m_display.AddPanelMessage(page, 0, kPanelCategoryTrack);
-    return true;
+}
+
+void Id3TagReader::ClearLocalTags()
+{
+    {
+        std::lock_guard lock(m_shared->mutex);
+        ++m_shared->generation;
+        m_shared->read.reset();
+    }
+    m_reading = false;
+    m_tag = Id3Tag{};
 }
 
 void Id3TagReader::ShowLocalTagInfo()

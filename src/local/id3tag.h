@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -64,28 +65,43 @@ std::vector<std::string> Id3DisplayPages(const Id3Tag& tag);
 // The text of the tag information box: every non-empty field with its label.
 std::string Id3InfoText(const Id3Tag& tag);
 
-// Holds the tag of the last input handed to ReadId3Tag (empty when it had none).
+// Holds the tag of the last input handed to ReadId3Tag (empty when it had none, or
+// while it is being read). Used on the user-interface thread; the reading happens
+// on a thread of its own.
 class Id3TagReader final : public TagStep, public LocalTagInfo
 {
 public:
-    Id3TagReader(DisplayPort& display, Prompts& prompts) : m_display(display), m_prompts(prompts) {}
+    Id3TagReader(DisplayPort& display, Prompts& prompts);
+    // A read still out is left to end on its own; its tag goes nowhere.
+    ~Id3TagReader() override;
+    Id3TagReader(const Id3TagReader&) = delete;
+    Id3TagReader& operator=(const Id3TagReader&) = delete;
 
-    // Withdraws the previous track's pages, reads the tag and queues its pages.
+    // Withdraws the previous track's pages and, for a local file, reads its tag off
+    // this thread. A read done within a few tens of milliseconds has its pages
+    // queued before this returns; a slower one, by the Collect that finds it done.
     // Addresses (http, https, tcp) have no tag and always may play; a local file
     // that cannot be opened as a regular file may not.
     bool ReadId3Tag(const std::string& pathOrAddress) override;
+    // On the window's tick: takes a tag that has been read.
+    void Collect();
+    // A read is out: the tick must come back for it.
+    bool reading() const { return m_reading; }
 
     // Shows the last tag read in a message box.
     void ShowLocalTagInfo() override;
 
     const Id3Tag& tag() const { return m_tag; }
-    // Leaving the service forgets the local file's tag.
-    void ClearLocalTags() override { m_tag = Id3Tag{}; }
+    // Leaving the service forgets the local file's tag, and one still being read.
+    void ClearLocalTags() override;
 
 private:
+    struct Shared;
     DisplayPort& m_display;
     Prompts& m_prompts;
     Id3Tag m_tag;
+    bool m_reading = false;
+    std::shared_ptr<Shared> m_shared;
 };
 
 } // namespace velkari

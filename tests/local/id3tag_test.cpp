@@ -4,10 +4,14 @@
 #include "support/tagfixtures.h"
 #include "support/tempdir.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <optional>
+#include <thread>
 
 namespace velkari {
 namespace {
@@ -131,12 +135,31 @@ TEST(Id3Tag, InfoTextListsEveryFieldInOrder)
     EXPECT_EQ(Id3InfoText({"", "", "", "1999", "", ""}), "year - 1999\n");
 }
 
+// Takes the tag as the window's ticks would, once it is read.
+void collectTag(Id3TagReader& reader)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (reader.reading() && std::chrono::steady_clock::now() < end) {
+        reader.Collect();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 class Id3TagReaderTest : public ::testing::Test
 {
 protected:
     test::TempDir dir;
     test::RecordingDisplay display;
     test::RecordingPrompts prompts;
+
+    // Reads as the window does: the tag is taken on the ticks that follow.
+    bool read(const std::string& input)
+    {
+        const bool mayPlay = reader.ReadId3Tag(input);
+        collect();
+        return mayPlay;
+    }
+    void collect() { collectTag(reader); }
     Id3TagReader reader{display, prompts};
 };
 
@@ -145,7 +168,7 @@ TEST_F(Id3TagReaderTest, ReadsTheLastBlockOfAFileAndQueuesItsPages)
     const std::string audio(1000, '\xff');
     const std::string path =
         dir.write("a.mp3", audio + BlockBuilder().artist("Ar").comment("Cm").genre(126).bytes());
-    ASSERT_TRUE(reader.ReadId3Tag(path));
+    ASSERT_TRUE(read(path));
     EXPECT_EQ(reader.tag().artist, "Ar");
     EXPECT_EQ(display.calls,
               (std::vector<std::string>{
@@ -178,21 +201,56 @@ TEST_F(Id3TagReaderTest, InputsWithoutATag)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         display.calls.clear();
-        EXPECT_EQ(reader.ReadId3Tag(c.input), c.mayPlay);
+        EXPECT_EQ(read(c.input), c.mayPlay);
         EXPECT_TRUE(reader.tag().empty());
         EXPECT_EQ(display.calls, std::vector<std::string>{"RemovePanelMessages(16)"});
     }
 }
 
+// Two gigabytes of zeros named .mp3 (a sparse file: no disk is used). Nothing in it
+// starts a tag, and nothing of it is read on the caller's thread.
+TEST_F(Id3TagReaderTest, AHugeFileWithoutATagHoldsNobody)
+{
+    const std::string zeros = dir.file("zeros.mp3");
+    {
+        std::ofstream(zeros).close();
+        std::error_code ec;
+        std::filesystem::resize_file(zeros, 2LL << 30, ec);
+        ASSERT_FALSE(ec) << ec.message();
+    }
+    const std::string tagged = dir.write("t.mp3", BlockBuilder().title("Next").bytes());
+
+    auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(reader.ReadId3Tag(zeros));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(200));
+    started = std::chrono::steady_clock::now();
+    collect();
+    EXPECT_FALSE(reader.reading());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2))
+        << "the whole file was searched for a tag";
+    EXPECT_TRUE(reader.tag().empty());
+
+    // A file opened while another is read: only its own tag is shown.
+    display.calls.clear();
+    ASSERT_TRUE(reader.ReadId3Tag(zeros));
+    ASSERT_TRUE(read(tagged));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    reader.Collect();
+    EXPECT_EQ(reader.tag().title, "Next");
+    EXPECT_EQ(display.calls,
+              (std::vector<std::string>{"RemovePanelMessages(16)", "RemovePanelMessages(16)",
+                                        "AddPanelMessage(title - Next\n,0,16)"}));
+}
+
 TEST_F(Id3TagReaderTest, EachReadForgetsThePreviousTag)
 {
     const std::string tagged = dir.write("t.mp3", BlockBuilder().title("Old").bytes());
-    ASSERT_TRUE(reader.ReadId3Tag(tagged));
+    ASSERT_TRUE(read(tagged));
     ASSERT_EQ(reader.tag().title, "Old");
     reader.ClearLocalTags();
     EXPECT_TRUE(reader.tag().empty());
-    ASSERT_TRUE(reader.ReadId3Tag(tagged));
-    ASSERT_FALSE(reader.ReadId3Tag(dir.file("gone.mp3")));
+    ASSERT_TRUE(read(tagged));
+    ASSERT_FALSE(read(dir.file("gone.mp3")));
     EXPECT_TRUE(reader.tag().empty());
 
     reader.ShowLocalTagInfo();
@@ -255,7 +313,7 @@ TEST_F(Id3TagReaderTest, VersionTwoTagsWinAndVersionOneRulesStayForVersionOne)
             ASSERT_TRUE(test::writeId3v2Tag(path, *c.v2, c.form, "\xFF\xD8\xFF\xD9"));
         }
         display.calls.clear();
-        ASSERT_TRUE(reader.ReadId3Tag(path));
+        ASSERT_TRUE(read(path));
         Id3Tag expected = c.expected;
         if (c.v2)
             expected.cover = "\xFF\xD8\xFF\xD9"; // kept even where v1's texts win
@@ -330,6 +388,7 @@ TEST(FormatTags, EachFormatsTagsAreReadFromWhereItKeepsThem)
         test::RecordingPrompts prompts;
         Id3TagReader reader(display, prompts);
         ASSERT_TRUE(reader.ReadId3Tag(file));
+        collectTag(reader);
         EXPECT_EQ(reader.tag().title, "Tt");
         EXPECT_EQ(reader.tag().artist, "Ar");
         EXPECT_EQ(reader.tag().album, "Al");

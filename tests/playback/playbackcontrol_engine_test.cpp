@@ -13,8 +13,13 @@
 #include "support/recordingprompts.h"
 #include "support/tagfixtures.h"
 
+#include <QElapsedTimer>
+#include <QTimer>
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -142,15 +147,27 @@ TEST_F(PlaybackWithEngine, PlaylistAdvancesAndWrapsAtEachEndOfInput)
     playlist.addFiles({dir->file("one.mp3"), dir->file("two.mp3")});
     ASSERT_TRUE(control->StartPlaylistEntry(0));
 
-    EXPECT_TRUE(test::pumpUntil([&] { return playlist.current() == 0 && ends.ends >= 2; }));
+    // The window's tick takes each tag once it is read.
+    EXPECT_TRUE(test::pumpUntil([&] {
+        tags.Collect();
+        return playlist.current() == 0 && ends.ends >= 2;
+    }));
     EXPECT_TRUE(songShown("one.mp3"));
     EXPECT_TRUE(songShown("two.mp3"));
-    EXPECT_NE(std::find(display.calls.begin(), display.calls.end(),
-                        "AddPanelMessage(artist - Artist\ntitle - Title\n,0,16)"),
-              display.calls.end());
     EXPECT_EQ(settings.playlistActive, 1);
     EXPECT_TRUE(prompts.messageBoxes.empty());
     EXPECT_EQ(service.disconnects + service.nextEvents, 0);
+
+    // The fast output plays an entry to its end before a tick could take its
+    // tag; opened and left waiting, the entry's tag shows.
+    ASSERT_TRUE(control->PlayPlaylistEntry(1, false));
+    EXPECT_TRUE(test::pumpUntil([&] {
+        tags.Collect();
+        return !tags.reading();
+    }));
+    EXPECT_NE(std::find(display.calls.begin(), display.calls.end(),
+                        "AddPanelMessage(artist - Artist\ntitle - Title\n,0,16)"),
+              display.calls.end());
 }
 
 TEST_F(PlaybackWithEngine, SingleFileStaysLoadedWithItsLengthKnown)
@@ -169,7 +186,10 @@ TEST_F(PlaybackWithEngine, SingleFileStaysLoadedWithItsLengthKnown)
 TEST_F(PlaybackWithEngine, VersionTwoTagsShowAndADamagedOneDoesNotStopTheFile)
 {
     control->PlayLocalFile(dir->file("both.mp3"));
-    ASSERT_TRUE(test::pumpUntil([&] { return ends.ends >= 1; }));
+    ASSERT_TRUE(test::pumpUntil([&] {
+        tags.Collect();
+        return ends.ends >= 1 && !tags.reading();
+    }));
     EXPECT_NE(
         std::find(display.calls.begin(), display.calls.end(),
                   "AddPanelMessage(artist - Artist\ntitle - Caf\xC3\xA9 \xE2\x99\xAA\n,0,16)"),
@@ -223,6 +243,48 @@ TEST_F(PlaybackWithEngine, AnInputThatCannotOpenShowsOneBoxWithTheEnginesText)
         prompts.messageBoxes,
         std::vector<std::string>{std::string("Cannot Play\n") +
                                  DecoderErrorString(static_cast<int>(DecoderError::NoInput))});
+}
+
+// Two gigabytes of zeros named .mp3 (sparse: no disk is used). The window's loop
+// keeps turning while the tag is looked for and the engine gives up on the file.
+TEST_F(PlaybackWithEngine, AHugeFileOfZerosIsRefusedWithoutHoldingTheWindow)
+{
+    const std::string zeros = dir->file("zeros.mp3");
+    {
+        std::ofstream(zeros).close();
+        std::error_code ec;
+        std::filesystem::resize_file(zeros, 2LL << 30, ec);
+        ASSERT_FALSE(ec) << ec.message();
+    }
+    QElapsedTimer clock;
+    qint64 lastTurn = 0;
+    qint64 longestGap = 0;
+    QTimer turns;
+    QObject::connect(&turns, &QTimer::timeout, [&] {
+        longestGap = std::max(longestGap, clock.elapsed() - lastTurn);
+        lastTurn = clock.elapsed();
+    });
+    clock.start();
+    turns.start(5);
+    control->PlayLocalFile(zeros);
+    longestGap = std::max(longestGap, clock.elapsed() - lastTurn);
+    ASSERT_TRUE(test::pumpUntil(
+        [&] {
+            tags.Collect();
+            return !prompts.messageBoxes.empty();
+        },
+        std::chrono::seconds(30)));
+    const qint64 refusedAfter = clock.elapsed();
+    turns.stop();
+    std::fprintf(stderr, "2 GB of zeros: refused after %lld ms, the loop's longest gap %lld ms\n",
+                 static_cast<long long>(refusedAfter), static_cast<long long>(longestGap));
+    EXPECT_EQ(prompts.messageBoxes.front(),
+              std::string("Cannot Open Input\n") +
+                  DecoderErrorString(static_cast<int>(DecoderError::NotAudio)));
+    // Far above the figures printed: a whole-file scan takes many seconds.
+    EXPECT_LT(longestGap, 1000);
+    EXPECT_LT(refusedAfter, 5000);
+    std::filesystem::remove(zeros);
 }
 
 TEST_F(PlaybackWithEngine, TheStereoLampLightsAgainAfterStopThenPlay)
