@@ -1,5 +1,7 @@
 #include "html.h"
 
+#include "texts.h"
+
 namespace velkari::server {
 
 namespace {
@@ -39,20 +41,9 @@ std::string escape(std::string_view text)
     return out;
 }
 
-std::string escapeLatin1(std::string_view text)
+std::string escapeText(std::string_view text)
 {
-    std::string out;
-    out.reserve(text.size());
-    for (char ch : text) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        if (c < 0x80) {
-            escapeOne(out, ch);
-        } else {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
-    return out;
+    return escape(validUtf8(text));
 }
 
 } // namespace velkari::server

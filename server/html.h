@@ -8,7 +8,8 @@
 namespace velkari::server {
 
 std::string escape(std::string_view text);
-// Latin-1 bytes (the service's texts) as UTF-8 (the pages' charset), escaped.
-std::string escapeLatin1(std::string_view text);
+// A stored text (UTF-8; bytes that are not, from an older store, taken as
+// Latin-1) escaped for a page, whose charset is UTF-8.
+std::string escapeText(std::string_view text);
 
 } // namespace velkari::server

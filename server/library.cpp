@@ -1,5 +1,7 @@
 #include "library.h"
 
+#include "texts.h"
+
 #include "tags.h"
 #include "wire.h"
 
@@ -49,14 +51,15 @@ std::map<std::string, std::string> readIni(const fs::path& file)
 }
 
 // Printable single-byte text only: control characters would break the panel.
-std::string printable(std::string s, std::size_t max)
+// UTF-8 (a name in another code page is taken as Latin-1) without control
+// characters, at most max bytes.
+std::string printable(const std::string& text, std::size_t max)
 {
+    std::string s = validUtf8(text);
     for (char& c : s)
         if (static_cast<unsigned char>(c) < 32)
             c = ' ';
-    if (s.size() > max)
-        s.resize(max);
-    return s;
+    return utf8Prefix(s, max);
 }
 
 bool isMp3(const fs::path& p)

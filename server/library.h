@@ -35,7 +35,7 @@ struct LibraryTrack
     int32_t id = 0;
     int16_t artistId = 0;
     int16_t albumId = 0;
-    std::string title, artist, album;
+    std::string title, artist, album; // UTF-8, as the tags have them
     std::filesystem::path file;
     std::filesystem::path cover; // a picture file; empty when there is none
     // Made from the file's own picture when there is no picture file; null when
@@ -49,7 +49,7 @@ struct LibraryTrack
 struct LibraryStation
 {
     std::string code; // at most four characters
-    std::string name; // at most 32 characters
+    std::string name; // UTF-8, at most 32 bytes
     std::string description;
     int16_t noRepeatWindow = 0;
     std::vector<int32_t> trackIds; // in file-name order

@@ -1,6 +1,7 @@
 #include "service.h"
 
 #include "reportwriter.h"
+#include "texts.h"
 
 #include <deque>
 
@@ -893,7 +894,7 @@ void Service::sendStationList(Session& s)
 {
     std::vector<StationEntry> entries;
     for (const LibraryStation& st : m_library->stations)
-        entries.push_back({st.code, st.name});
+        entries.push_back({st.code, wireText(st.name)});
     std::size_t fitted = 0;
     send(s, stationList(entries, &fitted));
     // The rest stay reachable by code: a login or a tune gets their information.
@@ -969,7 +970,7 @@ void Service::sendServiceStation(Session& s, const LibraryStation& st)
     s.stationCode = st.code;
     s.userStationId = 0;
     s.outstandingEvents = 0;
-    send(s, stationInfo(st.code, 0, st.name, st.noRepeatWindow, table));
+    send(s, stationInfo(st.code, 0, wireText(st.name), st.noRepeatWindow, table));
     log(s, "station " + st.code + " with " + std::to_string(table.size()) + " tracks");
 }
 
@@ -986,7 +987,7 @@ void Service::sendUserStation(Session& s, const Publication& p)
     s.stationCode = "plik";
     s.userStationId = p.id;
     s.outstandingEvents = 0;
-    send(s, stationInfo("plik", p.id, p.name, 0, table));
+    send(s, stationInfo("plik", p.id, wireText(p.name), 0, table));
     log(s, "user station '" + p.name + "' of " + p.ownerName);
 }
 
@@ -1093,16 +1094,17 @@ void Service::onTrackChosen(Session& s, int16_t trackId)
     d.trackId = t->id;
     d.albumId = t->albumId;
     d.artistId = t->artistId;
-    d.title = t->title;
-    d.album = t->album;
-    d.artist = t->artist;
+    // The library's texts are UTF-8; the player's are Latin-1.
+    d.title = wireText(t->title);
+    d.album = wireText(t->album);
+    d.artist = wireText(t->artist);
     d.coverPath = media.trackCover(lib, *t);
     d.artistPage = base + "start.html?artist=" + std::to_string(t->artistId);
     send(s, trackInfo(d));
 
-    std::string lines = t->title + " by " + t->artist;
-    if (!t->album.empty())
-        lines += "\nFrom the album \"" + t->album + "\"";
+    std::string lines = d.title + " by " + d.artist;
+    if (!d.album.empty())
+        lines += "\nFrom the album \"" + d.album + "\"";
     const RatingSummary r = m_store.ratingSummary(t->id);
     if (r.count > 0) {
         const int tenths = r.sum * 10 / r.count;
@@ -1249,7 +1251,8 @@ void Service::onReview(Session& s, std::span<const uint8_t> payload)
                    subject = r->subject, text](Store& st) {
         return st.addReview(user, id, artist, rating, subject, text);
     });
-    send(s, serverText(TextKind::OneTime, "Thanks for your review of " + t->artist + "!"));
+    send(s,
+         serverText(TextKind::OneTime, "Thanks for your review of " + wireText(t->artist) + "!"));
     log(s, "reviewed artist " + std::to_string(t->artistId) + " " + std::to_string(r->rating));
 }
 
@@ -1273,7 +1276,7 @@ void Service::onMyStation(Session& s, std::span<const uint8_t> payload)
         return;
     }
     for (const LibraryStation& st : m_library->stations) {
-        if (lower(st.name) == lower(m->name)) {
+        if (lower(wireText(st.name)) == lower(m->name)) {
             send(s, stationTaken(kServiceOwner));
             log(s, "MyStation name '" + m->name + "' is a service station");
             return;
@@ -1309,7 +1312,8 @@ void Service::onMyStation(Session& s, std::span<const uint8_t> payload)
             }
             Outcome& o = *answer;
             if (!o.id) {
-                send(s, stationTaken(o.before ? o.before->ownerName : std::string(kServiceOwner)));
+                send(s, stationTaken(o.before ? wireText(o.before->ownerName)
+                                              : std::string(kServiceOwner)));
                 log(s, "MyStation name '" + name + "' is taken");
                 return;
             }

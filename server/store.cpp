@@ -1,6 +1,7 @@
 #include "store.h"
 
 #include "sqlengine.h"
+#include "texts.h"
 
 #include <ctime>
 
@@ -150,9 +151,11 @@ public:
         m_s->bind(v);
         return *this;
     }
+    // Texts are kept as UTF-8: one that is not (the wire's Latin-1, a page's
+    // address) is taken as Latin-1, so a PostgreSQL store never refuses it.
     Query& bind(const std::string& v)
     {
-        m_s->bind(v);
+        m_s->bind(isUtf8(v) ? v : validUtf8(v));
         return *this;
     }
     bool step() { return m_s->step(); }

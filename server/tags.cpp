@@ -18,12 +18,9 @@ namespace {
 
 constexpr int kCoverSide = 47;
 
-std::string latin1(const TagLib::String& text)
+std::string utf8(const TagLib::String& text)
 {
-    std::string out;
-    out.reserve(text.size());
-    for (const wchar_t c : text)
-        out.push_back(c >= 0 && c < 256 ? static_cast<char>(c) : '?');
+    const std::string out = text.to8Bit(true);
     const std::size_t first = out.find_first_not_of(' ');
     if (first == std::string::npos)
         return {};
@@ -58,9 +55,9 @@ Tags tagsOf(TagLib::IOStream& stream)
         return tags;
     // The file's tag unites ID3v2, APE and ID3v1: each field from the first that has it.
     if (const TagLib::Tag* tag = file.tag()) {
-        tags.title = latin1(tag->title());
-        tags.artist = latin1(tag->artist());
-        tags.album = latin1(tag->album());
+        tags.title = utf8(tag->title());
+        tags.artist = utf8(tag->artist());
+        tags.album = utf8(tag->album());
         tags.trackNumber = static_cast<int>(std::min(tag->track(), 9999u));
     }
     if (file.hasID3v2Tag())

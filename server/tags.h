@@ -2,8 +2,7 @@
 // What the library scanner takes from an MPEG audio file, read through TagLib: title,
 // artist, album and track number (from the ID3v2 tag, gaps filled from ID3v1), and
 // the attached picture, which becomes the track's cover when no picture file lies
-// beside it. Texts come back in Latin-1, the single-byte code page the player shows;
-// characters outside it become '?'.
+// beside it. Texts come back in UTF-8, as the tag has them.
 
 #include <filesystem>
 #include <span>

@@ -31,7 +31,7 @@ std::string counted(const Fetched<int>& n)
 
 std::string e(std::string_view text)
 {
-    return escapeLatin1(text);
+    return escapeText(text);
 }
 
 std::string page(const std::string& title, const std::string& body)

@@ -1,6 +1,7 @@
 #include "fixtures.h"
 #include "library.h"
 #include "librarywatcher.h"
+#include "storetargets.h"
 #include "support/jpegwriter.h"
 #include "support/tagfixtures.h"
 #include "support/tempdir.h"
@@ -13,6 +14,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
+#include <set>
 
 namespace velkari::server {
 namespace {
@@ -27,7 +29,7 @@ std::string jpegOf(const QImage& image)
     return std::string(bytes.begin(), bytes.end());
 }
 
-// Tags of files as libraries hold them, read through TagLib, in Latin-1.
+// Tags of files as libraries hold them, read through TagLib, in UTF-8 as written.
 TEST(Tags, ReadInTheirEncodingsWithGapsFilledFromVersionOne)
 {
     using vt::Id3v2Form;
@@ -42,12 +44,24 @@ TEST(Tags, ReadInTheirEncodingsWithGapsFilledFromVersionOne)
         Id3v2Form form;
         Tags expected;
     } cases[] = {
-        {"v2.3 UTF-16, outside Latin-1 becomes ?",
+        {"v2.3 UTF-16",
          audio,
          unicode,
          Id3v2Form::V23Utf16,
-         {"Caf\xE9 ?", "\xC5sa", "Album", 3}},
-        {"v2.4 UTF-8", audio, unicode, Id3v2Form::V24Utf8, {"Caf\xE9 ?", "\xC5sa", "Album", 3}},
+         {unicode.title, unicode.artist, "Album", 3}},
+        {"v2.4 UTF-8",
+         audio,
+         unicode,
+         Id3v2Form::V24Utf8,
+         {unicode.title, unicode.artist, "Album", 3}},
+        {"v2.4 in other scripts",
+         audio,
+         vt::TagFields{"\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC",
+                       "\xE5\xB1\xB1\xE7\x94\xB0\xE5\xA4\xAA\xE9\x83\x8E",
+                       "\xD0\xA7\xD0\xB0\xD0\xB9"},
+         Id3v2Form::V24Utf8,
+         {"\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC",
+          "\xE5\xB1\xB1\xE7\x94\xB0\xE5\xA4\xAA\xE9\x83\x8E", "\xD0\xA7\xD0\xB0\xD0\xB9"}},
         {"v2 title, the rest from v1",
          audio + id3v1("Short", "Artist One  ", "Album"),
          vt::TagFields{"Long title from v2"},
@@ -57,7 +71,7 @@ TEST(Tags, ReadInTheirEncodingsWithGapsFilledFromVersionOne)
          audio + id3v1("T\xE9", "A", ""),
          std::nullopt,
          Id3v2Form::V24Utf8,
-         {"T\xE9", "A", ""}},
+         {"T\xC3\xA9", "A", ""}},
         {"damaged v2 header",
          vt::damagedId3v2Header() + audio + id3v1("T", "A", "B"),
          std::nullopt,
@@ -386,6 +400,72 @@ TEST(LibraryWatcher, TellsChangesToWhatAScanReadsAndNothingElse)
     writeFile(root / "Pop" / "a.mp3", "x");
     EXPECT_TRUE(watcher.takeChanges());
 }
+
+// Names in any script, on both engines: kept as the tags have them, one artist
+// each (they used to become "????", and on PostgreSQL an accented Latin-1 name
+// was refused and the track lost its artist).
+class NamesAsWritten : public ::testing::TestWithParam<std::string>
+{
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == "postgresql") {
+            if (!postgresCluster())
+                GTEST_SKIP() << "needs the test PostgreSQL cluster (scripts/test-services)";
+            database = std::make_unique<PostgresDatabase>();
+            target = database->url();
+        } else {
+            target = (dir.path() / "store.db").string();
+        }
+        std::string error;
+        store = Store::open(target, error);
+        ASSERT_TRUE(store) << error;
+    }
+    void track(const std::string& file, const vt::TagFields& tags)
+    {
+        const auto path = dir.path() / "lib" / "World" / file;
+        writeFile(path, std::string(2000, '\xAB'));
+        ASSERT_TRUE(vt::writeId3v2Tag(path.string(), tags, vt::Id3v2Form::V24Utf8));
+    }
+
+    TempDir dir;
+    std::unique_ptr<PostgresDatabase> database;
+    std::string target;
+    std::unique_ptr<Store> store;
+};
+
+TEST_P(NamesAsWritten, EveryNameIsKeptAndTwoArtistsStayTwo)
+{
+    const vt::TagFields tags[] = {
+        {"\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC",
+         "\xE5\xB1\xB1\xE7\x94\xB0\xE5\xA4\xAA\xE9\x83\x8E", "\xD0\xA7\xD0\xB0\xD0\xB9"},
+        {"Caf\xC3\xA9", "\xE5\xB1\xB1\xE7\x94\xB0\xE8\x8A\xB1\xE5\xAD\x90", "One"},
+        {"Nuit", "\xC3\x89milie", "Deux"},
+    };
+    for (int i = 0; i < 3; ++i)
+        track(std::to_string(i) + ".mp3", tags[i]);
+    LibraryScanner scanner(dir.path() / "lib", *store);
+    std::vector<std::string> warnings;
+    auto lib = scanner.scan(warnings);
+    EXPECT_EQ(warnings, std::vector<std::string>{});
+    ASSERT_EQ(lib->stations.size(), 1u);
+    ASSERT_EQ(lib->stations[0].trackIds.size(), 3u);
+    std::set<int16_t> artists;
+    for (int i = 0; i < 3; ++i) {
+        const LibraryTrack* t = lib->track(lib->stations[0].trackIds[static_cast<std::size_t>(i)]);
+        ASSERT_TRUE(t);
+        EXPECT_EQ(t->title, tags[i].title);
+        EXPECT_EQ(t->artist, tags[i].artist);
+        EXPECT_EQ(t->album, tags[i].album);
+        EXPECT_NE(t->artistId, 0) << tags[i].artist;
+        EXPECT_EQ(lib->artists.at(t->artistId), tags[i].artist);
+        artists.insert(t->artistId);
+    }
+    EXPECT_EQ(artists.size(), 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, NamesAsWritten, ::testing::Values("sqlite", "postgresql"),
+                         [](const auto& info) { return info.param; });
 
 } // namespace
 } // namespace velkari::server

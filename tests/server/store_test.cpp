@@ -10,6 +10,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <set>
 #include <sqlite3.h>
 #include <thread>
 
@@ -303,6 +304,48 @@ TEST_F(StoreOnPostgres, ReportsWaitOutAnOutageAndOnlyAFullQueueDropsThem)
         return l.find("100 reports dropped") != std::string::npos;
     });
     EXPECT_TRUE(droppedTold);
+}
+
+// The two engines' schemas are written twice (their types and unique names
+// differ): what they hold must not. Tables and their columns, and the indexes of
+// the lookups, are the same in both.
+TEST(StoreSchemas, BothEnginesHoldTheSameTablesColumnsAndIndexes)
+{
+    if (!postgresCluster())
+        GTEST_SKIP() << "needs the test PostgreSQL cluster (scripts/test-services)";
+    TempDir dir;
+    PostgresDatabase database;
+    const auto shape = [](const std::string& target, const char* columns, const char* indexes) {
+        std::string error;
+        EXPECT_TRUE(Store::open(target, error)) << error;
+        auto db = SqlEngine::open(target, error);
+        std::set<std::string> out;
+        if (!db)
+            return out;
+        for (const char* sql : {columns, indexes}) {
+            auto s = db->statement(sql);
+            while (s->step())
+                out.insert(s->text(0));
+            EXPECT_FALSE(s->failed()) << db->lastError();
+        }
+        return out;
+    };
+    const std::set<std::string> sqlite =
+        shape((dir.path() / "store.db").string(),
+              "SELECT m.name || '.' || c.name FROM sqlite_master m, "
+              "pragma_table_info(m.name) c WHERE m.type = 'table'",
+              "SELECT 'index ' || name FROM sqlite_master WHERE type = 'index' AND sql "
+              "IS NOT NULL");
+    const std::set<std::string> postgres =
+        shape(database.url(),
+              "SELECT table_name || '.' || column_name FROM information_schema.columns "
+              "WHERE table_schema = 'public'",
+              "SELECT 'index ' || indexname FROM pg_indexes WHERE schemaname = "
+              "'public' AND indexname NOT LIKE '%_pkey' AND indexname NOT LIKE '%_key' "
+              // SQLite's unique names without regard to case are in the columns.
+              "AND indexname NOT IN ('users_by_name', 'publications_by_name')");
+    EXPECT_EQ(sqlite, postgres);
+    EXPECT_TRUE(sqlite.count("index artist_visits_by_artist"));
 }
 
 TEST(SqlEngineLimits, AHungStatementIsGivenUpInTimeAndTheEngineGoesOn)
