@@ -136,17 +136,21 @@ void PlayerWorld::createMediaSession()
         [this] { return m_playback.streamTitle(); },
         [this] { return m_playback.streamName(); },
         coverFolder(m_app.options().dataDir),
-        [this] { m_app.QuitFromOutside(); }};
+        [this] { m_app.QuitFromOutside(); },
+        [this] { return m_playback.canSeek(); },
+        [this](int64_t ms) { return m_playback.SeekTo(ms); }};
     m_media = std::make_unique<MediaSession>(std::move(ports));
     m_decoder->addListener(m_media.get());
     m_playback.addStreamTextListener(m_media.get());
     // The names the installed desktop entry carries.
-    MprisIdentity identity{"Velkari Player",
-                           "org.velkari.Player",
-                           {"file", "http", "https", "tcp"},
-                           {"audio/mpeg", "audio/x-mpeg", "audio/mp3", "audio/x-mp3", "audio/mpeg3",
-                            "audio/x-mpeg-3", "audio/mp2", "audio/x-mp2", "audio/x-mpegurl",
-                            "audio/mpegurl"}};
+    MprisIdentity identity{
+        "Velkari Player",
+        "org.velkari.Player",
+        {"file", "http", "https", "tcp"},
+        {"audio/mpeg",     "audio/x-mpeg", "audio/mp3",   "audio/x-mp3",        "audio/mpeg3",
+         "audio/x-mpeg-3", "audio/mp2",    "audio/x-mp2", "audio/x-mpegurl",    "audio/mpegurl",
+         "audio/flac",     "audio/x-flac", "audio/ogg",   "audio/x-vorbis+ogg", "audio/x-opus+ogg",
+         "audio/mp4",      "audio/x-m4a",  "audio/wav",   "audio/x-wav",        "audio/x-aiff"}};
     m_mpris = std::make_unique<MprisService>(*m_media, std::move(identity));
     m_media->setChanged([this] {
         m_mpris->Refresh();

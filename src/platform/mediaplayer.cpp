@@ -22,6 +22,8 @@ std::vector<MediaProperty> ChangedMediaProperties(const MediaState& before, cons
         changed.push_back(MediaProperty::CanPlay);
     if (before.canPause != after.canPause)
         changed.push_back(MediaProperty::CanPause);
+    if (before.canSeek != after.canSeek)
+        changed.push_back(MediaProperty::CanSeek);
     return changed;
 }
 
@@ -42,6 +44,8 @@ const char* MediaPropertyName(MediaProperty p)
         return "CanPlay";
     case MediaProperty::CanPause:
         return "CanPause";
+    case MediaProperty::CanSeek:
+        return "CanSeek";
     }
     return "";
 }

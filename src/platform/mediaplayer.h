@@ -41,6 +41,7 @@ struct MediaState
     bool canGoPrevious = false;
     bool canPlay = false;
     bool canPause = false;
+    bool canSeek = false; // a local file with a length
 };
 
 // The properties that desktop clients are told about when they change. The
@@ -54,6 +55,7 @@ enum class MediaProperty
     CanGoPrevious,
     CanPlay,
     CanPause,
+    CanSeek,
 };
 std::vector<MediaProperty> ChangedMediaProperties(const MediaState& before,
                                                   const MediaState& after);
@@ -74,6 +76,10 @@ public:
     virtual void Next() = 0;
     virtual void Previous() = 0;
     virtual void SetVolume(double volume) = 0;
+    // Moves the position of what plays (when canSeek) to a point, or by an offset
+    // from where it is; the position it went to, nothing when it cannot seek.
+    virtual std::optional<int64_t> SetPosition(int64_t /*positionUs*/) { return std::nullopt; }
+    virtual std::optional<int64_t> SeekBy(int64_t /*offsetUs*/) { return std::nullopt; }
     // Files, playlists and stream addresses from a desktop client or a second
     // start of the program, played as the command line plays them.
     virtual void OpenArguments(const std::vector<std::string>& arguments) = 0;

@@ -179,6 +179,9 @@ void MprisService::announce()
         case MediaProperty::CanPause:
             values.insert(name, now.canPause);
             break;
+        case MediaProperty::CanSeek:
+            values.insert(name, now.canSeek);
+            break;
         }
     }
     QDBusMessage signal = QDBusMessage::createSignal(QString::fromLatin1(kMprisObjectPath),
@@ -327,10 +330,31 @@ void MprisPlayerAdaptor::Play()
     later(this, m_service, [this] { m_service.player().Play(); });
 }
 
-// CanSeek is false: clients do not offer seeking, and a call changes nothing.
-void MprisPlayerAdaptor::Seek(qlonglong) {}
+bool MprisPlayerAdaptor::canSeek() const
+{
+    return m_service.player().mediaState().canSeek;
+}
 
-void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath&, qlonglong) {}
+// Both say where the position went with Seeked, as clients expect after a seek.
+void MprisPlayerAdaptor::Seek(qlonglong offsetUs)
+{
+    later(this, m_service, [this, offsetUs] {
+        if (const std::optional<int64_t> at = m_service.player().SeekBy(offsetUs))
+            emit Seeked(*at);
+    });
+}
+
+// Only for the track that plays: a client's request for an earlier one is stale.
+void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath& track, qlonglong positionUs)
+{
+    const QString path = track.path();
+    later(this, m_service, [this, path, positionUs] {
+        if (path != trackPath(m_service.player().mediaState().track.id))
+            return;
+        if (const std::optional<int64_t> at = m_service.player().SetPosition(positionUs))
+            emit Seeked(*at);
+    });
+}
 
 void MprisPlayerAdaptor::OpenUri(const QString& uri)
 {

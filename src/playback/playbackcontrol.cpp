@@ -232,6 +232,38 @@ void PlaybackControl::ToggleCountDown()
     m_ports.display.DrawTimeReadout();
 }
 
+bool PlaybackControl::canSeek() const
+{
+    return m_inputIsFile && !listening() && m_durationSeconds >= 0 &&
+           (m_durationMinutes > 0 || m_durationSeconds > 0);
+}
+
+int64_t PlaybackControl::positionMs() const
+{
+    return (int64_t(m_elapsedMinutes) * 60 + m_elapsedSeconds) * 1000;
+}
+
+std::optional<int64_t> PlaybackControl::SeekTo(int64_t milliseconds)
+{
+    if (!canSeek())
+        return std::nullopt;
+    // The engine takes a position within a range: the length in milliseconds, as
+    // whole seconds say it (a fraction of a second per minute off at most).
+    const int64_t lengthMs = (int64_t(m_durationMinutes) * 60 + m_durationSeconds) * 1000;
+    const int64_t to = std::clamp<int64_t>(milliseconds, 0, lengthMs);
+    send(ControlMessage::Seek(int32_t(std::min<int64_t>(to, INT32_MAX)),
+                              int32_t(std::min<int64_t>(lengthMs, INT32_MAX))));
+    m_elapsedMinutes = int32_t(to / 60000);
+    m_elapsedSeconds = int32_t(to / 1000 % 60);
+    m_ports.display.DrawTimeReadout();
+    return to;
+}
+
+void PlaybackControl::SeekBy(int seconds)
+{
+    SeekTo(positionMs() + int64_t(seconds) * 1000);
+}
+
 void PlaybackControl::DrawTimeReadout()
 {
     m_ports.display.DrawTimeReadout();
@@ -366,6 +398,8 @@ void PlaybackControl::onInputName(const std::string& name)
     }
     if (name.empty())
         return;
+    NetworkInput::Kind kind;
+    m_inputIsFile = !NetworkInput::classify(name, kind);
     m_inputTitle = SongTitleFromInputName(name);
     m_ports.display.ClearTicker();
     m_ports.display.SetSong(m_streamTitle.empty() ? m_inputTitle : m_streamTitle);

@@ -97,6 +97,14 @@ public:
     void Next();
     void Previous();
     void ToggleCountDown();
+    // Local files with a known length seek; streams and the service's tracks do not.
+    bool canSeek() const;
+    // The position in milliseconds from the file's start, kept within its length;
+    // the position it went to, or nothing when the input cannot seek.
+    std::optional<int64_t> SeekTo(int64_t milliseconds);
+    void SeekBy(int seconds) override;
+    // The position as the last elapsed time said, in milliseconds.
+    int64_t positionMs() const;
     // The count direction changed: only the time readout is drawn again.
     void DrawTimeReadout() override;
 
@@ -165,6 +173,7 @@ private:
     std::string m_streamTitle;
     std::string m_streamName;
     std::vector<StreamTextListener*> m_streamTextListeners;
+    bool m_inputIsFile = false;       // the open input is a local file (it may seek)
     std::optional<int> m_queuedEntry; // the playlist entry opened ahead
     std::string m_queuedPath;
     int m_playsSinceOpen = 0;

@@ -80,6 +80,7 @@ MediaState MediaSession::mediaState() const
     const bool loaded = listening || !m_input.empty();
     s.canPlay = loaded;
     s.canPause = loaded;
+    s.canSeek = !listening && m_ports.canSeek && m_ports.canSeek();
     s.canGoNext = !listening && m_ports.playlist.count() > 0;
     s.canGoPrevious = s.canGoNext;
     return s;
@@ -132,6 +133,31 @@ void MediaSession::SetVolume(double volume)
 {
     if (m_ports.setVolume)
         m_ports.setVolume(volume);
+}
+
+std::optional<int64_t> MediaSession::SetPosition(int64_t positionUs)
+{
+    if (positionUs < 0 || !m_ports.seekTo || !mediaState().canSeek)
+        return std::nullopt;
+    // A position past the end is ignored, as clients are told to expect.
+    if (m_lengthUs && positionUs > *m_lengthUs)
+        return std::nullopt;
+    const std::optional<int64_t> at = m_ports.seekTo(positionUs / 1000);
+    if (at)
+        m_positionUs = *at * 1000;
+    return m_positionUs;
+}
+
+std::optional<int64_t> MediaSession::SeekBy(int64_t offsetUs)
+{
+    if (!m_ports.seekTo || !mediaState().canSeek)
+        return std::nullopt;
+    const std::optional<int64_t> at =
+        m_ports.seekTo(std::max<int64_t>(0, (m_positionUs + offsetUs) / 1000));
+    if (!at)
+        return std::nullopt;
+    m_positionUs = *at * 1000;
+    return m_positionUs;
 }
 
 void MediaSession::OpenArguments(const std::vector<std::string>& arguments)

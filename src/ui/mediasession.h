@@ -46,6 +46,10 @@ struct MediaSessionPorts
     std::string coverFolder;
     // The desktop's Quit: the road a signal takes (everything kept, nobody asked).
     std::function<void()> quit;
+    // Whether what plays may seek, and the seek itself (milliseconds from the start;
+    // where it went, nothing when it cannot).
+    std::function<bool()> canSeek;
+    std::function<std::optional<int64_t>(int64_t)> seekTo;
 };
 
 class MediaSession final : public MediaPlayerPort, public DecoderEvents, public StreamTextListener
@@ -74,6 +78,8 @@ public:
     void Stop() override;
     void Next() override;
     void Previous() override;
+    std::optional<int64_t> SetPosition(int64_t positionUs) override;
+    std::optional<int64_t> SeekBy(int64_t offsetUs) override;
     void SetVolume(double volume) override;
     void OpenArguments(const std::vector<std::string>& arguments) override;
 

@@ -267,6 +267,10 @@ KeyDecision FilterKey(int qtKey, bool control, bool listening)
         return {true, control ? KeyCommand::Exit : KeyCommand::None};
     case Qt::Key_S:
         return {true, KeyCommand::Stations};
+    case Qt::Key_Left:
+        return {true, control ? KeyCommand::None : KeyCommand::SeekBack};
+    case Qt::Key_Right:
+        return {true, control ? KeyCommand::None : KeyCommand::SeekForward};
     default:
         return {};
     }
@@ -772,7 +776,10 @@ void playerdialog::keyPressEvent(QKeyEvent* e)
         FilterKey(e->key(), (e->modifiers() & Qt::ControlModifier) != 0, listening());
     if (d.consumed) {
         e->accept();
-        if (!e->isAutoRepeat())
+        // Held down, the arrows keep seeking; the other keys act once.
+        const bool seeking =
+            d.command == KeyCommand::SeekBack || d.command == KeyCommand::SeekForward;
+        if (!e->isAutoRepeat() || seeking)
             runKeyCommand(d.command);
         return;
     }
@@ -809,6 +816,12 @@ void playerdialog::runKeyCommand(KeyCommand c)
         return;
     case KeyCommand::Stations:
         OnCommand(CmdStations);
+        return;
+    case KeyCommand::SeekBack:
+        m_ports.playback.SeekBy(-kSeekStepSeconds);
+        return;
+    case KeyCommand::SeekForward:
+        m_ports.playback.SeekBy(kSeekStepSeconds);
         return;
     }
 }

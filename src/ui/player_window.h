@@ -56,6 +56,9 @@ enum Command : int
 };
 
 // The keys the window handles itself, before any control sees them.
+// How far the arrow keys move a local file's position.
+inline constexpr int kSeekStepSeconds = 5;
+
 enum class KeyCommand
 {
     None,
@@ -64,7 +67,9 @@ enum class KeyCommand
     OpenUrl,
     OpenFile,
     Exit,
-    Stations
+    Stations,
+    SeekBack,   // Left: five seconds back in a local file
+    SeekForward // Right: five seconds on
 };
 struct KeyDecision
 {

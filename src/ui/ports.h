@@ -39,6 +39,9 @@ public:
     virtual void PreviousEntry() = 0;
     // Redraws only the time readout (after the count direction changed).
     virtual void DrawTimeReadout() = 0;
+    // Moves the playing local file's position by this many seconds (back when
+    // negative), kept within the file; nothing for streams and the service.
+    virtual void SeekBy(int /*seconds*/) {}
 };
 
 // The service connection.

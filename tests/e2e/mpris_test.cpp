@@ -17,6 +17,7 @@
 #include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace velkari {
 namespace {
@@ -262,6 +263,32 @@ TEST_F(DesktopControls, StatusMetadataPlayPauseAndNextFromTheDesktop)
         },
         3s))
         << "announced: " << announced.seen.size() << " changes";
+    m_player->stop();
+}
+
+// A local file seeks from the desktop: to a point (SetPosition) and by an offset
+// (Seek), each answered with Seeked; a point past the end is ignored.
+TEST_F(DesktopControls, ALocalFileSeeksToAPointAndByAnOffset)
+{
+    m_player = startPlayer({path(kTones[0])}, "player.log");
+    ASSERT_TRUE(answers({"status"}, "Playing", 20s)) << playerctl({"status"});
+    EXPECT_TRUE(waitUntil([&] { return property("CanSeek").toBool(); }, 5s));
+    const auto positionNear = [&](double seconds) {
+        return waitUntil(
+            [&] {
+                const double at = std::atof(playerctl({"position"}).c_str());
+                return at >= seconds - 0.5 && at < seconds + 2.5;
+            },
+            5s);
+    };
+    ASSERT_TRUE(positionNear(0.0)) << playerctl({"position"});
+    playerctl({"position", "20"});
+    EXPECT_TRUE(positionNear(20.0)) << playerctl({"position"});
+    playerctl({"position", "8-"});
+    EXPECT_TRUE(positionNear(12.0)) << playerctl({"position"});
+    playerctl({"position", "300"});
+    std::this_thread::sleep_for(500ms);
+    EXPECT_LT(std::atof(playerctl({"position"}).c_str()), 20.0) << "past the end is ignored";
     m_player->stop();
 }
 

@@ -423,6 +423,29 @@ TEST_F(PlaybackControlTest, EndOfInput)
     }
 }
 
+// A local file with a length seeks within it, in milliseconds of its length; a
+// stream, the service's tracks and a file before its length is known do not.
+TEST_F(PlaybackControlTest, OnlyALocalFileWithALengthSeeks)
+{
+    control.onInputName("/music/a.mp3");
+    EXPECT_FALSE(control.canSeek());
+    EXPECT_EQ(control.SeekTo(1000), std::nullopt);
+    control.onTrackDuration(125);
+    control.onElapsedTime(1, 0);
+    journal.clear();
+    EXPECT_EQ(control.SeekTo(200000), 125000); // kept within the file
+    control.SeekBy(-5);                        // from 2:05
+    control.SeekTo(-3);
+    EXPECT_EQ(journal, (Journal{"Seek(125000,125000)", "DrawTimeReadout", "Seek(120000,125000)",
+                                "DrawTimeReadout", "Seek(0,125000)", "DrawTimeReadout"}));
+
+    control.onInputName("http://radio.example/live");
+    EXPECT_FALSE(control.canSeek());
+    control.onInputName("/music/a.mp3");
+    inMode(PlayerMode::ServiceListening);
+    EXPECT_FALSE(control.canSeek());
+}
+
 TEST_F(PlaybackControlTest, StoppedClearsStereoAndOtherStatesAreIgnored)
 {
     control.onStreamInfo(128, static_cast<int>(ChannelMode::JointStereo));

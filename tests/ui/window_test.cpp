@@ -368,6 +368,9 @@ TEST(Keys, TableOfThePreFilter)
         {Qt::Key_Q, true, false, {true, KeyCommand::Exit}},
         {Qt::Key_Q, false, false, {true, KeyCommand::None}},
         {Qt::Key_S, false, true, {true, KeyCommand::Stations}},
+        {Qt::Key_Left, false, false, {true, KeyCommand::SeekBack}},
+        {Qt::Key_Right, false, false, {true, KeyCommand::SeekForward}},
+        {Qt::Key_Right, true, false, {true, KeyCommand::None}},
         {Qt::Key_X, true, false, {false, KeyCommand::None}},
         {Qt::Key_Escape, false, false, {false, KeyCommand::None}},
     };
