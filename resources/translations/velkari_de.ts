@@ -559,6 +559,10 @@
         <source>Automatically save playlist changes</source>
         <translation>Änderungen der Wiedergabeliste automatisch speichern</translation>
     </message>
+    <message>
+        <source>High contrast display</source>
+        <translation>Anzeige mit hohem Kontrast</translation>
+    </message>
 </context>
 <context>
     <name>velkari::CPropPersonal</name>

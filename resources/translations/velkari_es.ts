@@ -559,6 +559,10 @@
         <source>Automatically save playlist changes</source>
         <translation>Guardar automáticamente los cambios de la lista de reproducción</translation>
     </message>
+    <message>
+        <source>High contrast display</source>
+        <translation>Pantalla de alto contraste</translation>
+    </message>
 </context>
 <context>
     <name>velkari::CPropPersonal</name>

@@ -559,6 +559,10 @@
         <source>Automatically save playlist changes</source>
         <translation>Enregistrer automatiquement les modifications de la liste de lecture</translation>
     </message>
+    <message>
+        <source>High contrast display</source>
+        <translation>Affichage à contraste élevé</translation>
+    </message>
 </context>
 <context>
     <name>velkari::CPropPersonal</name>

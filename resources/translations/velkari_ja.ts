@@ -559,6 +559,10 @@
         <source>Automatically save playlist changes</source>
         <translation>プレイリストの変更を自動で保存</translation>
     </message>
+    <message>
+        <source>High contrast display</source>
+        <translation>ハイコントラスト表示</translation>
+    </message>
 </context>
 <context>
     <name>velkari::CPropPersonal</name>

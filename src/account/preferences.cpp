@@ -35,6 +35,8 @@ void ApplyPreferences(const PreferenceChoices& c, SettingsRecord& settings, Pref
     settings.alwaysOnTop = onTop;
     if (onTopChanged && ports.applyStayOnTop)
         ports.applyStayOnTop();
+    if (ports.setHighContrast && c.highContrast != ports.highContrast)
+        ports.setHighContrast(c.highContrast);
     settings.autoSavePlaylist = c.autoSavePlaylist ? 1 : 0;
 
     // No choice in the list keeps the speed the user had.

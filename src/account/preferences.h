@@ -31,6 +31,8 @@ struct PreferenceChoices
     // The three "Song Ratings" radio buttons: your ratings, the producer's, the
     // listeners'.
     std::array<bool, 3> ratingButtons{};
+    // The display's texts and the focus mark in the most contrasting colours.
+    bool highContrast = false;
 };
 
 PreferenceChoices PreferencesFromSettings(const SettingsRecord& settings);
@@ -43,6 +45,10 @@ struct PreferencePorts
     MessageSender* sender = nullptr;
     // Puts the player window in the topmost band or out of it from the settings.
     std::function<void()> applyStayOnTop;
+    // The high-contrast choice as it stands, and where a new one goes (kept and
+    // applied); without a setter the choice is not offered.
+    bool highContrast = false;
+    std::function<void(bool)> setHighContrast;
 };
 
 // Rating mode, autoconnect, stay on top (applied to the window at once when it

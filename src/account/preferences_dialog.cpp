@@ -50,6 +50,8 @@ CPropGeneral::CPropGeneral(const PreferenceChoices& initial, QWidget* parent) : 
     layout->addWidget(autoconnect);
     layout->addWidget(alwaysOnTop);
     layout->addWidget(autoSavePlaylist);
+    highContrast = check(tr("High contrast display"), initial.highContrast, PrefHighContrast, this);
+    layout->addWidget(highContrast);
     layout->addStretch();
 }
 
@@ -144,6 +146,7 @@ PreferenceChoices CPrefSheet::choices() const
     c.autoconnect = m_general->autoconnect->isChecked();
     c.alwaysOnTop = m_general->alwaysOnTop->isChecked();
     c.autoSavePlaylist = m_general->autoSavePlaylist->isChecked();
+    c.highContrast = m_general->highContrast->isChecked();
     if (m_personal->connectionSpeed->currentIndex() >= 0)
         c.connectionSpeed = m_personal->connectionSpeed->currentText().toStdString();
     for (std::size_t i = 0; i < c.ratingButtons.size(); ++i)
@@ -154,7 +157,9 @@ PreferenceChoices CPrefSheet::choices() const
 bool RunOptions(SettingsRecord& settings, PreferencePorts& ports, const QColor& dialogColour,
                 QWidget* parent)
 {
-    CPrefSheet sheet(PreferencesFromSettings(settings), dialogColour, parent);
+    PreferenceChoices initial = PreferencesFromSettings(settings);
+    initial.highContrast = ports.highContrast;
+    CPrefSheet sheet(initial, dialogColour, parent);
     if (sheet.exec() != QDialog::Accepted)
         return false;
     ApplyPreferences(sheet.choices(), settings, ports);

@@ -26,6 +26,7 @@ enum PreferenceControlId : int
     PrefFollowProducer = 1059,
     PrefFollowListeners = 1060,
     PrefAutoSavePlaylist = 1081,
+    PrefHighContrast = 1090, // ours: the display's texts and focus mark at most contrast
 };
 
 class CPropGeneral final : public QWidget
@@ -36,6 +37,7 @@ public:
     QCheckBox* autoconnect;
     QCheckBox* alwaysOnTop;
     QCheckBox* autoSavePlaylist;
+    QCheckBox* highContrast;
 };
 
 class CPropPersonal final : public QWidget

@@ -36,6 +36,8 @@ public:
     Prompts& prompts() { return m_prompts; }
     QtPrompts& qtPrompts() { return m_prompts; }
     const Clock& clock() const { return m_clock; }
+    // Where the settings without a field in the record are kept.
+    KeyStore& keys() { return m_keys; }
     // The server address and local port in force for this run.
     std::string serverAddress() const;
     int localPort() const;

@@ -2,7 +2,9 @@
 
 #include "app/application.h"
 #include "local/openarguments.h"
+#include "platform/desktopcontrast.h"
 #include "settings/settingsrecord.h"
+#include "ui/high_contrast.h"
 #include "ui/skin_layout.h"
 #include "web/serviceurls.h"
 
@@ -96,6 +98,15 @@ PlayerWorld::PlayerWorld(CPlayerApp& app, const QImage& skin)
                          m_stationsLink, m_accountLink, m_listener});
     m_window.attach({m_stations, m_listener, m_toolWindows, m_commandDialogs});
 
+    // The listener's own choice, else what the desktop asks for.
+    const std::optional<bool> chosen = ReadHighContrast(app.keys());
+    applyHighContrast(chosen ? *chosen : DesktopAsksHighContrast().value_or(false));
+    m_toolWindows.setHighContrast([this] { return m_highContrast; },
+                                  [this](bool on) {
+                                      WriteHighContrast(m_app.keys(), on);
+                                      applyHighContrast(on);
+                                  });
+
     // Dialogs open over the player window.
     app.qtPrompts().setParent(&m_window, m_dialogColour);
     m_accountDialogs.setParent(&m_window);
@@ -167,6 +178,13 @@ void PlayerWorld::createMediaSession()
                    : QCoreApplication::translate("Face", "%1 played").arg(time);
     });
     m_display.watchCover([this] { m_media->CoverReset(); }, [this] { m_media->CoverRequested(); });
+}
+
+void PlayerWorld::applyHighContrast(bool on)
+{
+    m_highContrast = on;
+    m_window.SetHighContrast(on);
+    m_display.setInk(on ? std::optional<QRgb>(m_window.face().darkest().rgb()) : std::nullopt);
 }
 
 void PlayerWorld::showNowPlaying()

@@ -64,6 +64,8 @@ private:
     void createMediaSession();
     // The window's title and the display's reading follow what plays.
     void showNowPlaying();
+    // The display's texts and the focus mark at the most contrast the skin allows.
+    void applyHighContrast(bool on);
     void openArguments(const std::vector<std::string>& arguments);
 
     CPlayerApp& m_app;
@@ -115,6 +117,7 @@ private:
     // The desktop's media controls; last, so they go first.
     std::unique_ptr<MediaSession> m_media;
     std::unique_ptr<MprisService> m_mpris;
+    bool m_highContrast = false;
 };
 
 } // namespace velkari

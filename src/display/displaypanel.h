@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace velkari {
@@ -66,6 +67,12 @@ public:
     void SetArtist(const std::string& text) override { m_ticker.SetArtist(text); }
     void SetSong(const std::string& text) override { m_ticker.SetSong(text); }
     void ClearTicker() override { m_ticker.ClearTicker(); }
+    // The ticker's and the message area's texts in `ink`, or in their own colours.
+    void setInk(std::optional<QRgb> ink)
+    {
+        m_ticker.setInk(ink.value_or(HeadlineTicker::kInk));
+        m_messages.setInk(ink.value_or(PanelMessageQueue::kInk));
+    }
 
     // repeat 0 shows the message for ever; category is a bit mask for withdrawal.
     // A message the queue has no room for is dropped.

@@ -12,7 +12,6 @@ namespace velkari {
 
 namespace {
 
-constexpr QRgb kTickerColour = 0xff111111;
 const QRect kRegion = skin::kTickerRegion.toQRect();
 
 // Horizontal offset of a row for e milliseconds before (slide-in) or after
@@ -104,13 +103,24 @@ void HeadlineTicker::show(Item item)
     if (!text.isEmpty()) {
         QPainter painter(&m_buffer);
         painter.setFont(m_font);
-        painter.setPen(QColor::fromRgb(kTickerColour));
+        painter.setPen(QColor::fromRgb(m_ink));
         // A text longer than the ticker ends in an ellipsis, not in half a letter.
         const QString shown =
             QFontMetrics(m_font).elidedText(text, Qt::ElideRight, m_buffer.width());
         painter.drawText(m_buffer.rect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, shown);
     }
     copyPixels(m_face->backBuffer(), kRegion.topLeft(), m_buffer, m_buffer.rect());
+}
+
+void HeadlineTicker::setInk(QRgb ink)
+{
+    if (ink == m_ink)
+        return;
+    m_ink = ink;
+    if (m_face && m_current != None && (m_phase == Shown || m_phase == Showing)) {
+        show(m_current);
+        m_face->FlushRect(kRegion, false);
+    }
 }
 
 void HeadlineTicker::startIfIdle()

@@ -40,6 +40,8 @@ public:
     static constexpr int kRows = 14;
     static constexpr int kWidth = 256;
     static constexpr int kHoldSeconds = 6;
+    // The texts' colour on the glass.
+    static constexpr QRgb kInk = 0xff111111;
 
     HeadlineTicker(const Clock& clock, const PanelSource& source);
     // The readouts to follow from now on; the source outlives this object.
@@ -53,6 +55,8 @@ public:
     void SetArtist(const std::string& text);
     void SetSong(const std::string& text);
     void ClearTicker();
+    // The texts' colour from now on; a text that stands on the glass is drawn anew.
+    void setInk(QRgb ink);
 
     // One 50 ms step of the animation.
     void step();
@@ -81,6 +85,7 @@ private:
     FaceSurface* m_face = nullptr;
     QFont m_font;
     QImage m_buffer;
+    QRgb m_ink = kInk;
 
     QString m_album, m_headline, m_artist, m_song;
     Item m_current = None;

@@ -12,7 +12,6 @@ namespace velkari {
 
 namespace {
 
-constexpr QRgb kMessageColour = 0xff001111;
 constexpr int kMaxCandidate = 55;
 constexpr int64_t kEnterMs = 400;
 constexpr int64_t kLeaveMs = 500;
@@ -120,6 +119,20 @@ const PanelMessage* PanelMessageQueue::currentMessage() const
     return nullptr;
 }
 
+void PanelMessageQueue::setInk(QRgb ink)
+{
+    if (ink == m_ink)
+        return;
+    m_ink = ink;
+    m_pageId = -1;
+    const PanelMessage* shown = currentMessage();
+    if (m_face && shown != nullptr && shown->state == PanelMessage::Holding) {
+        drawPage(*shown, 0);
+        copyPixels(m_face->backBuffer(), kRegion.topLeft(), m_buffer, m_buffer.rect());
+        m_face->FlushRect(kRegion, false);
+    }
+}
+
 void PanelMessageQueue::start(PanelMessage& message)
 {
     ++message.timesShown;
@@ -137,7 +150,7 @@ void PanelMessageQueue::drawPage(const PanelMessage& message, int offset)
         m_page.fill(m_background);
         QPainter painter(&m_page);
         painter.setFont(m_font);
-        painter.setPen(QColor::fromRgb(kMessageColour));
+        painter.setPen(QColor::fromRgb(m_ink));
         for (int k = 0; k < kLinesPerPage && message.firstLine + k < message.lines.size(); ++k)
             painter.drawText(QRect(0, kLineHeight * k, kWidth, kHeight),
                              Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,

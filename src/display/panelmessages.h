@@ -54,6 +54,8 @@ public:
     static constexpr int kHeight = 36;
     static constexpr int kLineHeight = 12;
     static constexpr int kLinesPerPage = 3;
+    // The texts' colour on the glass.
+    static constexpr QRgb kInk = 0xff001111;
 
     PanelMessageQueue(const Clock& clock, const QFont& font);
 
@@ -64,6 +66,8 @@ public:
     // Lines end at line feeds and where they grow wider than the area.
     bool AddPanelMessage(const std::string& text, int repeat, int category);
     void RemovePanelMessages(int mask);
+    // The texts' colour from now on; a page that stands on the glass is drawn anew.
+    void setInk(QRgb ink);
 
     // One 50 ms step.
     void step();
@@ -87,6 +91,7 @@ private:
     QFont m_font;
     FaceSurface* m_face = nullptr;
     QRgb m_background = 0xffffffff;
+    QRgb m_ink = kInk;
     QImage m_buffer;
     QImage m_page; // the current page's text, rendered once per page
     int m_pageId = -1;

@@ -460,6 +460,13 @@ void playerdialog::updateFocusMark(const QRect& faceRect)
     m_focusMark = faceRect;
 }
 
+void playerdialog::SetHighContrast(bool on)
+{
+    m_face.setHighContrast(on);
+    if (!m_focusMark.isEmpty())
+        update(m_face.scale().toWindow(m_focusMark.adjusted(-2, -2, 2, 2)));
+}
+
 void playerdialog::drawFocusMark(QPainter& p) const
 {
     if (m_focusMark.isEmpty())

@@ -168,6 +168,9 @@ public:
     // The face rectangle the keyboard's focus mark surrounds; empty when no
     // control of the face has the keyboard.
     QRect focusMark() const { return m_focusMark; }
+    // The focus mark in the skin's most contrasting colours (the display's texts
+    // are the display panel's).
+    void SetHighContrast(bool on);
     // Radio-checks the rate item of `rating` (0-10); any other value clears them.
     void CheckRatingMenu(int rating) override;
     // The rate menu marks the current track's user rating.

@@ -40,6 +40,8 @@ void PlayerToolWindows::RunOptions()
     playerdialog& window = m_parts.window;
     PreferencePorts ports{m_parts.prompts, m_parts.connection, &m_parts.sender,
                           [&window] { window.SyncStayOnTop(); }};
+    ports.highContrast = m_highContrast && m_highContrast();
+    ports.setHighContrast = m_chooseHighContrast;
     velkari::RunOptions(m_parts.settings, ports, m_parts.dialogColour, &window);
 }
 

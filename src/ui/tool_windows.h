@@ -6,6 +6,7 @@
 #include "ui/ports.h"
 
 #include <QColor>
+#include <functional>
 #include <string>
 
 namespace velkari {
@@ -42,6 +43,12 @@ public:
     };
 
     explicit PlayerToolWindows(Parts parts) : m_parts(parts) {}
+    // The options' high-contrast choice: where it is read and where a new one goes.
+    void setHighContrast(std::function<bool()> current, std::function<void(bool)> choose)
+    {
+        m_highContrast = std::move(current);
+        m_chooseHighContrast = std::move(choose);
+    }
 
     void ShowPlaylistWindow() override;
     void RunEqualizerWindow() override;
@@ -52,6 +59,8 @@ public:
 
 private:
     Parts m_parts;
+    std::function<bool()> m_highContrast;
+    std::function<void(bool)> m_chooseHighContrast;
 };
 
 } // namespace velkari

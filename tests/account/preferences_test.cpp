@@ -126,5 +126,26 @@ TEST_F(PreferencesTest, ChecksAndRatingModeAreStoredAndStayOnTopIsAppliedWhenCha
     EXPECT_EQ(settings.ratingMode, 2);
 }
 
+TEST_F(PreferencesTest, AChangedHighContrastChoiceGoesToItsSetterAndAnUnchangedOneDoesNot)
+{
+    std::vector<bool> chosen;
+    ports.setHighContrast = [&](bool on) { chosen.push_back(on); };
+    PreferenceChoices c = PreferencesFromSettings(settings);
+    c.highContrast = false;
+    apply(c);
+    EXPECT_TRUE(chosen.empty());
+    c.highContrast = true;
+    apply(c);
+    EXPECT_EQ(chosen, std::vector<bool>{true});
+    ports.highContrast = true;
+    apply(c);
+    EXPECT_EQ(chosen.size(), 1u);
+    // Without a setter the choice is not offered and nothing happens.
+    ports.setHighContrast = nullptr;
+    c.highContrast = false;
+    apply(c);
+    EXPECT_EQ(chosen.size(), 1u);
+}
+
 } // namespace
 } // namespace velkari

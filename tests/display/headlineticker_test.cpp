@@ -267,5 +267,25 @@ TEST_F(TickerTest, ClearTickerLeavesAnEmptyTicker)
     EXPECT_EQ(ticker.current(), Item::Song);
 }
 
+// High contrast: a new ink redraws the text that stands on the glass at once.
+TEST_F(TickerTest, ANewInkRedrawsTheStandingText)
+{
+    auto inked = [&](QRgb ink) {
+        int n = 0;
+        for (int y = kTicker.top(); y <= kTicker.bottom(); ++y)
+            for (int x = kTicker.left(); x <= kTicker.right(); ++x)
+                n += face.backBuffer().pixel(x, y) == ink;
+        return n;
+    };
+    ticker.SetArtist("Anna");
+    ASSERT_TRUE(tickUntil([&] { return ticker.phase() == Phase::Showing; }));
+    const QRgb blue = qRgb(0, 0, 255);
+    EXPECT_GT(inked(HeadlineTicker::kInk), 0);
+    EXPECT_EQ(inked(blue), 0);
+    ticker.setInk(blue);
+    EXPECT_GT(inked(blue), 0);
+    EXPECT_EQ(inked(HeadlineTicker::kInk), 0);
+}
+
 } // namespace
 } // namespace velkari

@@ -278,5 +278,26 @@ INSTANTIATE_TEST_SUITE_P(
                       BreakCase{"SpacesOnly", std::string(100, ' '), true, -1}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// High contrast: a new ink redraws the page that holds on the glass at once.
+TEST_F(MessageTest, ANewInkRedrawsTheHoldingPage)
+{
+    auto inked = [&](QRgb ink) {
+        const QImage area = face.backBuffer().copy(kArea);
+        int n = 0;
+        for (int y = 0; y < area.height(); ++y)
+            for (int x = 0; x < area.width(); ++x)
+                n += area.pixel(x, y) == ink;
+        return n;
+    };
+    messages.AddPanelMessage("Hello there", 0, 0);
+    ASSERT_TRUE(tickUntil([&] { return current().state == State::Holding; }));
+    const QRgb black = qRgb(0, 0, 0);
+    EXPECT_EQ(inked(black), 0);
+    messages.setInk(black);
+    EXPECT_GT(inked(black), 0);
+    messages.setInk(PanelMessageQueue::kInk);
+    EXPECT_EQ(inked(black), 0);
+}
+
 } // namespace
 } // namespace velkari

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace velkari::test {
 namespace {
@@ -123,6 +124,44 @@ TEST(KeyboardTour, TheMarkRingsTheFocusedControlUntilTheMouseIsUsed)
     // High contrast rings it in the skin's lightest colour.
     w.window->face().setHighContrast(true);
     EXPECT_EQ(face.focusInnerColour(), face.lightest());
+}
+
+// On the real face, every stop of the tour wears the mark, in both contrasts; with
+// VELKARI_TEST_SCREENSHOTS set each is kept as a picture for a person to look at.
+TEST(KeyboardTour, EveryStopWearsTheMarkOnTheRealFace)
+{
+    const QImage skin = QImage(QStringLiteral(VELKARI_SOURCE_DIR "/resources/skin/skin.bmp"))
+                            .convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(skin.isNull());
+    const char* keep = std::getenv("VELKARI_TEST_SCREENSHOTS");
+    for (bool high : {false, true}) {
+        WindowWorld w{[](WindowWorld&) {}, skin};
+        w.window->EnterLocalState();
+        w.window->SetHighContrast(high);
+        activate(w);
+        w.window->control(MenuButton)->setFocus(Qt::OtherFocusReason);
+        const SkinFace& face = w.window->face();
+        std::set<std::string> seen;
+        for (int step = 0; step < 40; ++step) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            const std::string name = focusedName();
+            if (!seen.insert(name).second)
+                break;
+            const QRect mark = w.window->focusMark();
+            ASSERT_FALSE(mark.isEmpty()) << name;
+            const QImage shown = w.window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            // The face's own pixels around the control are the rings' now.
+            EXPECT_EQ(shown.pixelColor(mark.left() - 1, mark.center().y()), face.focusInnerColour())
+                << name;
+            EXPECT_EQ(shown.pixelColor(mark.center().x(), mark.top() - 2), face.focusOuterColour())
+                << name;
+            if (keep)
+                shown.save(QStringLiteral("%1/focus-%2-%3.png")
+                               .arg(QString::fromLocal8Bit(keep), high ? "high" : "normal")
+                               .arg(step, 2, 10, QLatin1Char('0')));
+        }
+        EXPECT_GE(seen.size(), 25u);
+    }
 }
 
 struct PressCase
