@@ -196,14 +196,17 @@ CPlaylistDialog::CPlaylistDialog(PlaylistEditor& editor, const QColor& dialogCol
     m_list->verticalScrollBar()->setStyleSheet(slimScrollBar(m_colour));
     m_list->setUniformItemSizes(true);
     {
-        // A play triangle in the window's own colour, the size of the list's text.
+        // A play triangle lit like the LCD glass (the list's selection colour), the
+        // size of the list's text, drawn at the screen's density.
         const int side = m_list->fontMetrics().height() - 4;
-        QPixmap mark(side, side);
+        const qreal ratio = devicePixelRatioF();
+        QPixmap mark(QSize(side, side) * ratio);
+        mark.setDevicePixelRatio(ratio);
         mark.fill(Qt::transparent);
         QPainter p(&mark);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(m_colour.darker(150));
+        p.setBrush(m_list->palette().color(QPalette::Highlight));
         const QPointF corners[] = {{1, 0}, {double(side) - 1, side / 2.0}, {1, double(side)}};
         p.drawPolygon(corners, 3);
         p.end();

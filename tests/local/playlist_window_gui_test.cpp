@@ -8,6 +8,8 @@
 #include "support/recordingdecoder.h"
 #include "support/recordingdisplay.h"
 #include "support/recordingprompts.h"
+#include "support/referencepicture.h"
+#include "support/scopedplayerlook.h"
 #include "support/tempdir.h"
 
 #include <QListWidget>
@@ -152,6 +154,20 @@ TEST_F(PlaylistWindowTest, RowsShowTheTagsAndTheEntryThatPlaysIsMarked)
     EXPECT_EQ(marked(), std::vector<int>{2});
     EXPECT_EQ(rows(w), expected); // the mark leaves the texts alone
     w.grab().save(QStringLiteral(VELKARI_BINARY_DIR "/playlist_playing.png"));
+}
+
+// The playlist in the player's look with the entry that plays marked, at the
+// screen's scale (1x, and 2x where the test runs with QT_SCALE_FACTOR=2).
+TEST_F(PlaylistWindowTest, TheMarkedEntryLooksAsItsReference)
+{
+    const test::ScopedPlayerLook look;
+    load("/music/Blue Hours.mp3\n/music/Late Tram.mp3\n/music/Sea Fog.mp3\n/music/Dial Up.mp3\n");
+    CPlaylistDialog& w = shown();
+    playlist.setCurrent(1);
+    clickRow(w, 2);
+    QApplication::processEvents();
+    EXPECT_TRUE(
+        test::LooksLikeReference(w.grab().toImage(), test::ReferenceName("playlist-marked")));
 }
 
 TEST_F(PlaylistWindowTest, ShowsTheListAndEnablesButtonsByTheSelection)

@@ -2,7 +2,7 @@
 // toolkit's white or light grey surfaces, and buttons and menus answer the pointer
 // as the face's keys and glass labels do.
 
-#include "support/qtapp.h"
+#include "support/scopedplayerlook.h"
 #include "ui/message_dialog.h"
 #include "ui/player_style.h"
 
@@ -12,7 +12,6 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QScrollBar>
-#include <QStyleFactory>
 #include <gtest/gtest.h>
 
 namespace velkari {
@@ -23,23 +22,7 @@ const PlayerLook kLook;
 class PlayerStyleTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        QApplication& app = test::qtApp();
-        m_styleName = app.style()->name();
-        m_palette = QApplication::palette();
-        InstallPlayerLook(app, kLook);
-    }
-    void TearDown() override
-    {
-        QApplication::setStyle(QStyleFactory::create(m_styleName));
-        QApplication::setPalette(m_palette);
-        QApplication::setAttribute(Qt::AA_DontUseNativeDialogs, false);
-    }
-
-private:
-    QString m_styleName;
-    QPalette m_palette;
+    test::ScopedPlayerLook look{kLook};
 };
 
 // The share of a picture's pixels in the toolkit's stock surface colours.
