@@ -1,6 +1,7 @@
 #include "local/playlist.h"
 #include "platform/translation.h"
 
+#include "platform/filenametext.h"
 #include "platform/keystore.h"
 #include "platform/prompts.h"
 #include "settings/settingsrecord.h"
@@ -269,8 +270,8 @@ std::string Playlist::displayText(int index) const
     if (cut == std::string::npos)
         cut = e->rfind('/');
     if (cut != std::string::npos && cut + 1 < e->size())
-        return text + e->substr(cut + 1);
-    return text + *e;
+        return text + FileNameText(e->substr(cut + 1));
+    return text + FileNameText(*e);
 }
 
 std::vector<std::string> Playlist::displayLines() const

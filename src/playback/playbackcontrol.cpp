@@ -1,6 +1,7 @@
 #include "playback/playbackcontrol.h"
 #include "platform/translation.h"
 
+#include "platform/filenametext.h"
 #include "platform/prompts.h"
 #include "playback/networkinput.h"
 #include "settings/settingsrecord.h"
@@ -18,8 +19,8 @@ std::string SongTitleFromInputName(const std::string& name)
     if (cut == std::string::npos)
         cut = name.rfind('/');
     if (cut != std::string::npos && cut + 1 < name.size())
-        return name.substr(cut + 1);
-    return name;
+        return FileNameText(name.substr(cut + 1));
+    return FileNameText(name);
 }
 
 PlaybackControl::PlaybackControl(ConnectionState& connection, SettingsRecord& settings,

@@ -31,7 +31,8 @@ struct SettingsRecord;
 inline constexpr std::string_view kServiceStreamMarker = "raved.cgi?";
 
 // The readout title for an input: the part after the last backslash or slash, the
-// whole name when it ends in one, the empty string for a service stream.
+// whole name when it ends in one, the empty string for a service stream; as UTF-8
+// even when the file's name is not (FileNameText).
 std::string SongTitleFromInputName(const std::string& name);
 // Addresses the service may hand us to play: network streams (or nothing), never
 // a path on this machine.

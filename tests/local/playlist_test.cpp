@@ -282,6 +282,13 @@ TEST_F(PlaylistTest, DisplayTextShowsTheNameWithoutFolders)
               (Lines{"1. song.mp3", "2. b.mp3", "3. ", "4. live", "5. folder/", "6. plain.mp3"}));
 }
 
+TEST_F(PlaylistTest, ANameThatIsNotUtf8ShowsDecodedAndKeepsItsBytes)
+{
+    list.addFiles({"/music/caf\xe9.mp3"});
+    EXPECT_EQ(list.displayText(0), "1. caf\xc3\xa9.mp3");
+    EXPECT_EQ(list.entries(), (Lines{"/music/caf\xe9.mp3"})) << "what opens the file";
+}
+
 TEST_F(PlaylistTest, AddSkipsEmptyAndKnownPaths)
 {
     EXPECT_EQ(list.addFiles({"/a.mp3", "", "/a.mp3", "/A.mp3"}), 2);

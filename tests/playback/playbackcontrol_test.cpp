@@ -623,6 +623,7 @@ TEST_F(PlaybackControlTest, SongTitleFromTheInputName)
         {"http://host/dir/", "http://host/dir/"},
         {"http://srv/raved.cgi?track=5", ""},
         {"plain.mp3", "plain.mp3"},
+        {"/home/u/Music/caf\xe9.mp3", "caf\xc3\xa9.mp3"}, // a Latin-1 name, shown as such
     };
     for (const auto& [name, title] : cases) {
         SCOPED_TRACE(name);
