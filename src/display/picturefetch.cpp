@@ -4,6 +4,7 @@
 #include "platform/prompts.h"
 
 #include <QImage>
+#include <QLoggingCategory>
 #include <QObject>
 #include <algorithm>
 #include <cerrno>
@@ -17,6 +18,8 @@
 namespace velkari {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcPicture, "velkari.picture", QtWarningMsg)
 
 // Stands in for the system-wide semaphore around picture decoding: the program runs
 // once per user, so one lock per process is enough.
@@ -86,10 +89,45 @@ PictureReply download(const std::string& url, const std::atomic<bool>& stopping)
     lib->easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, checkStop);
     lib->easy_setopt(curl, CURLOPT_XFERINFODATA, &context);
     const CURLcode rc = lib->easy_perform(curl);
-    if (!result.opened && rc != CURLE_OK)
+    if (!result.opened && rc != CURLE_OK) {
         result.responseText = error[0] ? error : lib->easy_strerror(rc);
+        result.failure = rc;
+    }
     lib->easy_cleanup(curl);
     return result;
+}
+
+// What the listener is told: why, in a sentence of ours; the library's own words
+// go to the log.
+std::string failureText(const PictureReply& answer)
+{
+    const char* why = "the network failed on the way";
+    switch (answer.failure) {
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT:
+        why = "its address is not a web address";
+        break;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        why = "the server's name is not known";
+        break;
+    case CURLE_COULDNT_CONNECT:
+        why = "the server does not answer";
+        break;
+    case CURLE_OPERATION_TIMEDOUT:
+        why = "the server took too long to answer";
+        break;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+        why = "no secure connection could be made to the server";
+        break;
+    case CURLE_TOO_MANY_REDIRECTS:
+        why = "the server sent it on from address to address";
+        break;
+    default:
+        break;
+    }
+    return std::string("A picture could not be downloaded: ") + why + ".";
 }
 
 bool writeTemporaryFile(const std::string& path, const uint8_t* data, size_t size)
@@ -199,7 +237,10 @@ void PictureFetcher::run(const ImageFetchRequest& request, uint64_t ticket)
     if (m_stopping)
         return;
     if (!answer.opened) {
-        showAlerts({{"", answer.responseText}});
+        qCWarning(lcPicture).noquote()
+            << "picture" << QString::fromStdString(request.url)
+            << "not downloaded:" << QString::fromStdString(answer.responseText);
+        showAlerts({{"", failureText(answer)}});
         return;
     }
     std::vector<PictureAlert> alerts;

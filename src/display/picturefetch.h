@@ -54,6 +54,7 @@ struct PictureReply
 {
     bool opened = false;       // the server answered (any status)
     std::string responseText;  // status line, or the transfer's error text
+    int failure = 0;           // the transfer's error code when it was not opened
     std::vector<uint8_t> data; // at most kPictureReadBytes
 
     void headerLine(std::string_view line);

@@ -155,19 +155,27 @@ TEST_F(PictureFetchTest, LargePictureIsDecodedFromItsFirstBytesOnly)
     EXPECT_NE(whole.snapshot().copy(0, 132, 200, 8), cutWhole.snapshot().copy(0, 132, 200, 8));
 }
 
-TEST_F(PictureFetchTest, AddressThatCannotBeOpenedShowsTheResponseTextAndSetsNoFlag)
+TEST_F(PictureFetchTest, AddressThatCannotBeOpenedSaysWhyAndSetsNoFlag)
 {
     // A port that was just free: nobody listens there.
     const std::string closed = m_server.url("/x.jpg");
     m_server.stop();
 
-    for (const std::string& url :
-         {closed, std::string("file:///etc/hostname"), std::string("ftp://127.0.0.1/x.jpg")}) {
+    const std::pair<std::string, const char*> cases[] = {
+        {closed, "the server does not answer."},
+        {"file:///etc/hostname", "its address is not a web address."},
+        {"ftp://127.0.0.1/x.jpg", "its address is not a web address."},
+    };
+    for (const auto& [url, why] : cases) {
         m_prompts.messageBoxes.clear();
         fetch(url);
         ASSERT_TRUE(test::processEventsUntil([&] { return !m_prompts.messageBoxes.empty(); }))
             << url;
-        EXPECT_FALSE(m_prompts.messageBoxes.front().empty()) << url;
+        // In the player's words, not the network library's.
+        const std::string& said = m_prompts.messageBoxes.front();
+        EXPECT_EQ(said.rfind("A picture could not be downloaded: ", 0), 0u) << said;
+        EXPECT_EQ(said.find("libcurl"), std::string::npos) << said;
+        EXPECT_EQ(said, std::string("A picture could not be downloaded: ") + why);
         EXPECT_EQ(m_ready.load(), 0) << url;
         EXPECT_EQ(m_failed.load(), 0) << url;
     }
