@@ -1,5 +1,5 @@
 #pragma once
-// The tag reader, a module of its own (lib/velkari/velkari-id3v2.so beside the
+// The tag reader, a module of its own (lib/velkari/modules/velkari-id3v2.so beside the
 // program's folder) so that TagLib is opened the first time a tag is read: a player
 // that reads none never has it in memory. It reads an MPEG file's ID3 version 2 tag
 // and every other format's own tags (Vorbis comments, MP4 atoms, RIFF and AIFF

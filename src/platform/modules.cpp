@@ -13,7 +13,7 @@ std::string ModulePath(const char* fileName)
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec)
         return {};
-    return (self.parent_path().parent_path() / "lib" / "velkari" / fileName).string();
+    return (self.parent_path().parent_path() / "lib" / "velkari" / "modules" / fileName).string();
 }
 
 void* ModuleSymbol(const char* fileName, const char* symbol)

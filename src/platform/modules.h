@@ -1,7 +1,8 @@
 #pragma once
 // Modules of our own that the program opens when it first needs them: they live in
-// lib/velkari beside the folder of the running program (/usr/bin -> /usr/lib/velkari;
-// in the build tree every program's folder is one below the top).
+// lib/velkari/modules beside the folder of the running program (/usr/bin ->
+// /usr/lib/velkari/modules; in the build tree every program's folder is one below
+// the top).
 
 #include <string>
 

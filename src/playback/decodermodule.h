@@ -1,7 +1,7 @@
 #pragma once
 // The contract of a decoder module: one library's decoder (libFLAC, libvorbisfile,
 // libopusfile, libavformat with libavcodec, libsndfile) in a module of its own
-// (lib/velkari/velkari-decode-NAME.so beside the program's folder), opened the first
+// (lib/velkari/modules/velkari-decode-NAME.so beside the program's folder), opened the first
 // time a file of its format plays, so a player that plays none never maps it.
 //
 // Every call of one decoder comes from one thread; different decoders may be used
