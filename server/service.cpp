@@ -895,14 +895,22 @@ void Service::sendStationList(Session& s)
     std::vector<StationEntry> entries;
     for (const LibraryStation& st : m_library->stations)
         entries.push_back({st.code, wireText(st.name)});
-    std::size_t fitted = 0;
-    send(s, stationList(entries, &fitted));
-    // The rest stay reachable by code: a login or a tune gets their information.
-    if (fitted < entries.size())
-        log(s, "station list holds " + std::to_string(fitted) + " of " +
-                   std::to_string(entries.size()) + " stations; " +
-                   std::to_string(entries.size() - fitted) +
-                   " left out (too many for one datagram)");
+    // One datagram holds about 280 stations: a longer list goes in as many as it
+    // takes, each a list of its own that the player adds to what it knows. The
+    // presets are filled from the first one, which starts as the library does.
+    std::span<const StationEntry> left(entries);
+    int lists = 0;
+    do {
+        std::size_t fitted = 0;
+        send(s, stationList(left, &fitted));
+        ++lists;
+        if (fitted == 0)
+            break;
+        left = left.subspan(fitted);
+    } while (!left.empty());
+    if (lists > 1)
+        log(s, "station list of " + std::to_string(entries.size()) + " stations in " +
+                   std::to_string(lists) + " datagrams");
 }
 
 void Service::sendStations(Session& s)

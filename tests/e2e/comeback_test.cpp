@@ -9,6 +9,7 @@
 
 #include <QStandardPaths>
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -266,6 +267,57 @@ TEST_F(ComeBack, TheListenerIsHeardAgainAfterALateStartARestartAndACrash)
     }
     recorder.stop();
     EXPECT_TRUE(m_player->running()) << "the player ended";
+}
+
+// The longest run of near silence, in seconds, between the first and the last
+// sound of a recording, measured in windows of 10 ms.
+double longestHole(const Recording& r)
+{
+    const size_t n = static_cast<size_t>(r.rate / 100);
+    std::vector<bool> loud;
+    for (size_t start = 0; start + n <= r.samples.size(); start += n) {
+        double sum = 0;
+        for (size_t i = 0; i < n; ++i)
+            sum += double(r.samples[start + i]) * r.samples[start + i];
+        loud.push_back(std::sqrt(sum / double(n)) / 32768.0 >= 0.01);
+    }
+    const auto first = std::find(loud.begin(), loud.end(), true);
+    const auto last = std::find(loud.rbegin(), loud.rend(), true).base();
+    size_t longest = 0, run = 0;
+    for (auto it = first; it < last; ++it) {
+        run = *it ? 0 : run + 1;
+        longest = std::max(longest, run);
+    }
+    return double(longest) / 100.0;
+}
+
+TEST_F(ComeBack, ServiceTrackChangesLeaveNoHoleAtTheSink)
+{
+    ASSERT_NO_FATAL_FAILURE(makeLibrary());
+    ASSERT_NO_FATAL_FAILURE(startServer());
+    ASSERT_NO_FATAL_FAILURE(startPlayerAndRegister());
+    m_recording = m_dir.file("sink.raw");
+    // Recorded once the first track sounds: from then on every change is a join
+    // of two service tracks.
+    ASSERT_TRUE(waitUntil([&] { return occurrences(m_server->log(), " chose track ") >= 1; }, 30s));
+    std::this_thread::sleep_for(1s);
+    Child recorder("parec",
+                   {"-d", "null.monitor", "--format=s16le", "--channels=1",
+                    QStringLiteral("--rate=%1").arg(kRecordRate), "--latency-msec=20",
+                    QString::fromStdString(m_recording)},
+                   QProcessEnvironment::systemEnvironment(), m_dir.file("parec.log"));
+    ASSERT_TRUE(recorder.started());
+    const size_t chosenBefore = occurrences(m_server->log(), " chose track ");
+    std::this_thread::sleep_for(std::chrono::seconds(6 * kTrackSeconds));
+    recorder.stop();
+    const size_t changes = occurrences(m_server->log(), " chose track ") - chosenBefore;
+    const Recording heard = readRecording(m_recording, kRecordRate);
+    const double hole = longestHole(heard);
+    std::fprintf(stderr, "service track changes: %zu in %d s, the longest hole %.2f s\n", changes,
+                 6 * kTrackSeconds, hole);
+    EXPECT_GE(changes, 4u);
+    // Far above the goal, far below the two seconds a stream restart costs.
+    EXPECT_LT(hole, 1.0);
 }
 
 } // namespace

@@ -1151,6 +1151,53 @@ TEST_F(ServiceTest, ShutdownTellsListeningPlayersWhetherToComeBack)
     EXPECT_TRUE(idle.messages().empty());
 }
 
+TEST_F(ServiceTest, EveryStationOfALargeLibraryIsListed)
+{
+    for (int count : {1000, 5000}) {
+        SCOPED_TRACE(count);
+        auto lib = makeLibrary(false);
+        for (int i = 0; i < count - 1; ++i) {
+            std::string code = std::to_string(i);
+            code.insert(0, 4 - code.size(), '0');
+            lib->stations.push_back(
+                {code, "Station number " + std::to_string(i) + " of many", "", 0, {1}});
+        }
+        service->setLibrary(lib);
+        Player& p =
+            newListener(static_cast<uint16_t>(6000 + count / 1000), "many" + std::to_string(count));
+        p.send(ClientType::Ready);
+        p.messages();
+        // A fresh login, and every list it brings.
+        Player again(*service, transport, static_cast<uint16_t>(7000 + count / 1000));
+        again.login();
+        again.messages();
+        again.existing("many" + std::to_string(count), "pw");
+        std::set<std::string> codes;
+        int lists = 0;
+        for (const auto& m : again.messages()) {
+            if (m.type != t(T::StationList))
+                continue;
+            ++lists;
+            ASSERT_LE(m.payload.size() + 5, std::size_t(8192 + 5));
+            ByteReader in(m.payload);
+            const int16_t n = in.i16();
+            for (int16_t i = 0; i < n; ++i) {
+                std::string code(4, '\0');
+                for (char& c : code)
+                    c = static_cast<char>(in.u8());
+                codes.insert(code);
+                while (in.u8() != 0) {
+                }
+            }
+            EXPECT_FALSE(in.failed());
+        }
+        EXPECT_EQ(codes.size(), static_cast<std::size_t>(count));
+        EXPECT_TRUE(codes.count("axis"));
+        EXPECT_TRUE(codes.count("0000") && codes.count(count == 1000 ? "0998" : "4998"));
+        EXPECT_GT(lists, count / 300);
+    }
+}
+
 TEST(FormText, AllowsWhatThePlayersFormsAllow)
 {
     EXPECT_TRUE(allowedFormText("Ann Lee, 2nd (the best)! $=+*'\"@_?-.\n"));
