@@ -252,13 +252,13 @@ QIcon loadIcon()
 
 } // namespace
 
-KeyDecision FilterKey(int qtKey, bool control, bool listening)
+KeyDecision FilterKey(int qtKey, bool control)
 {
     switch (qtKey) {
     case Qt::Key_C:
-        return {true, control && !listening ? KeyCommand::Connect : KeyCommand::None};
+        return {true, control ? KeyCommand::Connect : KeyCommand::None};
     case Qt::Key_D:
-        return {true, control && listening ? KeyCommand::Disconnect : KeyCommand::None};
+        return {true, control ? KeyCommand::Disconnect : KeyCommand::None};
     case Qt::Key_L:
         return {true, KeyCommand::OpenUrl};
     case Qt::Key_O:
@@ -779,8 +779,7 @@ void playerdialog::showEvent(QShowEvent* e)
 
 void playerdialog::keyPressEvent(QKeyEvent* e)
 {
-    const KeyDecision d =
-        FilterKey(e->key(), (e->modifiers() & Qt::ControlModifier) != 0, listening());
+    const KeyDecision d = FilterKey(e->key(), (e->modifiers() & Qt::ControlModifier) != 0);
     if (d.consumed) {
         e->accept();
         // Held down, the arrows keep seeking; the other keys act once.
@@ -806,11 +805,16 @@ void playerdialog::runKeyCommand(KeyCommand c)
     switch (c) {
     case KeyCommand::None:
         return;
+    // The keys do what their menu items do, when the items do: the connection
+    // says which of the two it takes at each moment (connecting, waiting to
+    // try again, listening).
     case KeyCommand::Connect:
-        OnCommand(CmdConnect);
+        if (menuAction(CmdConnect)->isEnabled())
+            OnCommand(CmdConnect);
         return;
     case KeyCommand::Disconnect:
-        OnCommand(CmdDisconnect);
+        if (menuAction(CmdDisconnect)->isEnabled())
+            OnCommand(CmdDisconnect);
         return;
     case KeyCommand::OpenUrl:
         OnCommand(CmdOpenUrl);

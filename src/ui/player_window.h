@@ -77,9 +77,9 @@ struct KeyDecision
     KeyCommand command = KeyCommand::None;
     bool operator==(const KeyDecision&) const = default;
 };
-// C, D, L, O, Q and S never reach a control; C and D need Control (and act only
-// out of or in the service), Q needs Control, L, O and S act with or without it.
-KeyDecision FilterKey(int qtKey, bool control, bool listening);
+// C, D, L, O, Q and S never reach a control; C, D and Q need Control (C and D then
+// act when their menu items are enabled), L, O and S act with or without it.
+KeyDecision FilterKey(int qtKey, bool control);
 
 // Screens of 256 colours or fewer get one warning; the program goes on.
 void CheckColourDepth(int bitsPerPixel, Prompts& prompts);

@@ -351,31 +351,28 @@ TEST(Keys, TableOfThePreFilter)
     {
         int key;
         bool control;
-        bool listening;
         KeyDecision decision;
     };
     const Case cases[] = {
-        {Qt::Key_C, true, false, {true, KeyCommand::Connect}},
-        {Qt::Key_C, true, true, {true, KeyCommand::None}},
-        {Qt::Key_C, false, false, {true, KeyCommand::None}},
-        {Qt::Key_D, true, true, {true, KeyCommand::Disconnect}},
-        {Qt::Key_D, true, false, {true, KeyCommand::None}},
-        {Qt::Key_D, false, true, {true, KeyCommand::None}},
-        {Qt::Key_L, false, false, {true, KeyCommand::OpenUrl}},
-        {Qt::Key_L, true, true, {true, KeyCommand::OpenUrl}},
-        {Qt::Key_O, false, false, {true, KeyCommand::OpenFile}},
-        {Qt::Key_O, true, false, {true, KeyCommand::OpenFile}},
-        {Qt::Key_Q, true, false, {true, KeyCommand::Exit}},
-        {Qt::Key_Q, false, false, {true, KeyCommand::None}},
-        {Qt::Key_S, false, true, {true, KeyCommand::Stations}},
-        {Qt::Key_Left, false, false, {true, KeyCommand::SeekBack}},
-        {Qt::Key_Right, false, false, {true, KeyCommand::SeekForward}},
-        {Qt::Key_Right, true, false, {true, KeyCommand::None}},
-        {Qt::Key_X, true, false, {false, KeyCommand::None}},
-        {Qt::Key_Escape, false, false, {false, KeyCommand::None}},
+        {Qt::Key_C, true, {true, KeyCommand::Connect}},
+        {Qt::Key_C, false, {true, KeyCommand::None}},
+        {Qt::Key_D, true, {true, KeyCommand::Disconnect}},
+        {Qt::Key_D, false, {true, KeyCommand::None}},
+        {Qt::Key_L, false, {true, KeyCommand::OpenUrl}},
+        {Qt::Key_L, true, {true, KeyCommand::OpenUrl}},
+        {Qt::Key_O, false, {true, KeyCommand::OpenFile}},
+        {Qt::Key_O, true, {true, KeyCommand::OpenFile}},
+        {Qt::Key_Q, true, {true, KeyCommand::Exit}},
+        {Qt::Key_Q, false, {true, KeyCommand::None}},
+        {Qt::Key_S, false, {true, KeyCommand::Stations}},
+        {Qt::Key_Left, false, {true, KeyCommand::SeekBack}},
+        {Qt::Key_Right, false, {true, KeyCommand::SeekForward}},
+        {Qt::Key_Right, true, {true, KeyCommand::None}},
+        {Qt::Key_X, true, {false, KeyCommand::None}},
+        {Qt::Key_Escape, false, {false, KeyCommand::None}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(FilterKey(c.key, c.control, c.listening), c.decision)
+        EXPECT_EQ(FilterKey(c.key, c.control), c.decision)
             << QKeySequence(c.key).toString().toStdString() << " control " << c.control;
 }
 
@@ -394,6 +391,30 @@ TEST(Keys, ReachTheCommandsThroughTheWindow)
                                         "ChooseMpegFile", "RunStationsWindow",
                                         "RefreshPresetButtons", "SyncPresetButtons", "Connect"}));
     EXPECT_TRUE(w.window->isVisible());
+}
+
+// Connecting (up to minutes with its pauses), waiting to try again and listening:
+// Control+C and Control+D do what the Connect and Disconnect items do in each.
+TEST(Keys, ControlCAndControlDFollowTheMenuItemsAsTheConnectionGoes)
+{
+    WindowWorld w;
+    const auto press = [&](int key) {
+        w.ports.calls.clear();
+        QTest::keyClick(w.window.get(), key, Qt::ControlModifier);
+        return w.ports.calls;
+    };
+    using Calls = std::vector<std::string>;
+    w.connection.playerMode = PlayerMode::ServiceConnecting;
+    w.window->EnterConnectedState(); // what connecting starts with
+    EXPECT_EQ(press(Qt::Key_D), Calls{"Disconnect"}) << "connecting";
+    EXPECT_EQ(press(Qt::Key_C), Calls{}) << "the Connect item is greyed while connecting";
+    w.window->EnterRetryWaitState();
+    EXPECT_EQ(press(Qt::Key_C), Calls{"Connect"}) << "waiting to try again";
+    EXPECT_EQ(press(Qt::Key_D), Calls{"Disconnect"}) << "waiting to try again";
+    w.connection.playerMode = PlayerMode::Idle;
+    w.window->EnterLocalState();
+    EXPECT_EQ(press(Qt::Key_D), Calls{});
+    EXPECT_EQ(press(Qt::Key_C), Calls{"Connect"});
 }
 
 TEST(Closing, CloseExitControlQAndTheWindowManagerEndTheWindow)
