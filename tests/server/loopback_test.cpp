@@ -20,6 +20,7 @@
 #include <httplib.h>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 
 namespace velkari::server {
@@ -315,7 +316,7 @@ TEST_F(Loopback, ALoginFloodFromOneAddressWritesABoundedLog)
     ASSERT_TRUE(welcome && welcome->as<CWelcomeMsg>());
 }
 
-TEST_F(Loopback, ALibraryTooLargeForOneStationListKeepsItsSessions)
+TEST_F(Loopback, ALibraryTooLargeForOneStationListIsListedInSeveral)
 {
     // 300 stations with long names: their list would take 11 kB.
     const auto lib = dir.path() / "lib";
@@ -346,9 +347,18 @@ TEST_F(Loopback, ALibraryTooLargeForOneStationListKeepsItsSessions)
     const std::size_t listed = list->as<CStationListMsg>()->entries.size();
     EXPECT_GT(listed, 150u);
     EXPECT_LT(listed, 301u);
+    // The rest come in a list of their own.
+    auto rest = player.waitFor(12);
+    ASSERT_TRUE(rest && rest->as<CStationListMsg>()) << "the rest of the stations never came";
+    EXPECT_EQ(listed + rest->as<CStationListMsg>()->entries.size(), 301u);
+    std::set<std::string> codes;
+    for (const auto* l : {list->as<CStationListMsg>(), rest->as<CStationListMsg>()})
+        for (const StationListEntry& e : l->entries)
+            codes.insert(e.code);
+    EXPECT_EQ(codes.size(), 301u);
     ASSERT_TRUE(player.waitFor(7));
 
-    // A station left out of the list is still served by its code.
+    // Tuned by its code like any other.
     player.send(CTuneStationMsg("s299", 0));
     auto info = player.waitFor(7);
     ASSERT_TRUE(info && info->as<CStationInfoMsg>());
@@ -356,8 +366,7 @@ TEST_F(Loopback, ALibraryTooLargeForOneStationListKeepsItsSessions)
     player.send(CReadyMsg());
     ASSERT_TRUE(player.waitFor(17)) << "the session did not hold";
     EXPECT_EQ(player.tooLong, 0);
-    EXPECT_TRUE(logged("station list holds " + std::to_string(listed) + " of 301 stations; " +
-                       std::to_string(301 - listed) + " left out"));
+    EXPECT_TRUE(logged("station list of 301 stations in 2 datagrams"));
 }
 
 TEST(LoopbackStart, AMissingLibraryIsAClearError)
