@@ -224,7 +224,12 @@ PlayerWindowPorts PlayerWorld::windowPorts()
     startup.prepareDrawer = [this] { m_drawer.Prepare(); };
     startup.initialiseLevelMeter = [this] { startLevelMeter(); };
     startup.initialiseDisplayPanel = [this] { m_display.InitDisplayPanel(m_window.face()); };
-    startup.runAccountStep = [this] { return m_accountLink.AccountCheck(); };
+    // Files given at start play at once: the first start's form may be put off for
+    // them, and the service is left for the user to connect to (Control+C).
+    startup.runAccountStep = [this] {
+        return m_accountLink.AccountCheck() || !m_app.options().open.empty();
+    };
+    startup.staysLocal = [this] { return !m_app.options().open.empty(); };
     startup.restorePlaylist = [this] { m_playlistTool.Restore(); };
     // What the command line names plays once the window runs, after the start-up
     // steps (which may have connected to the service).

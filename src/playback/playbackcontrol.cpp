@@ -146,7 +146,9 @@ bool PlaybackControl::PlayPlaylistEntry(int index, bool start)
     const std::optional<std::string> entry = m_ports.playlist.entry(index);
     if (!entry)
         return false;
-    if (listening())
+    // An entry started while the login is still under way would be replaced by the
+    // station as soon as it completes: it leaves the service as well.
+    if (listening() || (start && m_connection.inService()))
         m_ports.service.Disconnect();
     openInput(*entry);
     const bool mayPlay = m_ports.tags.ReadId3Tag(*entry);

@@ -618,7 +618,8 @@ bool playerdialog::OnInitDialog()
         return false;
     }
 
-    const bool connecting = m_ports.settings.autoconnect != 0;
+    const bool connecting = m_ports.settings.autoconnect != 0 &&
+                            !(m_ports.startup.staysLocal && m_ports.startup.staysLocal());
     // Connecting clears the playlist-active flag that the restore reads; going
     // local drops the decoder's input, which the restore fills.
     if (connecting && m_ports.startup.restorePlaylist)

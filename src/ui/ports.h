@@ -159,6 +159,10 @@ struct StartupSteps
     std::function<void()> restorePlaylist;
     // Last: every step above is done and the window is about to run.
     std::function<void()> ready;
+    // Asked before the connect at start: true when this start stays out of the
+    // service whatever the settings say (the command line named something to play);
+    // empty is false.
+    std::function<bool()> staysLocal;
 };
 
 // What the 50 ms timer drives besides the window's own lid and idle check, in

@@ -380,6 +380,16 @@ TEST_F(PlaybackControlTest, PlaylistCommandsWhileListening)
     inMode(PlayerMode::ServiceListening);
     EXPECT_TRUE(control.PlayPlaylistEntry(2, true));
     EXPECT_EQ(journal, (Journal{"Disconnect", "OpenInput(e2)", "ReadId3Tag(e2)", kPlay}));
+
+    // While the login is under way a started entry leaves the service too (the
+    // station would replace it once logged in); one opened without playing does not.
+    journal.clear();
+    inMode(PlayerMode::ServiceConnecting);
+    EXPECT_TRUE(control.PlayPlaylistEntry(1, false));
+    EXPECT_EQ(journal, (Journal{"OpenInput(e1)", "ReadId3Tag(e1)"}));
+    journal.clear();
+    EXPECT_TRUE(control.PlayPlaylistEntry(1, true));
+    EXPECT_EQ(journal, (Journal{"Disconnect", "OpenInput(e1)", "ReadId3Tag(e1)", kPlay}));
 }
 
 TEST_F(PlaybackControlTest, EmptyPlaylistOrBadIndexOpensNothing)

@@ -961,6 +961,38 @@ TEST(Startup, AGivenUpAccountStepEndsTheWindowBeforeItRuns)
     EXPECT_EQ(ports.calls, std::vector<std::string>{"RefreshPresetButtons"});
 }
 
+// A start that was given files to play stays out of the service even with the
+// connect at start on: the files play, and the user connects when they want to.
+TEST(Startup, AStartThatStaysLocalDoesNotConnect)
+{
+    FakeClock clock;
+    RecordingPrompts prompts;
+    SettingsRecord settings{};
+    settings.autoconnect = 1;
+    ConnectionState connection;
+    RecordingPorts ports;
+    StartupSteps startup;
+    startup.runAccountStep = [] { return true; };
+    startup.staysLocal = [] { return true; };
+    playerdialog window(SyntheticSkin(), PlayerWindowPorts{ports,
+                                                           ports,
+                                                           ports,
+                                                           prompts,
+                                                           clock,
+                                                           settings,
+                                                           connection,
+                                                           startup,
+                                                           {},
+                                                           {},
+                                                           "",
+                                                           ""});
+    window.attach(ports.commands());
+    ASSERT_TRUE(window.OnInitDialog());
+    EXPECT_EQ(std::count(ports.calls.begin(), ports.calls.end(), "Connect"), 0);
+    EXPECT_EQ(std::count(ports.calls.begin(), ports.calls.end(), "Disconnect"), 1);
+    EXPECT_EQ(settings.autoconnect, 1) << "the setting itself is kept";
+}
+
 TEST(Timer, DrivesEveryStepInOrder)
 {
     std::vector<std::string> order;
