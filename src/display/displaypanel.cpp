@@ -17,15 +17,17 @@ namespace {
 // segment.
 constexpr QRgb kBitRateColour = 0xff111111;
 
-// LCD text is drawn pixel-sharp, like the skin's own figures and labels: grey
-// antialiasing edges on the green glass blur small text.
+// LCD text is antialiased onto the glass it lies on (every LCD buffer starts as the
+// glass), its stems hinted to whole pixels: aliased at these sizes, stems came out
+// one or two pixels wide by chance and neighbouring letters merged. Glyphs the font
+// lacks (Japanese, Chinese) come from the fallback font at the same size.
 QFont pixelFont(const char* family, int pixels, bool bold)
 {
     QFont font(QString::fromLatin1(family));
     font.setPixelSize(pixels);
     font.setBold(bold);
     font.setHintingPreference(QFont::PreferFullHinting);
-    font.setStyleStrategy(QFont::NoAntialias);
+    font.setStyleStrategy(QFont::PreferAntialias);
     return font;
 }
 
@@ -50,7 +52,10 @@ QFont DisplayPanel::bitRateFont()
 
 QFont DisplayPanel::messageFont()
 {
-    return pixelFont("Liberation Sans", 9, false);
+    // Antialiased at 9 pixels, Liberation Sans has no stem that covers a whole
+    // pixel and reads grey on the glass; DejaVu Sans, the dialogs' font, keeps
+    // whole-pixel stems at that size.
+    return pixelFont("DejaVu Sans", 9, false);
 }
 
 namespace {

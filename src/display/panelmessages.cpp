@@ -32,6 +32,40 @@ void PanelMessageQueue::attach(FaceSurface& face, QRgb background)
     m_buffer.fill(m_background);
 }
 
+namespace {
+
+// Below 10 pixels the fallback font's ideographs are blots; at 10 its own bitmap
+// strokes draw them (fonts-ipafont-gothic).
+constexpr int kIdeographPixels = 10;
+
+} // namespace
+
+bool PanelMessageQueue::hasIdeographs(const QString& text)
+{
+    for (QChar ch : text) {
+        switch (ch.script()) {
+        case QChar::Script_Han:
+        case QChar::Script_Hiragana:
+        case QChar::Script_Katakana:
+        case QChar::Script_Hangul:
+        case QChar::Script_Bopomofo:
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+QFont PanelMessageQueue::fontFor(const PanelMessage& message) const
+{
+    if (!message.ideographic || m_font.pixelSize() >= kIdeographPixels)
+        return m_font;
+    QFont font = m_font;
+    font.setPixelSize(kIdeographPixels);
+    return font;
+}
+
 QStringList PanelMessageQueue::breakLines(QString text, const QFontMetrics& metrics)
 {
     QStringList lines;
@@ -74,7 +108,8 @@ bool PanelMessageQueue::AddPanelMessage(const std::string& utf8, int repeat, int
     message.repeat = repeat;
     // Each line of the text is broken to the area's width on its own; an empty line
     // would only waste one of the three rows.
-    const QFontMetrics metrics(m_font);
+    message.ideographic = hasIdeographs(text);
+    const QFontMetrics metrics(fontFor(message));
     for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
         message.lines += breakLines(line, metrics);
     if (message.lines.isEmpty())
@@ -149,7 +184,7 @@ void PanelMessageQueue::drawPage(const PanelMessage& message, int offset)
         m_page = QImage(kWidth, kLineHeight * (kLinesPerPage - 1) + kHeight, QImage::Format_RGB32);
         m_page.fill(m_background);
         QPainter painter(&m_page);
-        painter.setFont(m_font);
+        painter.setFont(fontFor(message));
         painter.setPen(QColor::fromRgb(m_ink));
         for (int k = 0; k < kLinesPerPage && message.firstLine + k < message.lines.size(); ++k)
             painter.drawText(QRect(0, kLineHeight * k, kWidth, kHeight),

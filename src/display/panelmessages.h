@@ -38,6 +38,8 @@ struct PanelMessage
     State state = Gap;
     int timesShown = 0;
     QStringList lines;
+    // Set in the larger size that Japanese and Chinese glyphs need to read.
+    bool ideographic = false;
     int firstLine = 0;
     int holdSeconds = 12;
     int lastOffset = -1;
@@ -80,8 +82,11 @@ public:
 
     // Breaks one line of text (no line feeds) into lines narrower than the area.
     static QStringList breakLines(QString text, const QFontMetrics& metrics);
+    // Whether a text holds Japanese, Chinese or Korean characters.
+    static bool hasIdeographs(const QString& text);
 
 private:
+    QFont fontFor(const PanelMessage& message) const;
     void start(PanelMessage& message);
     // Returns true when the picture changed.
     bool advance(PanelMessage& message);

@@ -255,8 +255,17 @@ TEST_F(PanelTest, BitRateText)
             EXPECT_EQ(copied, QString(text).remove(QLatin1Char(' ')));
             continue;
         }
+        // Antialiased onto the glass: every pixel between the glass and the ink.
         const QRgb lcdInk = 0xff111111u;
-        // Pixel-sharp ink, clear of the time figures: the two rows the region shares
+        const auto onTheWayToInk = [&](QRgb p, QRgb glass) {
+            const auto between = [](int v, int a, int b) {
+                return v >= std::min(a, b) && v <= std::max(a, b);
+            };
+            return between(qRed(p), qRed(glass), qRed(lcdInk)) &&
+                   between(qGreen(p), qGreen(glass), qGreen(lcdInk)) &&
+                   between(qBlue(p), qBlue(glass), qBlue(lcdInk));
+        };
+        // Clear of the time figures: the two rows the region shares
         // with the time readout (and the one under the figures) keep the skin.
         int inked = 0;
         for (int y = 0; y < region.height(); ++y)
@@ -266,7 +275,7 @@ TEST_F(PanelTest, BitRateText)
                 ++inked;
                 EXPECT_GE(region.top() + y, skin::kTimeDigitTop + skin::kTimeDigitHeight + 2)
                     << row.text << " reaches into the time figures' rows at x " << x;
-                EXPECT_EQ(drawn.pixel(x, y), lcdInk)
+                EXPECT_TRUE(onTheWayToInk(drawn.pixel(x, y), expected.pixel(x, y)))
                     << row.text << ": (" << x << "," << y << ") is not the LCD ink";
             }
         EXPECT_GT(inked, 20) << row.text;

@@ -279,6 +279,42 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // High contrast: a new ink redraws the page that holds on the glass at once.
+TEST(PanelMessageScripts, JapaneseChineseAndKoreanAreTold)
+{
+    const struct
+    {
+        const char* text;
+        bool ideographic;
+    } cases[] = {
+        {"title - Late Tram", false},
+        {"title - Caf\xc3\xa9 \xc3\x85r", false},
+        {"title - \xe6\x9d\xb1\xe4\xba\xac", true},                 // Han
+        {"title - \xe3\x81\x95\xe3\x81\x8f\xe3\x82\x89", true},     // Hiragana
+        {"\xe3\x82\xbf\xe3\x82\xa4\xe3\x83\x88\xe3\x83\xab", true}, // Katakana
+        {"\xec\x84\x9c\xec\x9a\xb8", true},                         // Hangul
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PanelMessageQueue::hasIdeographs(QString::fromUtf8(c.text)), c.ideographic)
+            << c.text;
+}
+
+// Ideographs at the area's 9 pixels are blots: a Japanese line is set at the size
+// the fallback font draws them legibly, ten rows of ink.
+TEST_F(MessageTest, AJapaneseLineIsSetTallEnoughToRead)
+{
+    messages.AddPanelMessage("\xe6\x9d\xb1\xe4\xba\xac\xe3\x81\xae\xe5\xa4\x9c", 0, 0);
+    ASSERT_TRUE(tickUntil([&] { return current().state == State::Holding; }));
+    const QImage area = face.backBuffer().copy(kArea);
+    int top = area.height(), bottom = -1;
+    for (int y = 0; y < area.height(); ++y)
+        for (int x = 0; x < area.width(); ++x)
+            if (area.pixel(x, y) != area.pixel(area.width() - 1, y)) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    EXPECT_GE(bottom - top + 1, 10);
+}
+
 TEST_F(MessageTest, ANewInkRedrawsTheHoldingPage)
 {
     auto inked = [&](QRgb ink) {
