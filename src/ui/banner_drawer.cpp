@@ -245,7 +245,7 @@ void CBannerDrawer::BannerClicked()
 bool PlayerDrawerWindow::ResizeWindow(int height)
 {
     m_window.ResizeWindow(height);
-    return m_window.height() == m_window.face().scale().toWindow(height);
+    return m_window.height() == m_window.face().scale().windowSize(QSize(1, height)).height();
 }
 
 bool PlayerDrawerWindow::SetWindowRegion(const QRegion& region)

@@ -70,6 +70,19 @@ QSize FaceScale::toWindow(const QSize& face) const
     return QSize(toWindow(face.width()), toWindow(face.height()));
 }
 
+QSize FaceScale::windowSize(const QSize& face) const
+{
+    // A window of n logical pixels is round(n * ratio) device pixels.
+    const double ratio = m_scale / m_logical;
+    const auto extent = [&](int facePixels) {
+        int n = toWindow(facePixels);
+        while (n > 0 && std::lround(n * ratio) > static_cast<long>(facePixels) * m_scale)
+            --n;
+        return n;
+    };
+    return QSize(extent(face.width()), extent(face.height()));
+}
+
 QRect FaceScale::toWindow(const QRect& face) const
 {
     // Both edges are rounded, so neighbouring controls stay edge to edge.

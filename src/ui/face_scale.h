@@ -63,6 +63,11 @@ public:
 
     int toWindow(int facePixels) const;
     QSize toWindow(const QSize& face) const;
+    // The window's size for a face of this size: as near the face's own as the
+    // screen's rounding to device pixels allows, and never beyond it, where the
+    // window would show a black row or column (at 1.4 or 1.5 no logical size
+    // gives the face's exact device size).
+    QSize windowSize(const QSize& face) const;
     QRect toWindow(const QRect& face) const;
     QRegion toWindow(const QRegion& face) const;
     // The face pixel under a point of a widget placed at the face's origin.

@@ -299,7 +299,7 @@ playerdialog::playerdialog(const QImage& skin, PlayerWindowPorts ports, QWidget*
         setAttribute(Qt::WA_TranslucentBackground);
     m_faceHeight = m_face.faceRect().height();
     m_face.setScale(FaceScale(AutomaticFaceScale(devicePixelRatioF()), devicePixelRatioF()));
-    setFixedSize(m_face.scale().toWindow(m_face.faceRect().size()));
+    setFixedSize(m_face.scale().windowSize(m_face.faceRect().size()));
     m_face.setUpdateSink([this](const QRect& r) { update(m_face.scale().toWindow(r)); });
     m_face.setOverlayTest([this](const QRect& r) { return overlayCovers(r); });
     m_dialogColour = m_face.dialogColour();
@@ -761,7 +761,7 @@ void playerdialog::applyFaceScale()
     for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         if (std::optional<QRect> at = FacePlacement(*w))
             PlaceOnFace(*w, *at, scale);
-    setFixedSize(scale.toWindow(QSize(m_face.faceRect().width(), m_faceHeight)));
+    setFixedSize(scale.windowSize(QSize(m_face.faceRect().width(), m_faceHeight)));
     if (!m_faceRegion.isEmpty())
         setMask(scale.toWindow(m_faceRegion));
     update();
@@ -1267,7 +1267,7 @@ void playerdialog::ResizeWindow(int height)
     // Some window managers put a resized window that never asked for a place at
     // (0,0); the window says where it stays.
     const QPoint at = pos();
-    setFixedSize(m_face.scale().toWindow(QSize(m_face.faceRect().width(), height)));
+    setFixedSize(m_face.scale().windowSize(QSize(m_face.faceRect().width(), height)));
     if (testAttribute(Qt::WA_Moved) && pos() != at)
         move(at);
 }

@@ -241,5 +241,26 @@ TEST(ScaledFace, FollowsTheScreensRatioUnlessAScaleIsChosen)
               "");
 }
 
+// Run once more at ratios 1.4 and 1.5 by the build, where no logical size gives the
+// face's exact size in device pixels: the window ends with the face, at most one
+// device pixel short, and shows nothing but the face (no black row or column).
+TEST(ScaledFace, EndsWithTheFaceAtAnyRatio)
+{
+    for (int scale : {1, 2, 3}) {
+        SCOPED_TRACE(scale);
+        WindowWorld w;
+        w.window->SetFaceScale(scale);
+        const QImage got = grabbed(*w.window);
+        const QSize face(432 * scale, 116 * scale);
+        EXPECT_LE(got.width(), face.width());
+        EXPECT_LE(got.height(), face.height());
+        EXPECT_GE(got.width(), face.width() - 1);
+        EXPECT_GE(got.height(), face.height() - 1);
+        EXPECT_EQ(
+            firstDifference(got, replicated(w.screen().copy(0, 0, 432, 116), scale, got.size())),
+            "");
+    }
+}
+
 } // namespace
 } // namespace velkari::test
