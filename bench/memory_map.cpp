@@ -9,10 +9,7 @@
 //   velkari-bench-memory [rounds] [settle-seconds] [mappings-shown]
 //   (VELKARI_BENCH_PLAYER=path measures another build)
 
-#include "../tests/support/freeport.h"
-#include "platform/keystore.h"
-#include "settings/settingsrecord.h"
-#include "settings/settingsstore.h"
+#include "idle_player.h"
 
 #include <algorithm>
 #include <chrono>
@@ -87,39 +84,6 @@ std::map<std::string, Sizes> mappings(pid_t pid)
     return out;
 }
 
-bool writePlayerSettings(const std::string& configHome)
-{
-    using namespace velkari;
-    SettingsRecord record{};
-    SetDefaults(record);
-    record.autoconnect = 0;
-    record.accountConfirmed = 1;
-    setField(record.userName, "bench");
-    DirectoryKeyStore keys(configHome + "/Velkari/Player");
-    return keys.open() && keys.writeBinary(kPrefsValue, SettingsStore::encodeRecord(record));
-}
-
-pid_t spawnPlayer(const std::string& player, const std::string& home, const std::string& log)
-{
-    const std::string port = std::to_string(velkari::test::freeLoopbackPort(SOCK_DGRAM));
-    const pid_t pid = fork();
-    if (pid != 0)
-        return pid;
-    setsid();
-    setenv("HOME", home.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
-    setenv("DISPLAY", std::getenv("VELKARI_TEST_DISPLAY"), 1);
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    if (std::FILE* out = std::fopen(log.c_str(), "a")) {
-        dup2(fileno(out), 1);
-        dup2(fileno(out), 2);
-    }
-    execl(player.c_str(), player.c_str(), "--server", "127.0.0.1:9", "--local-port", port.c_str(),
-          static_cast<char*>(nullptr));
-    _exit(127);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -143,11 +107,11 @@ int main(int argc, char** argv)
     for (int r = 0; r < rounds; ++r) {
         const std::string home = work + "/home-" + std::to_string(r);
         fs::create_directories(home + "/.config");
-        if (!writePlayerSettings(home + "/.config")) {
+        if (!velkari::bench::writePlayerSettings(home + "/.config")) {
             std::fprintf(stderr, "velkari-bench-memory: could not write the settings\n");
             return 2;
         }
-        const pid_t pid = spawnPlayer(player, home, work + "/player.log");
+        const pid_t pid = velkari::bench::spawnPlayer(player, home, work + "/player.log");
         std::this_thread::sleep_for(std::chrono::seconds(settle));
         if (waitpid(pid, nullptr, WNOHANG) != 0) {
             std::fprintf(stderr, "velkari-bench-memory: the player ended (see %s/player.log)\n",
