@@ -189,9 +189,14 @@ std::unique_ptr<SessionStore> SessionStore::open(const std::string& target, std:
     }
     PQsetNoticeProcessor(
         conn, [](void*, const char*) {}, nullptr);
-    Result schema{PQexec(conn, kSchema)};
-    if (!schema.ok()) {
-        error = message(conn);
+    // Instances starting together: CREATE ... IF NOT EXISTS is no guard against
+    // another doing it at the same moment, so one at a time (as the store's schema).
+    Result lock{PQexec(conn, "SELECT pg_advisory_lock(3167)")};
+    Result schema{lock.ok() ? PQexec(conn, kSchema) : nullptr};
+    const std::string why = message(conn);
+    Result unlock{PQexec(conn, "SELECT pg_advisory_unlock(3167)")};
+    if (!lock.ok() || !schema.ok()) {
+        error = why;
         PQfinish(conn);
         return nullptr;
     }

@@ -5,6 +5,8 @@
 #include "storetargets.h"
 
 #include <gtest/gtest.h>
+#include <thread>
+#include <vector>
 
 namespace velkari::server {
 namespace {
@@ -108,6 +110,29 @@ TEST(SessionStore, AWriteOverAnOlderVersionThanTheStoredOneIsRefused)
     EXPECT_EQ(a->load(other).outcome, SessionStore::Outcome::Found);
     EXPECT_TRUE(a->expire(0));
     EXPECT_EQ(a->load(other).outcome, SessionStore::Outcome::Missing);
+}
+
+// Instances started together each bring the table up at the same moment.
+TEST(SessionStore, InstancesOpeningAtOnceAllOpen)
+{
+    if (!postgresCluster())
+        GTEST_SKIP() << "needs the test PostgreSQL cluster (scripts/test-services)";
+    for (int round = 0; round < 3; ++round) {
+        PostgresDatabase database;
+        std::vector<std::string> errors(6);
+        std::vector<std::thread> instances;
+        for (std::string& error : errors)
+            instances.emplace_back([&] {
+                if (SessionStore::open(database.url(), error))
+                    error.clear();
+                else if (error.empty())
+                    error = "failed without a message";
+            });
+        for (std::thread& t : instances)
+            t.join();
+        for (const std::string& error : errors)
+            EXPECT_EQ(error, "") << "round " << round;
+    }
 }
 
 TEST(SessionStore, OpeningAnUnreachableDatabaseSaysWhy)
