@@ -1,7 +1,8 @@
 #pragma once
 // CMessageDialog: the program's message box. The text, shown as typed (never read
 // as markup), wraps beside no icon column, and one OK button ends it, the same
-// button every dialog of the program has.
+// button every dialog of the program has. A text too large for the screen scrolls
+// inside the box, which stays on the screen with its button.
 
 #include <QDialog>
 
