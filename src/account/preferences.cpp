@@ -37,6 +37,8 @@ void ApplyPreferences(const PreferenceChoices& c, SettingsRecord& settings, Pref
         ports.applyStayOnTop();
     if (ports.setHighContrast && c.highContrast != ports.highContrast)
         ports.setHighContrast(c.highContrast);
+    if (ports.setReplayGain && c.replayGain != ports.replayGain)
+        ports.setReplayGain(c.replayGain);
     settings.autoSavePlaylist = c.autoSavePlaylist ? 1 : 0;
 
     // No choice in the list keeps the speed the user had.

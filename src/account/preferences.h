@@ -5,6 +5,8 @@
 //
 // User-interface thread only.
 
+#include "playback/replaygain.h"
+
 #include <QtGlobal>
 #include <array>
 #include <functional>
@@ -33,6 +35,8 @@ struct PreferenceChoices
     std::array<bool, 3> ratingButtons{};
     // The display's texts and the focus mark in the most contrasting colours.
     bool highContrast = false;
+    // How loud local files play from their ReplayGain tags.
+    ReplayGainChoice replayGain;
 };
 
 PreferenceChoices PreferencesFromSettings(const SettingsRecord& settings);
@@ -49,6 +53,9 @@ struct PreferencePorts
     // applied); without a setter the choice is not offered.
     bool highContrast = false;
     std::function<void(bool)> setHighContrast;
+    // The same for the ReplayGain choice.
+    ReplayGainChoice replayGain;
+    std::function<void(const ReplayGainChoice&)> setReplayGain;
 };
 
 // Rating mode, autoconnect, stay on top (applied to the window at once when it

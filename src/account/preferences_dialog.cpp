@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -52,6 +53,26 @@ CPropGeneral::CPropGeneral(const PreferenceChoices& initial, QWidget* parent) : 
     layout->addWidget(autoSavePlaylist);
     highContrast = check(tr("High contrast display"), initial.highContrast, PrefHighContrast, this);
     layout->addWidget(highContrast);
+
+    auto* loudness = new QGroupBox(tr("Loudness of local files (ReplayGain)"), this);
+    auto* rows = new QHBoxLayout(loudness);
+    replayGain = new QComboBox(loudness);
+    replayGain->setProperty("controlId", PrefReplayGain);
+    replayGain->addItems({tr("Off"), tr("Track gain"), tr("Album gain")});
+    replayGain->setCurrentIndex(static_cast<int>(initial.replayGain.mode));
+    auto* preampLabel = new QLabel(tr("Pre-amp"), loudness);
+    preamp = new QDoubleSpinBox(loudness);
+    preamp->setProperty("controlId", PrefPreamp);
+    preamp->setRange(-15.0, 15.0);
+    preamp->setSingleStep(0.5);
+    preamp->setDecimals(1);
+    preamp->setSuffix(QStringLiteral(" dB"));
+    preamp->setValue(initial.replayGain.preampDb);
+    preampLabel->setBuddy(preamp);
+    rows->addWidget(replayGain, 1);
+    rows->addWidget(preampLabel);
+    rows->addWidget(preamp);
+    layout->addWidget(loudness);
     layout->addStretch();
 }
 
@@ -147,6 +168,8 @@ PreferenceChoices CPrefSheet::choices() const
     c.alwaysOnTop = m_general->alwaysOnTop->isChecked();
     c.autoSavePlaylist = m_general->autoSavePlaylist->isChecked();
     c.highContrast = m_general->highContrast->isChecked();
+    c.replayGain.mode = static_cast<ReplayGainMode>(m_general->replayGain->currentIndex());
+    c.replayGain.preampDb = m_general->preamp->value();
     if (m_personal->connectionSpeed->currentIndex() >= 0)
         c.connectionSpeed = m_personal->connectionSpeed->currentText().toStdString();
     for (std::size_t i = 0; i < c.ratingButtons.size(); ++i)
@@ -159,6 +182,7 @@ bool RunOptions(SettingsRecord& settings, PreferencePorts& ports, const QColor& 
 {
     PreferenceChoices initial = PreferencesFromSettings(settings);
     initial.highContrast = ports.highContrast;
+    initial.replayGain = ports.replayGain;
     CPrefSheet sheet(initial, dialogColour, parent);
     if (sheet.exec() != QDialog::Accepted)
         return false;

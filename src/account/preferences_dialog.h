@@ -11,6 +11,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QDoubleSpinBox;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
@@ -27,6 +28,8 @@ enum PreferenceControlId : int
     PrefFollowListeners = 1060,
     PrefAutoSavePlaylist = 1081,
     PrefHighContrast = 1090, // ours: the display's texts and focus mark at most contrast
+    PrefReplayGain = 1091,   // ours: the ReplayGain mode of local files
+    PrefPreamp = 1092,       // ours: the pre-amp added to a file's ReplayGain
 };
 
 class CPropGeneral final : public QWidget
@@ -38,6 +41,8 @@ public:
     QCheckBox* alwaysOnTop;
     QCheckBox* autoSavePlaylist;
     QCheckBox* highContrast;
+    QComboBox* replayGain; // off, track, album, in ReplayGainMode's order
+    QDoubleSpinBox* preamp;
 };
 
 class CPropPersonal final : public QWidget

@@ -107,6 +107,18 @@ PlayerWorld::PlayerWorld(CPlayerApp& app, const QImage& skin)
                                       applyHighContrast(on);
                                   });
 
+    m_playback.setReplayGain(ReadReplayGain(app.keys()));
+    m_toolWindows.setReplayGain([this] { return m_playback.replayGain(); },
+                                [this](const ReplayGainChoice& choice) {
+                                    WriteReplayGain(m_app.keys(), choice);
+                                    m_playback.setReplayGain(choice);
+                                });
+    m_tags.onTagRead([this] {
+        const Id3Tag& t = m_tags.tag();
+        m_playback.onLocalTag(m_tags.taggedPath(),
+                              {t.trackGain, t.albumGain, t.trackPeak, t.albumPeak});
+    });
+
     // Dialogs open over the player window.
     app.qtPrompts().setParent(&m_window, m_dialogColour);
     m_accountDialogs.setParent(&m_window);

@@ -499,6 +499,8 @@ bool Id3TagReader::ReadId3Tag(const std::string& pathOrAddress)
 {
     m_display.RemovePanelMessages(kPanelCategoryTrack);
     m_tag = Id3Tag{};
+    m_path.clear();
+    m_readingPath = pathOrAddress;
     uint64_t generation = 0;
     {
         std::lock_guard lock(m_shared->mutex);
@@ -545,8 +547,11 @@ void Id3TagReader::Collect()
         return;
     m_reading = false;
     m_tag = std::move(*tag);
+    m_path = m_readingPath;
     for (const std::string& page : Id3DisplayPages(m_tag))
         m_display.AddPanelMessage(page, 0, kPanelCategoryTrack);
+    if (m_tagRead)
+        m_tagRead();
 }
 
 void Id3TagReader::ClearLocalTags()
@@ -558,6 +563,7 @@ void Id3TagReader::ClearLocalTags()
     }
     m_reading = false;
     m_tag = Id3Tag{};
+    m_path.clear();
 }
 
 void Id3TagReader::ShowLocalTagInfo()

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -92,6 +93,10 @@ public:
     void ShowLocalTagInfo() override;
 
     const Id3Tag& tag() const { return m_tag; }
+    // The path whose tag tag() is; empty for an address or none.
+    const std::string& taggedPath() const { return m_path; }
+    // Told each time a local file's tag has been taken (its pages are queued).
+    void onTagRead(std::function<void()> listener) { m_tagRead = std::move(listener); }
     // Leaving the service forgets the local file's tag, and one still being read.
     void ClearLocalTags() override;
 
@@ -100,6 +105,9 @@ private:
     DisplayPort& m_display;
     Prompts& m_prompts;
     Id3Tag m_tag;
+    std::string m_path;
+    std::string m_readingPath;
+    std::function<void()> m_tagRead;
     bool m_reading = false;
     std::shared_ptr<Shared> m_shared;
 };

@@ -108,6 +108,7 @@ struct AudioEngine::Impl
     void failStream(DecoderError error);
     void haltOutput();
     void applyEqualizer();
+    void applyGain(int16_t* samples, size_t count) const;
     static int deviceWrite(OutputFilterContext* ctx, int16_t* samples, int bytes, int, int, int);
 
     // Notifications.
@@ -132,6 +133,8 @@ struct AudioEngine::Impl
     std::unique_ptr<FileDecoder> fileDecoder;
     std::unique_ptr<FileDecoder> nextDecoder; // opened ahead, plays when this one ends
     std::string nextName;
+    double gain = 1.0; // the open input's loudness factor
+    double nextGain = 1.0;
     bool decoderOpen = false; // the network decoder
     int64_t lengthSamples = -1;
     NetworkInput::Kind netKind = NetworkInput::Kind::Http;
@@ -314,6 +317,9 @@ void AudioEngine::Impl::handle(const ControlMessage& m)
     case ControlCode::OpenNextInput:
         openNextInput(m.text);
         break;
+    case ControlCode::SetGain:
+        (m.second ? nextGain : gain) = std::pow(10.0, double(m.first) / 100.0 / 20.0);
+        break;
     case ControlCode::CloseInput:
         closeInput();
         break;
@@ -388,6 +394,7 @@ void AudioEngine::Impl::openNextInput(const std::string& newName)
 {
     nextDecoder.reset();
     nextName.clear();
+    nextGain = 1.0;
     if (newName.empty())
         return; // nothing follows any more
     NetworkInput::Kind nk;
@@ -411,6 +418,8 @@ bool AudioEngine::Impl::advanceToNext()
     fileDecoder = std::move(nextDecoder);
     name = std::move(nextName);
     nextName.clear();
+    gain = nextGain;
+    nextGain = 1.0;
     // The old input's samples still queued at the output count against the new
     // one's time, so it starts at 0 when its first sample is heard.
     rate = fileDecoder->rate();
@@ -433,6 +442,7 @@ void AudioEngine::Impl::releaseInput()
     fileDecoder.reset();
     nextDecoder.reset();
     nextName.clear();
+    gain = nextGain = 1.0;
     kind = InputKind::None;
     name.clear();
     lengthSamples = -1;
@@ -712,6 +722,15 @@ bool AudioEngine::Impl::ensureOutput(long newRate, int newChannels)
     return false;
 }
 
+void AudioEngine::Impl::applyGain(int16_t* samples, size_t count) const
+{
+    const auto factor = static_cast<float>(gain);
+    for (size_t i = 0; i < count; ++i) {
+        const float v = float(samples[i]) * factor;
+        samples[i] = int16_t(std::lrint(std::clamp(v, -32768.0f, 32767.0f)));
+    }
+}
+
 void AudioEngine::Impl::finishOutput()
 {
     tailPending = false;
@@ -735,6 +754,8 @@ void AudioEngine::Impl::writeBlock(unsigned char* audio, size_t bytes)
         return;
     OutputFilterContext* head = filters.empty() ? &deviceStage : &filters.front()->context;
     tailPending = false; // the last input's tail goes on with this one
+    if (gain != 1.0)
+        applyGain(reinterpret_cast<int16_t*>(audio), bytes / 2);
     head->write(head, reinterpret_cast<int16_t*>(audio), int(bytes), int(rate), channels, 0);
     position += int64_t(bytes / (2 * size_t(channels)));
     postStreamInfo(false);

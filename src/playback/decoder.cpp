@@ -1,5 +1,7 @@
 #include "playback/decoder.h"
 
+#include <cmath>
+
 #include <algorithm>
 #include <cstring>
 
@@ -24,6 +26,14 @@ ControlMessage ControlMessage::OpenNextInput(std::string_view name)
 {
     ControlMessage m{ControlCode::OpenNextInput};
     m.text = std::string(name);
+    return m;
+}
+
+ControlMessage ControlMessage::SetGain(double db, bool forNextInput)
+{
+    ControlMessage m{ControlCode::SetGain};
+    m.first = static_cast<int32_t>(std::lround(db * 100.0));
+    m.second = forNextInput ? 1 : 0;
     return m;
 }
 

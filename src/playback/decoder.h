@@ -46,6 +46,10 @@ enum class ControlCode : uint8_t
     // PlayerState NextInput. An empty name forgets it; OpenInput and CloseInput do too.
     // A failure to open comes back as CommandFailed for this code.
     OpenNextInput = 37,
+    // Plays the open input (second 0) or the one opened ahead (second 1) louder or
+    // softer by first / 100 dB, from the next block on; every open starts at 0 dB.
+    // Output filters (the level meter) see the samples as they are heard.
+    SetGain = 38,
     SetEqualizer = 58,
     RequestEqualizer = 59,
 };
@@ -77,6 +81,7 @@ struct ControlMessage
     static ControlMessage Seek(int32_t position, int32_t range);
     static ControlMessage OpenInput(std::string_view name);
     static ControlMessage OpenNextInput(std::string_view name);
+    static ControlMessage SetGain(double db, bool forNextInput);
     static ControlMessage CloseInput() { return {ControlCode::CloseInput}; }
     // The filter's name is its label; the engine calls `fill` to get the descriptor.
     static ControlMessage AddOutputFilter(std::string_view name, OutputFilterFill fill,

@@ -40,6 +40,8 @@ void PlaybackControl::openInput(const std::string& name)
 {
     forgetInputReadouts();
     m_queuedEntry.reset(); // the decoder forgets it with the open
+    m_inputPath = name;
+    m_inputGains.reset();
     send(ControlMessage::OpenInput(name));
 }
 
@@ -88,6 +90,8 @@ void PlaybackControl::advanceToQueuedEntry()
         }
     }
     forgetInputReadouts();
+    m_inputPath = m_queuedPath;
+    m_inputGains.reset();
     if (index < m_ports.playlist.count())
         m_ports.playlist.setCurrent(index);
     m_ports.tags.ReadId3Tag(m_queuedPath);
@@ -233,6 +237,23 @@ void PlaybackControl::ToggleCountDown()
 {
     m_settings.showRemainingTime = m_settings.showRemainingTime ? 0 : 1;
     m_ports.display.DrawTimeReadout();
+}
+
+void PlaybackControl::setReplayGain(const ReplayGainChoice& choice)
+{
+    m_gainChoice = choice;
+    if (m_inputGains)
+        send(ControlMessage::SetGain(ReplayGainDb(m_gainChoice, *m_inputGains), false));
+}
+
+void PlaybackControl::onLocalTag(const std::string& path, const ReplayGainValues& values)
+{
+    if (path.empty() || path != m_inputPath || listening())
+        return;
+    m_inputGains = values;
+    const double db = ReplayGainDb(m_gainChoice, values);
+    if (db != 0.0)
+        send(ControlMessage::SetGain(db, false));
 }
 
 bool PlaybackControl::canSeek() const

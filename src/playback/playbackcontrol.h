@@ -12,6 +12,7 @@
 #include "display/ports.h"
 #include "playback/decoder.h"
 #include "playback/ports.h"
+#include "playback/replaygain.h"
 #include "protocol/ports.h"
 #include "ui/ports.h"
 
@@ -106,6 +107,14 @@ public:
     void SeekBy(int seconds) override;
     // The position as the last elapsed time said, in milliseconds.
     int64_t positionMs() const;
+
+    // How loud local files play from their ReplayGain; a new choice applies to the
+    // file that plays at once.
+    void setReplayGain(const ReplayGainChoice& choice);
+    const ReplayGainChoice& replayGain() const { return m_gainChoice; }
+    // A local file's tag has been read: when it is the open input's, its gain is
+    // what it plays at from here on.
+    void onLocalTag(const std::string& path, const ReplayGainValues& values);
     // The count direction changed: only the time readout is drawn again.
     void DrawTimeReadout() override;
 
@@ -174,8 +183,11 @@ private:
     std::string m_streamTitle;
     std::string m_streamName;
     std::vector<StreamTextListener*> m_streamTextListeners;
-    bool m_inputIsFile = false;       // the open input is a local file (it may seek)
-    std::optional<int> m_queuedEntry; // the playlist entry opened ahead
+    bool m_inputIsFile = false; // the open input is a local file (it may seek)
+    std::string m_inputPath;    // what was opened last (or took over from ahead)
+    ReplayGainChoice m_gainChoice;
+    std::optional<ReplayGainValues> m_inputGains; // of m_inputPath, once its tag was read
+    std::optional<int> m_queuedEntry;             // the playlist entry opened ahead
     std::string m_queuedPath;
     int m_playsSinceOpen = 0;
     int m_quietPlayFailures = 0; // "no input" failures still to come from a failed open

@@ -42,6 +42,10 @@ void PlayerToolWindows::RunOptions()
                           [&window] { window.SyncStayOnTop(); }};
     ports.highContrast = m_highContrast && m_highContrast();
     ports.setHighContrast = m_chooseHighContrast;
+    if (m_replayGain) {
+        ports.replayGain = m_replayGain();
+        ports.setReplayGain = m_chooseReplayGain;
+    }
     velkari::RunOptions(m_parts.settings, ports, m_parts.dialogColour, &window);
 }
 

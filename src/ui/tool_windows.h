@@ -3,6 +3,7 @@
 // the equalizer, the stations window and the options sheet, each over the player
 // window. User-interface thread only.
 
+#include "playback/replaygain.h"
 #include "ui/ports.h"
 
 #include <QColor>
@@ -49,6 +50,13 @@ public:
         m_highContrast = std::move(current);
         m_chooseHighContrast = std::move(choose);
     }
+    // The options' ReplayGain choice, the same way.
+    void setReplayGain(std::function<ReplayGainChoice()> current,
+                       std::function<void(const ReplayGainChoice&)> choose)
+    {
+        m_replayGain = std::move(current);
+        m_chooseReplayGain = std::move(choose);
+    }
 
     void ShowPlaylistWindow() override;
     void RunEqualizerWindow() override;
@@ -61,6 +69,8 @@ private:
     Parts m_parts;
     std::function<bool()> m_highContrast;
     std::function<void(bool)> m_chooseHighContrast;
+    std::function<ReplayGainChoice()> m_replayGain;
+    std::function<void(const ReplayGainChoice&)> m_chooseReplayGain;
 };
 
 } // namespace velkari

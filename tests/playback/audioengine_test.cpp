@@ -350,6 +350,24 @@ TEST_F(EngineFiles, OutputFiltersSeeEveryBlockFrontFirstAndPassItOn)
     EXPECT_EQ(CountingFilter::destroyed, 2);
 }
 
+// A gain set after the open plays the file that much softer, and the output filters
+// (the level meter among them) see the samples as they are heard.
+TEST_F(EngineFiles, TheInputsGainIsWhatTheOutputAndItsFiltersGet)
+{
+    const test::WavData flat = playToWav(path("stereo128.mp3"));
+    events.events.clear();
+    makePlayer();
+    send(ControlMessage::OpenInput(path("stereo128.mp3")));
+    send(ControlMessage::SetGain(-20.0 * std::log10(2.0), false)); // half the amplitude
+    send(ControlMessage::Play());
+    ASSERT_TRUE(waitFor("state 3"));
+    const test::WavData soft = wav();
+    ASSERT_EQ(soft.samples.size(), flat.samples.size());
+    EXPECT_NEAR(test::tonePower(soft, 0, 1000) / test::tonePower(flat, 0, 1000), 0.25, 0.01);
+    for (size_t i = 0; i < flat.samples.size(); i += 997)
+        EXPECT_NEAR(soft.samples[i], flat.samples[i] / 2.0, 1.0) << i;
+}
+
 TEST_F(EngineFiles, WithoutASoundDeviceItPlaysSilentlyAndSaysSoOnce)
 {
     EngineOptions o;

@@ -33,6 +33,10 @@ public:
         case ControlCode::Seek:
             m_j.push_back("Seek(" + std::to_string(m.first) + "," + std::to_string(m.second) + ")");
             break;
+        case ControlCode::SetGain:
+            m_j.push_back("Control(38:" + std::to_string(m.first) + "," + std::to_string(m.second) +
+                          ")");
+            break;
         default:
             m_j.push_back("Control(" + std::to_string(static_cast<int>(m.code)) + ")");
         }
@@ -454,6 +458,21 @@ TEST_F(PlaybackControlTest, OnlyALocalFileWithALengthSeeks)
     control.onInputName("/music/a.mp3");
     inMode(PlayerMode::ServiceListening);
     EXPECT_FALSE(control.canSeek());
+}
+
+// The open file's tag sets its gain, a tag of another file does not, and a new
+// choice applies to the file that plays.
+TEST_F(PlaybackControlTest, TheOpenFilesReplayGainIsWhatItPlaysAt)
+{
+    control.PlayLocalFile("/music/a.flac");
+    journal.clear();
+    const ReplayGainValues gains{-6.5, -4.0, std::nullopt, std::nullopt};
+    control.onLocalTag("/music/other.flac", gains);
+    EXPECT_TRUE(journal.empty());
+    control.onLocalTag("/music/a.flac", gains);
+    control.setReplayGain({ReplayGainMode::Album, 1.0});
+    control.setReplayGain({ReplayGainMode::Off, 0.0});
+    EXPECT_EQ(journal, (Journal{"Control(38:-650,0)", "Control(38:-300,0)", "Control(38:0,0)"}));
 }
 
 TEST_F(PlaybackControlTest, StoppedClearsStereoAndOtherStatesAreIgnored)
