@@ -59,6 +59,8 @@ MyStationEditDialog::MyStationEditDialog(MyStationList& list, const QColor& colo
 {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(bannerLabel(tr("MyStation"), colour, this));
+    // What the window is called for assistive technology and the task bar.
+    setWindowTitle(tr("MyStation"));
     layout->addWidget(
         textLabel(tr("At this time songs can only be removed from your personal station. "
                      "Note: songs from MyStation are played randomly, so this list cannot be "
@@ -149,6 +151,8 @@ BroadcastDialog::BroadcastDialog(const BroadcastForm& form, const StationCatalog
 {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(bannerLabel(tr("Broadcast MyStation"), colour, this));
+    // What the window is called for assistive technology and the task bar.
+    setWindowTitle(tr("Broadcast MyStation"));
     layout->addWidget(
         textLabel(tr("Share the station you've created with the rest of Velkari. First click "
                      "the \"Make MyStation available\" box. Then pick a name, a genre, and "

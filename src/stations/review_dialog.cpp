@@ -26,6 +26,8 @@ ReviewDialog::ReviewDialog(const std::string& prompt, Prompts& prompts, const QC
     auto* layout = new QVBoxLayout(this);
     auto* banner = new QLabel(this);
     banner->setPixmap(DialogBanner(tr("Review Artist"), colour, kDialogWidth));
+    // What the window is called for assistive technology and the task bar.
+    setWindowTitle(tr("Review Artist"));
     layout->addWidget(banner);
 
     m_prompt = new QLabel(localText(prompt), this);

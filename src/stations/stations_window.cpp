@@ -282,6 +282,8 @@ CStationsWindow::CStationsWindow(Stations& stations, const QImage& skin, const Q
     auto* layout = new QVBoxLayout(this);
     auto* banner = new QLabel(this);
     banner->setPixmap(DialogBanner(tr("Velkari Stations"), colour, kWindowWidth));
+    // What the window is called for assistive technology and the task bar.
+    setWindowTitle(tr("Velkari Stations"));
     layout->addWidget(banner);
     auto* strip = new QLabel(this);
     strip->setPixmap(stationsStrip(colour, kWindowWidth));
