@@ -370,6 +370,122 @@
         <source>Music Files (*.mp3 *.mp2 *.mp1 *.mpg *.flac *.ogg *.oga *.opus *.m4a *.mp4 *.wav *.aif *.aiff *.aifc)</source>
         <translation>Musikdateien (*.mp3 *.mp2 *.mp1 *.mpg *.flac *.ogg *.oga *.opus *.m4a *.mp4 *.wav *.aif *.aiff *.aifc)</translation>
     </message>
+    <message>
+        <source>No ID3 tag information.</source>
+        <translation>Keine ID3-Tag-Informationen.</translation>
+    </message>
+    <message>
+        <source>An empty name cannot be played.</source>
+        <translation>Ein leerer Name kann nicht abgespielt werden.</translation>
+    </message>
+    <message>
+        <source>Cannot play %1: only files and http, https or tcp addresses can be played.</source>
+        <translation>%1 kann nicht abgespielt werden: nur Dateien und http-, https- oder tcp-Adressen lassen sich abspielen.</translation>
+    </message>
+    <message>
+        <source>Cannot open %1: there is no such file.</source>
+        <translation>%1 kann nicht geöffnet werden: Die Datei gibt es nicht.</translation>
+    </message>
+    <message>
+        <source>Cannot open %1: it is not a file.</source>
+        <translation>%1 kann nicht geöffnet werden: Das ist keine Datei.</translation>
+    </message>
+    <message>
+        <source>Thank you for registering with Velkari, %1!</source>
+        <translation>Danke für Ihre Registrierung bei Velkari, %1!</translation>
+    </message>
+    <message>
+        <source>Good to have you back, %1</source>
+        <translation>Schön, dass Sie wieder da sind, %1</translation>
+    </message>
+    <message>
+        <source>Error on registration: somebody already has that name registered. Try picking another name.</source>
+        <translation>Fehler bei der Registrierung: Dieser Name ist schon vergeben. Versuchen Sie einen anderen.</translation>
+    </message>
+    <message>
+        <source>Error on registration: You&apos;ve used characters in your registartion form that aren&apos;t valid, like maybe quotation marks.</source>
+        <translation>Fehler bei der Registrierung: Ihr Formular enthält ungültige Zeichen, vielleicht Anführungszeichen.</translation>
+    </message>
+    <message>
+        <source>Error on registration: you&apos;re already registered.</source>
+        <translation>Fehler bei der Registrierung: Sie sind schon registriert.</translation>
+    </message>
+    <message>
+        <source>Error on registration: that&apos;s not your password.</source>
+        <translation>Fehler bei der Registrierung: Das ist nicht Ihr Passwort.</translation>
+    </message>
+    <message>
+        <source>Error on registration: nobody is registered under the name &apos;%1&apos;.</source>
+        <translation>Fehler bei der Registrierung: Unter dem Namen „%1“ ist niemand registriert.</translation>
+    </message>
+    <message>
+        <source>Error on registration. Please try again.</source>
+        <translation>Fehler bei der Registrierung. Bitte versuchen Sie es noch einmal.</translation>
+    </message>
+    <message>
+        <source>A new version of the Velkari player exists. Downloading the new version is strongly recommended.</source>
+        <translation>Es gibt eine neue Version des Velkari-Players. Wir empfehlen dringend, sie herunterzuladen.</translation>
+    </message>
+    <message>
+        <source>Your version of the Velkari player is outdated. Please download a new version.</source>
+        <translation>Ihre Version des Velkari-Players ist veraltet. Bitte laden Sie eine neue Version herunter.</translation>
+    </message>
+    <message>
+        <source>Can&apos;t create a socket: %1</source>
+        <translation>Kein Socket möglich: %1</translation>
+    </message>
+    <message>
+        <source>Can&apos;t connect socket: %1</source>
+        <translation>Socket lässt sich nicht verbinden: %1</translation>
+    </message>
+    <message>
+        <source>Connecting to Velkari . . .</source>
+        <translation>Verbinde mit Velkari . . .</translation>
+    </message>
+    <message>
+        <source>Unable to connect to Velkari! Trying again in %1 seconds; Control+C tries now.</source>
+        <translation>Keine Verbindung zu Velkari! Neuer Versuch in %1 Sekunden; Strg+C versucht es sofort.</translation>
+    </message>
+    <message>
+        <source>Can&apos;t receive: %1</source>
+        <translation>Empfang nicht möglich: %1</translation>
+    </message>
+    <message>
+        <source>Can&apos;t send data: %1</source>
+        <translation>Daten lassen sich nicht senden: %1</translation>
+    </message>
+    <message>
+        <source>Unable to connect to Velkari!</source>
+        <translation>Keine Verbindung zu Velkari!</translation>
+    </message>
+    <message>
+        <source>Lost connection to Velkari!</source>
+        <translation>Verbindung zu Velkari verloren!</translation>
+    </message>
+    <message>
+        <source>You have lost your connection to Velkari, probably due to a flaky modem. Hang on. I&apos;m going to try and reconnect you.</source>
+        <translation>Ihre Verbindung zu Velkari ist abgerissen, wohl wegen eines wackeligen Modems. Einen Moment, ich versuche, Sie wieder zu verbinden.</translation>
+    </message>
+    <message>
+        <source>What do you think about %1? Give them a rating from one to five (five is best) and write a short review.</source>
+        <translation>Was halten Sie von %1? Geben Sie eine Bewertung von eins bis fünf (fünf ist am besten) und schreiben Sie eine kurze Rezension.</translation>
+    </message>
+    <message>
+        <source>You&apos;ve already added this song to Mystation!</source>
+        <translation>Diesen Titel haben Sie schon zu MyStation hinzugefügt!</translation>
+    </message>
+    <message>
+        <source>You can no longer listen to MyStation as it contains too few tracks.</source>
+        <translation>MyStation lässt sich nicht mehr hören, weil zu wenige Titel darin sind.</translation>
+    </message>
+    <message>
+        <source>Can&apos;t show artist info: there&apos;s no currently selected artist.</source>
+        <translation>Keine Interpreteninfo: Gerade ist kein Interpret gewählt.</translation>
+    </message>
+    <message>
+        <source>You must be connected to Velkari before opening a user station.</source>
+        <translation>Um einen Hörersender zu öffnen, müssen Sie mit Velkari verbunden sein.</translation>
+    </message>
 </context>
 <context>
     <name>velkari::BroadcastDialog</name>

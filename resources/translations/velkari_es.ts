@@ -370,6 +370,122 @@
         <source>Music Files (*.mp3 *.mp2 *.mp1 *.mpg *.flac *.ogg *.oga *.opus *.m4a *.mp4 *.wav *.aif *.aiff *.aifc)</source>
         <translation>Archivos de música (*.mp3 *.mp2 *.mp1 *.mpg *.flac *.ogg *.oga *.opus *.m4a *.mp4 *.wav *.aif *.aiff *.aifc)</translation>
     </message>
+    <message>
+        <source>No ID3 tag information.</source>
+        <translation>No hay información de etiqueta ID3.</translation>
+    </message>
+    <message>
+        <source>An empty name cannot be played.</source>
+        <translation>No se puede reproducir un nombre vacío.</translation>
+    </message>
+    <message>
+        <source>Cannot play %1: only files and http, https or tcp addresses can be played.</source>
+        <translation>No se puede reproducir %1: solo se pueden reproducir archivos y direcciones http, https o tcp.</translation>
+    </message>
+    <message>
+        <source>Cannot open %1: there is no such file.</source>
+        <translation>No se puede abrir %1: no existe ese archivo.</translation>
+    </message>
+    <message>
+        <source>Cannot open %1: it is not a file.</source>
+        <translation>No se puede abrir %1: no es un archivo.</translation>
+    </message>
+    <message>
+        <source>Thank you for registering with Velkari, %1!</source>
+        <translation>¡Gracias por registrarse en Velkari, %1!</translation>
+    </message>
+    <message>
+        <source>Good to have you back, %1</source>
+        <translation>Qué bien que vuelva, %1</translation>
+    </message>
+    <message>
+        <source>Error on registration: somebody already has that name registered. Try picking another name.</source>
+        <translation>Error en el registro: alguien ya ha registrado ese nombre. Pruebe con otro.</translation>
+    </message>
+    <message>
+        <source>Error on registration: You&apos;ve used characters in your registartion form that aren&apos;t valid, like maybe quotation marks.</source>
+        <translation>Error en el registro: ha usado caracteres no válidos en el formulario, quizá comillas.</translation>
+    </message>
+    <message>
+        <source>Error on registration: you&apos;re already registered.</source>
+        <translation>Error en el registro: ya está registrado.</translation>
+    </message>
+    <message>
+        <source>Error on registration: that&apos;s not your password.</source>
+        <translation>Error en el registro: esa no es su contraseña.</translation>
+    </message>
+    <message>
+        <source>Error on registration: nobody is registered under the name &apos;%1&apos;.</source>
+        <translation>Error en el registro: no hay nadie registrado con el nombre «%1».</translation>
+    </message>
+    <message>
+        <source>Error on registration. Please try again.</source>
+        <translation>Error en el registro. Inténtelo de nuevo.</translation>
+    </message>
+    <message>
+        <source>A new version of the Velkari player exists. Downloading the new version is strongly recommended.</source>
+        <translation>Existe una nueva versión del reproductor Velkari. Se recomienda encarecidamente descargarla.</translation>
+    </message>
+    <message>
+        <source>Your version of the Velkari player is outdated. Please download a new version.</source>
+        <translation>Su versión del reproductor Velkari está anticuada. Descargue una nueva versión.</translation>
+    </message>
+    <message>
+        <source>Can&apos;t create a socket: %1</source>
+        <translation>No se puede crear un socket: %1</translation>
+    </message>
+    <message>
+        <source>Can&apos;t connect socket: %1</source>
+        <translation>No se puede conectar el socket: %1</translation>
+    </message>
+    <message>
+        <source>Connecting to Velkari . . .</source>
+        <translation>Conectando con Velkari . . .</translation>
+    </message>
+    <message>
+        <source>Unable to connect to Velkari! Trying again in %1 seconds; Control+C tries now.</source>
+        <translation>¡No se puede conectar con Velkari! Nuevo intento en %1 segundos; Control+C lo intenta ya.</translation>
+    </message>
+    <message>
+        <source>Can&apos;t receive: %1</source>
+        <translation>No se puede recibir: %1</translation>
+    </message>
+    <message>
+        <source>Can&apos;t send data: %1</source>
+        <translation>No se pueden enviar datos: %1</translation>
+    </message>
+    <message>
+        <source>Unable to connect to Velkari!</source>
+        <translation>¡No se puede conectar con Velkari!</translation>
+    </message>
+    <message>
+        <source>Lost connection to Velkari!</source>
+        <translation>¡Se perdió la conexión con Velkari!</translation>
+    </message>
+    <message>
+        <source>You have lost your connection to Velkari, probably due to a flaky modem. Hang on. I&apos;m going to try and reconnect you.</source>
+        <translation>Ha perdido la conexión con Velkari, probablemente por un módem inestable. Espere, voy a intentar volver a conectarle.</translation>
+    </message>
+    <message>
+        <source>What do you think about %1? Give them a rating from one to five (five is best) and write a short review.</source>
+        <translation>¿Qué opina de %1? Dé una valoración de uno a cinco (cinco es la mejor) y escriba una breve reseña.</translation>
+    </message>
+    <message>
+        <source>You&apos;ve already added this song to Mystation!</source>
+        <translation>¡Ya ha añadido esta canción a MyStation!</translation>
+    </message>
+    <message>
+        <source>You can no longer listen to MyStation as it contains too few tracks.</source>
+        <translation>Ya no puede escuchar MyStation porque contiene muy pocas pistas.</translation>
+    </message>
+    <message>
+        <source>Can&apos;t show artist info: there&apos;s no currently selected artist.</source>
+        <translation>No se puede mostrar la información: no hay ningún artista seleccionado.</translation>
+    </message>
+    <message>
+        <source>You must be connected to Velkari before opening a user station.</source>
+        <translation>Debe estar conectado a Velkari para abrir una emisora de usuario.</translation>
+    </message>
 </context>
 <context>
     <name>velkari::BroadcastDialog</name>

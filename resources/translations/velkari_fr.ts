@@ -370,6 +370,122 @@
         <source>Music Files (*.mp3 *.mp2 *.mp1 *.mpg *.flac *.ogg *.oga *.opus *.m4a *.mp4 *.wav *.aif *.aiff *.aifc)</source>
         <translation>Fichiers musicaux (*.mp3 *.mp2 *.mp1 *.mpg *.flac *.ogg *.oga *.opus *.m4a *.mp4 *.wav *.aif *.aiff *.aifc)</translation>
     </message>
+    <message>
+        <source>No ID3 tag information.</source>
+        <translation>Aucune information d&apos;étiquette ID3.</translation>
+    </message>
+    <message>
+        <source>An empty name cannot be played.</source>
+        <translation>Un nom vide ne peut pas être lu.</translation>
+    </message>
+    <message>
+        <source>Cannot play %1: only files and http, https or tcp addresses can be played.</source>
+        <translation>Impossible de lire %1 : seuls les fichiers et les adresses http, https ou tcp peuvent être lus.</translation>
+    </message>
+    <message>
+        <source>Cannot open %1: there is no such file.</source>
+        <translation>Impossible d&apos;ouvrir %1 : ce fichier n&apos;existe pas.</translation>
+    </message>
+    <message>
+        <source>Cannot open %1: it is not a file.</source>
+        <translation>Impossible d&apos;ouvrir %1 : ce n&apos;est pas un fichier.</translation>
+    </message>
+    <message>
+        <source>Thank you for registering with Velkari, %1!</source>
+        <translation>Merci de vous être inscrit à Velkari, %1 !</translation>
+    </message>
+    <message>
+        <source>Good to have you back, %1</source>
+        <translation>Content de vous revoir, %1</translation>
+    </message>
+    <message>
+        <source>Error on registration: somebody already has that name registered. Try picking another name.</source>
+        <translation>Erreur d&apos;inscription : ce nom est déjà pris. Essayez-en un autre.</translation>
+    </message>
+    <message>
+        <source>Error on registration: You&apos;ve used characters in your registartion form that aren&apos;t valid, like maybe quotation marks.</source>
+        <translation>Erreur d&apos;inscription : votre formulaire contient des caractères non valides, peut-être des guillemets.</translation>
+    </message>
+    <message>
+        <source>Error on registration: you&apos;re already registered.</source>
+        <translation>Erreur d&apos;inscription : vous êtes déjà inscrit.</translation>
+    </message>
+    <message>
+        <source>Error on registration: that&apos;s not your password.</source>
+        <translation>Erreur d&apos;inscription : ce n&apos;est pas votre mot de passe.</translation>
+    </message>
+    <message>
+        <source>Error on registration: nobody is registered under the name &apos;%1&apos;.</source>
+        <translation>Erreur d&apos;inscription : personne n&apos;est inscrit sous le nom « %1 ».</translation>
+    </message>
+    <message>
+        <source>Error on registration. Please try again.</source>
+        <translation>Erreur d&apos;inscription. Veuillez réessayer.</translation>
+    </message>
+    <message>
+        <source>A new version of the Velkari player exists. Downloading the new version is strongly recommended.</source>
+        <translation>Une nouvelle version du lecteur Velkari existe. Il est vivement conseillé de la télécharger.</translation>
+    </message>
+    <message>
+        <source>Your version of the Velkari player is outdated. Please download a new version.</source>
+        <translation>Votre version du lecteur Velkari est périmée. Veuillez télécharger une nouvelle version.</translation>
+    </message>
+    <message>
+        <source>Can&apos;t create a socket: %1</source>
+        <translation>Impossible de créer un socket : %1</translation>
+    </message>
+    <message>
+        <source>Can&apos;t connect socket: %1</source>
+        <translation>Impossible de connecter le socket : %1</translation>
+    </message>
+    <message>
+        <source>Connecting to Velkari . . .</source>
+        <translation>Connexion à Velkari . . .</translation>
+    </message>
+    <message>
+        <source>Unable to connect to Velkari! Trying again in %1 seconds; Control+C tries now.</source>
+        <translation>Connexion à Velkari impossible ! Nouvel essai dans %1 secondes ; Ctrl+C essaie tout de suite.</translation>
+    </message>
+    <message>
+        <source>Can&apos;t receive: %1</source>
+        <translation>Réception impossible : %1</translation>
+    </message>
+    <message>
+        <source>Can&apos;t send data: %1</source>
+        <translation>Impossible d&apos;envoyer les données : %1</translation>
+    </message>
+    <message>
+        <source>Unable to connect to Velkari!</source>
+        <translation>Connexion à Velkari impossible !</translation>
+    </message>
+    <message>
+        <source>Lost connection to Velkari!</source>
+        <translation>Connexion à Velkari perdue !</translation>
+    </message>
+    <message>
+        <source>You have lost your connection to Velkari, probably due to a flaky modem. Hang on. I&apos;m going to try and reconnect you.</source>
+        <translation>Vous avez perdu la connexion à Velkari, sans doute à cause d&apos;un modem capricieux. Patientez, je vais essayer de vous reconnecter.</translation>
+    </message>
+    <message>
+        <source>What do you think about %1? Give them a rating from one to five (five is best) and write a short review.</source>
+        <translation>Que pensez-vous de %1 ? Donnez une note de un à cinq (cinq étant la meilleure) et écrivez une courte critique.</translation>
+    </message>
+    <message>
+        <source>You&apos;ve already added this song to Mystation!</source>
+        <translation>Vous avez déjà ajouté ce morceau à MyStation !</translation>
+    </message>
+    <message>
+        <source>You can no longer listen to MyStation as it contains too few tracks.</source>
+        <translation>Vous ne pouvez plus écouter MyStation : elle contient trop peu de morceaux.</translation>
+    </message>
+    <message>
+        <source>Can&apos;t show artist info: there&apos;s no currently selected artist.</source>
+        <translation>Impossible d&apos;afficher les informations : aucun artiste n&apos;est sélectionné.</translation>
+    </message>
+    <message>
+        <source>You must be connected to Velkari before opening a user station.</source>
+        <translation>Vous devez être connecté à Velkari pour ouvrir une station d&apos;auditeur.</translation>
+    </message>
 </context>
 <context>
     <name>velkari::BroadcastDialog</name>

@@ -370,6 +370,122 @@
         <source>Music Files (*.mp3 *.mp2 *.mp1 *.mpg *.flac *.ogg *.oga *.opus *.m4a *.mp4 *.wav *.aif *.aiff *.aifc)</source>
         <translation>音楽ファイル (*.mp3 *.mp2 *.mp1 *.mpg *.flac *.ogg *.oga *.opus *.m4a *.mp4 *.wav *.aif *.aiff *.aifc)</translation>
     </message>
+    <message>
+        <source>No ID3 tag information.</source>
+        <translation>ID3 タグ情報はありません。</translation>
+    </message>
+    <message>
+        <source>An empty name cannot be played.</source>
+        <translation>空の名前は再生できません。</translation>
+    </message>
+    <message>
+        <source>Cannot play %1: only files and http, https or tcp addresses can be played.</source>
+        <translation>%1 は再生できません。再生できるのはファイルと http、https、tcp のアドレスだけです。</translation>
+    </message>
+    <message>
+        <source>Cannot open %1: there is no such file.</source>
+        <translation>%1 を開けません。そのファイルはありません。</translation>
+    </message>
+    <message>
+        <source>Cannot open %1: it is not a file.</source>
+        <translation>%1 を開けません。ファイルではありません。</translation>
+    </message>
+    <message>
+        <source>Thank you for registering with Velkari, %1!</source>
+        <translation>%1 さん、Velkari への登録ありがとうございます!</translation>
+    </message>
+    <message>
+        <source>Good to have you back, %1</source>
+        <translation>おかえりなさい、%1 さん</translation>
+    </message>
+    <message>
+        <source>Error on registration: somebody already has that name registered. Try picking another name.</source>
+        <translation>登録エラー: その名前はすでに登録されています。別の名前を選んでください。</translation>
+    </message>
+    <message>
+        <source>Error on registration: You&apos;ve used characters in your registartion form that aren&apos;t valid, like maybe quotation marks.</source>
+        <translation>登録エラー: 登録フォームに使えない文字 (引用符など) が含まれています。</translation>
+    </message>
+    <message>
+        <source>Error on registration: you&apos;re already registered.</source>
+        <translation>登録エラー: すでに登録されています。</translation>
+    </message>
+    <message>
+        <source>Error on registration: that&apos;s not your password.</source>
+        <translation>登録エラー: パスワードが違います。</translation>
+    </message>
+    <message>
+        <source>Error on registration: nobody is registered under the name &apos;%1&apos;.</source>
+        <translation>登録エラー: 「%1」という名前で登録している人はいません。</translation>
+    </message>
+    <message>
+        <source>Error on registration. Please try again.</source>
+        <translation>登録エラー。もう一度お試しください。</translation>
+    </message>
+    <message>
+        <source>A new version of the Velkari player exists. Downloading the new version is strongly recommended.</source>
+        <translation>Velkari プレーヤーの新しいバージョンがあります。ダウンロードを強くおすすめします。</translation>
+    </message>
+    <message>
+        <source>Your version of the Velkari player is outdated. Please download a new version.</source>
+        <translation>お使いの Velkari プレーヤーは古くなっています。新しいバージョンをダウンロードしてください。</translation>
+    </message>
+    <message>
+        <source>Can&apos;t create a socket: %1</source>
+        <translation>ソケットを作成できません: %1</translation>
+    </message>
+    <message>
+        <source>Can&apos;t connect socket: %1</source>
+        <translation>ソケットを接続できません: %1</translation>
+    </message>
+    <message>
+        <source>Connecting to Velkari . . .</source>
+        <translation>Velkari に接続中 . . .</translation>
+    </message>
+    <message>
+        <source>Unable to connect to Velkari! Trying again in %1 seconds; Control+C tries now.</source>
+        <translation>Velkari に接続できません!%1 秒後にもう一度試します。Ctrl+C ですぐに試せます。</translation>
+    </message>
+    <message>
+        <source>Can&apos;t receive: %1</source>
+        <translation>受信できません: %1</translation>
+    </message>
+    <message>
+        <source>Can&apos;t send data: %1</source>
+        <translation>データを送信できません: %1</translation>
+    </message>
+    <message>
+        <source>Unable to connect to Velkari!</source>
+        <translation>Velkari に接続できません!</translation>
+    </message>
+    <message>
+        <source>Lost connection to Velkari!</source>
+        <translation>Velkari との接続が切れました!</translation>
+    </message>
+    <message>
+        <source>You have lost your connection to Velkari, probably due to a flaky modem. Hang on. I&apos;m going to try and reconnect you.</source>
+        <translation>Velkari との接続が切れました。おそらくモデムの調子が悪いのでしょう。少々お待ちください、再接続してみます。</translation>
+    </message>
+    <message>
+        <source>What do you think about %1? Give them a rating from one to five (five is best) and write a short review.</source>
+        <translation>%1 についてどう思いますか?1 から 5 (5 が最高) で評価し、短いレビューを書いてください。</translation>
+    </message>
+    <message>
+        <source>You&apos;ve already added this song to Mystation!</source>
+        <translation>この曲はすでに MyStation に追加済みです!</translation>
+    </message>
+    <message>
+        <source>You can no longer listen to MyStation as it contains too few tracks.</source>
+        <translation>MyStation の曲が少なすぎるため、もう聴けません。</translation>
+    </message>
+    <message>
+        <source>Can&apos;t show artist info: there&apos;s no currently selected artist.</source>
+        <translation>アーティスト情報を表示できません。選択中のアーティストがいません。</translation>
+    </message>
+    <message>
+        <source>You must be connected to Velkari before opening a user station.</source>
+        <translation>ユーザー局を開く前に Velkari に接続してください。</translation>
+    </message>
 </context>
 <context>
     <name>velkari::BroadcastDialog</name>

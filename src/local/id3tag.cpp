@@ -3,6 +3,7 @@
 #include "local/id3v2module.h"
 #include "platform/modules.h"
 #include "platform/prompts.h"
+#include "platform/translation.h"
 #include "playback/filedecoder.h"
 
 #include <algorithm>
@@ -465,7 +466,7 @@ std::vector<std::string> Id3DisplayPages(const Id3Tag& tag)
 std::string Id3InfoText(const Id3Tag& tag)
 {
     if (tag.empty())
-        return "No ID3 tag information.";
+        return Message(QT_TRANSLATE_NOOP("Messages", "No ID3 tag information."));
     std::string text;
     auto add = [&text](const char* label, const std::string& value) {
         if (!value.empty())

@@ -69,7 +69,8 @@ std::vector<std::string> AbsoluteOpenArguments(const std::vector<std::string>& a
 OpenItem ClassifyOpenArgument(const std::string& argument, const std::string& workingDirectory)
 {
     if (argument.empty())
-        return {OpenItem::Bad, argument, "An empty name cannot be played."};
+        return {OpenItem::Bad, argument,
+                Message(QT_TRANSLATE_NOOP("Messages", "An empty name cannot be played."))};
     std::string path = argument;
     if (hasScheme(argument)) {
         NetworkInput::Kind kind;
@@ -78,17 +79,21 @@ OpenItem ClassifyOpenArgument(const std::string& argument, const std::string& wo
         const QUrl url(QString::fromStdString(argument));
         if (!url.isLocalFile() || !url.host().isEmpty())
             return {OpenItem::Bad, argument,
-                    "Cannot play " + argument +
-                        ": only files and http, https or tcp addresses can be played."};
+                    Message(QT_TRANSLATE_NOOP("Messages", "Cannot play %1: only files and http, "
+                                                          "https or tcp addresses can be played."),
+                            argument)};
         path = url.toLocalFile().toStdString();
     }
     path = absolute(path, workingDirectory);
     std::error_code ec;
     const auto status = std::filesystem::status(path, ec);
     if (ec || !std::filesystem::exists(status))
-        return {OpenItem::Bad, path, "Cannot open " + path + ": there is no such file."};
+        return {
+            OpenItem::Bad, path,
+            Message(QT_TRANSLATE_NOOP("Messages", "Cannot open %1: there is no such file."), path)};
     if (!std::filesystem::is_regular_file(status))
-        return {OpenItem::Bad, path, "Cannot open " + path + ": it is not a file."};
+        return {OpenItem::Bad, path,
+                Message(QT_TRANSLATE_NOOP("Messages", "Cannot open %1: it is not a file."), path)};
     if (endsWithNoCase(path, ".m3u") || endsWithNoCase(path, ".m3u8"))
         return {OpenItem::Playlist, path, {}};
     return {OpenItem::File, path, {}};

@@ -52,9 +52,12 @@ void CAccountAcceptedMsg::Handle(CServerSocket& socket)
     settings.userId = userId;
     if (newAccount != 0) {
         socket.ports().display.AddPanelMessage(
-            "Thank you for registering with Velkari, " + name + "!", 1, 0);
+            Message(QT_TRANSLATE_NOOP("Messages", "Thank you for registering with Velkari, %1!"),
+                    name),
+            1, 0);
     } else {
-        socket.ports().display.AddPanelMessage("Good to have you back, " + name, 1, 0);
+        socket.ports().display.AddPanelMessage(
+            Message(QT_TRANSLATE_NOOP("Messages", "Good to have you back, %1"), name), 1, 0);
     }
     socket.AccountConfirmed();
 }
@@ -69,20 +72,25 @@ std::string CRegistrationErrorMsg::reasonText(const SettingsRecord& settings) co
 {
     switch (reason) {
     case 0:
-        return "Error on registration: somebody already has that name registered. Try picking "
-               "another name.";
+        return Message(QT_TRANSLATE_NOOP("Messages", "Error on registration: somebody already has "
+                                                     "that name registered. Try picking another "
+                                                     "name."));
     case 1:
-        return "Error on registration: You've used characters in your registartion form that "
-               "aren't valid, like maybe quotation marks.";
+        return Message(QT_TRANSLATE_NOOP("Messages", "Error on registration: You've used "
+                                                     "characters in your registartion form that "
+                                                     "aren't valid, like maybe quotation marks."));
     case 2:
-        return "Error on registration: you're already registered.";
+        return Message(
+            QT_TRANSLATE_NOOP("Messages", "Error on registration: you're already registered."));
     case 3:
-        return "Error on registration: that's not your password.";
+        return Message(
+            QT_TRANSLATE_NOOP("Messages", "Error on registration: that's not your password."));
     case 4:
-        return "Error on registration: nobody is registered under the name '" +
-               fieldText(settings.userName) + "'.";
+        return Message(QT_TRANSLATE_NOOP("Messages", "Error on registration: nobody is "
+                                                     "registered under the name '%1'."),
+                       fieldText(settings.userName));
     default:
-        return "Error on registration. Please try again.";
+        return Message(QT_TRANSLATE_NOOP("Messages", "Error on registration. Please try again."));
     }
 }
 

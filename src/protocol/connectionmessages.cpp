@@ -1,5 +1,6 @@
 #include "protocol/connectionmessages.h"
 
+#include "platform/translation.h"
 #include "protocol/payloadreading.h"
 #include "protocol/requests.h"
 #include "protocol/serversocket.h"
@@ -91,9 +92,12 @@ CNewVersionMsg::CNewVersionMsg(std::span<const uint8_t> payload)
 std::string CNewVersionMsg::dialogText() const
 {
     if (recommended != 0)
-        return "A new version of the Velkari player exists. Downloading the new version is "
-               "strongly recommended.";
-    return "Your version of the Velkari player is outdated. Please download a new version.";
+        return Message(QT_TRANSLATE_NOOP("Messages", "A new version of the Velkari player exists. "
+                                                     "Downloading the new version is strongly "
+                                                     "recommended."));
+    return Message(QT_TRANSLATE_NOOP(
+        "Messages",
+        "Your version of the Velkari player is outdated. Please download a new version."));
 }
 
 void CNewVersionMsg::Handle(CServerSocket& socket)

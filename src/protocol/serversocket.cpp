@@ -1,5 +1,6 @@
 #include "protocol/serversocket.h"
 
+#include "platform/translation.h"
 #include "protocol/messagefactory.h"
 #include "protocol/requests.h"
 #include "settings/settingsrecord.h"
@@ -127,7 +128,8 @@ void CServerSocket::Connect()
                     std::to_string(m_socket.localPort()));
         }
         if (err) {
-            m_prompts.messageBox("Can't create a socket: " + std::to_string(err));
+            m_prompts.messageBox(Message(QT_TRANSLATE_NOOP("Messages", "Can't create a socket: %1"),
+                                         std::to_string(err)));
             return;
         }
         std::string host;
@@ -137,7 +139,8 @@ void CServerSocket::Connect()
         else if (!m_resolver)
             err = m_socket.setPeer(host, port);
         if (err) {
-            m_prompts.messageBox("Can't connect socket: " + std::to_string(err));
+            m_prompts.messageBox(Message(QT_TRANSLATE_NOOP("Messages", "Can't connect socket: %1"),
+                                         std::to_string(err)));
             m_socket.close();
             return;
         }
@@ -179,7 +182,8 @@ void CServerSocket::startConversation()
     display.ClearTicker();
     m_state.playerMode = PlayerMode::ServiceConnecting;
     m_lastKeepAlive = m_lastMinuteTick = m_clock.seconds();
-    display.SetHeadline("Connecting to Velkari . . .", false);
+    display.SetHeadline(Message(QT_TRANSLATE_NOOP("Messages", "Connecting to Velkari . . .")),
+                        false);
     display.RefreshDisplayPanel();
 
     std::string host;
@@ -233,9 +237,11 @@ void CServerSocket::waitToRetry()
     m_pending.clear();
     m_waiting.clear();
     const int64_t seconds = std::max<int64_t>(1, (pause + 500) / 1000);
-    ports().display.SetHeadline("Unable to connect to Velkari! Trying again in " +
-                                    std::to_string(seconds) + " seconds; Control+C tries now.",
-                                false);
+    ports().display.SetHeadline(
+        Message(QT_TRANSLATE_NOOP("Messages", "Unable to connect to Velkari! Trying again in %1 "
+                                              "seconds; Control+C tries now."),
+                std::to_string(seconds)),
+        false);
     ports().window.EnterRetryWaitState();
 }
 
@@ -365,7 +371,8 @@ void CServerSocket::Poll()
     for (int taken = 0; taken < kReceivesPerPoll && m_created; ++taken) {
         ReceiveResult r = m_socket.receive(std::span(m_receiveBuffer.data(), kReceiveBufferSize));
         if (r.error) {
-            showNotice("Can't receive: " + std::to_string(r.error));
+            showNotice(Message(QT_TRANSLATE_NOOP("Messages", "Can't receive: %1"),
+                               std::to_string(r.error)));
             return;
         }
         if (r.discarded > 0) {
@@ -401,7 +408,8 @@ void CServerSocket::transmit(PendingSend& slot)
     slot.lastSent = m_clock.seconds();
     // The slot may be gone once the notice's event loop has run.
     if (err)
-        showNotice("Can't send data: " + std::to_string(err));
+        showNotice(
+            Message(QT_TRANSLATE_NOOP("Messages", "Can't send data: %1"), std::to_string(err)));
 }
 
 void CServerSocket::SendReliable(std::span<const uint8_t> message)
@@ -421,7 +429,8 @@ void CServerSocket::SendReliable(std::span<const uint8_t> message)
 void CServerSocket::SendAck(int32_t seq)
 {
     if (int err = m_socket.send(FrameAck(seq)))
-        showNotice("Can't send data: " + std::to_string(err));
+        showNotice(
+            Message(QT_TRANSLATE_NOOP("Messages", "Can't send data: %1"), std::to_string(err)));
 }
 
 void CServerSocket::CheckRetransmit()
@@ -451,14 +460,18 @@ void CServerSocket::OnConnectionLost()
     }
     leaveService();
     if (was != PlayerMode::ServiceListening) {
-        ports().display.SetHeadline("Unable to connect to Velkari!", false);
+        ports().display.SetHeadline(
+            Message(QT_TRANSLATE_NOOP("Messages", "Unable to connect to Velkari!")), false);
         return;
     }
-    ports().display.SetHeadline("Lost connection to Velkari!", false);
+    ports().display.SetHeadline(
+        Message(QT_TRANSLATE_NOOP("Messages", "Lost connection to Velkari!")), false);
     m_schedule.reset();
     Connect();
-    showNotice("You have lost your connection to Velkari, probably due to a flaky modem. Hang "
-               "on. I'm going to try and reconnect you.");
+    showNotice(Message(QT_TRANSLATE_NOOP("Messages",
+                                         "You have lost your connection to Velkari, probably due "
+                                         "to a flaky modem. Hang on. I'm going to try and "
+                                         "reconnect you.")));
 }
 
 void CServerSocket::Dispatch(std::span<const uint8_t> datagram)

@@ -65,8 +65,10 @@ std::vector<MyStationTrackWeight> MyStationWeights(const MyStationList& list,
 
 std::string ReviewPrompt(const std::string& artist)
 {
-    return "What do you think about " + artist +
-           "? Give them a rating from one to five (five is best) and write a short review.";
+    return Message(QT_TRANSLATE_NOOP("Messages", "What do you think about %1? Give them a rating "
+                                                 "from one to five (five is best) and write a "
+                                                 "short review."),
+                   artist);
 }
 
 ListenerCommands::ListenerCommands(Stations& stations, MyStationList& list, PlayHistory& history,
@@ -117,7 +119,9 @@ void ListenerCommands::AddCurrentTrackToMyStation(const TrackInfo* shown)
     for (const auto& entry : m_list) {
         if (entry.trackId == static_cast<int16_t>(track->trackId) && entry.title == track->title) {
             m_stations.ports().display.AddPanelMessage(
-                "You've already added this song to Mystation!", 1, 0);
+                Message(
+                    QT_TRANSLATE_NOOP("Messages", "You've already added this song to Mystation!")),
+                1, 0);
             return;
         }
     }
@@ -176,7 +180,9 @@ void ListenerCommands::EditMyStation()
         }
     }
     m_stations.ports().display.AddPanelMessage(
-        "You can no longer listen to MyStation as it contains too few tracks.", 0, 0);
+        Message(QT_TRANSLATE_NOOP(
+            "Messages", "You can no longer listen to MyStation as it contains too few tracks.")),
+        0, 0);
 }
 
 void ListenerCommands::BroadcastMyStation()
@@ -283,8 +289,8 @@ void ListenerCommands::ShowArtistInfo()
     }
     const TrackInfo* track = m_stations.connection().currentTrack.get();
     if (!track || track->artistId == 0) {
-        m_stations.prompts().messageBox(
-            "Can't show artist info: there's no currently selected artist.");
+        m_stations.prompts().messageBox(Message(QT_TRANSLATE_NOOP(
+            "Messages", "Can't show artist info: there's no currently selected artist.")));
         return;
     }
     m_ports.requests.SendArtistInfo(track->artistId);

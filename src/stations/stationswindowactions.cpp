@@ -84,8 +84,8 @@ bool StationsWindowActions::MayOpenUserStation()
 {
     if (m_stations.connection().connected())
         return true;
-    m_stations.prompts().messageBox(
-        "You must be connected to Velkari before opening a user station.");
+    m_stations.prompts().messageBox(Message(QT_TRANSLATE_NOOP(
+        "Messages", "You must be connected to Velkari before opening a user station.")));
     return false;
 }
 
