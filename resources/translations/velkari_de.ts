@@ -679,6 +679,26 @@
         <source>High contrast display</source>
         <translation>Anzeige mit hohem Kontrast</translation>
     </message>
+    <message>
+        <source>Loudness of local files (ReplayGain)</source>
+        <translation>Lautstärke lokaler Dateien (ReplayGain)</translation>
+    </message>
+    <message>
+        <source>Off</source>
+        <translation>Aus</translation>
+    </message>
+    <message>
+        <source>Track gain</source>
+        <translation>Titelverstärkung</translation>
+    </message>
+    <message>
+        <source>Album gain</source>
+        <translation>Albumverstärkung</translation>
+    </message>
+    <message>
+        <source>Pre-amp</source>
+        <translation>Vorverstärkung</translation>
+    </message>
 </context>
 <context>
     <name>velkari::CPropPersonal</name>

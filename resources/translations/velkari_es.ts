@@ -679,6 +679,26 @@
         <source>High contrast display</source>
         <translation>Pantalla de alto contraste</translation>
     </message>
+    <message>
+        <source>Loudness of local files (ReplayGain)</source>
+        <translation>Volumen de los archivos locales (ReplayGain)</translation>
+    </message>
+    <message>
+        <source>Off</source>
+        <translation>Desactivado</translation>
+    </message>
+    <message>
+        <source>Track gain</source>
+        <translation>Ganancia por pista</translation>
+    </message>
+    <message>
+        <source>Album gain</source>
+        <translation>Ganancia por álbum</translation>
+    </message>
+    <message>
+        <source>Pre-amp</source>
+        <translation>Preamplificación</translation>
+    </message>
 </context>
 <context>
     <name>velkari::CPropPersonal</name>

@@ -679,6 +679,26 @@
         <source>High contrast display</source>
         <translation>Affichage à contraste élevé</translation>
     </message>
+    <message>
+        <source>Loudness of local files (ReplayGain)</source>
+        <translation>Volume des fichiers locaux (ReplayGain)</translation>
+    </message>
+    <message>
+        <source>Off</source>
+        <translation>Désactivé</translation>
+    </message>
+    <message>
+        <source>Track gain</source>
+        <translation>Gain par morceau</translation>
+    </message>
+    <message>
+        <source>Album gain</source>
+        <translation>Gain par album</translation>
+    </message>
+    <message>
+        <source>Pre-amp</source>
+        <translation>Préampli</translation>
+    </message>
 </context>
 <context>
     <name>velkari::CPropPersonal</name>

@@ -679,6 +679,26 @@
         <source>High contrast display</source>
         <translation>ハイコントラスト表示</translation>
     </message>
+    <message>
+        <source>Loudness of local files (ReplayGain)</source>
+        <translation>ローカルファイルの音量 (ReplayGain)</translation>
+    </message>
+    <message>
+        <source>Off</source>
+        <translation>オフ</translation>
+    </message>
+    <message>
+        <source>Track gain</source>
+        <translation>トラックゲイン</translation>
+    </message>
+    <message>
+        <source>Album gain</source>
+        <translation>アルバムゲイン</translation>
+    </message>
+    <message>
+        <source>Pre-amp</source>
+        <translation>プリアンプ</translation>
+    </message>
 </context>
 <context>
     <name>velkari::CPropPersonal</name>
