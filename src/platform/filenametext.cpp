@@ -1,5 +1,7 @@
 #include "platform/filenametext.h"
 
+#include "platform/utf8.h"
+
 #include <cstring>
 #include <iconv.h>
 #include <langinfo.h>
@@ -7,61 +9,6 @@
 namespace velkari {
 
 namespace {
-
-bool isUtf8(std::string_view s)
-{
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        std::size_t length = 0;
-        char32_t code = 0;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if (c >= 0xc2 && c <= 0xdf) {
-            length = 2;
-            code = c & 0x1f;
-        } else if (c >= 0xe0 && c <= 0xef) {
-            length = 3;
-            code = c & 0x0f;
-        } else if (c >= 0xf0 && c <= 0xf4) {
-            length = 4;
-            code = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + length > s.size())
-            return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(s[i + k]);
-            if ((next & 0xc0) != 0x80)
-                return false;
-            code = (code << 6) | (next & 0x3f);
-        }
-        // Overlong forms, surrogates and code points beyond Unicode are no UTF-8.
-        const char32_t least = length == 3 ? 0x800 : length == 4 ? 0x10000 : 0x80;
-        if (code < least || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
-            return false;
-        i += length;
-    }
-    return true;
-}
-
-std::string fromLatin1(std::string_view s)
-{
-    std::string out;
-    out.reserve(s.size() * 2);
-    for (char ch : s) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c < 0x80) {
-            out += ch;
-        } else {
-            out += static_cast<char>(0xc0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3f));
-        }
-    }
-    return out;
-}
 
 // Empty when the locale's character set is UTF-8 or cannot read the bytes.
 std::string fromLocaleCharacterSet(std::string_view s)
@@ -88,10 +35,10 @@ std::string fromLocaleCharacterSet(std::string_view s)
 
 std::string FileNameText(std::string_view bytes)
 {
-    if (isUtf8(bytes))
+    if (IsValidUtf8(bytes))
         return std::string(bytes);
     std::string decoded = fromLocaleCharacterSet(bytes);
-    return decoded.empty() ? fromLatin1(bytes) : decoded;
+    return decoded.empty() ? Latin1ToUtf8(bytes) : decoded;
 }
 
 } // namespace velkari

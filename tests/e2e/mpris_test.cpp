@@ -184,14 +184,29 @@ public slots:
     }
 };
 
-QString titleOf(const QVariant& metadata)
+// From now on, what the player announces on the bus reaches `announced`.
+bool listenTo(Announcements& announced, const QString& busAddress)
+{
+    QDBusConnection bus = QDBusConnection::connectToBus(busAddress, busAddress);
+    return bus.connect(QString(), QStringLiteral("/org/mpris/MediaPlayer2"),
+                       QStringLiteral("org.freedesktop.DBus.Properties"),
+                       QStringLiteral("PropertiesChanged"), &announced,
+                       SLOT(changed(QString, QVariantMap, QStringList)));
+}
+
+QVariantMap metadataMap(const QVariant& metadata)
 {
     QVariantMap map;
     if (metadata.canConvert<QDBusArgument>())
         metadata.value<QDBusArgument>() >> map;
     else
         map = metadata.toMap();
-    return map.value(QStringLiteral("xesam:title")).toString();
+    return map;
+}
+
+QString titleOf(const QVariant& metadata)
+{
+    return metadataMap(metadata).value(QStringLiteral("xesam:title")).toString();
 }
 
 const QStringList kMetadata = {"metadata", "--format",
@@ -216,11 +231,7 @@ TEST_F(DesktopControls, StatusMetadataPlayPauseAndNextFromTheDesktop)
 
     // From here on every change must also be announced, not only readable.
     Announcements announced;
-    QDBusConnection bus = QDBusConnection::connectToBus(m_busAddress, m_busAddress);
-    ASSERT_TRUE(bus.connect(QString(), QStringLiteral("/org/mpris/MediaPlayer2"),
-                            QStringLiteral("org.freedesktop.DBus.Properties"),
-                            QStringLiteral("PropertiesChanged"), &announced,
-                            SLOT(changed(QString, QVariantMap, QStringList))));
+    ASSERT_TRUE(listenTo(announced, m_busAddress));
 
     ASSERT_EQ(playerctl({"play-pause"}), "");
     EXPECT_TRUE(answers({"status"}, "Paused", 5s)) << playerctl({"status"});
@@ -328,18 +339,9 @@ TEST_F(DesktopControls, EachTrackChangeIsAnnouncedOnceAsOneSignal)
     ASSERT_TRUE(answers({"metadata", "title"}, "Short Tone", 20s)) << m_player->log();
 
     Announcements announced;
-    QDBusConnection bus = QDBusConnection::connectToBus(m_busAddress, m_busAddress);
-    ASSERT_TRUE(bus.connect(QString(), QStringLiteral("/org/mpris/MediaPlayer2"),
-                            QStringLiteral("org.freedesktop.DBus.Properties"),
-                            QStringLiteral("PropertiesChanged"), &announced,
-                            SLOT(changed(QString, QVariantMap, QStringList))));
+    ASSERT_TRUE(listenTo(announced, m_busAddress));
     const auto hasLength = [](const QVariant& v) {
-        QVariantMap map;
-        if (v.canConvert<QDBusArgument>())
-            v.value<QDBusArgument>() >> map;
-        else
-            map = v.toMap();
-        return map.contains(QStringLiteral("mpris:length"));
+        return metadataMap(v).contains(QStringLiteral("mpris:length"));
     };
     // Whatever a change sends has gone out well within this.
     const auto settle = [] {
