@@ -1,6 +1,7 @@
 #include "app/playerworld.h"
 
 #include "app/application.h"
+#include "display/localcover.h"
 #include "local/openarguments.h"
 #include "platform/desktopcontrast.h"
 #include "settings/settingsrecord.h"
@@ -115,8 +116,15 @@ PlayerWorld::PlayerWorld(CPlayerApp& app, const QImage& skin)
                                 });
     m_tags.onTagRead([this] {
         const Id3Tag& t = m_tags.tag();
-        m_playback.onLocalTag(m_tags.taggedPath(),
-                              {t.trackGain, t.albumGain, t.trackPeak, t.albumPeak});
+        const std::string& path = m_tags.taggedPath();
+        m_playback.onLocalTag(path, {t.trackGain, t.albumGain, t.trackPeak, t.albumPeak});
+        if (m_connection.state().playerMode == PlayerMode::ServiceListening)
+            return; // the service's tracks bring their own covers
+        const QImage cover = path.empty() ? QImage() : LocalCoverPicture(path, t.cover);
+        if (cover.isNull())
+            m_display.ShowDefaultCover();
+        else
+            m_display.ShowLocalCover(cover);
     });
 
     // Dialogs open over the player window.

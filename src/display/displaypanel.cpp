@@ -122,6 +122,20 @@ void DisplayPanel::FetchCover(const std::string& url)
     m_fetcher.FetchImage(std::move(request));
 }
 
+void DisplayPanel::ShowLocalCover(const QImage& picture)
+{
+    const int side = CoverArea::kSize;
+    const QImage filled =
+        picture.scaled(side, side, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    const QImage square =
+        filled.copy((filled.width() - side) / 2, (filled.height() - side) / 2, side, side);
+    if (m_coverRequested)
+        m_coverRequested();
+    ImageTarget& target = m_cover.coverBuffer();
+    target.drawPictureIfNewest(square.convertToFormat(QImage::Format_RGB32), target.takeTicket());
+    DrawCoverArea();
+}
+
 void DisplayPanel::ShowDefaultCover()
 {
     ResetCover();

@@ -89,6 +89,9 @@ public:
     // Starts downloading the cover at url into the cover buffer; it shows on the
     // next tick while listening, a failure brings back the default cover.
     void FetchCover(const std::string& url) override;
+    // A local file's own cover, scaled to fill the cover area, drawn at once; a
+    // download still under way no longer draws over it.
+    void ShowLocalCover(const QImage& picture);
     // Told when the cover goes back to the default and when a new one is asked
     // for (the desktop's media controls follow the cover).
     void watchCover(std::function<void()> reset, std::function<void()> requested)

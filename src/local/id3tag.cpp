@@ -509,8 +509,11 @@ bool Id3TagReader::ReadId3Tag(const std::string& pathOrAddress)
         m_shared->read.reset();
     }
     m_reading = false;
-    if (isAddress(pathOrAddress))
+    if (isAddress(pathOrAddress)) {
+        if (m_tagRead)
+            m_tagRead(); // an address has no tag: what a file showed goes
         return true;
+    }
     const int fd = openRegularFile(pathOrAddress);
     if (fd < 0)
         return false;
