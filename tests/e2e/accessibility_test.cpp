@@ -283,9 +283,23 @@ TEST_F(AccessibleFace, EveryControlHasANameARoleAndPlayAndNextWork)
     ASSERT_NE(volume, nullptr);
     EXPECT_FALSE(volume->value.empty());
 
-    // Next through its action: the display reads the next song.
+    // Next through its action: the display reads the next song, and tells a
+    // listening screen reader so without being asked.
+    Child listener(kPython, {kWalker, "listen", QString::number(m_player->pid()), "20"},
+                   environment(), m_dir.file("listen.log"));
+    ASSERT_TRUE(
+        waitUntil([&] { return listener.log().find("listening") != std::string::npos; }, 10s));
     ASSERT_TRUE(press("Next", "push button"));
     ASSERT_TRUE(displayReads("Test Band - Second Wind", &reading)) << reading;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const std::string heard = listener.log();
+            return heard.find("description\tDisplay\tTest Band - Second Wind") !=
+                       std::string::npos &&
+                   heard.find("text\tDisplay\tTest Band - Second Wind") != std::string::npos;
+        },
+        10s))
+        << listener.log();
     // Stop, then Play through their actions: the player plays again.
     ASSERT_TRUE(press("Stop", "push button"));
     ASSERT_TRUE(statusIs("Stopped"));

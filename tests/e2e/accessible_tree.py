@@ -5,6 +5,9 @@
 #                                         description, value, text (tab-separated)
 #   accessible_tree.py press PID NAME ROLE   runs the object's first action
 #   accessible_tree.py set PID NAME ROLE VALUE   sets an object's value
+#   accessible_tree.py listen PID SECONDS   prints what the program tells a screen
+#                                           reader of its own accord: text inserted
+#                                           and descriptions changed, one a line
 # Exit status 2: no application of that process on the bus; 3: no such object.
 import sys
 
@@ -59,8 +62,34 @@ def find(app, name, role):
     return None
 
 
+def listen(pid, seconds):
+    from gi.repository import GLib
+
+    def heard(event):
+        try:
+            if event.source.get_process_id() != pid:
+                return
+            name = event.source.name
+        except Exception:
+            return
+        if event.type.startswith("object:text-changed:insert"):
+            print("text\t%s\t%s" % (clean(name), clean(str(event.any_data))), flush=True)
+        elif event.type == "object:property-change:accessible-description":
+            print("description\t%s\t%s" % (clean(name), clean(event.source.description)),
+                  flush=True)
+
+    pyatspi.Registry.registerEventListener(
+        heard, "object:text-changed:insert", "object:property-change:accessible-description")
+    GLib.timeout_add_seconds(seconds, lambda: pyatspi.Registry.stop())
+    print("listening", flush=True)
+    pyatspi.Registry.start()
+    return 0
+
+
 def main(argv):
     verb, pid = argv[1], int(argv[2])
+    if verb == "listen":
+        return listen(pid, int(argv[3]))
     app = application(pid)
     if app is None:
         return 2
