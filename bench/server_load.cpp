@@ -27,6 +27,7 @@
 #include "protocol/servermessage.h"
 #include "protocol/stationmessages.h"
 #include "protocol/trackmessages.h"
+#include "sqlengine.h"
 #include "store.h"
 
 #include <algorithm>
@@ -149,17 +150,21 @@ double postgresCpuSeconds()
     return total;
 }
 
-// What the store holds of chosen and played reports.
+// The chosen and played reports the store holds, counted row by row (so that a
+// server of any schema version can be measured).
 std::pair<long, long> storedReports(const std::string& target)
 {
     std::string error;
-    auto store = velkari::server::Store::open(target, error);
-    if (!store) {
+    if (!velkari::server::Store::open(target, error)) { // the tables, on a new store
         std::fprintf(stderr, "velkari-bench-server: cannot open the store: %s\n", error.c_str());
         return {-1, -1};
     }
-    auto c = store->counts();
-    return c ? std::pair<long, long>{c->chosen, c->played} : std::pair<long, long>{-1, -1};
+    auto db = velkari::server::SqlEngine::open(target, error);
+    auto s = db->statement("SELECT COALESCE(SUM(1 - reported), 0), COALESCE(SUM(reported), 0) "
+                           "FROM plays");
+    if (!s->step())
+        return {-1, -1};
+    return {long(s->integer(0)), long(s->integer(1))};
 }
 
 // The CPU time of every thread of a process, in seconds.

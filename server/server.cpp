@@ -67,8 +67,7 @@ struct VelkariServer::Parts
     int udpFd = -1;
     std::unique_ptr<UdpTransport> transport;
     std::unique_ptr<ThreadWorker> worker;
-    // A store across the network gets one thread of its own, so the loop never
-    // waits on it; null for a SQLite file.
+    // The store's calls get one thread of its own, so the loop never waits on them.
     std::unique_ptr<ThreadWorker> storeWorker;
     // Sessions in the shared store: a connection and a thread of their own, so
     // that saving them never queues behind the store's reads.
@@ -198,11 +197,13 @@ bool VelkariServer::start(std::string& error)
     // Problems reach the log even when events do not (--quiet).
     p->service->setProblemLog(m_log);
     p->service->setReportWriter(p->reports.get());
+    // The store is never called on the loop, a SQLite file neither: a slow disk
+    // or a writer holding the file holds no datagram up.
+    p->storeWorker = std::make_unique<ThreadWorker>(1, 20000);
+    p->storeWorker->finishQueuedOnStop();
+    p->storeWorker->setFailureLog(m_log);
+    p->service->setStoreWorker(p->storeWorker.get());
     if (p->store->shared()) {
-        p->storeWorker = std::make_unique<ThreadWorker>(1, 20000);
-        p->storeWorker->finishQueuedOnStop();
-        p->storeWorker->setFailureLog(m_log);
-        p->service->setStoreWorker(p->storeWorker.get());
         if (!m_options.localSessions) {
             p->sessions = SessionStore::open(m_options.database, error);
             if (!p->sessions) {
@@ -402,7 +403,7 @@ void VelkariServer::loop()
                 p.peerLog->flush();
         }
         // Other instances' ratings reach the tables this one sends, a few seconds late.
-        if (p.storeWorker && now - lastRatings >= 5000 && !p.storeWorker->busy()) {
+        if (p.store->shared() && now - lastRatings >= 5000 && !p.storeWorker->busy()) {
             lastRatings = now;
             Store* store = p.store.get();
             p.storeWorker->submit([store] { store->refreshRatings(); }, [] {});

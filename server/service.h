@@ -62,10 +62,10 @@ public:
     // reports the store did not take, counted per interval.
     void setProblemLog(LogSink log) { m_problemLog = std::move(log); }
     void setLibrary(std::shared_ptr<const Library> library);
-    // A store across the network (PostgreSQL) is reached on a worker of its own, one
-    // call after another, so that the loop never waits on it: reads answer through
-    // continuations on the loop, writes are queued in order. Without one, the store
-    // is called at once (a local SQLite file).
+    // The store is reached on a worker of its own, one call after another, so
+    // that the loop never waits on it: reads answer through continuations on the
+    // loop, writes are queued in order. Without one (tests), the store is called
+    // at once.
     void setStoreWorker(Worker* worker) { m_storeWorker = worker; }
     // Reports (plays, usage, visits, clicks) go here in batches instead of one
     // write each, when set.
