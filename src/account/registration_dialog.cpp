@@ -2,6 +2,7 @@
 
 #include "account/newplayer_dialog.h"
 #include "platform/prompts.h"
+#include "ui/dialog_style.h"
 #include "web/browser.h"
 
 #include <QCheckBox>
@@ -135,6 +136,7 @@ RegistrationDialog::RegistrationDialog(const RegistrationFields& f, const QColor
         grid->addWidget(widget, row, 1);
         ++row;
     }
+    nameFieldsByTheirLabels(*grid);
     layout->addLayout(grid);
 
     m_mailings = new QCheckBox(tr("Receive mailings"), this);
@@ -203,6 +205,7 @@ ExistingUserDialog::ExistingUserDialog(const QColor& colour, QWidget* parent) : 
     grid->addWidget(m_userName, 0, 1);
     grid->addWidget(new QLabel(tr("Password"), this), 1, 0);
     grid->addWidget(m_password, 1, 1);
+    nameFieldsByTheirLabels(*grid);
     layout->addLayout(grid);
     addAcceptRejectButtons(*this, layout);
 }
@@ -222,8 +225,10 @@ PasswordDialog::PasswordDialog(const QColor& colour, QWidget* parent) : QDialog(
     setWindowTitle(tr("Password"));
     applyDialogColours(*this, colour);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(label(tr("Please enter your password"), this));
+    QLabel* prompt = label(tr("Please enter your password"), this);
+    layout->addWidget(prompt);
     m_password = edit(this, 8, true);
+    prompt->setBuddy(m_password);
     layout->addWidget(m_password);
     addAcceptRejectButtons(*this, layout);
 }

@@ -1,6 +1,7 @@
 #include "stations/mystation_dialog.h"
 
 #include "account/formcheck.h"
+#include "ui/dialog_style.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -191,6 +192,7 @@ BroadcastDialog::BroadcastDialog(const BroadcastForm& form, const StationCatalog
     grid->addWidget(m_genre, 1, 1);
     grid->addWidget(new QLabel(tr("Comments"), this), 2, 0, Qt::AlignTop);
     grid->addWidget(m_comments, 2, 1);
+    nameFieldsByTheirLabels(*grid);
     layout->addLayout(grid);
 
     auto* ok = button(tr("OK"), this, 1);

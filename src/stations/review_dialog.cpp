@@ -1,6 +1,7 @@
 #include "stations/review_dialog.h"
 
 #include "account/formcheck.h"
+#include "ui/dialog_style.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -69,6 +70,7 @@ ReviewDialog::ReviewDialog(const std::string& prompt, Prompts& prompts, const QC
     grid->addWidget(m_subject, 1, 1);
     grid->addWidget(new QLabel(tr("Review"), this), 2, 0, Qt::AlignTop);
     grid->addWidget(m_review, 2, 1);
+    nameFieldsByTheirLabels(*grid);
     layout->addLayout(grid);
 
     auto* post = new QPushButton(tr("Post Review"), this);

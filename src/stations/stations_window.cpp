@@ -387,8 +387,10 @@ OpenUserStationDialog::OpenUserStationDialog(const std::string& lastName, const 
     setControlId(*this, 155);
     applyDialogColours(*this, colour);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(tr("Type in the name of a user's broadcasted station:"), this));
+    auto* prompt = new QLabel(tr("Type in the name of a user's broadcasted station:"), this);
+    layout->addWidget(prompt);
     m_name = new QLineEdit(this);
+    prompt->setBuddy(m_name);
     setControlId(*m_name, kNameId);
     m_name->setMaxLength(kNameLimit);
     m_name->setText(localText(lastName));

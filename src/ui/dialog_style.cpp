@@ -2,13 +2,30 @@
 
 #include <QBoxLayout>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDialog>
+#include <QGridLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
 
 namespace velkari {
+
+void nameFieldsByTheirLabels(QGridLayout& grid)
+{
+    for (int row = 0; row < grid.rowCount(); ++row) {
+        QLayoutItem* label = grid.itemAtPosition(row, 0);
+        QLayoutItem* field = grid.itemAtPosition(row, 1);
+        if (label == nullptr || field == nullptr)
+            continue;
+        auto* l = qobject_cast<QLabel*>(label->widget());
+        if (l == nullptr || field->widget() == nullptr)
+            continue;
+        l->setBuddy(field->widget());
+    }
+}
 
 void applyDialogPalette(QWidget& dialog, const QColor& dialogColour)
 {
@@ -42,8 +59,11 @@ void addAcceptRejectButtons(QDialog& dialog, QBoxLayout* layout, const QString& 
                             const QString& rejectText)
 {
     auto* buttons = new QHBoxLayout;
-    auto* accept = new QPushButton(acceptText, &dialog);
-    auto* reject = new QPushButton(rejectText, &dialog);
+    auto* accept = new QPushButton(
+        acceptText.isEmpty() ? QCoreApplication::translate("Dialogs", "OK") : acceptText, &dialog);
+    auto* reject = new QPushButton(
+        rejectText.isEmpty() ? QCoreApplication::translate("Dialogs", "Cancel") : rejectText,
+        &dialog);
     accept->setDefault(true);
     QObject::connect(accept, &QPushButton::clicked, &dialog, &QDialog::accept);
     QObject::connect(reject, &QPushButton::clicked, &dialog, &QDialog::reject);

@@ -3,6 +3,7 @@
 #include "support/qtapp.h"
 #include "support/recordingprompts.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
@@ -47,6 +48,28 @@ TEST(RegistrationDialog, TypedFormIsCheckedAndStaysOpenUntilItPasses)
     EXPECT_EQ(f.connectionSpeed, "DSL");
     EXPECT_EQ(form.passwordEdit()->echoMode(), QLineEdit::Password);
     EXPECT_EQ(form.retypeEdit()->echoMode(), QLineEdit::Password);
+}
+
+// A screen reader names each field of the form by its label: the label is the
+// field's, as AT-SPI's labelled-by relation says (a list box's own name is its
+// choice there).
+TEST(RegistrationDialog, EveryFieldIsNamedByItsLabel)
+{
+    test::qtApp();
+    test::RecordingPrompts prompts;
+    RegistrationDialog form(stored(), kColour, prompts);
+    const std::pair<QWidget*, const char*> fields[] = {
+        {form.userNameEdit(), "User Name"}, {form.emailEdit(), "Email"},
+        {form.zipEdit(), "Zipcode"},        {form.speedBox(), "Connection Speed"},
+        {form.passwordEdit(), "Password"},  {form.retypeEdit(), "Retype Password"},
+    };
+    for (const auto& [field, name] : fields) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(field);
+        ASSERT_NE(a, nullptr) << name;
+        const auto labels = a->relations(QAccessible::Label);
+        ASSERT_EQ(labels.size(), 1) << name;
+        EXPECT_EQ(labels.front().first->text(QAccessible::Name).toStdString(), name);
+    }
 }
 
 TEST(RegistrationDialog, ListsKeepTheirOrderOrAreSorted)
