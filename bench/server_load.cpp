@@ -21,6 +21,14 @@
 // own. The chosen and played reports the crowd sent are counted against what the
 // store holds after the servers stopped. $VELKARI_SERVER runs another server
 // binary (for a before-and-after figure).
+// Everything the service costs is also counted per 1000 players: the instances,
+// and every process tree named in VELKARI_BENCH_COUNT ("database=PID
+// balancer=PID": the PostgreSQL server, a UDP balancer, a media server) with its
+// children. VELKARI_BENCH_SERVER_ARGS adds options to every instance
+// (--local-sessions, say).
+// VELKARI_BENCH_TARGET=ADDRESS:PORT sends the crowd to a service already running
+// there (behind a balancer on other hosts, say) instead of starting instances;
+// instances is then 0 and store is that service's store.
 
 #include "../tests/support/freeport.h"
 #include "protocol/requests.h"
@@ -48,6 +56,7 @@
 #include <sstream>
 #include <string>
 #include <sys/epoll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
@@ -186,6 +195,87 @@ double cpuSeconds(pid_t pid)
     return total;
 }
 
+// The processes of a tree: pid and all its descendants.
+std::vector<pid_t> processTree(pid_t root)
+{
+    std::multimap<pid_t, pid_t> children;
+    if (DIR* dir = opendir("/proc")) {
+        while (dirent* e = readdir(dir)) {
+            const pid_t pid = std::atoi(e->d_name);
+            if (pid <= 0)
+                continue;
+            std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+            std::string line;
+            std::getline(in, line);
+            // pid (comm) state ppid: the name may hold spaces, so read after the last ')'.
+            const auto close = line.rfind(')');
+            if (close == std::string::npos)
+                continue;
+            std::istringstream rest(line.substr(close + 1));
+            std::string state;
+            pid_t parent = 0;
+            rest >> state >> parent;
+            children.emplace(parent, pid);
+        }
+        closedir(dir);
+    }
+    std::vector<pid_t> out = {root};
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        auto [from, to] = children.equal_range(out[i]);
+        for (auto it = from; it != to; ++it)
+            out.push_back(it->second);
+    }
+    return out;
+}
+
+// A process tree whose CPU is counted between two readings; processes that
+// started meanwhile (a new database backend) count from zero.
+struct CountedTree
+{
+    std::string name;
+    pid_t root = 0;
+    std::map<pid_t, double> atStart;
+
+    void start()
+    {
+        atStart.clear();
+        for (pid_t pid : processTree(root))
+            atStart[pid] = cpuSeconds(pid);
+    }
+    double used() const
+    {
+        double total = 0;
+        for (pid_t pid : processTree(root)) {
+            // A process that ended meanwhile (a host that died) is left out.
+            if (kill(pid, 0) != 0)
+                continue;
+            auto it = atStart.find(pid);
+            total += cpuSeconds(pid) - (it == atStart.end() ? 0.0 : it->second);
+        }
+        return total;
+    }
+};
+
+std::vector<CountedTree> countedTrees()
+{
+    std::vector<CountedTree> out;
+    const char* spec = std::getenv("VELKARI_BENCH_COUNT");
+    std::istringstream in(spec ? spec : "");
+    std::string item;
+    while (in >> item) {
+        const auto eq = item.find('=');
+        if (eq == std::string::npos || std::atoi(item.c_str() + eq + 1) <= 0) {
+            std::fprintf(stderr,
+                         "velkari-bench-server: VELKARI_BENCH_COUNT: '%s' is not "
+                         "NAME=PID\n",
+                         item.c_str());
+            continue;
+        }
+        out.push_back({item.substr(0, eq), std::atoi(item.c_str() + eq + 1), {}});
+    }
+    return out;
+}
+
 // One HTTP listener: fetches a stream and reads it no faster than its bit rate,
 // to the end, as a player's network input does.
 struct StreamResult
@@ -307,8 +397,9 @@ struct Player
     struct Pending
     {
         std::vector<uint8_t> bytes;
-        SteadyClock::time_point sent;
+        SteadyClock::time_point sent, first;
     };
+    bool lost = false; // a request went unanswered for ten seconds
     std::map<int32_t, Pending> pending;
     enum class Phase
     {
@@ -326,8 +417,9 @@ struct Player
 class Crowd
 {
 public:
-    Crowd(uint16_t port, int count, double trackSeconds)
-        : m_port(port), m_trackMs(trackSeconds * 1000), m_players(static_cast<std::size_t>(count))
+    Crowd(uint32_t address, uint16_t port, int count, double trackSeconds)
+        : m_address(address), m_port(port), m_trackMs(trackSeconds * 1000),
+          m_players(static_cast<std::size_t>(count))
     {
         m_epoll = epoll_create1(0);
     }
@@ -337,7 +429,7 @@ public:
         sockaddr_in server{};
         server.sin_family = AF_INET;
         server.sin_port = htons(m_port);
-        server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        server.sin_addr.s_addr = htonl(m_address);
         for (std::size_t i = 0; i < m_players.size(); ++i) {
             Player& p = m_players[i];
             p.fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
@@ -391,6 +483,11 @@ public:
             const auto now = SteadyClock::now();
             for (Player& p : m_players) {
                 for (auto& [seq, pend] : p.pending) {
+                    // Where the player gives up and logs in again.
+                    if (!p.lost && now - pend.first >= std::chrono::seconds(10)) {
+                        p.lost = true;
+                        ++lostPlayers;
+                    }
                     if (now - pend.sent >= std::chrono::seconds(2)) {
                         ::send(p.fd, pend.bytes.data(), pend.bytes.size(), 0);
                         pend.sent = now;
@@ -423,6 +520,7 @@ public:
     long sent = 0, received = 0, resent = 0, tracksPlayed = 0, keepAlives = 0;
     long chosenSent = 0, playedSent = 0; // over the whole run, for the store's count
     bool choosing = true;                // false: no new tracks, the last ones settle
+    long lostPlayers = 0;                // sessions a real player would have given up on
     bool measuring = false;
     // Stream addresses handed out while measuring, up to wantedStreams.
     std::vector<std::string> streams;
@@ -434,7 +532,7 @@ private:
         std::vector<uint8_t> bytes = m.Frame(++p.seq);
         ::send(p.fd, bytes.data(), bytes.size(), 0);
         ++sent;
-        p.pending[p.seq] = {std::move(bytes), SteadyClock::now()};
+        p.pending[p.seq] = {std::move(bytes), SteadyClock::now(), SteadyClock::now()};
     }
 
     void ack(Player& p, int32_t seq)
@@ -477,7 +575,9 @@ private:
         case 3: // welcome: register as a new listener
             if (p.phase == Player::Phase::LoggingIn) {
                 p.phase = Player::Phase::Registering;
-                const std::string name = "load" + std::to_string(&p - m_players.data());
+                // Unique per run: a second crowd on the same store registers too.
+                const std::string name =
+                    "load" + std::to_string(getpid()) + "x" + std::to_string(&p - m_players.data());
                 send(p, CRegisterMsg({0, "male", name, "pw", name + "@example.org", "DSL",
                                       "25 - 29", "Jazz", "12345"}));
                 send(p, CBannerRequestMsg());
@@ -530,6 +630,7 @@ private:
         }
     }
 
+    uint32_t m_address;
     uint16_t m_port;
     double m_trackMs;
     std::vector<Player> m_players;
@@ -563,7 +664,21 @@ int main(int argc, char** argv)
     }
 
     const int instances = argc > 4 ? std::atoi(argv[4]) : 1;
-    if (instances < 1 || (instances > 1 && argc <= 5)) {
+    const char* target = std::getenv("VELKARI_BENCH_TARGET");
+    uint32_t targetAddress = INADDR_LOOPBACK;
+    int targetPort = 0;
+    if (target) {
+        const std::string t = target;
+        in_addr a{};
+        const auto colon = t.rfind(':');
+        if (colon == std::string::npos || inet_pton(AF_INET, t.substr(0, colon).c_str(), &a) != 1 ||
+            (targetPort = std::atoi(t.c_str() + colon + 1)) <= 0 || instances != 0) {
+            std::fprintf(stderr, "velkari-bench-server: VELKARI_BENCH_TARGET is ADDRESS:PORT "
+                                 "and instances 0\n");
+            return 2;
+        }
+        targetAddress = ntohl(a.s_addr);
+    } else if (instances < 1 || (instances > 1 && argc <= 5)) {
         std::fprintf(stderr, "velkari-bench-server: several instances need a shared store "
                              "(a postgresql:// address)\n");
         return 2;
@@ -594,6 +709,14 @@ int main(int argc, char** argv)
                 args.push_back("--share-port");
             if (fastHashes)
                 args.push_back("--fast-hashes");
+            std::istringstream extra(std::getenv("VELKARI_BENCH_SERVER_ARGS")
+                                         ? std::getenv("VELKARI_BENCH_SERVER_ARGS")
+                                         : "");
+            static std::vector<std::string> words;
+            for (std::string w; extra >> w;)
+                words.push_back(w);
+            for (const std::string& w : words)
+                args.push_back(w.c_str());
             args.push_back(nullptr);
             const char* binary = std::getenv("VELKARI_SERVER"); // another build, to compare
             execv(binary && *binary ? binary : VELKARI_SERVER_PATH,
@@ -608,7 +731,7 @@ int main(int argc, char** argv)
         for (pid_t pid : servers)
             waitpid(pid, nullptr, 0);
     };
-    int udp = 0;
+    int udp = targetPort;
     for (int i = 0; i < instances; ++i) {
         int seen = 0;
         for (int tries = 0; tries < 200 && seen == 0; ++tries) {
@@ -625,10 +748,15 @@ int main(int argc, char** argv)
         }
         udp = seen;
     }
-    const pid_t server = servers.front();
-    const long rssBefore = rssKiB(server);
+    const pid_t server = servers.empty() ? 0 : servers.front();
+    const long rssBefore = server ? rssKiB(server) : 0;
+    // Each simulated player is a socket.
+    rlimit files{};
+    getrlimit(RLIMIT_NOFILE, &files);
+    files.rlim_cur = std::min<rlim_t>(files.rlim_max, rlim_t(players) + 1024);
+    setrlimit(RLIMIT_NOFILE, &files);
 
-    Crowd crowd(static_cast<uint16_t>(udp), players, trackSeconds);
+    Crowd crowd(targetAddress, static_cast<uint16_t>(udp), players, trackSeconds);
     if (!crowd.open()) {
         std::fprintf(stderr, "velkari-bench-server: cannot open %d sockets\n", players);
         stopServers();
@@ -647,7 +775,7 @@ int main(int argc, char** argv)
         crowd.pump(50);
     const double joinMs = msSince(joinStart);
     const double joinCpu = allCpu() - cpuAtStart;
-    const long rssAfter = rssKiB(server);
+    const long rssAfter = server ? rssKiB(server) : 0;
 
     crowd.sent = crowd.received = crowd.resent = crowd.tracksPlayed = crowd.keepAlives = 0;
     crowd.measuring = true;
@@ -658,6 +786,9 @@ int main(int argc, char** argv)
     for (pid_t pid : servers)
         cpuBefore.push_back(cpuSeconds(pid));
     const double postgresBefore = onPostgres ? postgresCpuSeconds() : 0;
+    std::vector<CountedTree> trees = countedTrees();
+    for (CountedTree& t : trees)
+        t.start();
     const auto start = SteadyClock::now();
     while (msSince(start) < seconds * 1000.0) {
         crowd.pump(200);
@@ -676,6 +807,9 @@ int main(int argc, char** argv)
         cpuUsed.push_back(cpuSeconds(servers[i]) - cpuBefore[i]);
         serverCpu += cpuUsed.back();
     }
+    std::vector<double> treeCpu;
+    for (const CountedTree& t : trees)
+        treeCpu.push_back(t.used());
     const long fromCrowd = crowd.sent, toCrowd = crowd.received, played = crowd.tracksPlayed,
                keepAlives = crowd.keepAlives, resent = crowd.resent;
     // The listeners read to the end; the crowd keeps talking meanwhile.
@@ -736,6 +870,9 @@ int main(int argc, char** argv)
                 "%.1f per second from the server\n",
                 double(fromCrowd) / elapsed, keepAlives, double(toCrowd) / elapsed);
     std::printf("retransmissions              %ld\n", resent);
+    std::printf("sessions lost                %ld (a request unanswered for 10 s: the player "
+                "would log in again)\n",
+                crowd.lostPlayers);
     std::printf("server CPU                   %.4f s per second, %.1f us per datagram in or out "
                 "(its own threads, HTTP streams included)\n",
                 serverCpu / elapsed,
@@ -757,6 +894,17 @@ int main(int argc, char** argv)
     if (onPostgres)
         std::printf("PostgreSQL CPU               %.3f s per second (every postgres process)\n",
                     postgresCpu / elapsed);
+    const double per1000 = 1000.0 / players;
+    double everything = serverCpu;
+    std::printf("CPU per 1000 players         instances %.4f s per second",
+                serverCpu / elapsed * per1000);
+    for (std::size_t i = 0; i < trees.size(); ++i) {
+        std::printf(", %s %.4f", trees[i].name.c_str(), treeCpu[i] / elapsed * per1000);
+        everything += treeCpu[i];
+    }
+    std::printf(", all %.4f\n", everything / elapsed * per1000);
+    std::printf("CPU in all                   %.4f s per second (cores) for %d players\n",
+                everything / elapsed, players);
     std::printf("server memory                %ld KiB before, %ld KiB with the players: %.1f KiB "
                 "per session\n",
                 rssBefore, rssAfter, static_cast<double>(rssAfter - rssBefore) / players);

@@ -395,6 +395,7 @@ void VelkariServer::loop()
                 p.service->receive(a,
                                    std::span<const uint8_t>(buffer, static_cast<std::size_t>(n)));
         }
+        p.service->saveSessions();
         const int64_t now = p.clock.monotonicMs();
         if (now - lastTick >= 100) {
             lastTick = now;

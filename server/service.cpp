@@ -412,7 +412,8 @@ void Service::drop(const Address& a, const char* why)
 void Service::receive(const Address& from, std::span<const uint8_t> datagram)
 {
     receiveOne(from, datagram);
-    saveChanged();
+    if (!m_savesPerBurst)
+        saveChanged();
 }
 
 void Service::receiveOne(const Address& from, std::span<const uint8_t> datagram)

@@ -79,6 +79,11 @@ public:
     std::shared_ptr<const Library> library() const { return m_library; }
 
     void receive(const Address& from, std::span<const uint8_t> datagram);
+    // With sessions in the shared store, each receive() saves what it changed at
+    // once; a loop that takes datagrams in bursts may instead save once a burst,
+    // fewer and larger writes, by calling this after each.
+    void setSavesPerBurst(bool on) { m_savesPerBurst = on; }
+    void saveSessions() { saveChanged(); }
     void tick();
     // How the service stops: for good (the players are sent away, as the
     // Disconnect command would), or for a restart (the players are told and log
@@ -231,6 +236,7 @@ private:
     std::vector<std::pair<Address, uint64_t>> m_changed; // sessions with unsaved changes
     std::vector<uint64_t> m_removals;                    // keys of sessions that said goodbye
     bool m_saving = false;
+    bool m_savesPerBurst = false;
     bool m_sessionsFailing = false; // the last save failed; answers go out unsaved
     int64_t m_retrySaveMs = 0;
     std::size_t m_failedSaves = 0;

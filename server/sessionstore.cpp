@@ -15,7 +15,11 @@ constexpr uint8_t kRecordFormat = 1;
 // A session the player keeps sending to is written at least every keep-alive,
 // so a copy is lost at a crash of the database for milliseconds at most: the
 // session table waits for no disk flush (synchronous_commit off).
+// Instances that start together would race on creating the table: the lock
+// takes them one after another.
 const char* const kSchema = R"(
+BEGIN;
+SELECT pg_advisory_xact_lock(3167026);
 CREATE TABLE IF NOT EXISTS velkari_sessions (
     address BIGINT PRIMARY KEY,
     version BIGINT NOT NULL,
@@ -23,6 +27,7 @@ CREATE TABLE IF NOT EXISTS velkari_sessions (
     state BYTEA NOT NULL);
 CREATE INDEX IF NOT EXISTS velkari_sessions_heard ON velkari_sessions (heard);
 CREATE SEQUENCE IF NOT EXISTS velkari_session_versions;
+COMMIT;
 SET synchronous_commit = off;
 )";
 
