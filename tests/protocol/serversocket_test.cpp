@@ -383,6 +383,8 @@ public:
 TEST_F(ConnectionTest, TheServersNameIsLookedUpAtEveryAttemptWithoutHoldingConnect)
 {
     ScriptedResolver resolver;
+    std::vector<std::string> logged;
+    conn.setLog([&](const std::string& line) { logged.push_back(line); });
     conn.setResolver(&resolver);
     conn.setServerAddress("radio.example:4000");
     conn.Connect();
@@ -421,6 +423,8 @@ TEST_F(ConnectionTest, TheServersNameIsLookedUpAtEveryAttemptWithoutHoldingConne
     EXPECT_TRUE(socket.sent.empty());
     EXPECT_EQ(fake.callsOf("SetHeadline").back().rfind("SetHeadline(Unable to connect", 0), 0u);
     EXPECT_TRUE(prompts.messageBoxes.empty());
+    EXPECT_EQ(logged, std::vector<std::string>{"the service's address radio.example:4000 is not "
+                                               "usable now (error 113)"});
 
     // Disconnect while a lookup is out: its answer, when it comes, starts nothing.
     conn.Connect(); // try now
