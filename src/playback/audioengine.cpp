@@ -99,6 +99,7 @@ struct AudioEngine::Impl
     bool ensureOutput(long rate, int channels);
     // Lets the output play what it holds, then ends it.
     void finishOutput();
+    bool outputLost() const { return output && outputStarted && output->lost(); }
     void openOutput();
     // No sound device, or one that will not play: the silent output, with the
     // one notice of the run.
@@ -978,6 +979,16 @@ void AudioEngine::run()
         for (const ControlMessage& m : batch)
             m_impl->handle(m);
         batch.clear();
+        if (m_impl->state == State::Playing && m_impl->outputLost()) {
+            // The sound server went away: a file waits where it is until it is back;
+            // a stream is read on (and goes unheard), so it is live when it is.
+            if (!m_impl->output->recover() && m_impl->kind == InputKind::File) {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait_for(lock, std::chrono::milliseconds(50),
+                                [this] { return m_quit || !m_queue.empty(); });
+                continue;
+            }
+        }
         if (m_impl->state == State::Playing)
             m_impl->step();
     }

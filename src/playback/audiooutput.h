@@ -36,6 +36,12 @@ public:
     // Plays at once what play() took but held back to fill a whole request of the
     // device; the engine calls it when its input keeps it waiting.
     virtual void sendHeld() {}
+    // The device went away while it played (the sound server stopped): play()
+    // takes nothing until recover() has brought it back.
+    virtual bool lost() const { return false; }
+    // Tries to reach the device again and to go on at the format it played;
+    // false while it is still away. Returns at once when it was tried very lately.
+    virtual bool recover() { return true; }
 };
 
 // Silent, and timed like a sound device unless told to run as fast as it can.

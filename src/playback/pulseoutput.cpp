@@ -1,7 +1,9 @@
 #include "playback/pulseoutput.h"
 
 #include <algorithm>
+#include <chrono>
 #include <pulse/pulseaudio.h>
+#include <thread>
 
 namespace velkari {
 
@@ -15,6 +17,8 @@ constexpr pa_usec_t TargetLatencyUs = 400 * 1000;
 // Playback starts once this much is queued, as it did with a fifth of a second: a
 // stream that arrives no faster than it plays would otherwise start later.
 constexpr pa_usec_t StartAfterUs = 180 * 1000;
+// How often a lost sound server is asked for again.
+constexpr int RecoverEveryMs = 250;
 
 // Runs the loop until `done` holds or the loop fails; callbacks only change state.
 template <typename Done> bool iterateUntil(pa_mainloop* loop, Done done)
@@ -40,53 +44,87 @@ std::unique_ptr<PulseOutput> PulseOutput::open(const std::string& device)
     std::unique_ptr<PulseOutput> out(new PulseOutput);
     out->m_device = device;
     out->m_loop = pa_mainloop_new();
-    if (!out->m_loop)
-        return nullptr;
-
-    pa_proplist* props = pa_proplist_new();
-    pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, kPulseClientName);
-    pa_proplist_sets(props, PA_PROP_APPLICATION_ID, kPulseIconName);
-    pa_proplist_sets(props, PA_PROP_APPLICATION_ICON_NAME, kPulseIconName);
-    out->m_context =
-        pa_context_new_with_proplist(pa_mainloop_get_api(out->m_loop), kPulseClientName, props);
-    pa_proplist_free(props);
-    if (!out->m_context)
-        return nullptr;
-    if (pa_context_connect(out->m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
-        return nullptr;
-    pa_context* context = out->m_context;
-    const bool settled = iterateUntil(out->m_loop, [context] {
-        const pa_context_state_t state = pa_context_get_state(context);
-        return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
-    });
-    if (!settled || pa_context_get_state(context) != PA_CONTEXT_READY)
+    if (!out->m_loop || !out->connectContext())
         return nullptr;
     return out;
 }
 
-PulseOutput::~PulseOutput()
+bool PulseOutput::connectContext()
+{
+    pa_proplist* props = pa_proplist_new();
+    pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, kPulseClientName);
+    pa_proplist_sets(props, PA_PROP_APPLICATION_ID, kPulseIconName);
+    pa_proplist_sets(props, PA_PROP_APPLICATION_ICON_NAME, kPulseIconName);
+    m_context = pa_context_new_with_proplist(pa_mainloop_get_api(m_loop), kPulseClientName, props);
+    pa_proplist_free(props);
+    if (!m_context)
+        return false;
+    if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+        return false;
+    pa_context* context = m_context;
+    const bool settled = iterateUntil(m_loop, [context] {
+        const pa_context_state_t state = pa_context_get_state(context);
+        return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
+    });
+    return settled && pa_context_get_state(context) == PA_CONTEXT_READY;
+}
+
+void PulseOutput::releaseContext()
 {
     if (m_stream) {
         pa_stream_disconnect(m_stream);
         pa_stream_unref(m_stream);
+        m_stream = nullptr;
     }
     if (m_context) {
         pa_context_disconnect(m_context);
         pa_context_unref(m_context);
+        m_context = nullptr;
     }
+}
+
+bool PulseOutput::recover()
+{
+    if (!lost())
+        return true;
+    // A server that is not up again yet refuses at once; asked a few times a
+    // second, it is heard again soon after it is back.
+    const auto now = std::chrono::steady_clock::now();
+    if (now < m_nextRecovery)
+        return false;
+    m_nextRecovery = now + std::chrono::milliseconds(RecoverEveryMs);
+    m_held.clear();
+    releaseContext();
+    if (!connectContext())
+        return false;
+    const bool corked = m_corked;
+    if (!start(m_rate, m_frameBytes / 2)) {
+        m_playing = true; // still lost: tried again later
+        return false;
+    }
+    if (corked)
+        pause();
+    return true;
+}
+
+PulseOutput::~PulseOutput()
+{
+    releaseContext();
     if (m_loop)
         pa_mainloop_free(m_loop);
 }
 
 bool PulseOutput::streamGood() const
 {
-    return m_stream && PA_STREAM_IS_GOOD(pa_stream_get_state(m_stream)) &&
+    return m_stream && m_context && PA_STREAM_IS_GOOD(pa_stream_get_state(m_stream)) &&
            PA_CONTEXT_IS_GOOD(pa_context_get_state(m_context));
 }
 
 bool PulseOutput::start(long rate, int channels)
 {
     stop();
+    if (!m_context)
+        return false;
     pa_sample_spec spec{};
     spec.format = PA_SAMPLE_S16LE;
     spec.rate = rate > 0 ? uint32_t(rate) : 0;
@@ -130,11 +168,19 @@ bool PulseOutput::start(long rate, int channels)
     m_rate = rate;
     m_frameBytes = 2 * channels;
     m_corked = false;
+    m_playing = true;
     return true;
 }
 
 size_t PulseOutput::play(const void* data, size_t bytes)
 {
+    if (lost()) {
+        // Nobody hears it, but a stream still goes at the pace it is heard at, so
+        // that it is where it would be when the server is back.
+        const double seconds = double(bytes) / double(m_frameBytes) / double(std::max(1L, m_rate));
+        std::this_thread::sleep_for(std::chrono::duration<double>(std::min(seconds, 0.1)));
+        return 0;
+    }
     if (!m_stream)
         return 0;
     if (m_corked)
@@ -243,6 +289,7 @@ void PulseOutput::drain()
 void PulseOutput::stop()
 {
     m_held.clear();
+    m_playing = false;
     if (!m_stream)
         return;
     pa_stream_disconnect(m_stream);

@@ -11,6 +11,7 @@
 
 #include "playback/audiooutput.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -47,10 +48,16 @@ public:
     void stop() override;
     double buffered() const override;
     void sendHeld() override;
+    bool lost() const override { return m_playing && !streamGood(); }
+    bool recover() override;
 
 private:
     PulseOutput() = default;
     bool streamGood() const;
+    // A context with the program's name, connected and ready; false when no server
+    // answers.
+    bool connectContext();
+    void releaseContext();
     bool writeHeld(size_t bytes);
 
     pa_mainloop* m_loop = nullptr;
@@ -60,6 +67,9 @@ private:
     long m_rate = 0;
     int m_frameBytes = 4;
     bool m_corked = false;
+    // A stream was started and not stopped since.
+    bool m_playing = false;
+    std::chrono::steady_clock::time_point m_nextRecovery{};
     // Decoded but not yet written: less than the server's open request.
     std::vector<uint8_t> m_held;
 };
