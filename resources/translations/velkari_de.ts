@@ -754,6 +754,13 @@
     </message>
 </context>
 <context>
+    <name>velkari::CStationListBox</name>
+    <message>
+        <source>Enter listens to the station; Control+1 to Control+5 put it on a preset.</source>
+        <translation>Eingabe spielt den Sender; Strg+1 bis Strg+5 legen ihn auf einen Senderspeicher.</translation>
+    </message>
+</context>
+<context>
     <name>velkari::CStationsWindow</name>
     <message>
         <source>Velkari Stations</source>

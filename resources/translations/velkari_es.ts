@@ -754,6 +754,13 @@
     </message>
 </context>
 <context>
+    <name>velkari::CStationListBox</name>
+    <message>
+        <source>Enter listens to the station; Control+1 to Control+5 put it on a preset.</source>
+        <translation>Intro escucha la emisora; Control+1 a Control+5 la ponen en una presintonía.</translation>
+    </message>
+</context>
+<context>
     <name>velkari::CStationsWindow</name>
     <message>
         <source>Velkari Stations</source>

@@ -754,6 +754,13 @@
     </message>
 </context>
 <context>
+    <name>velkari::CStationListBox</name>
+    <message>
+        <source>Enter listens to the station; Control+1 to Control+5 put it on a preset.</source>
+        <translation>Entrée écoute la station ; Ctrl+1 à Ctrl+5 la mettent sur une présélection.</translation>
+    </message>
+</context>
+<context>
     <name>velkari::CStationsWindow</name>
     <message>
         <source>Velkari Stations</source>

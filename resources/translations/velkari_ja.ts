@@ -754,6 +754,13 @@
     </message>
 </context>
 <context>
+    <name>velkari::CStationListBox</name>
+    <message>
+        <source>Enter listens to the station; Control+1 to Control+5 put it on a preset.</source>
+        <translation>Enter で局を聴きます。Ctrl+1~Ctrl+5 でプリセットに登録します。</translation>
+    </message>
+</context>
+<context>
     <name>velkari::CStationsWindow</name>
     <message>
         <source>Velkari Stations</source>

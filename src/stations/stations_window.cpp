@@ -10,6 +10,7 @@
 #include <QBitmap>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -169,6 +170,8 @@ CStationListBox::CStationListBox(const StationCatalogue& catalogue, StationsWind
     setSortingEnabled(false);
     setMouseTracking(false);
     setDragEnabled(false);
+    setAccessibleDescription(
+        tr("Enter listens to the station; Control+1 to Control+5 put it on a preset."));
 }
 
 CStationListBox::~CStationListBox()
@@ -261,6 +264,24 @@ void CStationListBox::endDrag()
     m_dragging = false;
     m_dragged.reset();
     QGuiApplication::restoreOverrideCursor();
+}
+
+void CStationListBox::keyPressEvent(QKeyEvent* event)
+{
+    const int row = currentRow();
+    const bool control = (event->modifiers() & Qt::ControlModifier) != 0;
+    if (row >= 0 && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        emit stationActivated(row);
+        return;
+    }
+    if (row >= 0 && control && event->key() >= Qt::Key_1 &&
+        event->key() < Qt::Key_1 + kPresetCount) {
+        const std::optional<StationChoice> chosen = m_actions.ChoiceAt(row);
+        m_actions.AssignPreset(event->key() - Qt::Key_1 + 1, chosen ? &*chosen : nullptr);
+        emit presetsChanged();
+        return;
+    }
+    QListWidget::keyPressEvent(event);
 }
 
 void CStationListBox::mouseDoubleClickEvent(QMouseEvent* event)

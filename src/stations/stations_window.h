@@ -79,6 +79,9 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    // Without a mouse: Enter listens to the current station as a double click does,
+    // Control+1 to Control+5 put it on that preset as a drop there does.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void endDrag();

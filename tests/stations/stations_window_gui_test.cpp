@@ -145,6 +145,27 @@ TEST_F(WindowFixture, DragAcrossTwoPresetsChangesTheOneDroppedOn)
     EXPECT_TRUE(world.prompts.messageBoxes.empty());
 }
 
+// Without a mouse: Control+number puts the current station on that preset, as a
+// drop does; Enter listens to it, as a double click does.
+TEST_F(WindowFixture, ControlAndANumberPutTheCurrentStationOnAPresetAndEnterListens)
+{
+    int presetChanges = 0;
+    std::vector<int> activated;
+    QObject::connect(window.listBox(), &CStationListBox::presetsChanged, [&] { ++presetChanges; });
+    QObject::connect(window.listBox(), &CStationListBox::stationActivated,
+                     [&](int row) { activated.push_back(row); });
+    window.listBox()->setCurrentRow(1); // MyStation
+    QTest::keyClick(window.listBox(), Qt::Key_3, Qt::ControlModifier);
+    EXPECT_EQ(world.presetCode(3), "mysn");
+    EXPECT_EQ(world.presetName(1), "Nova");
+    EXPECT_EQ(presetChanges, 1);
+    // A plain digit is no preset key.
+    QTest::keyClick(window.listBox(), Qt::Key_4);
+    EXPECT_TRUE(world.settings.presets[3].isEmpty());
+    QTest::keyClick(window.listBox(), Qt::Key_Return);
+    EXPECT_EQ(activated, std::vector<int>{1});
+}
+
 TEST_F(WindowFixture, DragOutlivesTheStationItStarted)
 {
     press(rowPoint(2)); // Nova
