@@ -145,6 +145,7 @@ struct Service::Session
     bool changed = false; // in m_changed
     std::deque<std::vector<uint8_t>> outbox;          // datagrams waiting for the save
     std::vector<std::function<bool(Store&)>> reports; // stored with the save
+    std::vector<Report> reportRows;                   // the same, in one transaction
     int32_t durableInbound = 0; // the last inbound number whose handling is saved
     int64_t lastReloadMs = 0;
 };
@@ -156,6 +157,7 @@ struct Service::SaveBatch
     std::vector<std::size_t> outboxCounts;
     std::vector<int32_t> inbounds;
     std::vector<std::function<bool(Store&)>> reports;
+    std::vector<Report> reportRows;
     std::vector<uint64_t> removals;
     std::optional<std::vector<int64_t>> versions;
 };
@@ -257,6 +259,11 @@ void Service::report(Session& s, Report r)
     // writer batches them (and counts what it drops).
     if (m_reports && !m_sessionStore) {
         m_reports->add(std::move(r));
+        return;
+    }
+    if (m_sessionStore) {
+        s.reportRows.push_back(std::move(r));
+        changed(s);
         return;
     }
     storeWrite(s, [r = std::move(r)](Store& st) { return st.addReports({r}); });
@@ -1406,6 +1413,9 @@ void Service::saveChanged()
         for (auto& r : s->reports)
             batch->reports.push_back(std::move(r));
         s->reports.clear();
+        for (Report& r : s->reportRows)
+            batch->reportRows.push_back(std::move(r));
+        s->reportRows.clear();
     }
     m_changed = std::move(later);
     if (!mayWrite)
@@ -1417,6 +1427,8 @@ void Service::saveChanged()
     m_saving = true;
     m_sessionWorker->submit(
         [batch, sessions = m_sessionStore, &store = m_store, &lost = m_writesLost] {
+            if (!store.addReports(batch->reportRows))
+                lost.fetch_add(batch->reportRows.size(), std::memory_order_relaxed);
             for (auto& report : batch->reports)
                 if (!report(store))
                     lost.fetch_add(1, std::memory_order_relaxed);
@@ -1467,7 +1479,7 @@ void Service::saved(SaveBatch& batch)
 bool Service::mayReload(const Session& s, int64_t now) const
 {
     return s.version > 0 && !s.changed && s.outbox.empty() && s.reports.empty() &&
-           !s.storeWaiting && !s.jobRunning && s.held.empty() &&
+           s.reportRows.empty() && !s.storeWaiting && !s.jobRunning && s.held.empty() &&
            now - s.lastReloadMs >= kReloadEveryMs;
 }
 
