@@ -4,12 +4,21 @@
 //       fake players log in without an account, each again and again, as fast
 //       as they go: prints the sessions they got, the log the server wrote and
 //       whether the real user still gets in.
-//   velkari-bench-logins guess [seconds] [sockets]
+//   velkari-bench-logins guess [seconds] [sockets] [shared]
 //       the sockets guess the passwords of ten accounts, a new guess as soon as
-//       the last is answered, while the real user logs in once a second: prints
+//       the last is answered, while the real user logs in once a second (from
+//       the guessers' own address when shared is 1, as behind one router): prints
 //       the guesses answered and the real user's login times (a retransmission
 //       comes after 2 s).
-// Both print the server's memory (RSS) at the start and its peak.
+//   velkari-bench-logins register [seconds] [sockets]
+//       the sockets register new accounts one after another, as fast as they
+//       are answered, while the real user logs in once a second: prints the
+//       accounts made a minute and the real user's login times.
+//   velkari-bench-logins writes [seconds]
+//       a logged-in player sends chosen tracks and artist visits as fast as
+//       it can, and a web client asks for shop pages on
+//       one kept connection: prints the rows each added to the store a minute.
+// All print the server's memory (RSS) at the start and its peak.
 // $VELKARI_SERVER runs another server binary (for a before-and-after figure).
 
 #include "protocol/requests.h"
@@ -149,7 +158,8 @@ constexpr int kWelcome = 3, kWrongPassword = 13, kAccountAccepted = 14, kRegistr
 struct Server
 {
     pid_t pid = -1;
-    int udp = 0;
+    int udp = 0, http = 0;
+    fs::path db;
     fs::path log;
     long rssStart = 0, rssPeak = 0;
     ~Server()
@@ -168,6 +178,7 @@ bool startServer(Server& s, const fs::path& work, bool fastHashes)
     fs::create_directories(work / "lib" / "Jazz");
     std::ofstream(work / "lib" / "Jazz" / "a.mp3") << std::string(4096, 'a');
     s.log = work / "server.log";
+    s.db = work / "db";
     const fs::path ready = work / "ready";
     s.pid = fork();
     if (s.pid == 0) {
@@ -188,9 +199,11 @@ bool startServer(Server& s, const fs::path& work, bool fastHashes)
     for (int i = 0; i < 200 && s.udp == 0; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         std::ifstream in(ready);
-        std::string udp;
-        if (in >> udp)
+        std::string udp, http;
+        if (in >> udp >> http) {
             s.udp = std::atoi(udp.c_str() + 4);
+            s.http = std::atoi(http.c_str() + 5);
+        }
     }
     s.rssStart = s.rssPeak = rssKiB(s.pid);
     std::printf("server %s (pid %d) on udp port %d, RSS %ld KiB\n", path.c_str(), s.pid, s.udp,
@@ -292,7 +305,7 @@ int flood(int seconds, int fakes)
     return 0;
 }
 
-int guess(int seconds, int sockets)
+int guess(int seconds, int sockets, bool shared)
 {
     char pattern[] = "/tmp/velkari-bench-logins-XXXXXX";
     const fs::path work = mkdtemp(pattern);
@@ -300,14 +313,13 @@ int guess(int seconds, int sockets)
     if (!startServer(server, work, false)) // the hashing cost a real service pays
         return 1;
     const uint16_t port = static_cast<uint16_t>(server.udp);
-    {
+    // Each account from an address of its own: one address may make only a few at once.
+    for (int i = 0; i <= 10; ++i) {
         Peer setup;
-        setup.open("127.0.0.2", port);
-        for (int i = 0; i < 10; ++i)
-            if (logIn(setup, "victim" + std::to_string(i), "right", true, 10) < 0)
-                std::printf("could not register victim%d\n", i);
-        if (logIn(setup, "bo", "pw", true, 10) < 0)
-            std::printf("could not register bo\n");
+        setup.open(("127.0.1." + std::to_string(i + 1)).c_str(), port);
+        const std::string name = i < 10 ? "victim" + std::to_string(i) : "bo";
+        if (logIn(setup, name, i < 10 ? "right" : "pw", true, 10) < 0)
+            std::printf("could not register %s\n", name.c_str());
     }
     std::vector<Peer> storm(static_cast<std::size_t>(sockets));
     for (Peer& p : storm)
@@ -318,7 +330,7 @@ int guess(int seconds, int sockets)
         storm[i].login("victim" + std::to_string(i % 10), "guess" + std::to_string(++guesses));
     }
     Peer bo;
-    bo.open("127.0.0.2", port);
+    bo.open(shared ? "127.0.0.1" : "127.0.0.2", port);
     std::vector<double> times;
     int refused = 0, unanswered = 0;
     const auto start = Clock::now();
@@ -370,6 +382,193 @@ int guess(int seconds, int sockets)
     return 0;
 }
 
+// Rows in a table of the server's SQLite store, by the sqlite3 command.
+long rowsOf(const fs::path& db, const std::string& table)
+{
+    const std::string command =
+        "sqlite3 '" + db.string() + "' 'SELECT COUNT(*) FROM " + table + "'";
+    FILE* out = popen(command.c_str(), "r");
+    long n = -1;
+    if (out) {
+        if (std::fscanf(out, "%ld", &n) != 1)
+            n = -1;
+        pclose(out);
+    }
+    return n;
+}
+
+struct RealUser
+{
+    Peer peer;
+    std::vector<double> times;
+    int refused = 0, unanswered = 0;
+    bool waiting = false;
+    Clock::time_point started, next = Clock::now() + std::chrono::seconds(1);
+
+    void step()
+    {
+        if (!waiting && Clock::now() >= next) {
+            peer.login("bo", "pw");
+            started = Clock::now();
+            waiting = true;
+        }
+        if (!waiting)
+            return;
+        peer.pump();
+        if (peer.got(kWelcome) || peer.got(kWrongPassword) || secondsSince(started) > 12) {
+            if (peer.got(kWelcome))
+                times.push_back(secondsSince(started));
+            else if (peer.got(kWrongPassword))
+                ++refused;
+            else
+                ++unanswered;
+            waiting = false;
+            next = Clock::now() + std::chrono::seconds(1);
+        }
+    }
+    void print() const
+    {
+        std::printf("the real user's logins: %zu welcomed (median %.0f ms, slowest %.0f ms), %d "
+                    "refused, %d unanswered in 12 s\n",
+                    times.size(), percentile(times, 0.5) * 1000,
+                    times.empty() ? 0.0 : *std::max_element(times.begin(), times.end()) * 1000,
+                    refused, unanswered);
+    }
+};
+
+int registrations(int seconds, int sockets)
+{
+    char pattern[] = "/tmp/velkari-bench-logins-XXXXXX";
+    const fs::path work = mkdtemp(pattern);
+    Server server;
+    if (!startServer(server, work, false))
+        return 1;
+    const uint16_t port = static_cast<uint16_t>(server.udp);
+    RealUser bo;
+    bo.peer.open("127.0.0.2", port);
+    if (logIn(bo.peer, "bo", "pw", true, 10) < 0)
+        std::printf("could not register bo\n");
+    const long before = rowsOf(server.db, "users");
+    struct Signer
+    {
+        Peer peer;
+        bool welcomed = false;
+    };
+    std::vector<Signer> crowd(static_cast<std::size_t>(sockets));
+    for (Signer& c : crowd) {
+        if (!c.peer.open("127.0.0.1", port))
+            return 1;
+        c.peer.login("", "");
+    }
+    long made = 0, names = 0;
+    const auto start = Clock::now();
+    while (secondsSince(start) < seconds) {
+        for (Signer& c : crowd) {
+            c.peer.pump();
+            if (!c.welcomed && c.peer.got(kWelcome)) {
+                c.welcomed = true;
+                const std::string name = "n" + std::to_string(++names);
+                c.peer.send(CRegisterMsg({0, "male", name, "pw", name + "@example.org", "DSL",
+                                          "25 - 29", "Jazz", "12345"}));
+            } else if (c.peer.got(kAccountAccepted) || c.peer.got(kRegistrationError)) {
+                made += c.peer.got(kAccountAccepted);
+                c.welcomed = false;
+                c.peer.login("", "");
+            }
+        }
+        bo.step();
+        server.rssPeak = std::max(server.rssPeak, rssKiB(server.pid));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const long rows = rowsOf(server.db, "users") - before;
+    std::printf("%d sockets on one address registered for %d s: %ld accounts (%ld rows), %.1f a "
+                "minute\n",
+                sockets, seconds, made, rows, static_cast<double>(rows) * 60 / seconds);
+    bo.print();
+    report(server);
+    fs::remove_all(work);
+    return 0;
+}
+
+int writes(int seconds)
+{
+    char pattern[] = "/tmp/velkari-bench-logins-XXXXXX";
+    const fs::path work = mkdtemp(pattern);
+    Server server;
+    if (!startServer(server, work, true))
+        return 1;
+    Peer p;
+    p.open("127.0.0.1", static_cast<uint16_t>(server.udp));
+    if (logIn(p, "wri", "pw", true, 10) < 0) {
+        std::printf("could not register\n");
+        return 1;
+    }
+    const char* tables[] = {"plays", "artist_visits", "shop_visits"};
+    std::map<std::string, long> before;
+    for (const char* t : tables)
+        before[t] = rowsOf(server.db, t);
+    // The web client: a kept connection (a new one when the server closes it), a
+    // request as soon as the last is answered.
+    std::thread web([&] {
+        const std::string request = "GET /start.html?store=1&track=1 HTTP/1.1\r\nHost: b\r\n\r\n";
+        const auto start = Clock::now();
+        char buffer[8192];
+        while (secondsSince(start) < seconds) {
+            const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in sa{};
+            sa.sin_family = AF_INET;
+            sa.sin_port = htons(static_cast<uint16_t>(server.http));
+            sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            timeval tv{2, 0};
+            setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+            if (connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
+                close(fd);
+                break;
+            }
+            while (secondsSince(start) < seconds &&
+                   ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) > 0) {
+                std::string got;
+                while (got.find("</html>") == std::string::npos) {
+                    const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+                    if (n <= 0)
+                        break;
+                    got.append(buffer, static_cast<std::size_t>(n));
+                }
+                if (got.find("Connection: close") != std::string::npos ||
+                    got.find("</html>") == std::string::npos)
+                    break;
+            }
+            close(fd);
+        }
+    });
+    long sent = 0;
+    const auto start = Clock::now();
+    while (secondsSince(start) < seconds) {
+        p.send(CTrackChosenMsg(1));
+        p.send(CArtistInfoMsg(1));
+        sent += 2;
+        p.pump();
+        // As fast as the service takes them: a few unacknowledged at a time.
+        while (p.pending.size() > 32 && secondsSince(start) < seconds) {
+            p.pump();
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        server.rssPeak = std::max(server.rssPeak, rssKiB(server.pid));
+    }
+    web.join();
+    std::this_thread::sleep_for(std::chrono::seconds(2)); // the writer's last batch
+    std::printf("one session sent %ld reports in %d s; a web client asked for shop pages\n", sent,
+                seconds);
+    for (const char* t : tables) {
+        const long rows = rowsOf(server.db, t) - before[t];
+        std::printf("  %-14s %7ld rows, %9.1f a minute\n", t, rows,
+                    static_cast<double>(rows) * 60 / seconds);
+    }
+    report(server);
+    fs::remove_all(work);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -385,7 +584,12 @@ int main(int argc, char** argv)
     if (mode == "flood")
         return flood(arg(2, 20), arg(3, 6000));
     if (mode == "guess")
-        return guess(arg(2, 20), arg(3, 300));
-    std::fprintf(stderr, "usage: velkari-bench-logins flood|guess [seconds] [count]\n");
+        return guess(arg(2, 20), arg(3, 300), arg(4, 0) != 0);
+    if (mode == "register")
+        return registrations(arg(2, 60), arg(3, 20));
+    if (mode == "writes")
+        return writes(arg(2, 20));
+    std::fprintf(stderr, "usage: velkari-bench-logins flood|guess|register|writes [seconds] "
+                         "[count]\n");
     return 2;
 }

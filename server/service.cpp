@@ -1096,12 +1096,13 @@ void Service::onTrackChosen(Session& s, int16_t trackId)
     }
     s.chosenTrack = t->id;
     s.chosenReported = false;
-    s.artistVisitStored = false;
-    s.reviewStored = false;
-    if (answersEvent)
+    if (answersEvent) {
+        s.artistVisitStored = false;
+        s.reviewStored = false;
         report(s, Report{Report::Kind::Chosen, s.userId, t->id, 0, 0, s.stationCode});
-    else
+    } else {
         dropReport(s, "track chosen without a schedule event");
+    }
 
     const std::string base = m_config.webBase();
     const MediaAddresses media = m_config.media();

@@ -27,6 +27,12 @@ bool LoginThrottle::firstTry(int32_t account, uint32_t address) const
     return !pair || pair->wrong == 0;
 }
 
+bool LoginThrottle::knownRight(int32_t account, uint32_t address) const
+{
+    const Record* pair = find(m_pairs, pairKey(account, address));
+    return pair && pair->knownRight;
+}
+
 bool LoginThrottle::noisy(uint32_t address) const
 {
     const Record* a = find(m_addresses, address);
@@ -44,14 +50,14 @@ bool LoginThrottle::mayStart(int32_t account, uint32_t address, int64_t nowMs) c
     if (from && from->running >= m_limits.runningPerAddress)
         return false;
     if (firstTry(account, address))
-        return !noisy(address) || nowMs >= from->nextFreshMs;
+        return !noisy(address) || knownRight(account, address) || nowMs >= from->nextFreshMs;
     return nowMs >= pair->waitUntilMs && (!acc || nowMs >= acc->waitUntilMs) &&
            (!from || nowMs >= from->waitUntilMs);
 }
 
 void LoginThrottle::started(int32_t account, uint32_t address, int64_t nowMs)
 {
-    if (firstTry(account, address) && noisy(address))
+    if (firstTry(account, address) && noisy(address) && !knownRight(account, address))
         m_addresses[address].nextFreshMs = nowMs + m_limits.freshEveryMs;
     ++m_accounts[static_cast<uint32_t>(account)].running;
     ++m_addresses[address].running;
@@ -75,7 +81,10 @@ void LoginThrottle::finished(int32_t account, uint32_t address, bool right, int6
     if (right) {
         acc.wrong = 0;
         acc.waitUntilMs = 0;
-        m_pairs.erase(pairKey(account, address));
+        Record& pair = m_pairs[pairKey(account, address)];
+        pair = Record{};
+        pair.knownRight = true;
+        pair.lastWrongMs = nowMs; // kept as long as a wrong one would be
         return;
     }
     wrong(acc, m_limits.accountFree, nowMs);

@@ -9,7 +9,8 @@
 // has never failed from that address. That is how an owner behind the same
 // router as a guesser still gets in at once. A guesser could hide behind first
 // tries by naming another account each time, so an address with too many wrong
-// passwords gets one first try every freshEveryMs. Nothing locks for good: the
+// passwords gets one first try every freshEveryMs, except for an account whose
+// right password came from there lately. Nothing locks for good: the
 // right password clears the account's counts, and counts are forgotten after a
 // quiet spell. An address also has only a few checks running at once, so one
 // address cannot take the hashing threads from everyone else.
@@ -30,7 +31,7 @@ public:
         int64_t firstDelayMs = 1000;
         int64_t maxDelayMs = 60000;
         int64_t forgetMs = 15 * 60 * 1000;
-        int64_t freshEveryMs = 2000; // first tries from an address past addressFree
+        int64_t freshEveryMs = 1000; // first tries from an address past addressFree
         int runningPerAddress = 2;
     };
 
@@ -55,6 +56,7 @@ private:
         int64_t lastWrongMs = 0;
         int64_t waitUntilMs = 0;
         int64_t nextFreshMs = 0; // addresses only
+        bool knownRight = false; // pairs only: the right password came from there
     };
     static uint64_t pairKey(int32_t account, uint32_t address)
     {
@@ -62,6 +64,7 @@ private:
     }
     const Record* find(const std::unordered_map<uint64_t, Record>& map, uint64_t key) const;
     bool firstTry(int32_t account, uint32_t address) const;
+    bool knownRight(int32_t account, uint32_t address) const;
     bool noisy(uint32_t address) const;
     void wrong(Record& r, int free, int64_t nowMs) const;
 

@@ -714,10 +714,11 @@ TEST_F(ServiceTest, AGuesserBehindTheOwnersAddressSlowsOnlyItself)
     EXPECT_EQ(firstOf(bo.types()), t(T::Welcome));
 
     // A guesser naming a new account each time is a first try each time: from
-    // an address with that many wrong passwords, one every two seconds.
+    // an address with that many wrong passwords, one a second. The owner, who
+    // got in from there, does not wait for that.
     for (int i = 0; i < 3; ++i)
         createUser("fresh" + std::to_string(i), "secret");
-    clock.advanceMs(2000); // bo's was one
+    clock.advanceMs(1000); // bo's was one
     std::vector<std::unique_ptr<Player>> spray;
     for (int i = 0; i < 3; ++i) {
         spray.push_back(std::make_unique<Player>(*service, transport, uint16_t(7000 + i)));
@@ -730,7 +731,10 @@ TEST_F(ServiceTest, AGuesserBehindTheOwnersAddressSlowsOnlyItself)
     for (auto& p : spray)
         answered += !p->types().empty();
     EXPECT_EQ(answered, 1);
-    clock.advanceMs(2000);
+    bo.login("bo", "pw");
+    queue.runAll();
+    EXPECT_EQ(firstOf(bo.types()), t(T::Welcome));
+    clock.advanceMs(1000);
     service->tick();
     queue.runAll();
     for (auto& p : spray)
@@ -981,8 +985,10 @@ TEST_F(ServiceTest, ReportsAreStoredAsOftenAsAPlayerSendsThemAndNoMore)
     for (const Flood& f : floods) {
         SCOPED_TRACE(f.table);
         const int64_t before = rowsOf(dir.path() / "db", f.table);
-        for (int i = 0; i < 20; ++i)
+        for (int i = 0; i < 20; ++i) {
             p.send(f.type, f.payload);
+            p.sendShort(ClientType::TrackChosen, 1); // no event: allows no more
+        }
         p.messages();
         EXPECT_EQ(rowsOf(dir.path() / "db", f.table) - before, f.stored);
     }
