@@ -47,6 +47,8 @@ constexpr int64_t kRetrySaveMs = 500;
 constexpr int64_t kExpireEveryMs = 60000;
 // Frames acknowledged while a store read is out, handled when it answers.
 constexpr std::size_t kMaxHeldFrames = 64;
+// Messages held until a new player is heard from.
+constexpr std::size_t kMaxUntilHeard = 16;
 const char* const kServiceOwner = "Velkari";
 
 bool printableText(std::string_view s, bool allowLineBreaks)
@@ -136,7 +138,12 @@ struct Service::Session
     int32_t echoCounter = 0;
     std::function<void(Session&)> waitingCheck; // a password check held back
     bool toldWaiting = false;
-    bool storeWaiting = false;        // a store read is out; later frames wait for it
+    bool storeWaiting = false; // a store read is out; later frames wait for it
+    // Until the player acknowledges a message or sends its next request, only
+    // one message of ours is out: the login's address may be forged, and a
+    // forged address then gets less than the login was. The rest wait here.
+    bool heard = false;
+    std::vector<Outgoing> untilHeard;
     bool loginUnacknowledged = false; // until the store has looked the name up
     std::deque<HeldFrame> held;       // acknowledged, to be handled in order
 
@@ -193,7 +200,24 @@ void Service::log(const Address& from, const std::string& text)
 
 void Service::send(Session& s, const Outgoing& message)
 {
+    if (!s.heard && s.link.pendingCount() > 0) {
+        // Only what a login makes us say waits here: a few messages.
+        if (s.untilHeard.size() < kMaxUntilHeard)
+            s.untilHeard.push_back(message);
+        return;
+    }
     deliver(s, s.link.send(message, m_clock.monotonicMs()));
+}
+
+void Service::heardFrom(Session& s)
+{
+    if (s.heard)
+        return;
+    s.heard = true;
+    std::vector<Outgoing> waiting = std::move(s.untilHeard);
+    s.untilHeard.clear();
+    for (const Outgoing& m : waiting)
+        send(s, m);
 }
 
 void Service::deliver(Session& s, std::vector<uint8_t> datagram)
@@ -457,8 +481,11 @@ void Service::receiveOne(const Address& from, std::span<const uint8_t> datagram)
     if (next && frame->type != 0 && frame->type != static_cast<int8_t>(ClientType::Goodbye) &&
         (s.held.size() >= kMaxHeldFrames || s.link.pendingCount() >= m_config.maxPendingPerSession))
         return;
+    const std::size_t pendingBefore = s.link.pendingCount();
     switch (s.link.receive(*frame, s.lastHeardMs)) {
     case Link::Verdict::Acked:
+        if (s.link.pendingCount() < pendingBefore)
+            heardFrom(s);
         return;
     case Link::Verdict::Early:
         // Numbers this copy has not seen: the player may have gone on at another
@@ -476,6 +503,7 @@ void Service::receiveOne(const Address& from, std::span<const uint8_t> datagram)
         return;
     case Link::Verdict::Handle:
         deliver(s, ackDatagram(frame->seq));
+        heardFrom(s);
         break;
     }
     // While a store read is out, what follows waits for its answer, in order.
@@ -1550,6 +1578,7 @@ void Service::resumed(const Address& from, SessionStore::Loaded& loaded)
     s.address = from;
     s.serial = m_nextSerial++;
     s.link = Link::resumed(r->link, now);
+    s.heard = true; // it was heard where it began
     s.connectionNumber = r->connectionNumber;
     s.clientVersion = r->clientVersion;
     s.state = static_cast<Session::State>(r->state);
@@ -1592,6 +1621,10 @@ void Service::tick()
         // Repeats wait while new messages wait for their save: the player hears
         // nothing of this session that another instance could not repeat.
         Link::Due due = s.outbox.empty() ? s.link.due(now) : Link::Due{};
+        if (due.lost && !s.heard) {
+            gone.emplace_back(address, "lost (the login's address never answered)");
+            continue;
+        }
         if (due.lost && now - s.lastHeardMs > int64_t{m_config.lostSilenceSeconds} * 1000) {
             gone.emplace_back(address, "lost (five sends unanswered, nothing heard)");
             continue;

@@ -163,6 +163,8 @@ private:
     void sendServiceStation(Session& s, const LibraryStation& st);
     void sendUserStation(Session& s, const Publication& p);
     void send(Session& s, const Outgoing& message);
+    // A new player answered: what waited for that goes out.
+    void heardFrom(Session& s);
     // A datagram of the conversation: sent at once, or once the session is saved.
     void deliver(Session& s, std::vector<uint8_t> datagram);
     void changed(Session& s);

@@ -113,12 +113,14 @@ public:
         send(type, w.data());
     }
 
-    // Messages (not acknowledgements) sent to this player since the last call.
+    // Messages (not acknowledgements) sent to this player since the last call,
+    // each acknowledged as it is read, as a player does: what the service sends
+    // in answer is read too.
     std::vector<Received> messages(bool acknowledge = true)
     {
         std::vector<Received> out;
         for (; m_read < m_transport.sent.size(); ++m_read) {
-            const auto& [to, d] = m_transport.sent[m_read];
+            const auto [to, d] = m_transport.sent[m_read]; // a copy: acknowledging may add
             if (!(to == address))
                 continue;
             auto f = parseFrame(d);
@@ -129,10 +131,9 @@ public:
                 continue;
             }
             out.push_back({f->type, f->seq, Bytes(f->payload.begin(), f->payload.end())});
+            if (acknowledge)
+                m_service.receive(address, ackDatagram(f->seq));
         }
-        if (acknowledge)
-            for (const Received& r : out)
-                m_service.receive(address, ackDatagram(r.seq));
         return out;
     }
     std::vector<int> types(bool acknowledge = true)
@@ -1092,6 +1093,34 @@ TEST_F(ServiceTest, FramesBehindAStoreReadAreHeldUpToABoundThenLeftForThePlayerT
     leo.sendNumbered(ClientType::KeepAlive, firstRefused, {1, 2, 3, 4});
     leo.messages();
     EXPECT_EQ(leo.acks.back(), firstRefused);
+}
+
+TEST_F(ServiceTest, AnAddressThatNeverAnswersGetsLessThanTheLoginWas)
+{
+    createUser("ann", "right");
+    // A login with another's address as its source: that address never answers.
+    Player forged(*service, transport, 5000);
+    forged.address.ip = 0x0A000009;
+    const std::size_t before = transport.sent.size();
+    forged.login("ann", "right");
+    const std::size_t loginBytes = 5 + 4 + 4 + 16 + 32 + 4 + 4 + 2;
+    for (int i = 0; i < 120 && service->sessionCount() > 0; ++i) {
+        clock.advanceMs(500);
+        service->tick();
+    }
+    EXPECT_EQ(service->sessionCount(), 0u) << "the session ends once its welcome is lost";
+    std::size_t bytes = 0;
+    for (std::size_t i = before; i < transport.sent.size(); ++i)
+        if (transport.sent[i].first == forged.address)
+            bytes += transport.sent[i].second.size();
+    EXPECT_LE(bytes, loginBytes);
+    EXPECT_EQ(forged.types(false), std::vector<int>(5, t(T::Welcome)));
+
+    // A player that answers gets the rest at its first acknowledgement.
+    Player real(*service, transport, 5001);
+    real.login("ann", "right");
+    EXPECT_EQ(real.types(),
+              (std::vector<int>{t(T::Welcome), t(T::StationList), t(T::StationInfo)}));
 }
 
 TEST_F(ServiceTest, StationsThatAreGoneAreReportedRemoved)
