@@ -408,7 +408,12 @@ void CPlaylistDialog::keyPressEvent(QKeyEvent* e)
         return;
     }
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-        accept();
+        // On the list, Enter plays the entry as a double click does; elsewhere it
+        // ends the window with Exit.
+        if (m_list->hasFocus() && m_list->currentItem() != nullptr)
+            m_editor.StartSelected();
+        else
+            accept();
         return;
     }
     QDialog::keyPressEvent(e);

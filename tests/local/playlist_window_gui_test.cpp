@@ -240,6 +240,20 @@ TEST_F(PlaylistWindowTest, DoubleClickPlaysTheEntryAndOpensTheLid)
     EXPECT_EQ(decoder.sent[3].text, "/b.mp3"); // opened ahead to follow it
 }
 
+TEST_F(PlaylistWindowTest, EnterOnTheListPlaysTheCurrentEntryAndKeepsTheWindow)
+{
+    load("/a.mp3\n/b.mp3\n");
+    CPlaylistDialog& w = shown();
+    QListWidget& list = w.list();
+    list.setFocus();
+    list.setCurrentRow(1);
+    QTest::keyClick(&list, Qt::Key_Return);
+    ASSERT_GE(decoder.sent.size(), 2u);
+    EXPECT_EQ(decoder.sent[0].text, "/b.mp3");
+    EXPECT_EQ(decoder.sent[1].code, ControlCode::Play);
+    EXPECT_TRUE(w.isVisible());
+}
+
 TEST_F(PlaylistWindowTest, ExitAndEscapeAskWhenChangedThenHideKeepingTheList)
 {
     settings.autoSavePlaylist = 0;
