@@ -5,7 +5,7 @@
 //   velkari-bench-engine [FILE.mp3] [ROUNDS]
 // Without a file, one is made with sox and lame in a temporary directory.
 
-#include "platform/prompts.h"
+#include "benchtools.h"
 #include "playback/decoder.h"
 
 #include <QCoreApplication>
@@ -23,33 +23,8 @@
 namespace {
 
 using namespace velkari;
-
-double cpuSeconds(const rusage& r)
-{
-    return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) +
-           double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
-}
-
-double selfCpu()
-{
-    rusage r{};
-    getrusage(RUSAGE_SELF, &r);
-    return cpuSeconds(r);
-}
-
-class QuietPrompts final : public Prompts
-{
-public:
-    void messageBox(const std::string& text) override
-    {
-        std::fprintf(stderr, "%s\n", text.c_str());
-    }
-    NoticeResult notice(const std::string& text) override
-    {
-        std::fprintf(stderr, "%s\n", text.c_str());
-        return NoticeResult::Ok;
-    }
-};
+using bench::cpuSeconds;
+using bench::selfCpu;
 
 class EndWatcher final : public DecoderEvents
 {
@@ -75,7 +50,7 @@ private:
 // CPU seconds the engine spends on the whole file.
 double engineRun(const std::string& file, double& wall)
 {
-    QuietPrompts prompts;
+    bench::StderrPrompts prompts;
     EngineOptions options;
     options.audioOutput = "null";
     options.nullAsFastAsPossible = true;

@@ -10,7 +10,8 @@
 //
 //   velkari-bench-peers [rounds] [seconds] [contender...]
 //   (VELKARI_BENCH_PLAYER=path runs another build of the player; VELKARI_BENCH_BEFORE=path
-//   adds an older build as the contender velkari-before)
+//   adds an older build as the contender velkari-before; VELKARI_BENCH_FILE=path plays that
+//   file, of any format, as the local file instead of the MP3 made here)
 //
 // CPU is read from /proc/PID/task/*/schedstat (run time of every thread, in
 // nanoseconds), so it is the process's own work whatever the machine's load;
@@ -595,8 +596,11 @@ int main(int argc, char** argv)
     const std::string peerHomes =
         std::getenv("VELKARI_PEER_HOMES") ? std::getenv("VELKARI_PEER_HOMES") : work;
 
-    const std::string file = work + "/tone-128k.mp3";
-    if (std::system(("sox -q -n -r 44100 -c 2 -b 16 '" + work +
+    // VELKARI_BENCH_FILE plays a file of another format instead of the MP3.
+    const char* given = std::getenv("VELKARI_BENCH_FILE");
+    const std::string file = given && *given ? std::string(given) : work + "/tone-128k.mp3";
+    if (!(given && *given) &&
+        std::system(("sox -q -n -r 44100 -c 2 -b 16 '" + work +
                      "/t.wav' synth 300 pinknoise vol 0.3 && " + "lame --quiet -b 128 '" + work +
                      "/t.wav' '" + file + "' && rm '" + work + "/t.wav'")
                         .c_str()) != 0) {

@@ -59,7 +59,11 @@ PlayerWorld::PlayerWorld(CPlayerApp& app, const QImage& skin)
       m_playlist(m_settings, app.state().playlistFile, app.prompts()),
       m_playback(m_connection.state(), m_settings,
                  PlaybackPorts{m_decoder->ControlHandle(), m_display, m_connection, m_tags,
-                               m_playlist, app.prompts()}),
+                               m_playlist, app.prompts(),
+                               [this](const std::string& path) { m_gainsAhead.read({path}); }}),
+      m_gainsAhead([this](const std::string& path, const Id3Tag& t) {
+          m_playback.onGainsAhead(path, {t.trackGain, t.albumGain, t.trackPeak, t.albumPeak});
+      }),
       m_accountDialogs(m_dialogColour, app.prompts()),
       m_accountFlow(m_settings, m_connection.state(), m_accountDialogs),
       m_accountLink(m_accountFlow, m_accountDialogs, m_browser, app.clock(), m_dialogColour),

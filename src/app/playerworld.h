@@ -8,6 +8,7 @@
 #include "account/registration_dialog.h"
 #include "display/displaypanel.h"
 #include "display/picturefetch.h"
+#include "local/backgroundtags.h"
 #include "local/id3tag.h"
 #include "local/playlist.h"
 #include "local/playlist_window.h"
@@ -92,6 +93,8 @@ private:
     Id3TagReader m_tags;
     Playlist m_playlist;
     PlaybackControl m_playback;
+    // The ReplayGain of the file opened ahead, read before its turn.
+    BackgroundTagReader m_gainsAhead;
     QtAccountDialogs m_accountDialogs;
     AccountFlow m_accountFlow;
     AccountLink m_accountLink;

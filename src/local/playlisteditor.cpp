@@ -66,9 +66,9 @@ void PlaylistEditor::readRowTitles()
     if (unread.empty())
         return;
     if (!m_rowTitles)
-        m_rowTitles = std::make_unique<RowTitleReader>(
-            [this](const std::string& path, const std::string& title) {
-                rowTitleFound(path, title);
+        m_rowTitles = std::make_unique<BackgroundTagReader>(
+            [this](const std::string& path, const Id3Tag& tag) {
+                rowTitleFound(path, RowTitleOf(tag));
             });
     m_rowTitles->read(std::move(unread));
 }

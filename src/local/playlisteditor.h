@@ -6,7 +6,7 @@
 // User-interface thread only. The editor keeps references to everything it is
 // handed; the view may be attached later (the window is made when first needed).
 
-#include "local/rowtitles.h"
+#include "local/backgroundtags.h"
 
 #include <functional>
 #include <memory>
@@ -131,7 +131,7 @@ private:
     SettingsRecord& m_settings;
     PlaylistDialogs& m_dialogs;
     PlaylistPlayer& m_player;
-    std::unique_ptr<RowTitleReader> m_rowTitles; // made when a view first shows the list
+    std::unique_ptr<BackgroundTagReader> m_rowTitles; // made when a view first shows the list
     std::function<int()> m_random;
     PlaylistView* m_view = nullptr;
 };

@@ -8,6 +8,7 @@
 #include "state/playerstate.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace velkari {
 
@@ -73,7 +74,10 @@ void PlaybackControl::queueNextEntry()
         return;
     m_queuedEntry = next;
     m_queuedPath = *entry;
+    m_queuedGains.reset();
     send(ControlMessage::OpenNextInput(*entry));
+    if (m_ports.readGainsAhead)
+        m_ports.readGainsAhead(*entry);
 }
 
 void PlaybackControl::advanceToQueuedEntry()
@@ -91,7 +95,8 @@ void PlaybackControl::advanceToQueuedEntry()
     }
     forgetInputReadouts();
     m_inputPath = m_queuedPath;
-    m_inputGains.reset();
+    // Read ahead, the gain is the engine's already; its tag in its turn changes nothing.
+    m_inputGains = std::exchange(m_queuedGains, std::nullopt);
     if (index < m_ports.playlist.count())
         m_ports.playlist.setCurrent(index);
     m_ports.tags.ReadId3Tag(m_queuedPath);
@@ -246,9 +251,19 @@ void PlaybackControl::setReplayGain(const ReplayGainChoice& choice)
         send(ControlMessage::SetGain(ReplayGainDb(m_gainChoice, *m_inputGains), false));
 }
 
+void PlaybackControl::onGainsAhead(const std::string& path, const ReplayGainValues& values)
+{
+    if (!m_queuedEntry || path != m_queuedPath || listening())
+        return;
+    m_queuedGains = values;
+    const double db = ReplayGainDb(m_gainChoice, values);
+    if (db != 0.0)
+        send(ControlMessage::SetGain(db, true));
+}
+
 void PlaybackControl::onLocalTag(const std::string& path, const ReplayGainValues& values)
 {
-    if (path.empty() || path != m_inputPath || listening())
+    if (path.empty() || path != m_inputPath || listening() || m_inputGains)
         return;
     m_inputGains = values;
     const double db = ReplayGainDb(m_gainChoice, values);

@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -60,6 +61,9 @@ struct PlaybackPorts
     TagStep& tags;
     PlaylistPort& playlist;
     Prompts& prompts;
+    // Reads the ReplayGain of the file opened ahead off this thread and answers with
+    // onGainsAhead; empty: the file's gain applies once its tag is read in its turn.
+    std::function<void(const std::string& path)> readGainsAhead = {};
 };
 
 // Playback control takes the window's transport commands and the connection's
@@ -115,6 +119,9 @@ public:
     // A local file's tag has been read: when it is the open input's, its gain is
     // what it plays at from here on.
     void onLocalTag(const std::string& path, const ReplayGainValues& values);
+    // The gains of a file read ahead: when it is the entry opened ahead, it starts at
+    // its own gain at the join.
+    void onGainsAhead(const std::string& path, const ReplayGainValues& values);
     // The count direction changed: only the time readout is drawn again.
     void DrawTimeReadout() override;
 
@@ -189,6 +196,7 @@ private:
     std::optional<ReplayGainValues> m_inputGains; // of m_inputPath, once its tag was read
     std::optional<int> m_queuedEntry;             // the playlist entry opened ahead
     std::string m_queuedPath;
+    std::optional<ReplayGainValues> m_queuedGains;
     int m_playsSinceOpen = 0;
     int m_quietPlayFailures = 0; // "no input" failures still to come from a failed open
 };

@@ -367,6 +367,15 @@ double Recording::secondsWithTone(double hz, double minAmplitude) const
     return seconds;
 }
 
+std::unique_ptr<Child> recordNullSink(const std::string& path, int rate, const std::string& logPath)
+{
+    return std::make_unique<Child>(
+        "parec",
+        QStringList{"-d", "null.monitor", "--format=s16le", "--channels=1",
+                    QStringLiteral("--rate=%1").arg(rate), QString::fromStdString(path)},
+        QProcessEnvironment::systemEnvironment(), logPath);
+}
+
 Recording readRecording(const std::string& path, int rate)
 {
     Recording r;

@@ -145,5 +145,9 @@ struct Recording
     double secondsWithTone(double hz, double minAmplitude) const;
 };
 Recording readRecording(const std::string& path, int rate);
+// parec recording the test sound server's null sink into path, mono at rate; its
+// own output in logPath. Check started() before relying on it.
+std::unique_ptr<Child> recordNullSink(const std::string& path, int rate,
+                                      const std::string& logPath);
 
 } // namespace velkari::e2e

@@ -34,12 +34,8 @@ TEST(FirstStart, AFileGivenOnTheCommandLinePlaysWhenTheFormIsPutOff)
     ASSERT_EQ(makeToneTrack(track, dir.file("tone.wav")), "");
 
     const std::string recordingPath = dir.file("sink.raw");
-    Child recorder("parec",
-                   {"-d", "null.monitor", "--format=s16le", "--channels=1",
-                    QStringLiteral("--rate=%1").arg(kRecordRate),
-                    QString::fromStdString(recordingPath)},
-                   QProcessEnvironment::systemEnvironment(), dir.file("parec.log"));
-    ASSERT_TRUE(recorder.started());
+    const auto recorder = recordNullSink(recordingPath, kRecordRate, dir.file("parec.log"));
+    ASSERT_TRUE(recorder->started());
 
     auto player = startLocalPlayer(home, display,
                                    {"--audio-output", "pulse", QString::fromStdString(track.path)},
@@ -70,7 +66,7 @@ TEST(FirstStart, AFileGivenOnTheCommandLinePlaysWhenTheFormIsPutOff)
     EXPECT_TRUE(heard) << "the file did not play";
     EXPECT_TRUE(player->running()) << "the player quit with the form:\n" << player->log();
     player->stop();
-    recorder.stop();
+    recorder->stop();
 }
 
 } // namespace

@@ -71,12 +71,8 @@ TEST_F(GaplessJoin, TwoHalvesOfOneTonePlayWithoutAHole)
     }
 
     const std::string recordingPath = m_dir.file("monitor.raw");
-    Child recorder("parec",
-                   {"-d", "null.monitor", "--format=s16le", "--channels=1",
-                    QStringLiteral("--rate=%1").arg(kRecordRate),
-                    QString::fromStdString(recordingPath)},
-                   QProcessEnvironment::systemEnvironment(), m_dir.file("parec.log"));
-    ASSERT_TRUE(recorder.started());
+    const auto recorder = recordNullSink(recordingPath, kRecordRate, m_dir.file("parec.log"));
+    ASSERT_TRUE(recorder->started());
     std::this_thread::sleep_for(300ms); // parec connects
 
     auto player = startPlayer(QStringList{"--audio-output", "pulse"} + halves);
@@ -87,7 +83,7 @@ TEST_F(GaplessJoin, TwoHalvesOfOneTonePlayWithoutAHole)
         20s, 250ms);
     std::this_thread::sleep_for(500ms);
     player->stop();
-    recorder.stop();
+    recorder->stop();
     ASSERT_TRUE(heardBoth) << player->log();
 
     const Recording heard = readRecording(recordingPath, kRecordRate);

@@ -475,6 +475,29 @@ TEST_F(PlaybackControlTest, TheOpenFilesReplayGainIsWhatItPlaysAt)
     EXPECT_EQ(journal, (Journal{"Control(38:-650,0)", "Control(38:-300,0)", "Control(38:0,0)"}));
 }
 
+// The entry opened ahead has its gain read ahead and given to the engine for the
+// join; once it plays, its tag in its turn sets nothing again.
+TEST_F(PlaybackControlTest, TheEntryOpenedAheadStartsAtItsOwnGain)
+{
+    std::vector<std::string> askedAhead;
+    PlaybackControl ahead{
+        connection, settings,
+        PlaybackPorts{&decoder, display, service, tags, playlist, prompts,
+                      [&](const std::string& path) { askedAhead.push_back(path); }}};
+    playlist.fill(3);
+    ASSERT_TRUE(ahead.StartPlaylistEntry(1));
+    EXPECT_EQ(askedAhead, std::vector<std::string>{"e2"});
+    journal.clear();
+    const ReplayGainValues gains{-3.0, std::nullopt, std::nullopt, std::nullopt};
+    ahead.onGainsAhead("e0", gains); // not the one opened ahead
+    ahead.onGainsAhead("e2", gains);
+    EXPECT_EQ(journal, Journal{"Control(38:-300,1)"});
+    journal.clear();
+    ahead.onPlayerState(static_cast<int>(PlayerStateCode::NextInput));
+    ahead.onLocalTag("e2", gains);
+    EXPECT_EQ(journal, (Journal{"ReadId3Tag(e2)", "OpenNextInput(e0)"}));
+}
+
 TEST_F(PlaybackControlTest, StoppedClearsStereoAndOtherStatesAreIgnored)
 {
     control.onStreamInfo(128, static_cast<int>(ChannelMode::JointStereo));

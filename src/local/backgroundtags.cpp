@@ -1,27 +1,24 @@
-#include "local/rowtitles.h"
-
-#include "local/id3tag.h"
+#include "local/backgroundtags.h"
 
 #include <QMetaObject>
 
 namespace velkari {
 
-std::string RowTitleOf(const std::string& path)
+std::string RowTitleOf(const Id3Tag& tag)
 {
-    const std::optional<Id3Tag> tag = ReadLocalFileTag(path);
-    if (!tag || tag->title.empty())
+    if (tag.title.empty())
         return {};
-    return tag->artist.empty() ? tag->title : tag->artist + " - " + tag->title;
+    return tag.artist.empty() ? tag.title : tag.artist + " - " + tag.title;
 }
 
-RowTitleReader::RowTitleReader(Found found) : m_found(std::move(found)) {}
+BackgroundTagReader::BackgroundTagReader(Found found) : m_found(std::move(found)) {}
 
-RowTitleReader::~RowTitleReader()
+BackgroundTagReader::~BackgroundTagReader()
 {
     stop();
 }
 
-void RowTitleReader::stop()
+void BackgroundTagReader::stop()
 {
     m_stop = true;
     if (m_thread.joinable())
@@ -29,7 +26,7 @@ void RowTitleReader::stop()
     m_stop = false;
 }
 
-void RowTitleReader::read(std::vector<std::string> paths)
+void BackgroundTagReader::read(std::vector<std::string> paths)
 {
     if (paths.empty())
         return;
@@ -44,9 +41,9 @@ void RowTitleReader::read(std::vector<std::string> paths)
         for (const std::string& path : paths) {
             if (m_stop)
                 break;
-            std::string title = RowTitleOf(path);
+            Id3Tag tag = ReadLocalFileTag(path).value_or(Id3Tag{});
             QMetaObject::invokeMethod(
-                &m_context, [this, path, title = std::move(title)] { m_found(path, title); },
+                &m_context, [this, path, tag = std::move(tag)] { m_found(path, tag); },
                 Qt::QueuedConnection);
         }
         QMetaObject::invokeMethod(
