@@ -337,19 +337,33 @@ void DisplayPanel::DrawStationName()
     const PlayerMode mode = m_source->playerMode();
     if ((mode == PlayerMode::ServiceListening || mode == PlayerMode::UserStream) && !name.empty()) {
         m_stationStrip.fill(Qt::black);
+        const auto glyphOf = [](QChar ch) {
+            return ch.unicode() < 0x80 ? skin::findStationGlyph(char(ch.unicode())) : nullptr;
+        };
+        const auto advance = [&](QChar ch) {
+            const skin::StationGlyph* glyph = glyphOf(ch);
+            return glyph ? glyph->width : skin::kMissingGlyphAdvance;
+        };
+        QString text = QString::fromStdString(name).toUpper();
+        // A name longer than the strip ends in an ellipsis, not in half a letter.
+        const int room = m_stationStrip.width() - skin::kStationNameStart.x;
+        int width = 0;
+        for (QChar ch : text)
+            width += advance(ch);
+        if (width > room) {
+            const QString dots = QStringLiteral("...");
+            int kept = 3 * advance(QLatin1Char('.'));
+            qsizetype n = 0;
+            while (n < text.size() && kept + advance(text[n]) <= room)
+                kept += advance(text[n++]);
+            text = text.left(n).trimmed() + dots;
+        }
         int x = skin::kStationNameStart.x;
-        for (QChar ch : QString::fromStdString(name).toUpper()) {
-            if (x >= m_stationStrip.width())
-                break;
-            const skin::StationGlyph* glyph =
-                ch.unicode() < 0x80 ? skin::findStationGlyph(char(ch.unicode())) : nullptr;
-            if (!glyph) {
-                x += skin::kMissingGlyphAdvance;
-                continue;
-            }
-            copyPixels(m_stationStrip, QPoint(x, skin::kStationNameStart.y), m_face->skinImage(),
-                       r(glyph->rect()));
-            x += glyph->width;
+        for (QChar ch : text) {
+            if (const skin::StationGlyph* glyph = glyphOf(ch))
+                copyPixels(m_stationStrip, QPoint(x, skin::kStationNameStart.y),
+                           m_face->skinImage(), r(glyph->rect()));
+            x += advance(ch);
         }
         copyPixels(m_face->backBuffer(), region.topLeft(), m_stationStrip, m_stationStrip.rect());
     } else {

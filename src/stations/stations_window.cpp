@@ -76,13 +76,17 @@ public:
         p->setPen(selected ? colours.color(QPalette::HighlightedText)
                            : colours.color(QPalette::Text));
         QRect r = option.rect.adjusted(2, 0, 0, 0);
-        const QString name = localText(station.name);
+        // What does not fit the row ends in an ellipsis.
+        const QString name =
+            QFontMetrics(m_bold).elidedText(localText(station.name), Qt::ElideRight, r.width());
         p->setFont(m_bold);
         p->drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, name);
         r.setLeft(r.left() + QFontMetrics(m_bold).horizontalAdvance(name));
         p->setFont(m_regular);
         p->drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                    QStringLiteral(" - ") + localText(StationDescription(station.code)));
+                    QFontMetrics(m_regular).elidedText(
+                        QStringLiteral(" - ") + localText(StationDescription(station.code)),
+                        Qt::ElideRight, std::max(0, r.width())));
         p->restore();
     }
 

@@ -197,6 +197,27 @@ TEST_F(PanelTest, VeryLongStationNameStaysInItsStrip)
     source.station = std::string(200, 'W');
     panel->RefreshDisplayPanel();
     EXPECT_TRUE(face.regionIsClean(QRect(138, 77, 10, 7)));
+    // It ends in an ellipsis: the last letters shown are the skin's dot.
+    const QRect strip = skin::kStationNameRegion.toQRect();
+    const skin::StationGlyph& dot = *skin::findStationGlyph('.');
+    int rightmost = -1;
+    for (int x = strip.left(); x <= strip.right(); ++x)
+        for (int y = strip.top(); y <= strip.bottom(); ++y)
+            if ((face.backBuffer().pixel(x, y) & 0xffffff) != 0)
+                rightmost = x;
+    ASSERT_GE(rightmost, 0);
+    int dotColumns = 0;
+    for (int x = rightmost; x > rightmost - 3 * dot.width; --x)
+        for (int y = strip.top(); y <= strip.bottom(); ++y) {
+            const QRgb p = face.backBuffer().pixel(x, y);
+            if ((p & 0xffffff) == 0)
+                continue;
+            const int sx = qRed(p) + (qBlue(p) - 0x80) / 2 * 256;
+            EXPECT_TRUE(sx >= dot.x && sx < dot.x + dot.width) << "column " << x << " is no dot";
+            ++dotColumns;
+            break;
+        }
+    EXPECT_GE(dotColumns, 3);
 }
 
 TEST_F(PanelTest, BitRateText)
