@@ -18,6 +18,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QLockFile>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
@@ -240,6 +241,9 @@ TEST_F(WidgetReference, TheFileDialog)
     // A folder of its own at a fixed place: the dialog shows its path. The dates
     // column is hidden, being the day's.
     const QString folder = QStringLiteral("/tmp/velkari-reference-files");
+    // Other test programs (the 2x run, other checkouts) use the same folder: one at a time.
+    QLockFile lock(folder + QStringLiteral(".lock"));
+    ASSERT_TRUE(lock.lock());
     QDir(folder).removeRecursively();
     ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/Smoke Rings")));
     for (const char* file : {"Blue Hours.mp3", "Late Tram.mp3", "Sea Fog.mp3", "notes.txt"}) {
