@@ -57,6 +57,9 @@ Velkari Player speaks, and the web side (streams, pictures, pages).
                          changes are read as they happen where the folder can
                          be watched, and at least every 30 s where it cannot;
                          0 only at start and on SIGHUP (default: 600)
+  --keep-days N          reports (plays, usage, visits, clicks) older than N days
+                         are rolled up into daily counts and their rows deleted,
+                         every hour; 0 keeps every row (default: 0)
   --max-sessions N       players served at once (default: 5000)
   --max-sessions-per-address N
                          of them from one address (default: 50)
@@ -140,6 +143,7 @@ ParseResult parseOptions(const std::vector<std::string>& args)
         {"--echo-seconds", {&o.echoSeconds, 0, 86400}},
         {"--session-timeout", {&o.sessionTimeout, 35, 86400}},
         {"--rescan-seconds", {&o.rescanSeconds, 0, 86400}},
+        {"--keep-days", {&o.keepDays, 0, 100000}},
         {"--max-sessions", {&o.maxSessions, 1, 1000000}},
         {"--max-sessions-per-address", {&o.maxSessionsPerAddress, 1, 1000000}},
         {"--hash-threads", {&o.hashThreads, 1, 64}},

@@ -26,6 +26,7 @@ struct Options
     int echoSeconds = 120;
     int sessionTimeout = 100;
     int rescanSeconds = 600;
+    int keepDays = 0; // raw reports older than this become daily counts; 0 keeps them
     int maxSessions = 5000;
     int maxSessionsPerAddress = 50;
     int hashThreads = 2;

@@ -85,6 +85,7 @@ void ReportWriter::run()
         if (batch.empty()) {
             m_written.notify_all();
             tell(false);
+            rollUpWhenDue();
             continue;
         }
         if (m_store->addReports(batch)) {
@@ -106,11 +107,29 @@ void ReportWriter::run()
                 m_written.notify_all();
         }
         tell(false);
+        if (batch.empty())
+            rollUpWhenDue();
         if (!batch.empty()) {
             std::unique_lock lock(m_mutex);
             m_wake.wait_for(lock, std::chrono::milliseconds(pauseMs), [&] { return false; });
         }
     }
+}
+
+void ReportWriter::rollUpWhenDue()
+{
+    if (m_limits.keepDays <= 0)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (!m_rollingUp && m_nextRollUp && now < *m_nextRollUp)
+        return;
+    const int64_t before =
+        static_cast<int64_t>(std::time(nullptr)) - int64_t{m_limits.keepDays} * 86400;
+    bool more = false;
+    if (!m_store->rollUp(before, more))
+        more = false; // the store logged why; tried again at the next hour
+    m_rollingUp = more;
+    m_nextRollUp = now + std::chrono::milliseconds(m_limits.rollUpEveryMs);
 }
 
 void ReportWriter::tell(bool force)

@@ -15,6 +15,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace velkari::server {
@@ -27,6 +28,8 @@ struct ReportLimits
     int retryMs = 1000;             // after a batch the store did not take
     int reportEveryMs = 10000;      // drops and failures told at most this often
     int stopWaitMs = 10000;         // for the rest of the queue when stopping
+    int keepDays = 0;               // older rows become daily counts; 0 keeps them
+    int rollUpEveryMs = 3600000;
 };
 
 class ReportWriter
@@ -52,6 +55,7 @@ public:
 private:
     void run();
     void tell(bool force);
+    void rollUpWhenDue();
 
     std::unique_ptr<Store> m_store;
     LogSink m_problems;
@@ -66,6 +70,8 @@ private:
     uint64_t m_droppedTold = 0;
     uint64_t m_failures = 0, m_failuresTold = 0;
     std::chrono::steady_clock::time_point m_lastTold;
+    std::optional<std::chrono::steady_clock::time_point> m_nextRollUp; // none: now, at start
+    bool m_rollingUp = false; // a backlog: one bounded call per turn until done
     std::thread m_thread;
 };
 

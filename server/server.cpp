@@ -130,7 +130,9 @@ bool VelkariServer::start(std::string& error)
         }
         (*connection)->setProblemLog(m_log);
     }
-    p->reports = std::make_unique<ReportWriter>(std::move(reportStore), m_log);
+    ReportLimits reportLimits;
+    reportLimits.keepDays = m_options.keepDays;
+    p->reports = std::make_unique<ReportWriter>(std::move(reportStore), m_log, reportLimits);
 
     p->udpFd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     sockaddr_in sa{};

@@ -123,6 +123,31 @@ CREATE INDEX IF NOT EXISTS artist_visits_by_artist ON artist_visits (artist_id);
 CREATE INDEX IF NOT EXISTS plays_by_time ON plays (at);
 )sql";
 
+// Daily counts that raw reports are rolled up into once they are older than
+// the operator keeps them, and the indexes that find those rows by time.
+const char* const kDailyV3 = R"sql(
+CREATE TABLE IF NOT EXISTS plays_daily (
+    day BIGINT NOT NULL, track_id INTEGER NOT NULL, station TEXT NOT NULL,
+    reported INTEGER NOT NULL, count BIGINT NOT NULL,
+    PRIMARY KEY (day, track_id, station, reported));
+CREATE TABLE IF NOT EXISTS usage_daily (
+    day BIGINT NOT NULL, station TEXT NOT NULL, minutes BIGINT NOT NULL, count BIGINT NOT NULL,
+    PRIMARY KEY (day, station));
+CREATE TABLE IF NOT EXISTS artist_visits_daily (
+    day BIGINT NOT NULL, artist_id INTEGER NOT NULL, count BIGINT NOT NULL,
+    PRIMARY KEY (day, artist_id));
+CREATE TABLE IF NOT EXISTS banner_clicks_daily (
+    day BIGINT NOT NULL, banner_id INTEGER NOT NULL, count BIGINT NOT NULL,
+    PRIMARY KEY (day, banner_id));
+CREATE TABLE IF NOT EXISTS shop_visits_daily (
+    day BIGINT NOT NULL, artist_id INTEGER NOT NULL, track_id INTEGER NOT NULL,
+    count BIGINT NOT NULL, PRIMARY KEY (day, artist_id, track_id));
+CREATE INDEX IF NOT EXISTS usage_by_time ON usage (at);
+CREATE INDEX IF NOT EXISTS artist_visits_by_time ON artist_visits (at);
+CREATE INDEX IF NOT EXISTS banner_clicks_by_time ON banner_clicks (at);
+CREATE INDEX IF NOT EXISTS shop_visits_by_time ON shop_visits (at);
+)sql";
+
 // Every change of the schema is a new entry, applied once, in order, at start; a
 // store of an older version is brought up to date, never rebuilt.
 struct Migration
@@ -134,6 +159,7 @@ struct Migration
 const Migration kMigrations[] = {
     {1, kSqliteV1, kPostgresV1},
     {2, kCountersV2, kCountersV2},
+    {3, kDailyV3, kDailyV3},
 };
 
 int64_t now()
@@ -701,6 +727,74 @@ bool Store::addReports(const std::vector<Report>& reports)
                    .onConflict("ON CONFLICT (name) DO UPDATE SET value = totals.value + "
                                "excluded.value")
                    .insert(totals, [](Query& q, const auto& t) { q.bind(t.first).bind(t.second); });
+    });
+}
+
+bool Store::rollUp(int64_t before, bool& more)
+{
+    constexpr int64_t kDay = 86400;
+    constexpr int64_t kRowsPerCall = 200000;
+    const int64_t cutoff = before / kDay * kDay;
+    struct Table
+    {
+        const char* raw;
+        const char* rollUp; // ? : the end of the rows taken
+    };
+    // The rows of one call end at a time found first, so that a long backlog is
+    // rolled up in transactions of a bounded size, oldest first.
+    static const Table tables[] = {
+        {"plays", "INSERT INTO plays_daily (day, track_id, station, reported, count) SELECT at / "
+                  "86400 * 86400, track_id, station, reported, COUNT(*) FROM plays WHERE at < ? "
+                  "GROUP BY 1, 2, 3, 4 ON CONFLICT (day, track_id, station, reported) DO UPDATE "
+                  "SET count = plays_daily.count + excluded.count"},
+        {"usage", "INSERT INTO usage_daily (day, station, minutes, count) SELECT at / 86400 * "
+                  "86400, station, SUM(minutes), COUNT(*) FROM usage WHERE at < ? GROUP BY 1, 2 ON "
+                  "CONFLICT (day, station) DO UPDATE SET minutes = usage_daily.minutes + "
+                  "excluded.minutes, count = usage_daily.count + excluded.count"},
+        {"artist_visits",
+         "INSERT INTO artist_visits_daily (day, artist_id, count) SELECT at / 86400 * 86400, "
+         "artist_id, COUNT(*) FROM artist_visits WHERE at < ? GROUP BY 1, 2 ON CONFLICT (day, "
+         "artist_id) DO UPDATE SET count = artist_visits_daily.count + excluded.count"},
+        {"banner_clicks",
+         "INSERT INTO banner_clicks_daily (day, banner_id, count) SELECT at / 86400 * 86400, "
+         "banner_id, COUNT(*) FROM banner_clicks WHERE at < ? GROUP BY 1, 2 ON CONFLICT (day, "
+         "banner_id) DO UPDATE SET count = banner_clicks_daily.count + excluded.count"},
+        {"shop_visits",
+         "INSERT INTO shop_visits_daily (day, artist_id, track_id, count) SELECT at / 86400 * "
+         "86400, artist_id, track_id, COUNT(*) FROM shop_visits WHERE at < ? GROUP BY 1, 2, 3 ON "
+         "CONFLICT (day, artist_id, track_id) DO UPDATE SET count = shop_visits_daily.count + "
+         "excluded.count"},
+    };
+    std::lock_guard lock(m_mutex);
+    more = false;
+    return transaction("rolling up old reports", [&] {
+        more = false;
+        for (const Table& t : tables) {
+            // The end of this call's rows: a whole second, so that no second is split.
+            int64_t end = cutoff;
+            {
+                Query q(*m_db, std::string("SELECT at FROM ") + t.raw +
+                                   " WHERE at < ? ORDER BY at LIMIT 1 OFFSET ?");
+                q.bind(cutoff).bind(kRowsPerCall);
+                if (q.step() && q.integer(0) + 1 < cutoff) {
+                    end = q.integer(0) + 1;
+                    more = true;
+                }
+                if (q.failed())
+                    return false;
+            }
+            Query rolled(*m_db, t.rollUp);
+            rolled.bind(end);
+            rolled.step();
+            if (rolled.failed())
+                return false;
+            Query gone(*m_db, std::string("DELETE FROM ") + t.raw + " WHERE at < ?");
+            gone.bind(end);
+            gone.step();
+            if (gone.failed())
+                return false;
+        }
+        return true;
     });
 }
 

@@ -164,6 +164,11 @@ public:
     // Several reports in one transaction, with the counters they move; the
     // rows of each kind in one statement.
     [[nodiscard]] bool addReports(const std::vector<Report>& reports);
+    // Rolls the reports from before `before` (seconds since the epoch, rounded
+    // down to a day) up into daily counts and deletes their rows; the kept
+    // counters stay as they are. Several hundred thousand rows a call at most:
+    // false when it failed; call again while it answers true and says more.
+    [[nodiscard]] bool rollUp(int64_t before, bool& more);
     // Whether the last write that failed may have been stored all the same (its
     // COMMIT went out and the connection was lost before the answer).
     bool lastFailureUncertain() const { return m_uncertain; }

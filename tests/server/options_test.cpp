@@ -49,6 +49,7 @@ TEST(Options, EveryOptionIsDocumentedAndTakesItsValue)
         {{"--echo-seconds", "60"}, [](const Options& o) { return o.echoSeconds == 60; }},
         {{"--session-timeout", "300"}, [](const Options& o) { return o.sessionTimeout == 300; }},
         {{"--rescan-seconds", "0"}, [](const Options& o) { return o.rescanSeconds == 0; }},
+        {{"--keep-days", "90"}, [](const Options& o) { return o.keepDays == 90; }},
         {{"--max-sessions", "10"}, [](const Options& o) { return o.maxSessions == 10; }},
         {{"--max-sessions-per-address", "7"},
          [](const Options& o) { return o.maxSessionsPerAddress == 7; }},

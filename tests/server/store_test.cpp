@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <functional>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -158,6 +159,40 @@ TEST_P(StoreTest, ReportsInOneBatchMoveTheCountersThePagesRead)
     const StoreCounts c = *store->counts();
     EXPECT_EQ(c.chosen, 600);
     EXPECT_EQ(c.played, 301);
+}
+
+TEST_P(StoreTest, OldReportsBecomeDailyCountsAndTheCountersStay)
+{
+    using K = Report::Kind;
+    const int64_t day = 86400, now = std::time(nullptr);
+    std::vector<Report> batch;
+    for (int i = 0; i < 5; ++i) // ten days ago, two of them in one day
+        batch.push_back({K::Played, 1, 5, 0, 0, "axis", now - 10 * day + (i < 2 ? 0 : day)});
+    batch.push_back({K::Played, 1, 5, 0, 0, "axis", now});
+    batch.push_back({K::Usage, 1, 0, 0, 30, "axis", now - 10 * day});
+    batch.push_back({K::Usage, 1, 0, 0, 12, "axis", now - 10 * day});
+    batch.push_back({K::ArtistVisit, 1, 7, 0, 0, "", now - 10 * day});
+    ASSERT_TRUE(store->addReports(batch));
+    bool more = true;
+    ASSERT_TRUE(store->rollUp(now - 5 * day, more));
+    EXPECT_FALSE(more);
+    EXPECT_EQ(store->playCount(5), 6);
+    EXPECT_EQ(store->artistVisits(7), 1);
+    std::string error;
+    auto db = SqlEngine::open(target, error);
+    ASSERT_TRUE(db) << error;
+    const auto one = [&](const char* sql) {
+        auto s = db->statement(sql);
+        return s->step() ? s->integer(0) : -1;
+    };
+    EXPECT_EQ(one("SELECT COUNT(*) FROM plays"), 1);
+    EXPECT_EQ(one("SELECT SUM(count) FROM plays_daily"), 5);
+    EXPECT_EQ(one("SELECT COUNT(*) FROM plays_daily"), 2);
+    EXPECT_EQ(one("SELECT SUM(minutes) FROM usage_daily"), 42);
+    EXPECT_EQ(one("SELECT COUNT(*) FROM usage"), 0);
+    EXPECT_EQ(one("SELECT SUM(count) FROM artist_visits_daily"), 1);
+    ASSERT_TRUE(store->rollUp(now - 5 * day, more)); // again: nothing more to do
+    EXPECT_EQ(one("SELECT SUM(count) FROM plays_daily"), 5);
 }
 
 // Two service instances on one store: ids, accounts, ratings and publications
