@@ -454,8 +454,8 @@
         <translation>Verbinde mit Velkari . . .</translation>
     </message>
     <message>
-        <source>Unable to connect to Velkari! Trying again in %1 seconds; Control+C tries now.</source>
-        <translation>Keine Verbindung zu Velkari! Neuer Versuch in %1 Sekunden; Strg+C versucht es sofort.</translation>
+        <source>Reconnecting to Velkari in %1 s . . .</source>
+        <translation>Neuer Verbindungsversuch in %1 s . . .</translation>
     </message>
     <message>
         <source>Can&apos;t receive: %1</source>

@@ -454,8 +454,8 @@
         <translation>Conectando con Velkari . . .</translation>
     </message>
     <message>
-        <source>Unable to connect to Velkari! Trying again in %1 seconds; Control+C tries now.</source>
-        <translation>¡No se puede conectar con Velkari! Nuevo intento en %1 segundos; Control+C lo intenta ya.</translation>
+        <source>Reconnecting to Velkari in %1 s . . .</source>
+        <translation>Reconectando con Velkari en %1 s . . .</translation>
     </message>
     <message>
         <source>Can&apos;t receive: %1</source>

@@ -454,8 +454,8 @@
         <translation>Connexion à Velkari . . .</translation>
     </message>
     <message>
-        <source>Unable to connect to Velkari! Trying again in %1 seconds; Control+C tries now.</source>
-        <translation>Connexion à Velkari impossible ! Nouvel essai dans %1 secondes ; Ctrl+C essaie tout de suite.</translation>
+        <source>Reconnecting to Velkari in %1 s . . .</source>
+        <translation>Reconnexion à Velkari dans %1 s . . .</translation>
     </message>
     <message>
         <source>Can&apos;t receive: %1</source>

@@ -454,8 +454,8 @@
         <translation>Velkari に接続中 . . .</translation>
     </message>
     <message>
-        <source>Unable to connect to Velkari! Trying again in %1 seconds; Control+C tries now.</source>
-        <translation>Velkari に接続できません!%1 秒後にもう一度試します。Ctrl+C ですぐに試せます。</translation>
+        <source>Reconnecting to Velkari in %1 s . . .</source>
+        <translation>%1 秒後に Velkari へ再接続 . . .</translation>
     </message>
     <message>
         <source>Can&apos;t receive: %1</source>

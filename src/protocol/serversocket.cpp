@@ -238,8 +238,7 @@ void CServerSocket::waitToRetry()
     m_waiting.clear();
     const int64_t seconds = std::max<int64_t>(1, (pause + 500) / 1000);
     ports().display.SetHeadline(
-        Message(QT_TRANSLATE_NOOP("Messages", "Unable to connect to Velkari! Trying again in %1 "
-                                              "seconds; Control+C tries now."),
+        Message(QT_TRANSLATE_NOOP("Messages", "Reconnecting to Velkari in %1 s . . ."),
                 std::to_string(seconds)),
         false);
     ports().window.EnterRetryWaitState();

@@ -273,10 +273,8 @@ TEST_F(ConnectionTest, AnUnansweredLoginIsTriedAgainAfterGrowingPauses)
     for (std::size_t i = 0; i < pauses.size(); ++i)
         EXPECT_EQ(starts[i + 1] - starts[i], 10000 + pauses[i]) << "attempt " << i + 1;
     EXPECT_EQ(conn.state().playerMode, PlayerMode::ServiceConnecting);
-    EXPECT_TRUE(fake.called("SetHeadline(Unable to connect to Velkari! Trying again in 2 "
-                            "seconds; Control+C tries now.)"));
-    EXPECT_TRUE(fake.called("SetHeadline(Unable to connect to Velkari! Trying again in 30 "
-                            "seconds; Control+C tries now.)"));
+    EXPECT_TRUE(fake.called("SetHeadline(Reconnecting to Velkari in 2 s . . .)"));
+    EXPECT_TRUE(fake.called("SetHeadline(Reconnecting to Velkari in 30 s . . .)"));
     // One pause after each attempt (the last one may still be waited out).
     const std::size_t waits = fake.callsOf("EnterRetryWaitState").size();
     EXPECT_TRUE(waits == starts.size() || waits == starts.size() - 1) << waits;
@@ -421,7 +419,8 @@ TEST_F(ConnectionTest, TheServersNameIsLookedUpAtEveryAttemptWithoutHoldingConne
     conn.Poll();
     EXPECT_TRUE(conn.retryWaiting());
     EXPECT_TRUE(socket.sent.empty());
-    EXPECT_EQ(fake.callsOf("SetHeadline").back().rfind("SetHeadline(Unable to connect", 0), 0u);
+    EXPECT_EQ(fake.callsOf("SetHeadline").back().rfind("SetHeadline(Reconnecting to Velkari", 0),
+              0u);
     EXPECT_TRUE(prompts.messageBoxes.empty());
     EXPECT_EQ(logged, std::vector<std::string>{"the service's address radio.example:4000 is not "
                                                "usable now (error 113)"});
