@@ -268,6 +268,20 @@ TEST_F(WindowFixture, PresetButtonsAndRowsAreDrawnFromTheSkin)
     EXPECT_EQ(QColor(face.pixel(1, face.height() - 2)), kColour);
 }
 
+TEST_F(WindowFixture, ARowTooLongForTheListEndsInAnEllipsis)
+{
+    world.catalogue.stations().front()->name =
+        "Axis Jazz Lounge and the Late Night Orchestra of the Western Wastes, Live";
+    QListWidget& list = *window.listBox();
+    list.viewport()->update();
+    const QImage shot = list.viewport()->grab().toImage();
+    const QRect row = list.visualItemRect(list.item(0));
+    const QColor base = list.palette().color(QPalette::Base);
+    for (int x = row.right() - 2; x <= row.right(); ++x)
+        for (int y = row.top(); y <= row.bottom(); ++y)
+            ASSERT_EQ(shot.pixelColor(x, y), base) << "text cut at the row's edge, at " << x;
+}
+
 TEST(StationsWindowHost, RegisteredWhileOpenAndRefilledThroughTheCatalogue)
 {
     qtApp();
