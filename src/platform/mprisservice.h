@@ -47,7 +47,7 @@ public:
     bool Start();
     bool started() const { return m_started; }
     // Compares the player's state with the one last published; when it differs,
-    // the desktop is told what changed once the state has settled. Changes that
+    // the desktop is told what changed once the state has settled (80 ms). Changes that
     // come together (a track change is a stop, a new input, its length and play,
     // all within milliseconds) go out as one signal, and a flip that is undone
     // before then goes out not at all. Cheap when nothing changed.
@@ -61,7 +61,7 @@ public:
     const MediaState& published() const { return m_published; }
 
 private:
-    static constexpr int kSettleMs = 100;
+    static constexpr int kSettleMs = 80;
     void announce();
 
     MediaPlayerPort& m_player;
