@@ -497,6 +497,30 @@
         <source>You must be connected to Velkari before opening a user station.</source>
         <translation>Um einen Hörersender zu öffnen, müssen Sie mit Velkari verbunden sein.</translation>
     </message>
+    <message>
+        <source>artist - </source>
+        <translation>Interpret - </translation>
+    </message>
+    <message>
+        <source>album - </source>
+        <translation>Album - </translation>
+    </message>
+    <message>
+        <source>year - </source>
+        <translation>Jahr - </translation>
+    </message>
+    <message>
+        <source>title - </source>
+        <translation>Titel - </translation>
+    </message>
+    <message>
+        <source>genre - </source>
+        <translation>Genre - </translation>
+    </message>
+    <message>
+        <source>comment - </source>
+        <translation>Kommentar - </translation>
+    </message>
 </context>
 <context>
     <name>velkari::BroadcastDialog</name>

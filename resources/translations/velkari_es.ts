@@ -497,6 +497,30 @@
         <source>You must be connected to Velkari before opening a user station.</source>
         <translation>Debe estar conectado a Velkari para abrir una emisora de usuario.</translation>
     </message>
+    <message>
+        <source>artist - </source>
+        <translation>artista - </translation>
+    </message>
+    <message>
+        <source>album - </source>
+        <translation>álbum - </translation>
+    </message>
+    <message>
+        <source>year - </source>
+        <translation>año - </translation>
+    </message>
+    <message>
+        <source>title - </source>
+        <translation>título - </translation>
+    </message>
+    <message>
+        <source>genre - </source>
+        <translation>género - </translation>
+    </message>
+    <message>
+        <source>comment - </source>
+        <translation>comentario - </translation>
+    </message>
 </context>
 <context>
     <name>velkari::BroadcastDialog</name>

@@ -497,6 +497,30 @@
         <source>You must be connected to Velkari before opening a user station.</source>
         <translation>Vous devez être connecté à Velkari pour ouvrir une station d&apos;auditeur.</translation>
     </message>
+    <message>
+        <source>artist - </source>
+        <translation>artiste - </translation>
+    </message>
+    <message>
+        <source>album - </source>
+        <translation>album - </translation>
+    </message>
+    <message>
+        <source>year - </source>
+        <translation>année - </translation>
+    </message>
+    <message>
+        <source>title - </source>
+        <translation>titre - </translation>
+    </message>
+    <message>
+        <source>genre - </source>
+        <translation>genre - </translation>
+    </message>
+    <message>
+        <source>comment - </source>
+        <translation>commentaire - </translation>
+    </message>
 </context>
 <context>
     <name>velkari::BroadcastDialog</name>

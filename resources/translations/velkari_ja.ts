@@ -497,6 +497,30 @@
         <source>You must be connected to Velkari before opening a user station.</source>
         <translation>ユーザー局を開く前に Velkari に接続してください。</translation>
     </message>
+    <message>
+        <source>artist - </source>
+        <translation>アーティスト - </translation>
+    </message>
+    <message>
+        <source>album - </source>
+        <translation>アルバム - </translation>
+    </message>
+    <message>
+        <source>year - </source>
+        <translation>年 - </translation>
+    </message>
+    <message>
+        <source>title - </source>
+        <translation>タイトル - </translation>
+    </message>
+    <message>
+        <source>genre - </source>
+        <translation>ジャンル - </translation>
+    </message>
+    <message>
+        <source>comment - </source>
+        <translation>コメント - </translation>
+    </message>
 </context>
 <context>
     <name>velkari::BroadcastDialog</name>

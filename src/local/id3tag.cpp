@@ -468,16 +468,18 @@ std::string Id3InfoText(const Id3Tag& tag)
     if (tag.empty())
         return Message(QT_TRANSLATE_NOOP("Messages", "No ID3 tag information."));
     std::string text;
+    // The labels in the listener's language; the display's pages keep theirs, which
+    // are fitted to the glass.
     auto add = [&text](const char* label, const std::string& value) {
         if (!value.empty())
-            text += label + value + "\n";
+            text += Message(label) + value + "\n";
     };
-    add("artist - ", tag.artist);
-    add("album - ", tag.album);
-    add("year - ", tag.year);
-    add("title - ", tag.title);
-    add("genre - ", tag.genre);
-    add("comment - ", tag.comment);
+    add(QT_TRANSLATE_NOOP("Messages", "artist - "), tag.artist);
+    add(QT_TRANSLATE_NOOP("Messages", "album - "), tag.album);
+    add(QT_TRANSLATE_NOOP("Messages", "year - "), tag.year);
+    add(QT_TRANSLATE_NOOP("Messages", "title - "), tag.title);
+    add(QT_TRANSLATE_NOOP("Messages", "genre - "), tag.genre);
+    add(QT_TRANSLATE_NOOP("Messages", "comment - "), tag.comment);
     return text;
 }
 
