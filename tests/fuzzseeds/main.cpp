@@ -2,11 +2,14 @@
 //   velkari-fuzz-seeds FOLDER     (FOLDER/fuzz_<name>/seed-*, e.g. fuzz/corpus)
 // The seeds are kept in the repository beside the crashers the fuzzers found.
 #include "playback/enginefixtures.h"
+#include "protocol/requests.h"
+#include "settings/mystationfile.h"
 #include "settings/settingsrecord.h"
 #include "settings/settingsstore.h"
 #include "support/jpegwriter.h"
 #include "support/tagfixtures.h"
 #include "support/tempdir.h"
+#include "wire.h"
 
 #include <QImage>
 #include <cstdio>
@@ -161,6 +164,100 @@ void others()
     seed("fuzz_server_web", "download", std::string(1, '\2') + "/download/help.html\n");
 }
 
+std::string bytesOf(const std::vector<uint8_t>& v)
+{
+    return std::string(v.begin(), v.end());
+}
+
+// A record of [control or address byte][length][bytes], as the conversation targets read them.
+std::string framed(uint8_t first, const std::string& bytes)
+{
+    return std::string(1, static_cast<char>(first)) +
+           static_cast<char>(std::min<std::size_t>(bytes.size(), 255)) + bytes.substr(0, 255);
+}
+
+void conversations()
+{
+    using namespace velkari::server;
+    server::TrackDetails track;
+    track.trackId = 1;
+    track.albumId = 3;
+    track.artistId = 1;
+    track.title = "One";
+    track.album = "Disc";
+    track.artist = "Ann";
+    track.coverPath = "h/covers/1.jpg";
+    track.artistPage = "http://h/start.html?artist=1";
+    const std::vector<StationEntry> stations{{"jazz", "Jazz"}, {"nova", "Ambient"}};
+    const std::vector<TableTrack> table{{1, 9, 7, 1}, {2, 0, 5, 2}};
+    const std::pair<const char*, Outgoing> messages[] = {
+        {"welcome", welcome(7)},
+        {"station-list", stationList(stations)},
+        {"station-info", stationInfo("jazz", 0, "Jazz", 2, table)},
+        {"schedule-event", scheduleEvent(EventKind::Track, 1)},
+        {"play-stream", playStream(1, "http://h/raved.cgi?track=1")},
+        {"track-info", trackInfo(track)},
+        {"server-text", serverText(TextKind::OneTime, "Thanks for your review of Ann!")},
+        {"banner", banner(30, 5, "http://h/banners/5.jpg", "http://h/start.html?banner=5")},
+    };
+    // The connection's message at a time, and the same as a conversation: in
+    // order, with a repeat and a gap, and with time passing and acknowledgements.
+    std::string inOrder, shuffled;
+    for (const auto& [name, m] : messages) {
+        seed("fuzz_protocol", name, bytesOf(frameDatagram(m, 2)));
+        std::vector<uint8_t> d = frameDatagram(m, 0);
+        const std::string typeAndPayload =
+            std::string(1, static_cast<char>(d[0])) + std::string(d.begin() + 5, d.end());
+        inOrder += framed(2, typeAndPayload);
+        shuffled += framed(3, typeAndPayload) + framed(2, typeAndPayload) +
+                    framed(0x81, typeAndPayload) + framed(0x40, "");
+    }
+    seed("fuzz_linksequence", "in-order", inOrder);
+    seed("fuzz_linksequence", "ahead-repeated-late", shuffled);
+
+    // The service's side: a new player logs in, registers and listens.
+    CLoginMsg::Values login;
+    login.connectionNumber = 1001;
+    login.stationCode = "jazz";
+    const std::string ack1 = bytesOf(FrameAck(1)), ack2 = bytesOf(FrameAck(2));
+    std::string listening = framed(0, bytesOf(CLoginMsg(login).Frame(1))) + framed(0, ack1) +
+                            framed(0, bytesOf(CRegisterMsg({0, "male", "ann", "pw", "a@example.org",
+                                                            "DSL", "25 - 29", "Jazz", "12345"})
+                                                  .Frame(2))) +
+                            framed(0, ack2) + framed(0, bytesOf(CReadyMsg().Frame(3))) +
+                            framed(0, bytesOf(CTrackChosenMsg(1).Frame(4))) +
+                            framed(0x80, bytesOf(CArtistInfoMsg(1).Frame(5))) +
+                            framed(0, bytesOf(CGoodbyeMsg().Frame(6)));
+    seed("fuzz_server_requests", "register-and-listen", listening);
+    login.userName = "ann";
+    login.password = "pw";
+    seed("fuzz_server_requests", "login-twice",
+         framed(1, bytesOf(CLoginMsg(login).Frame(1))) +
+             framed(1, bytesOf(CLoginMsg(login).Frame(1))) + framed(0x81, ack1));
+
+    seed("fuzz_server_http", "kept-and-pipelined",
+         "GET /download/ HTTP/1.1\r\nHost: h\r\n\r\nHEAD /raved.cgi?track=1 HTTP/1.1\r\n"
+         "Range: bytes=0-9\r\n\r\nGET / HTTP/1.0\r\n\r\n");
+    seed("fuzz_server_http", "bad-length",
+         "GET / HTTP/1.1\r\nHost: h\r\nContent-Length: 12x\r\n\r\n");
+    seed("fuzz_server_http", "body-on-get",
+         "GET /start.html?store=1&track=1 HTTP/1.1\r\nContent-Length: 4\r\n\r\nbody");
+    seed("fuzz_server_http", "chunked-post",
+         "POST /download/ HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nabcd\r\n0\r\n\r\n");
+
+    seed("fuzz_icystream", "icy-reply",
+         std::string("\x0f\x04") + "ICY 200 OK\r\nicy-name: Jazz\r\nicy-metaint: 16\r\n\r\n" +
+             std::string(16, '\xAB') + "\x01StreamTitle='a';" + std::string(16, '\xCD'));
+    seed("fuzz_icystream", "http-reply",
+         std::string("\x07\x10") + "HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\n\r\n" +
+             std::string(40, '\xAB'));
+    seed("fuzz_m3u", "extended",
+         "#EXTM3U\n#EXTINF:123,Ann - One\n/music/a.mp3\r\nhttp://h/stream\n\nrelative/b.mp3\n");
+    seed("fuzz_m3u", "plain", "a.mp3\nb.mp3");
+    seed("fuzz_mystationfile", "empty",
+         bytesOf(encodeMyStationFile(StationCatalogue(), PlayHistory(), MyStationList())));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -176,5 +273,6 @@ int main(int argc, char** argv)
     settings();
     pictures();
     others();
+    conversations();
     return 0;
 }
