@@ -351,6 +351,13 @@ TEST_P(TranslatedFace, TheLocaleChoosesTheNamesAScreenReaderReads)
                    {"-window", "root",
                     QStringLiteral("%1/menu-%2.png").arg(dir, QString::fromLatin1(l.lang))},
                    10s, environment());
+        // The options through the menu's accelerator (O in every language).
+        runCommand("xdotool", {"key", "o"}, 10s, environment());
+        std::this_thread::sleep_for(1s);
+        runCommand("import",
+                   {"-window", "root",
+                    QStringLiteral("%1/options-%2.png").arg(dir, QString::fromLatin1(l.lang))},
+                   10s, environment());
     }
 }
 
