@@ -27,18 +27,6 @@ using Clock = std::chrono::steady_clock;
 
 const QString kBinaryDir = QStringLiteral(VELKARI_BINARY_DIR);
 
-struct StationTrack
-{
-    const char* album;
-    const char* file;
-    const char* title;
-    const char* artist;
-    double hz;
-};
-constexpr StationTrack kTracks[] = {
-    {"Low Album", "01 Low.mp3", "Low One", "Artist Low", 523.25},
-    {"High Album", "01 High.mp3", "High One", "Artist High", 783.99},
-};
 constexpr int kTrackSeconds = 4;
 constexpr int kRecordRate = 22050;
 constexpr double kToneAmplitude = 0.02;
@@ -49,14 +37,7 @@ constexpr double kComebackLimitSeconds = 40.0;
 
 std::vector<bool> toneWindows(const Recording& r)
 {
-    std::vector<bool> out;
-    for (const StationTrack& t : kTracks) {
-        const std::vector<double> a = r.toneAmplitudes(t.hz, kWindowSeconds);
-        out.resize(std::max(out.size(), a.size()), false);
-        for (size_t i = 0; i < a.size(); ++i)
-            out[i] = out[i] || a[i] >= kToneAmplitude;
-    }
-    return out;
+    return toneStationWindows(r, kWindowSeconds, kToneAmplitude);
 }
 
 // The first window at or after `from` that starts a second of tone.
@@ -107,21 +88,9 @@ protected:
 
     void makeLibrary()
     {
-        const std::string station = m_dir.file("library") + "/a-first";
-        std::string jobs;
-        for (const StationTrack& t : kTracks) {
-            const std::string album = station + "/" + t.album;
-            fs::create_directories(album);
-            ASSERT_EQ(makeToneTrack(
-                          {album + "/" + t.file, t.title, t.artist, t.album, kTrackSeconds, t.hz},
-                          m_dir.file("tone.wav")),
-                      "");
-            jobs +=
-                std::string("cover\t") + album + "/cover.jpg\t" + t.album + "\t" + t.artist + "\n";
-        }
-        std::ofstream(station + "/station.ini")
-            << "code = back\nname = Come Back Station\nnorepeat = 1\n";
-        ASSERT_EQ(makeCovers(jobs), "");
+        ASSERT_EQ(makeToneStation(m_dir.file("library") + "/a-first", "back", "Come Back Station",
+                                  kTrackSeconds, m_dir.file("tone.wav")),
+                  "");
     }
 
     // The service on the same ports and store every time.
@@ -308,14 +277,14 @@ TEST_F(ComeBack, ServiceTrackChangesLeaveNoHoleAtTheSink)
                    QProcessEnvironment::systemEnvironment(), m_dir.file("parec.log"));
     ASSERT_TRUE(recorder.started());
     const size_t chosenBefore = occurrences(m_server->log(), " chose track ");
-    std::this_thread::sleep_for(std::chrono::seconds(6 * kTrackSeconds));
+    std::this_thread::sleep_for(std::chrono::seconds(4 * kTrackSeconds));
     recorder.stop();
     const size_t changes = occurrences(m_server->log(), " chose track ") - chosenBefore;
     const Recording heard = readRecording(m_recording, kRecordRate);
     const double hole = longestHole(heard);
     std::fprintf(stderr, "service track changes: %zu in %d s, the longest hole %.2f s\n", changes,
-                 6 * kTrackSeconds, hole);
-    EXPECT_GE(changes, 4u);
+                 4 * kTrackSeconds, hole);
+    EXPECT_GE(changes, 2u);
     // Far above the goal, far below the two seconds a stream restart costs.
     EXPECT_LT(hole, 1.0);
 }

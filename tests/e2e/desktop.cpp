@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cmath>
 #include <filesystem>
@@ -387,6 +388,36 @@ Recording readRecording(const std::string& path, int rate)
         r.samples[i] = static_cast<int16_t>(static_cast<uint8_t>(bytes[2 * i]) |
                                             (static_cast<uint8_t>(bytes[2 * i + 1]) << 8));
     return r;
+}
+
+std::string makeToneStation(const std::string& folder, const std::string& code,
+                            const std::string& name, int seconds, const std::string& scratchWav)
+{
+    std::string jobs;
+    for (const StationTrack& t : kToneStation) {
+        const std::string album = folder + "/" + t.album;
+        std::filesystem::create_directories(album);
+        const std::string made = makeToneTrack(
+            {album + "/" + t.file, t.title, t.artist, t.album, seconds, t.hz}, scratchWav);
+        if (!made.empty())
+            return made;
+        jobs += std::string("cover\t") + album + "/cover.jpg\t" + t.album + "\t" + t.artist + "\n";
+    }
+    std::ofstream(folder + "/station.ini")
+        << "code = " << code << "\nname = " << name << "\nnorepeat = 1\n";
+    return makeCovers(jobs);
+}
+
+std::vector<bool> toneStationWindows(const Recording& r, double windowSeconds, double minAmplitude)
+{
+    std::vector<bool> out;
+    for (const StationTrack& t : kToneStation) {
+        const std::vector<double> a = r.toneAmplitudes(t.hz, windowSeconds);
+        out.resize(std::max(out.size(), a.size()), false);
+        for (size_t i = 0; i < a.size(); ++i)
+            out[i] = out[i] || a[i] >= minAmplitude;
+    }
+    return out;
 }
 
 } // namespace velkari::e2e

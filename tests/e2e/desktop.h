@@ -150,4 +150,25 @@ Recording readRecording(const std::string& path, int rate);
 std::unique_ptr<Child> recordNullSink(const std::string& path, int rate,
                                       const std::string& logPath);
 
+// A station of two tone tracks by different artists, so that the selection
+// alternates between them and each change of track is heard as a change of tone.
+struct StationTrack
+{
+    const char* album;
+    const char* file;
+    const char* title;
+    const char* artist;
+    double hz;
+};
+inline constexpr StationTrack kToneStation[] = {
+    {"Low Album", "01 Low.mp3", "Low One", "Artist Low", 523.25},
+    {"High Album", "01 High.mp3", "High One", "Artist High", 783.99},
+};
+// Writes the station's folder (tagged tracks of `seconds`, album covers, its
+// station.ini with the code and name); an error text, empty when it worked.
+std::string makeToneStation(const std::string& folder, const std::string& code,
+                            const std::string& name, int seconds, const std::string& scratchWav);
+// Per window of the recording: is either of the station's tones there.
+std::vector<bool> toneStationWindows(const Recording& r, double windowSeconds, double minAmplitude);
+
 } // namespace velkari::e2e

@@ -25,20 +25,8 @@ using Clock = std::chrono::steady_clock;
 
 const QString kBinaryDir = QStringLiteral(VELKARI_BINARY_DIR);
 
-// One station of two short tracks by different artists, so the selection
-// alternates and the player asks the service for a track every two seconds.
-struct StationTrack
-{
-    const char* album;
-    const char* file;
-    const char* title;
-    const char* artist;
-    double hz;
-};
-constexpr StationTrack kTracks[] = {
-    {"Low Album", "01 Low.mp3", "Low One", "Artist Low", 523.25},
-    {"High Album", "01 High.mp3", "High One", "Artist High", 783.99},
-};
+// The tone station's tracks are short: the player asks the service for a track
+// every two seconds.
 // VELKARI_FAILOVER_TRACK_SECONDS makes them longer for measuring by hand.
 int trackSeconds()
 {
@@ -61,17 +49,9 @@ std::string nginxPath()
     return {};
 }
 
-// Per window of the recording: is either track's tone there.
 std::vector<bool> toneWindows(const Recording& r)
 {
-    std::vector<bool> out;
-    for (const StationTrack& t : kTracks) {
-        const std::vector<double> a = r.toneAmplitudes(t.hz, kWindowSeconds);
-        out.resize(std::max(out.size(), a.size()), false);
-        for (size_t i = 0; i < a.size(); ++i)
-            out[i] = out[i] || a[i] >= kToneAmplitude;
-    }
-    return out;
+    return toneStationWindows(r, kWindowSeconds, kToneAmplitude);
 }
 
 class Failover : public ::testing::Test
@@ -120,22 +100,9 @@ protected:
 
     void makeLibrary()
     {
-        const std::string lib = m_dir.file("library");
-        const std::string station = lib + "/a-first";
-        std::string jobs;
-        for (const StationTrack& t : kTracks) {
-            const std::string album = station + "/" + t.album;
-            fs::create_directories(album);
-            ASSERT_EQ(makeToneTrack(
-                          {album + "/" + t.file, t.title, t.artist, t.album, trackSeconds(), t.hz},
-                          m_dir.file("tone.wav")),
-                      "");
-            jobs +=
-                std::string("cover\t") + album + "/cover.jpg\t" + t.album + "\t" + t.artist + "\n";
-        }
-        std::ofstream(station + "/station.ini")
-            << "code = fail\nname = Failover Test Station\nnorepeat = 1\n";
-        ASSERT_EQ(makeCovers(jobs), "");
+        ASSERT_EQ(makeToneStation(m_dir.file("library") + "/a-first", "fail",
+                                  "Failover Test Station", trackSeconds(), m_dir.file("tone.wav")),
+                  "");
     }
 
     // The library's media on nginx, configured by the script the README gives.
