@@ -1,5 +1,6 @@
 // A local file as the tag step reads it: the whole bytes through TagLib (the ID3v2
-// tag winning over ID3v1), and the last 128 bytes through the version 1 rules.
+// tag winning over ID3v1), the last 128 bytes through the version 1 rules, and the
+// first frame as an encoder's info tag with its ReplayGain.
 #include "local/id3tag.h"
 
 #include <algorithm>
@@ -17,5 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const velkari::Id3Tag tag = velkari::ParseId3Block(block);
     velkari::Id3DisplayPages(tag);
     velkari::Id3InfoText(tag);
+    velkari::ParseLameGain({data, size});
     return 0;
 }

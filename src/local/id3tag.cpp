@@ -364,16 +364,70 @@ Id3Tag readFileTag(int fd)
             ::close(fd);
         return tag;
     }
+    // An encoder's info tag in the first frame, behind any ID3v2 tag.
+    const LameGain lame = [&] {
+        size_t at = 0;
+        if (headSize >= 10 && std::memcmp(head, "ID3", 3) == 0)
+            at = 10 +
+                 ((size_t(head[6] & 0x7F) << 21) | (size_t(head[7] & 0x7F) << 14) |
+                  (size_t(head[8] & 0x7F) << 7) | size_t(head[9] & 0x7F)) +
+                 ((head[5] & 0x10) ? 10 : 0);
+        uint8_t frame[512];
+        const ssize_t n = ::pread(fd, frame, sizeof frame, off_t(at));
+        return ParseLameGain(std::span<const uint8_t>(frame, n > 0 ? size_t(n) : 0));
+    }();
     Id3Block tail{};
     size_t got = 0;
     if (st.st_size >= static_cast<off_t>(kId3BlockSize)) {
         const ssize_t n = ::pread(fd, tail.data(), tail.size(), st.st_size - tail.size());
         got = n > 0 ? static_cast<size_t>(n) : 0;
     }
-    return tagOf(fromId3v2(fd, {}), std::span<const uint8_t>(tail.data(), got));
+    Id3Tag tag = tagOf(fromId3v2(fd, {}), std::span<const uint8_t>(tail.data(), got));
+    // A tag's own ReplayGain (a tagger's, measured later) wins over the encoder's.
+    if (!tag.trackGain && lame.gain) {
+        tag.trackGain = lame.gain;
+        tag.trackPeak = lame.peak;
+    }
+    return tag;
 }
 
 } // namespace
+
+LameGain ParseLameGain(std::span<const uint8_t> f)
+{
+    // The first frame header may follow a little padding.
+    size_t at = 0;
+    while (at + 4 <= f.size() && !(f[at] == 0xFF && (f[at + 1] & 0xE0) == 0xE0))
+        ++at;
+    if (at + 4 > f.size() || at > 64)
+        return {};
+    const bool mpeg1 = (f[at + 1] & 0x18) == 0x18;
+    const bool mono = (f[at + 3] & 0xC0) == 0xC0;
+    const size_t sideInfo = mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17);
+    size_t x = at + 4 + sideInfo;
+    if (x + 8 > f.size() ||
+        (std::memcmp(&f[x], "Xing", 4) != 0 && std::memcmp(&f[x], "Info", 4) != 0))
+        return {};
+    const uint32_t flags = (uint32_t(f[x + 4]) << 24) | (uint32_t(f[x + 5]) << 16) |
+                           (uint32_t(f[x + 6]) << 8) | f[x + 7];
+    x += 8 + ((flags & 1) ? 4 : 0) + ((flags & 2) ? 4 : 0) + ((flags & 4) ? 100 : 0) +
+         ((flags & 8) ? 4 : 0);
+    // "LAME" and its version (9), revision and method (1), lowpass (1), peak (4), radio
+    // gain (2): name code 1 in the top three bits, the sign, then tenths of a dB.
+    if (x + 17 > f.size() || std::memcmp(&f[x], "LAME", 4) != 0)
+        return {};
+    LameGain g;
+    const uint32_t peak = (uint32_t(f[x + 11]) << 24) | (uint32_t(f[x + 12]) << 16) |
+                          (uint32_t(f[x + 13]) << 8) | f[x + 14];
+    const unsigned radio = (unsigned(f[x + 15]) << 8) | f[x + 16];
+    if ((radio >> 13) == 1) {
+        const double tenths = double(radio & 0x1FF);
+        g.gain = (radio & 0x200) ? -tenths / 10.0 : tenths / 10.0;
+        if (peak != 0)
+            g.peak = double(peak) / double(1 << 23);
+    }
+    return g;
+}
 
 std::optional<Id3Tag> ReadLocalFileTag(const std::string& path)
 {

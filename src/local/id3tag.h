@@ -49,6 +49,14 @@ std::string Id3GenreName(int number);
 // Decodes a block; a block that does not start with "TAG" gives the empty tag.
 Id3Tag ParseId3Block(const Id3Block& block);
 
+// The ReplayGain an MPEG encoder's info tag (LAME's, in the first frame) carries: the
+// radio (track) gain in dB and the peak (1.0 full scale); nothing where it has none.
+struct LameGain
+{
+    std::optional<double> gain, peak;
+};
+LameGain ParseLameGain(std::span<const uint8_t> firstFrame);
+
 // The tag of a local regular file, chosen as ReadId3Tag chooses it; nullopt when it
 // cannot be opened as one. Safe on any thread.
 std::optional<Id3Tag> ReadLocalFileTag(const std::string& path);

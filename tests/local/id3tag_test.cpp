@@ -374,8 +374,9 @@ TEST(FormatTags, EachFormatsTagsAreReadFromWhereItKeepsThem)
              "' -metadata title=Tt -metadata artist=Ar -metadata album=Al -f wav %o",
          std::nullopt, false},
         {"MPEG layer 3",
-         "lame --quiet --tt Tt --ta Ar --tl Al --ti '" + cover + "' '" + wav + "' %o", std::nullopt,
-         true},
+         "lame --quiet --noreplaygain --tt Tt --ta Ar --tl Al --ti '" + cover + "' '" + wav +
+             "' %o",
+         std::nullopt, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -400,6 +401,44 @@ TEST(FormatTags, EachFormatsTagsAreReadFromWhereItKeepsThem)
         if (c.hasCover) {
             EXPECT_EQ(reader.tag().cover.substr(0, 3), "\xFF\xD8\xFF"); // the JPEG itself
         }
+    }
+}
+
+// LAME writes the track's ReplayGain into its info tag in the first frame; files
+// without a gain in their tag play at that one. The test writes known values there.
+TEST(FormatTags, AnMp3sEncoderGainIsReadFromItsInfoTag)
+{
+    test::TempDir dir;
+    const std::string wav = dir.file("tone.wav");
+    const std::string mp3 = dir.file("tone.mp3");
+    ASSERT_EQ(std::system(("sox -q -n -r 44100 -c 2 -b 16 '" + wav +
+                           "' synth 0.5 sine 440 && lame --quiet --add-id3v2 --tt T '" + wav +
+                           "' '" + mp3 + "'")
+                              .c_str()),
+              0);
+    std::string bytes = test::TempDir::read(mp3);
+    const size_t lame = bytes.find("LAME3."); // the info tag's, not the ID3 tag's encoder text
+    ASSERT_NE(lame, std::string::npos);
+    const struct
+    {
+        const char* name;
+        std::string radio; // the two bytes of the radio gain
+        std::optional<double> gain;
+    } cases[] = {
+        {"+6.5 dB", "\x2C\x41", 6.5},
+        {"-6.5 dB", "\x2E\x41", -6.5},
+        {"not set", std::string("\0\0", 2), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bytes.replace(lame + 15, 2, c.radio);
+        const std::string path = dir.write("patched.mp3", bytes);
+        test::RecordingDisplay display;
+        test::RecordingPrompts prompts;
+        Id3TagReader reader(display, prompts);
+        ASSERT_TRUE(reader.ReadId3Tag(path));
+        EXPECT_EQ(reader.tag().title, "T");
+        EXPECT_EQ(reader.tag().trackGain, c.gain);
     }
 }
 
