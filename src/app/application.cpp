@@ -116,13 +116,13 @@ void CPlayerApp::QuitFromOutside()
     }
 }
 
-bool CPlayerApp::handOver(const std::vector<std::string>& arguments)
+bool CPlayerApp::handOver(const std::vector<std::string>& arguments, const std::string& dataDir)
 {
     // The running player may have just started: its lock is taken before its
     // name on the bus.
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     for (;;) {
-        if (HandToRunningPlayer(arguments))
+        if (HandToRunningPlayer(arguments, HandOverBusName(dataDir)))
             return true;
         if (!QDBusConnection::sessionBus().isConnected() || std::chrono::steady_clock::now() > end)
             return false;
@@ -151,7 +151,8 @@ int CPlayerApp::InitInstance()
     if (!lock.acquire()) {
         std::error_code cwd;
         if (handOver(
-                AbsoluteOpenArguments(m_options.open, std::filesystem::current_path(cwd).string())))
+                AbsoluteOpenArguments(m_options.open, std::filesystem::current_path(cwd).string()),
+                m_options.dataDir))
             return 0;
         std::fprintf(stderr,
                      "velkari: a Velkari player with the data folder %s is running already, "

@@ -57,7 +57,7 @@ private:
     void runPlayerWindow();
     // Gives the arguments to the player of our data folder; false when it does not
     // answer on the session bus.
-    static bool handOver(const std::vector<std::string>& arguments);
+    static bool handOver(const std::vector<std::string>& arguments, const std::string& dataDir);
 
     Options m_options;
     WindowRunner m_runWindow;

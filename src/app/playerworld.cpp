@@ -185,7 +185,8 @@ void PlayerWorld::createMediaSession()
         {"audio/mpeg",     "audio/x-mpeg", "audio/mp3",   "audio/x-mp3",        "audio/mpeg3",
          "audio/x-mpeg-3", "audio/mp2",    "audio/x-mp2", "audio/x-mpegurl",    "audio/mpegurl",
          "audio/flac",     "audio/x-flac", "audio/ogg",   "audio/x-vorbis+ogg", "audio/x-opus+ogg",
-         "audio/mp4",      "audio/x-m4a",  "audio/wav",   "audio/x-wav",        "audio/x-aiff"}};
+         "audio/mp4",      "audio/x-m4a",  "audio/wav",   "audio/x-wav",        "audio/x-aiff"},
+        HandOverBusName(m_app.options().dataDir)};
     m_mpris = std::make_unique<MprisService>(*m_media, std::move(identity));
     m_media->setChanged([this] {
         m_mpris->Refresh();

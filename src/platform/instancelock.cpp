@@ -11,10 +11,8 @@
 
 namespace velkari {
 
-namespace {
-
-// FNV-1a: the same folder gives the same name in every build of the program.
-std::string folderKey(const std::string& dataDir)
+// FNV-1a over the absolute path.
+std::string InstanceLock::folderKey(const std::string& dataDir)
 {
     std::error_code ec;
     std::string path =
@@ -32,8 +30,6 @@ std::string folderKey(const std::string& dataDir)
     std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
     return hex;
 }
-
-} // namespace
 
 std::string InstanceLock::defaultPath(const std::string& dataDir)
 {

@@ -13,6 +13,8 @@ public:
     // $XDG_RUNTIME_DIR/velkari-player-HASH.lock, or /tmp/velkari-player-UID-HASH.lock;
     // HASH stands for the data folder's absolute path.
     static std::string defaultPath(const std::string& dataDir);
+    // HASH: the same for every spelling of one folder, in every build of the program.
+    static std::string folderKey(const std::string& dataDir);
 
     explicit InstanceLock(std::string path);
     ~InstanceLock();

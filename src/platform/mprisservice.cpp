@@ -1,5 +1,7 @@
 #include "platform/mprisservice.h"
 
+#include "platform/instancelock.h"
+
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
@@ -94,11 +96,14 @@ MprisService::MprisService(MediaPlayerPort& player, MprisIdentity identity, QDBu
 
 MprisService::~MprisService()
 {
-    if (!m_started)
-        return;
-    m_bus.unregisterObject(QString::fromLatin1(kMprisObjectPath));
-    m_bus.unregisterObject(QString::fromLatin1(kOpenObjectPath));
-    m_bus.unregisterService(QString::fromLatin1(kMprisBusName));
+    if (m_started)
+        m_bus.unregisterService(QString::fromLatin1(kMprisBusName));
+    if (m_handOverTaken)
+        m_bus.unregisterService(text(m_identity.handOverName));
+    if (m_objectsPublished) {
+        m_bus.unregisterObject(QString::fromLatin1(kMprisObjectPath));
+        m_bus.unregisterObject(QString::fromLatin1(kOpenObjectPath));
+    }
 }
 
 bool MprisService::Start()
@@ -118,15 +123,28 @@ bool MprisService::Start()
         m_bus.unregisterObject(QString::fromLatin1(kMprisObjectPath));
         return false;
     }
-    // The name comes last: once a client sees it, the objects answer.
+    m_objectsPublished = true;
+    // The names come last: once a client sees one, the objects answer. A second
+    // start for our data folder finds us by the first even when the second is
+    // another folder's player's.
+    if (!m_identity.handOverName.empty()) {
+        m_handOverTaken = m_bus.registerService(text(m_identity.handOverName));
+        if (!m_handOverTaken)
+            qCWarning(lcBus) << "the session bus name" << text(m_identity.handOverName)
+                             << "is taken";
+    }
     if (!m_bus.registerService(QString::fromLatin1(kMprisBusName))) {
-        qCWarning(lcBus) << "the session bus name" << kMprisBusName << "is taken";
-        m_bus.unregisterObject(QString::fromLatin1(kMprisObjectPath));
-        m_bus.unregisterObject(QString::fromLatin1(kOpenObjectPath));
+        qCInfo(lcBus) << "the session bus name" << kMprisBusName
+                      << "is another player's; the desktop's media controls stay with it";
         return false;
     }
     m_started = true;
     return true;
+}
+
+std::string HandOverBusName(const std::string& dataDir)
+{
+    return std::string("org.velkari.Player.f") + InstanceLock::folderKey(dataDir);
 }
 
 void MprisService::Refresh()
@@ -191,13 +209,14 @@ void MprisService::announce()
     m_bus.send(signal);
 }
 
-bool HandToRunningPlayer(const std::vector<std::string>& arguments, QDBusConnection bus)
+bool HandToRunningPlayer(const std::vector<std::string>& arguments, const std::string& busName,
+                         QDBusConnection bus)
 {
     if (!bus.isConnected())
         return false;
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QString::fromLatin1(kMprisBusName), QString::fromLatin1(kOpenObjectPath),
-        QString::fromLatin1(kOpenInterface), QStringLiteral("Open"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(text(busName), QString::fromLatin1(kOpenObjectPath),
+                                       QString::fromLatin1(kOpenInterface), QStringLiteral("Open"));
     call << textList(arguments);
     const QDBusMessage reply = bus.call(call, QDBus::Block, 5000);
     if (reply.type() != QDBusMessage::ReplyMessage) {

@@ -32,7 +32,14 @@ struct MprisIdentity
     std::string desktopEntry; // the desktop entry's name without ".desktop"
     std::vector<std::string> uriSchemes;
     std::vector<std::string> mimeTypes;
+    // The name a second start for the same data folder hands over to
+    // (HandOverBusName); taken even when another folder's player holds the
+    // media-player name. Empty: none.
+    std::string handOverName;
 };
+
+// The bus name of the player of one data folder.
+std::string HandOverBusName(const std::string& dataDir);
 
 class MprisService final : public QObject
 {
@@ -68,6 +75,8 @@ private:
     MprisIdentity m_identity;
     QDBusConnection m_bus;
     bool m_started = false;
+    bool m_objectsPublished = false;
+    bool m_handOverTaken = false;
     MediaState m_published;
     QTimer m_settle;
     QObject m_root;
@@ -76,7 +85,7 @@ private:
 
 // Hands a second start's arguments to the running player and raises its window.
 // False when no session bus or no running player answers.
-bool HandToRunningPlayer(const std::vector<std::string>& arguments,
+bool HandToRunningPlayer(const std::vector<std::string>& arguments, const std::string& busName,
                          QDBusConnection bus = QDBusConnection::sessionBus());
 
 // org.mpris.MediaPlayer2

@@ -4,6 +4,7 @@
 // that hands its file to the running player.
 
 #include "desktop.h"
+#include "platform/mprisservice.h"
 #include "support/coreapp.h"
 #include "support/tempdir.h"
 
@@ -95,23 +96,27 @@ protected:
 
     QString path(const Tone& t) const { return QString::fromStdString(m_dir.file(t.file)); }
 
-    QProcessEnvironment environment() const
+    QProcessEnvironment environment() const { return environment(*m_home); }
+    QProcessEnvironment environment(const PrivateHome& home) const
     {
-        QProcessEnvironment env = m_home->playerEnvironment(QString());
+        QProcessEnvironment env = home.playerEnvironment(QString());
         env.remove(QStringLiteral("DISPLAY"));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_busAddress);
         return env;
     }
 
-    std::unique_ptr<Child> startPlayer(const QStringList& files, const std::string& log)
+    std::unique_ptr<Child> startPlayer(const QStringList& files, const std::string& log,
+                                       const PrivateHome* home = nullptr)
     {
+        if (home == nullptr)
+            home = m_home.get();
         QStringList args = {"--server",       QStringLiteral("127.0.0.1:%1").arg(freeUdpPort()),
                             "--local-port",   QString::number(freeUdpPort()),
                             "--audio-output", m_audio};
         args += files;
         auto child =
-            std::make_unique<Child>(kPlayer, args, environment(), m_dir.file(log), m_home->home);
+            std::make_unique<Child>(kPlayer, args, environment(*home), m_dir.file(log), home->home);
         EXPECT_TRUE(child->started());
         return child;
     }
@@ -135,12 +140,12 @@ protected:
     // A property playerctl does not print.
     QVariant property(const char* name) { return get("org.mpris.MediaPlayer2.Player", name); }
     QVariant rootProperty(const char* name) { return get("org.mpris.MediaPlayer2", name); }
-    QVariant get(const char* interface, const char* name)
+    QVariant get(const char* interface, const char* name,
+                 const QString& player = QStringLiteral("org.mpris.MediaPlayer2.velkari"))
     {
         // A connection by name is kept and shared: each test's bus has its own.
         QDBusConnection bus = QDBusConnection::connectToBus(m_busAddress, m_busAddress);
-        QDBusInterface props(QStringLiteral("org.mpris.MediaPlayer2.velkari"),
-                             QStringLiteral("/org/mpris/MediaPlayer2"),
+        QDBusInterface props(player, QStringLiteral("/org/mpris/MediaPlayer2"),
                              QStringLiteral("org.freedesktop.DBus.Properties"), bus);
         QDBusReply<QVariant> reply = props.call(
             QStringLiteral("Get"), QString::fromLatin1(interface), QString::fromLatin1(name));
@@ -405,6 +410,33 @@ TEST_F(DesktopControls, AQuitFromTheDesktopOrASignalAsksNothingAndKeepsThePlayli
         EXPECT_EQ(property("CanGoNext"), QVariant(true));
         m_player->stop();
     }
+}
+
+// Players of two data folders on one bus: the media-player name is the first one's,
+// and a second start for the other folder hands its file to that folder's player.
+TEST_F(DesktopControls, ASecondStartReachesThePlayerOfItsOwnDataFolder)
+{
+    m_player = startPlayer({path(kTones[0])}, "first.log");
+    ASSERT_TRUE(answers({"metadata", "title"}, "First Tone", 20s)) << m_player->log();
+
+    PrivateHome other(m_dir.file("other"));
+    ASSERT_TRUE(other.writeLocalAccount("neighbour"));
+    std::unique_ptr<Child> beside = startPlayer({path(kTones[1])}, "beside.log", &other);
+    const QString besideName = QString::fromStdString(HandOverBusName(other.dataDir()));
+    const auto besideTitle = [&] {
+        return titleOf(get("org.mpris.MediaPlayer2.Player", "Metadata", besideName));
+    };
+    ASSERT_TRUE(waitUntil([&] { return besideTitle() == QLatin1String("Second Tone"); }, 20s))
+        << beside->log();
+
+    m_second = std::make_unique<Child>(kPlayer, QStringList{path(kTones[2])}, environment(other),
+                                       m_dir.file("second.log"), other.home);
+    EXPECT_EQ(m_second->waitExit(15s), std::optional<int>(0)) << m_second->log();
+    EXPECT_TRUE(waitUntil([&] { return besideTitle() == QLatin1String("Third Tone"); }, 10s))
+        << "the other folder's player plays " << besideTitle().toStdString();
+    EXPECT_EQ(playerctl({"metadata", "title"}), "First Tone") << "the first player took it";
+    beside->stop();
+    m_player->stop();
 }
 
 TEST_F(DesktopControls, TheVolumeIsTheMixers)
