@@ -174,7 +174,9 @@ public:
 
     // loss is the share of datagrams dropped each way; as many again are
     // duplicated or held back behind the next one.
-    ListeningRig(uint32_t seed, double loss, int trackSeconds = 45, int spotSeconds = 10)
+    // extraStations: that many more stations, each with the first station's tracks.
+    ListeningRig(uint32_t seed, double loss, int trackSeconds = 45, int spotSeconds = 10,
+                 int extraStations = 0)
         : m_relay(seed, {loss, loss / 2, loss / 2}), m_playback(m_clock, trackSeconds, spotSeconds)
     {
         std::string error;
@@ -188,7 +190,7 @@ public:
                 if (line.find("session ends: lost") != std::string::npos)
                     ++m_figures.serverDrops;
             });
-        m_service->setLibrary(library());
+        m_service->setLibrary(library(extraStations));
 
         setField(m_settings.userName, "alice");
         setField(m_settings.password, "pw");
@@ -247,6 +249,9 @@ public:
         return m_connection.state().playerMode == PlayerMode::ServiceListening;
     }
     bool sounding() const { return m_playback.sounding(); }
+    const StationCatalogue& catalogue() const { return m_catalogue; }
+    Stations& stations() { return m_stations; }
+    const SettingsRecord& settings() const { return m_settings; }
     double seconds() const { return static_cast<double>(m_clock.monotonicMs() - m_startMs) / 1000; }
     Figures figures() const
     {
@@ -259,7 +264,7 @@ public:
     const velkari::test::RecordingPrompts& prompts() const { return m_prompts; }
 
 private:
-    static std::shared_ptr<Library> library()
+    static std::shared_ptr<Library> library(int extraStations)
     {
         auto lib = std::make_shared<Library>();
         LibraryStation station{"axis", "Axis", "", 0, {}};
@@ -276,6 +281,12 @@ private:
             station.trackIds.push_back(id);
         }
         lib->stations.push_back(station);
+        for (int i = 0; i < extraStations; ++i) {
+            std::string code = std::to_string(i);
+            code.insert(0, 4 - code.size(), '0');
+            lib->stations.push_back(
+                {code, "Station " + std::to_string(i) + " of many", "", 0, station.trackIds});
+        }
         return lib;
     }
 
