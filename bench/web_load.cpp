@@ -5,7 +5,7 @@
 //       head start, as a player fills its buffer); prints how many got it to
 //       the last byte and the time to the first byte of the last listener.
 //   velkari-bench-web slow [connections] [seconds]
-//       connections send their headers one byte every half second (and open
+//       connections from 127.0.0.2 send their headers one byte every half second (and open
 //       again when cut off) while a page is asked for ten times a second.
 //   velkari-bench-web headers [connections] [lines]
 //       connections each send a request with that many header lines.
@@ -341,7 +341,7 @@ int slowOrHeavy(bool heavy, int connections, int amount)
     const std::string line = "X-Slow: aaaa\r\n";
     std::vector<std::size_t> sentBytes(fds.size(), 0);
     auto open = [&](std::size_t i) {
-        fds[i] = connectTo(server.http, false);
+        fds[i] = connectTo(server.http, false, 0, 0x7f000002); // another address than the pages
         if (fds[i] >= 0)
             send(fds[i], start.data(), start.size(), MSG_NOSIGNAL);
         sentBytes[i] = 0;

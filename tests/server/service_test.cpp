@@ -1123,6 +1123,26 @@ TEST_F(ServiceTest, AnAddressThatNeverAnswersGetsLessThanTheLoginWas)
               (std::vector<int>{t(T::Welcome), t(T::StationList), t(T::StationInfo)}));
 }
 
+TEST_F(ServiceTest, APlayerThatTakesNothingIsAnsweredOnlyUpToTheBound)
+{
+    config.maxPendingPerSession = 6;
+    service = std::make_unique<Service>(config, *store, clock, transport, worker, nullptr);
+    service->setLibrary(makeLibrary(true));
+    Player& p = newListener(5000, "una");
+    // Banner requests, never acknowledging what comes back.
+    const std::size_t acked = p.acks.size();
+    for (int i = 0; i < 20; ++i)
+        p.send(ClientType::BannerRequest);
+    const auto banners = p.messages(false);
+    EXPECT_EQ(banners.size(), 6u) << "answered until six of ours wait";
+    EXPECT_EQ(p.acks.size() - acked, 6u) << "the rest left for the player to repeat";
+    // Once it takes them, its repeat is answered.
+    for (const auto& m : banners)
+        service->receive(p.address, ackDatagram(m.seq));
+    p.sendNumbered(ClientType::BannerRequest, p.acks.back() + 1, {});
+    EXPECT_EQ(p.types(), std::vector<int>{t(T::Banner)});
+}
+
 TEST_F(ServiceTest, StationsThatAreGoneAreReportedRemoved)
 {
     Player& p = newListener(5000, "ned");
