@@ -10,12 +10,46 @@
 #include <QScreen>
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace {
 
-// Read by the application object when it is made.
+// The toolkit's scale variables, as the desktop set them; programs started later
+// (the browser) get them back.
+const char* const kScaleVariables[] = {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS",
+                                       "QT_ENABLE_HIGHDPI_SCALING", "QT_AUTO_SCREEN_SCALE_FACTOR"};
+
+class ScaleVariables
+{
+public:
+    ScaleVariables()
+    {
+        for (const char* name : kScaleVariables)
+            m_values.push_back(qEnvironmentVariableIsSet(name)
+                                   ? std::optional<QByteArray>(qgetenv(name))
+                                   : std::nullopt);
+    }
+    void restore() const
+    {
+        for (std::size_t i = 0; i < m_values.size(); ++i) {
+            if (m_values[i])
+                qputenv(kScaleVariables[i], *m_values[i]);
+            else
+                qunsetenv(kScaleVariables[i]);
+        }
+    }
+
+private:
+    std::vector<std::optional<QByteArray>> m_values;
+};
+
+// Read by the application object when it is made: exactly `scale`, whatever the
+// screen's factor.
 void setToolkitScale(int scale)
 {
+    for (const char* name : kScaleVariables)
+        qunsetenv(name);
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     qputenv("QT_SCALE_FACTOR", QByteArray::number(scale));
 }
@@ -55,32 +89,30 @@ int main(int argc, char** argv)
         qputenv("QT_XCB_NO_MITSHM", "1");
     // A chosen scale is the whole program's, not the face's alone: every window,
     // dialog and menu is drawn at it, in place of the screen's own factor. Left to
-    // "auto", the toolkit follows the screen and the face follows the toolkit.
-    // Either way, a screen too small for the windows at that scale gets the
-    // largest whole scale that holds them.
-    const bool toolkitScaleChosen = qEnvironmentVariableIsSet("QT_SCALE_FACTOR") ||
-                                    qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING");
+    // "auto", the toolkit's factor for the screen (the desktop's variables included)
+    // is rounded to a whole number as the face's is, so that no window is drawn at
+    // 1.5 beside a face at 2. Either way, a screen too small for the windows at that
+    // scale gets the largest whole scale that holds them.
+    const ScaleVariables desktopScale;
     std::optional<int> scale = options.scale;
     if (!options.scaleGiven) {
         velkari::DirectoryKeyStore keys(velkari::DirectoryKeyStore::defaultDirectory());
         scale = velkari::ReadFaceScale(keys);
     }
-    if (scale && !toolkitScaleChosen)
+    if (scale)
         setToolkitScale(*scale);
     auto app = std::make_unique<QApplication>(argc, argv);
-    if (!toolkitScaleChosen) {
-        const int shown = scale ? *scale : velkari::AutomaticFaceScale(app->devicePixelRatio());
-        const int fitting = velkari::FittingScale(shown, screenDevicePixels());
-        if (fitting < shown) {
-            app.reset();
-            setToolkitScale(fitting);
-            app = std::make_unique<QApplication>(argc, argv);
-            if (scale)
-                options.fittedScale = fitting;
-        }
-        qunsetenv("QT_ENABLE_HIGHDPI_SCALING");
-        qunsetenv("QT_SCALE_FACTOR");
+    const double ratio = app->devicePixelRatio();
+    const int shown = scale ? *scale : velkari::AutomaticFaceScale(ratio);
+    const int fitting = velkari::FittingScale(shown, screenDevicePixels());
+    if (fitting < shown || ratio != fitting) {
+        app.reset();
+        setToolkitScale(fitting);
+        app = std::make_unique<QApplication>(argc, argv);
+        if (scale && fitting < *scale)
+            options.fittedScale = fitting;
     }
+    desktopScale.restore();
     if (!sharedImagesChosen)
         qunsetenv("QT_XCB_NO_MITSHM");
     QApplication::setApplicationName(QStringLiteral("Velkari"));

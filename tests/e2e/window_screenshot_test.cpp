@@ -163,19 +163,31 @@ TEST_P(ScaledWindowScreenshot, EveryFacePixelIsAUniformBlockOfTheSkin)
 INSTANTIATE_TEST_SUITE_P(Scales, ScaledWindowScreenshot, ::testing::Values(1, 2, 3));
 
 // A chosen scale is the whole program's: the Open URL dialog at --scale 2 is about
-// twice its size at --scale 1, as the face is exactly.
+// twice its size at --scale 1, as the face is exactly. Left to follow a screen of
+// factor 1.5, the player rounds it to 2 for every window, not for the face alone.
 TEST_F(WindowScreenshot, AChosenScaleDrawsTheDialogsAtItToo)
 {
     const QImage probe = takeScreenshot(m_dir.file("probe.png"));
     ASSERT_FALSE(probe.isNull());
     if (FittingScale(2, probe.size()) < 2)
         GTEST_SKIP() << "the test screen cannot hold the player's windows at 2x";
-    std::map<int, QSize> dialog;
-    for (int scale : {1, 2}) {
-        SCOPED_TRACE(scale);
+    const struct
+    {
+        const char* name;
+        const char* scale;
+        const char* screenFactor; // QT_SCREEN_SCALE_FACTORS, or none
+        int faceScale;
+    } runs[] = {{"1x", "1", nullptr, 1}, {"2x", "2", nullptr, 2}, {"screen 1.5", "auto", "1.5", 2}};
+    std::map<std::string, QSize> dialog;
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.name);
+        if (run.screenFactor)
+            qputenv("QT_SCREEN_SCALE_FACTORS", run.screenFactor);
         const std::unique_ptr<Child> player =
-            startPlayer({"--audio-output", "null", "--scale", QString::number(scale)});
+            startPlayer({"--audio-output", "null", "--scale", QString::fromLatin1(run.scale)});
+        qunsetenv("QT_SCREEN_SCALE_FACTORS");
         ASSERT_TRUE(player->started());
+        const int scale = run.faceScale;
         std::optional<XWindow> face;
         ASSERT_TRUE(waitUntil(
             [&] {
@@ -197,7 +209,7 @@ TEST_F(WindowScreenshot, AChosenScaleDrawsTheDialogsAtItToo)
             10s, 100ms))
             << "no Open URL dialog; player output:\n"
             << player->log();
-        dialog[scale] = opened->geometry.size();
+        dialog[run.name] = opened->geometry.size();
         ASSERT_TRUE(focusWindow(*opened));
         ASSERT_TRUE(pressKey("Escape"));
         ASSERT_TRUE(focusWindow(*face));
@@ -206,8 +218,11 @@ TEST_F(WindowScreenshot, AChosenScaleDrawsTheDialogsAtItToo)
     }
     // Texts laid out at another size wrap a little differently: about twice, not
     // exactly. Left at the screen's scale, the dialog would keep its 1x size.
-    EXPECT_NEAR(double(dialog[2].width()) / dialog[1].width(), 2.0, 0.35);
-    EXPECT_NEAR(double(dialog[2].height()) / dialog[1].height(), 2.0, 0.35);
+    for (const char* doubled : {"2x", "screen 1.5"}) {
+        SCOPED_TRACE(doubled);
+        EXPECT_NEAR(double(dialog[doubled].width()) / dialog["1x"].width(), 2.0, 0.35);
+        EXPECT_NEAR(double(dialog[doubled].height()) / dialog["1x"].height(), 2.0, 0.35);
+    }
 }
 
 // The real player playing a tone through the sound server: the meter's bars rise
