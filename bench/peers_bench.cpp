@@ -216,56 +216,6 @@ Contender freshHome(const Contender& c, const std::string& work)
     return fresh;
 }
 
-void measure(const Contender& template_, const std::string& file, int seconds,
-             const std::string& logDir, Figures& f)
-{
-    const std::string log = logDir + "/" + template_.name + ".log";
-    Contender c = freshHome(template_, logDir);
-    // Idle: no file, the window up, a few seconds to settle, then a quiet window.
-    {
-        const auto started = Clock::now();
-        const pid_t pid = spawn(c, {}, log);
-        const auto mapped = waitForWindow(pid, started);
-        if (mapped)
-            f.add("start to window, ms", *mapped * 1000);
-        std::this_thread::sleep_for(4s);
-        const Usage a = usageOf(pid);
-        std::this_thread::sleep_for(std::chrono::seconds(seconds));
-        const Usage b = usageOf(pid);
-        if (alive(pid)) {
-            f.add("idle, CPU-s per minute", (b.cpuSeconds - a.cpuSeconds) * 60 / seconds);
-            f.add("idle, wake-ups per second", double(b.switches - a.switches) / seconds);
-            f.add("idle, resident MB", residentMb(pid));
-        } else {
-            std::fprintf(stderr, "%s: ended by itself while idle (see %s)\n", c.name.c_str(),
-                         log.c_str());
-        }
-        stop(pid);
-    }
-    // Playing the file, from a few seconds in.
-    c = freshHome(template_, logDir);
-    {
-        const pid_t pid = spawn(c, {file}, log);
-        waitForWindow(pid, Clock::now());
-        std::this_thread::sleep_for(4s);
-        const Usage a = usageOf(pid);
-        std::this_thread::sleep_for(std::chrono::seconds(seconds));
-        const Usage b = usageOf(pid);
-        if (alive(pid) && playsSound(pid))
-            f.add("playing local file, CPU-s per minute",
-                  (b.cpuSeconds - a.cpuSeconds) * 60 / seconds);
-        else
-            std::fprintf(stderr, "%s: no stream on the sound server while playing\n",
-                         c.name.c_str());
-        stop(pid);
-    }
-}
-
-double msSince(Clock::time_point t)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
-}
-
 // What the null sink plays, as its monitor records it: the moment the first sample
 // above a whisper arrives after `armed()` was called. The recorder asks the sink for
 // a few milliseconds of latency, which makes every stream on it answer requests that
@@ -358,6 +308,70 @@ private:
     std::atomic<bool> m_flowing{false};
     std::atomic<Clock::time_point> m_heardAt{};
 };
+
+void measure(const Contender& template_, const std::string& file, int seconds,
+             const std::string& logDir, Figures& f)
+{
+    const std::string log = logDir + "/" + template_.name + ".log";
+    Contender c = freshHome(template_, logDir);
+    // Idle: no file, the window up, a few seconds to settle, then a quiet window.
+    {
+        const auto started = Clock::now();
+        const pid_t pid = spawn(c, {}, log);
+        const auto mapped = waitForWindow(pid, started);
+        if (mapped)
+            f.add("start to window, ms", *mapped * 1000);
+        std::this_thread::sleep_for(4s);
+        const Usage a = usageOf(pid);
+        std::this_thread::sleep_for(std::chrono::seconds(seconds));
+        const Usage b = usageOf(pid);
+        if (alive(pid)) {
+            f.add("idle, CPU-s per minute", (b.cpuSeconds - a.cpuSeconds) * 60 / seconds);
+            f.add("idle, wake-ups per second", double(b.switches - a.switches) / seconds);
+            f.add("idle, resident MB", residentMb(pid));
+        } else {
+            std::fprintf(stderr, "%s: ended by itself while idle (see %s)\n", c.name.c_str(),
+                         log.c_str());
+        }
+        stop(pid);
+    }
+    // Playing the file: from the start to its first sound on the sink, then from a few
+    // seconds in.
+    c = freshHome(template_, logDir);
+    {
+        auto sound = std::make_unique<SoundWatch>();
+        std::this_thread::sleep_for(300ms); // what the idle run played has left the sink
+        if (sound->recording())
+            sound->arm();
+        const auto started = Clock::now();
+        const pid_t pid = spawn(c, {file}, log);
+        while (sound->recording() && !sound->heard() && alive(pid) && Clock::now() - started < 20s)
+            std::this_thread::sleep_for(5ms);
+        if (const auto heard = sound->heard())
+            f.add("local file, start to first sound, ms",
+                  std::chrono::duration<double, std::milli>(*heard - started).count());
+        sound.reset();
+        waitForWindow(pid, Clock::now());
+        std::this_thread::sleep_for(4s);
+        const Usage a = usageOf(pid);
+        std::this_thread::sleep_for(std::chrono::seconds(seconds));
+        const Usage b = usageOf(pid);
+        if (alive(pid) && playsSound(pid)) {
+            f.add("playing local file, CPU-s per minute",
+                  (b.cpuSeconds - a.cpuSeconds) * 60 / seconds);
+            f.add("playing local file, resident MB", residentMb(pid));
+        } else {
+            std::fprintf(stderr, "%s: no stream on the sound server while playing\n",
+                         c.name.c_str());
+        }
+        stop(pid);
+    }
+}
+
+double msSince(Clock::time_point t)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
 
 // Logged in and listening: from the start to the first sound, then a steady window.
 void measureListening(const Contender& template_, int seconds, const std::string& logDir,
@@ -706,9 +720,13 @@ int main(int argc, char** argv)
     std::printf("%d rounds, %d s windows; min / median / max; ratio = velkari's median / peer's,"
                 " and by round: min / median / max of the ratios within one round\n",
                 rounds, seconds);
-    const std::vector<std::string> rows{"start to window, ms", "idle, CPU-s per minute",
-                                        "idle, wake-ups per second", "idle, resident MB",
-                                        "playing local file, CPU-s per minute"};
+    const std::vector<std::string> rows{"start to window, ms",
+                                        "idle, CPU-s per minute",
+                                        "idle, wake-ups per second",
+                                        "idle, resident MB",
+                                        "local file, start to first sound, ms",
+                                        "playing local file, CPU-s per minute",
+                                        "playing local file, resident MB"};
     const auto print = [](const std::string& name, const Stats& s) {
         std::printf("  %-22s  %8.3f / %8.3f / %8.3f", name.c_str(), s.min, s.median, s.max);
     };
