@@ -1455,9 +1455,14 @@ void Service::saveChanged()
         return;
     m_saving = true;
     m_sessionWorker->submit(
-        [batch, sessions = m_sessionStore, &store = m_store, &lost = m_writesLost] {
-            if (!store.addReports(batch->reportRows))
-                lost.fetch_add(batch->reportRows.size(), std::memory_order_relaxed);
+        [batch, sessions = m_sessionStore, &store = m_store, &lost = m_writesLost,
+         writer = m_reports] {
+            if (!store.addReports(batch->reportRows)) {
+                // The store is away: the writer keeps them and tries again.
+                for (Report& r : batch->reportRows)
+                    if (!writer || !writer->add(std::move(r)))
+                        lost.fetch_add(1, std::memory_order_relaxed);
+            }
             for (auto& report : batch->reports)
                 if (!report(store))
                     lost.fetch_add(1, std::memory_order_relaxed);
