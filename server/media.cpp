@@ -37,7 +37,9 @@ std::string MediaAddresses::trackCover(const Library& lib, const LibraryTrack& t
     std::string address = m_webBase + "covers/" + std::to_string(t.id) + ".jpg";
     if (auto a = inLibrary(lib, t.cover))
         address = *a;
-    return address.substr(std::string("http://").size());
+    // The player takes the address without its scheme.
+    const std::size_t scheme = address.find("://");
+    return scheme == std::string::npos ? address : address.substr(scheme + 3);
 }
 
 std::string MediaAddresses::spotStream(const Library& lib, const LibrarySpot& s) const

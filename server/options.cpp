@@ -64,6 +64,9 @@ Velkari Player speaks, and the web side (streams, pictures, pages).
   --max-sessions-per-address N
                          of them from one address (default: 50)
   --http-per-address N   web connections one address may hold (default: 100)
+  --tls-cert FILE        the web side's certificate chain (PEM): with --tls-key it
+                         speaks HTTPS, and every address the service hands out is https://
+  --tls-key FILE         the certificate's private key (PEM)
   --http-address-rate N  KiB/s that one address's web connections send together,
                          shared evenly among them; 0 for no limit (default: 8192)
   --hash-threads N       threads checking passwords (default: 2)
@@ -155,6 +158,7 @@ ParseResult parseOptions(const std::vector<std::string>& args)
         {"--store", &o.database},           {"--address", &o.address},
         {"--http-address", &o.httpAddress}, {"--public-host", &o.publicHost},
         {"--ready-file", &o.readyFile},     {"--media-base", &o.mediaBase},
+        {"--tls-cert", &o.tlsCert},         {"--tls-key", &o.tlsKey},
     };
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string arg = args[i];
@@ -214,6 +218,10 @@ ParseResult parseOptions(const std::vector<std::string>& args)
         } else {
             *t->second = value;
         }
+    }
+    if (o.tlsCert.empty() != o.tlsKey.empty()) {
+        result.message = "velkari-server: --tls-cert and --tls-key go together";
+        return result;
     }
     if (o.httpAddress.empty())
         o.httpAddress = o.address;

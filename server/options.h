@@ -31,6 +31,7 @@ struct Options
     int maxSessionsPerAddress = 50;
     int hashThreads = 2;
     int httpPerAddress = 100;
+    std::string tlsCert, tlsKey;   // PEM files: the web side speaks HTTPS
     int httpAddressRateKiB = 8192; // KiB/s; 0 for no share
     HashCost hashCost = HashCost::Interactive;
     std::string readyFile;

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -31,6 +32,13 @@ namespace {
 
 // How often a library folder that cannot be watched is read again, at most.
 constexpr int kUnwatchedRescanSeconds = 30;
+
+// A whole small file (a certificate, a key); empty when it cannot be read.
+std::string readText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 class UdpTransport final : public Transport
 {
@@ -160,6 +168,15 @@ bool VelkariServer::start(std::string& error)
     LogSink eventLog = m_options.quiet ? LogSink() : m_log;
     WebConfig webConfig;
     webConfig.latestVersion = m_options.latestVersion;
+    if (!m_options.tlsCert.empty()) {
+        webConfig.tlsCert = readText(m_options.tlsCert);
+        webConfig.tlsKey = readText(m_options.tlsKey);
+        if (webConfig.tlsCert.empty() || webConfig.tlsKey.empty()) {
+            error = "cannot read the certificate " + m_options.tlsCert + " or its key " +
+                    m_options.tlsKey;
+            return false;
+        }
+    }
     webConfig.maxConnectionsPerAddress = static_cast<std::size_t>(m_options.httpPerAddress);
     webConfig.addressBytesPerSecond = uint64_t(m_options.httpAddressRateKiB) * 1024;
     PeerLogSink peerLog;
@@ -180,6 +197,7 @@ bool VelkariServer::start(std::string& error)
     ServiceConfig config;
     config.mediaHost = m_options.publicHost + ":" + std::to_string(m_httpPort);
     config.mediaBase = m_options.mediaBase;
+    config.https = !webConfig.tlsCert.empty();
     config.latestVersion = m_options.latestVersion;
     config.minVersion = m_options.minVersion;
     config.bannerSeconds = m_options.bannerSeconds;

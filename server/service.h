@@ -43,7 +43,8 @@ struct ServiceConfig
     std::size_t maxPendingPerSession = 256;
     HashCost hashCost = HashCost::Interactive;
 
-    std::string webBase() const { return "http://" + mediaHost + "/"; }
+    bool https = false; // the web server speaks HTTPS
+    std::string webBase() const { return (https ? "https://" : "http://") + mediaHost + "/"; }
     MediaAddresses media() const { return MediaAddresses(webBase(), mediaBase); }
 };
 

@@ -52,6 +52,8 @@ struct WebConfig
     // What one address's connections may send together, bytes per second, shared
     // evenly among them; 0 leaves the kernel to it.
     uint64_t addressBytesPerSecond = 8 * 1024 * 1024;
+    // PEM texts; with both the web side speaks HTTPS only.
+    std::string tlsCert, tlsKey;
 };
 
 // A request target split into its path and query parameters, percent-decoded.

@@ -280,10 +280,18 @@ int WebServer::bind(const std::string& address, int port)
         return -1;
     }
     Loop& l = *m_loop;
+    const bool tls = !l.config.tlsCert.empty() && !l.config.tlsKey.empty();
+    // MHD keeps the key and certificate texts by pointer: the config outlives the daemon.
+    MHD_OptionItem tlsOptions[] = {
+        {tls ? MHD_OPTION_HTTPS_MEM_CERT : MHD_OPTION_END, 0,
+         const_cast<char*>(l.config.tlsCert.c_str())},
+        {MHD_OPTION_HTTPS_MEM_KEY, 0, const_cast<char*>(l.config.tlsKey.c_str())},
+        {MHD_OPTION_END, 0, nullptr},
+    };
     l.daemon = MHD_start_daemon(
-        MHD_USE_EPOLL, 0, nullptr, nullptr, &Loop::request, &l, MHD_OPTION_LISTEN_SOCKET, fd,
-        MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(l.config.maxConnections),
-        MHD_OPTION_PER_IP_CONNECTION_LIMIT,
+        MHD_USE_EPOLL | (tls ? MHD_USE_TLS : 0), 0, nullptr, nullptr, &Loop::request, &l,
+        MHD_OPTION_LISTEN_SOCKET, fd, MHD_OPTION_ARRAY, tlsOptions, MHD_OPTION_CONNECTION_LIMIT,
+        static_cast<unsigned>(l.config.maxConnections), MHD_OPTION_PER_IP_CONNECTION_LIMIT,
         static_cast<unsigned>(l.config.maxConnectionsPerAddress),
         MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory, MHD_OPTION_CONNECTION_TIMEOUT,
         static_cast<unsigned>(l.config.stallSeconds), MHD_OPTION_NOTIFY_CONNECTION,

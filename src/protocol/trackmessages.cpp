@@ -6,6 +6,26 @@
 
 namespace velkari {
 
+namespace {
+
+// The cover's address comes without its scheme. A service that serves its pages
+// over HTTPS serves its covers so too: the cover takes the artist page's scheme
+// when both are on one host; otherwise it is plain http.
+std::string coverAddress(const std::string& coverPath, const std::string& artistPage)
+{
+    const std::string https = "https://";
+    if (artistPage.compare(0, https.size(), https) == 0) {
+        const std::string pageHost =
+            artistPage.substr(https.size())
+                .substr(0, artistPage.find('/', https.size()) - https.size());
+        if (!pageHost.empty() && coverPath.substr(0, coverPath.find('/')) == pageHost)
+            return https + coverPath;
+    }
+    return "http://" + coverPath;
+}
+
+} // namespace
+
 CPlayStreamMsg::CPlayStreamMsg(std::span<const uint8_t> payload)
 {
     ByteReader in(payload);
@@ -70,7 +90,7 @@ void CTrackInfoMsg::Handle(CServerSocket& socket)
     display.SetArtist(artist);
     display.SetSong(title);
     display.SetAlbum(album);
-    display.FetchCover("http://" + coverPath);
+    display.FetchCover(coverAddress(coverPath, artistPageUrl));
     display.RefreshDisplayPanel();
 }
 

@@ -201,6 +201,31 @@ TEST_F(HandlerTest, TrackInfoFillsTheTrackAndTheDisplay)
                   "SetAlbum(Album)", "FetchCover(http://img.x/c.jpg)", "RefreshDisplayPanel()"}));
 }
 
+TEST_F(HandlerTest, ACoverOnTheHostOfHttpsPagesIsFetchedOverHttps)
+{
+    struct Case
+    {
+        const char* cover;
+        const char* page;
+        const char* fetched;
+    } cases[] = {
+        {"svc:3168/covers/1.jpg", "https://svc:3168/start.html?artist=7",
+         "https://svc:3168/covers/1.jpg"},
+        {"cdn.x/c.jpg", "https://svc:3168/start.html?artist=7", "http://cdn.x/c.jpg"},
+        {"svc:3168/covers/1.jpg", "http://svc:3168/start.html?artist=7",
+         "http://svc:3168/covers/1.jpg"},
+        {"svc/c.jpg", "https://svc", "https://svc/c.jpg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cover);
+        giveCurrentTrack(5);
+        fake.calls.clear();
+        deliver(10, std::string("00000000 0300 0700 0000 'S' 00 'A' 00 'B' 00 '") + c.cover +
+                        "' 00 '" + c.page + "' 00");
+        EXPECT_TRUE(fake.called(std::string("FetchCover(") + c.fetched + ")"));
+    }
+}
+
 TEST_F(HandlerTest, TrackInfoOfBadLengthIsReportedAndStillHandled)
 {
     TrackInfo& track = giveCurrentTrack(5);

@@ -1143,6 +1143,30 @@ TEST_F(ServiceTest, APlayerThatTakesNothingIsAnsweredOnlyUpToTheBound)
     EXPECT_EQ(p.types(), std::vector<int>{t(T::Banner)});
 }
 
+TEST_F(ServiceTest, AnHttpsWebSideGetsHttpsAddresses)
+{
+    config.https = true;
+    service = std::make_unique<Service>(config, *store, clock, transport, worker, nullptr);
+    service->setLibrary(makeLibrary(true));
+    Player& p = newListener(5000, "vic");
+    p.send(ClientType::Ready);
+    p.messages();
+    p.sendShort(ClientType::TrackChosen, 1);
+    const auto m = p.messages();
+    ASSERT_GE(m.size(), 2u);
+    EXPECT_EQ(m[0].payload, playStream(1, "https://media:80/raved.cgi?track=1").payload);
+    TrackDetails d;
+    d.trackId = 1;
+    d.albumId = 3;
+    d.artistId = 1;
+    d.title = "One";
+    d.album = "Disc";
+    d.artist = "Ann";
+    d.coverPath = "media:80/covers/1.jpg"; // the player puts the scheme back
+    d.artistPage = "https://media:80/start.html?artist=1";
+    EXPECT_EQ(m[1].payload, trackInfo(d).payload);
+}
+
 TEST_F(ServiceTest, StationsThatAreGoneAreReportedRemoved)
 {
     Player& p = newListener(5000, "ned");

@@ -12,6 +12,8 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <linux/sockios.h>
@@ -625,6 +627,65 @@ TEST_F(WebLoopback, OneAddressHoldsItsShareAndNoMore)
     EXPECT_TRUE(dividedAnew()) << "the share is divided anew when one goes";
     for (int fd : hogs)
         ::close(fd);
+}
+
+// A private certificate authority and a certificate it signed for 127.0.0.1,
+// made with the openssl command: the PEM files in `dir`.
+bool makeCertificates(const fs::path& dir)
+{
+    const std::string d = dir.string();
+    writeFile(dir / "ext", "subjectAltName=IP:127.0.0.1\n");
+    const std::string ec = " -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes ";
+    const std::string commands[] = {
+        "openssl req -x509" + ec + "-keyout '" + d + "/ca.key' -out '" + d +
+            "/ca.pem' -days 2 -subj '/CN=Velkari Test CA'",
+        "openssl req" + ec + "-keyout '" + d + "/web.key' -out '" + d +
+            "/web.csr' -subj '/CN=127.0.0.1'",
+        "openssl x509 -req -in '" + d + "/web.csr' -CA '" + d + "/ca.pem' -CAkey '" + d +
+            "/ca.key' -CAcreateserial -out '" + d + "/web.pem' -days 2 -extfile '" + d + "/ext'",
+    };
+    for (const std::string& c : commands)
+        if (std::system((c + " >/dev/null 2>&1").c_str()) != 0)
+            return false;
+    return true;
+}
+
+std::string readAll(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST_F(WebLoopback, WithACertificateTheWebSideSpeaksHttpsOnly)
+{
+    const fs::path certs = dir.path() / "certs";
+    fs::create_directories(certs);
+    ASSERT_TRUE(makeCertificates(certs));
+    WebConfig config;
+    config.tlsCert = readAll(certs / "web.pem");
+    config.tlsKey = readAll(certs / "web.key");
+    start(config);
+
+    httplib::SSLClient client("127.0.0.1", port);
+    client.set_ca_cert_path((certs / "ca.pem").c_str());
+    client.enable_server_certificate_verification(true);
+    client.set_read_timeout(10, 0);
+    auto page = client.Get("/download/");
+    ASSERT_TRUE(page) << httplib::to_string(page.error());
+    EXPECT_EQ(page->status, 200);
+    httplib::Headers range{{"Range", "bytes=0-9"}};
+    auto part = client.Get(("/raved.cgi?track=" + std::to_string(trackId)).c_str(), range);
+    ASSERT_TRUE(part);
+    EXPECT_EQ(part->status, 206);
+    EXPECT_TRUE(part->body == stream.substr(0, 10));
+
+    // Plain HTTP to it gets no page.
+    const int fd = connectTo(port);
+    sendAll(fd, "GET /download/ HTTP/1.1\r\nHost: t\r\n\r\n");
+    std::string plain;
+    readUntil(fd, plain, 12);
+    ::close(fd);
+    EXPECT_NE(statusOf(plain), 200);
 }
 
 TEST_F(WebLoopback, OversizedHeadersAreRefusedAndTheServerGoesOn)
