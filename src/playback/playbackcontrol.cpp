@@ -130,6 +130,7 @@ bool PlaybackControl::PlayServiceStream(const std::string& url)
 
 void PlaybackControl::PlayLocalFile(const std::string& path)
 {
+    m_autoAdvancing = false;
     if (m_connection.inService())
         m_ports.service.Disconnect();
     openInput(path);
@@ -140,6 +141,7 @@ void PlaybackControl::PlayLocalFile(const std::string& path)
 
 void PlaybackControl::PlayUserUrl(const std::string& url)
 {
+    m_autoAdvancing = false;
     if (m_connection.inService())
         m_ports.service.Disconnect();
     m_ports.display.RemovePanelMessages(kPanelCategoryTrack);
@@ -170,6 +172,7 @@ bool PlaybackControl::PlayPlaylistEntry(int index, bool start)
 
 bool PlaybackControl::StartPlaylistEntry(int index)
 {
+    m_autoAdvancing = false;
     if (index < 0 || index >= m_ports.playlist.count()) {
         m_ports.prompts.messageBox(Message(QT_TRANSLATE_NOOP("Messages", "Bad playlist.")));
         return false;
@@ -228,12 +231,14 @@ void PlaybackControl::Pause()
 
 void PlaybackControl::Next()
 {
+    m_autoAdvancing = false;
     if (!listening())
         NextEntry(true);
 }
 
 void PlaybackControl::Previous()
 {
+    m_autoAdvancing = false;
     if (!listening())
         PreviousEntry();
 }
@@ -383,6 +388,19 @@ void PlaybackControl::onCommandFailed(int failedCode, int errorCode)
         --m_quietPlayFailures;
         return;
     }
+    if (failedCode == static_cast<int>(ControlCode::OpenInput) && m_autoAdvancing &&
+        m_settings.playlistActive && !m_connection.inService()) {
+        // Nobody chose this entry just now: the panel says why and the list goes on.
+        const int pendingPlays = m_playsSinceOpen;
+        m_ports.display.AddPanelMessage(Message(QT_TRANSLATE_NOOP("Messages", "Skipped %1:"),
+                                                SongTitleFromInputName(m_inputPath)) +
+                                            " " + DecoderErrorString(errorCode),
+                                        1, kPanelCategoryNotice);
+        if (++m_skippedInARow < m_ports.playlist.count())
+            NextEntry(true);
+        m_quietPlayFailures += pendingPlays;
+        return;
+    }
     if (failedCode == static_cast<int>(ControlCode::OpenInput))
         m_quietPlayFailures = m_playsSinceOpen;
     if (failedPlay && m_connection.inService() && m_connection.playRetryUsed.empty()) {
@@ -413,8 +431,10 @@ void PlaybackControl::onPlayerState(int state)
         }
         // A finished file stays loaded at its start; a playlist moves on.
         send(ControlMessage::Seek(0, 1));
-        if (m_settings.playlistActive)
+        if (m_settings.playlistActive) {
+            m_autoAdvancing = true;
             NextEntry(true);
+        }
         return;
     case PlayerStateCode::NextInput:
         if (!listening())
@@ -440,6 +460,7 @@ void PlaybackControl::onInputName(const std::string& name)
     NetworkInput::Kind kind;
     m_inputIsFile = !NetworkInput::classify(name, kind);
     m_inputTitle = SongTitleFromInputName(name);
+    m_skippedInARow = 0; // this one opened
     m_ports.display.ClearTicker();
     m_ports.display.SetSong(m_streamTitle.empty() ? m_inputTitle : m_streamTitle);
     m_ports.display.RefreshDisplayPanel();

@@ -197,6 +197,10 @@ private:
     std::optional<int> m_queuedEntry;             // the playlist entry opened ahead
     std::string m_queuedPath;
     std::optional<ReplayGainValues> m_queuedGains;
+    // The playlist moved on by itself: an entry that cannot open is skipped with a
+    // notice instead of a box, at most once round the list.
+    bool m_autoAdvancing = false;
+    int m_skippedInARow = 0;
     int m_playsSinceOpen = 0;
     int m_quietPlayFailures = 0; // "no input" failures still to come from a failed open
 };

@@ -498,6 +498,46 @@ TEST_F(PlaybackControlTest, TheEntryOpenedAheadStartsAtItsOwnGain)
     EXPECT_EQ(journal, (Journal{"ReadId3Tag(e2)", "OpenNextInput(e0)"}));
 }
 
+// An entry the list moved on to by itself that cannot open is skipped with a notice
+// on the panel, not a box, and the list goes on; once round a list of nothing but
+// such entries it stops. An entry the listener chose still says why in a box.
+TEST_F(PlaybackControlTest, ABrokenEntryReachedByItselfIsSkippedWithANotice)
+{
+    const int notAudio = static_cast<int>(DecoderError::NotAudio);
+    const int noInput = static_cast<int>(DecoderError::NoInput);
+    const int open = static_cast<int>(ControlCode::OpenInput);
+    const int play = static_cast<int>(ControlCode::Play);
+    playlist.fill(3);
+    playlist.currentIndex = 0;
+    settings.playlistActive = 1;
+    control.onPlayerState(static_cast<int>(PlayerStateCode::EndOfInput));
+    journal.clear();
+    control.onCommandFailed(open, notAudio);
+    control.onCommandFailed(play, noInput); // the Play that followed the failed open
+    const std::string skipped =
+        std::string("AddPanelMessage(Skipped e1: ") + DecoderErrorString(notAudio) + ",1,0)";
+    EXPECT_EQ(journal,
+              (Journal{skipped, "OpenInput(e2)", "ReadId3Tag(e2)", kPlay, "OpenNextInput(e0)"}));
+    EXPECT_EQ(playlist.currentIndex, 2);
+
+    // Every entry broken: once round the list and no further.
+    journal.clear();
+    for (int i = 0; i < 5; ++i) {
+        control.onCommandFailed(open, notAudio);
+        control.onCommandFailed(play, noInput);
+    }
+    EXPECT_EQ(std::count_if(journal.begin(), journal.end(),
+                            [](const std::string& e) { return e.starts_with("OpenInput("); }),
+              1);
+
+    journal.clear();
+    ASSERT_TRUE(control.StartPlaylistEntry(1));
+    journal.clear();
+    control.onCommandFailed(open, notAudio);
+    EXPECT_EQ(journal, (Journal{std::string("MessageBox(Cannot Open Input\n") +
+                                DecoderErrorString(notAudio) + ")"}));
+}
+
 TEST_F(PlaybackControlTest, StoppedClearsStereoAndOtherStatesAreIgnored)
 {
     control.onStreamInfo(128, static_cast<int>(ChannelMode::JointStereo));
