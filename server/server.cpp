@@ -5,6 +5,7 @@
 #include "library.h"
 #include "librarywatcher.h"
 #include "loglimit.h"
+#include "pagefacts.h"
 #include "reportwriter.h"
 #include "service.h"
 #include "sessionstore.h"
@@ -70,6 +71,7 @@ struct VelkariServer::Parts
     std::unique_ptr<Store> webStore;
     std::unique_ptr<Store> scanStore;
     std::unique_ptr<ReportWriter> reports;
+    std::unique_ptr<PageFacts> pageFacts; // read on webStore, for the web side's pages
     SystemClock clock;
     std::unique_ptr<LogLimiter> peerLog; // outlives the service and the web side
     int udpFd = -1;
@@ -187,6 +189,9 @@ bool VelkariServer::start(std::string& error)
     }
     // The web server is bound first: its port goes into every address the service sends.
     p->web = std::make_unique<WebServer>(*p->webStore, p->shared, webConfig, peerLog);
+    p->pageFacts = std::make_unique<PageFacts>(*p->webStore);
+    p->web->routes().usePageFacts(p->pageFacts.get());
+    p->web->routes().useReportWriter(p->reports.get());
     m_httpPort = p->web->bind(m_options.httpAddress, m_options.httpPort);
     if (m_httpPort <= 0) {
         error =

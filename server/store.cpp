@@ -853,6 +853,34 @@ Fetched<int> Store::artistVisits(int32_t artistId)
     return answer(answered, count);
 }
 
+Fetched<std::map<int32_t, int64_t>> Store::playCounts()
+{
+    std::lock_guard lock(m_mutex);
+    std::optional<std::map<int32_t, int64_t>> out;
+    const bool answered = attempt("reading the play counts", Retry::Safe, [&] {
+        out.emplace();
+        Query s(*m_db, "SELECT track_id, played FROM track_counts");
+        while (s.step())
+            (*out)[static_cast<int32_t>(s.integer(0))] = s.integer(1);
+        return !s.failed();
+    });
+    return answer(answered, out);
+}
+
+Fetched<std::map<int32_t, int64_t>> Store::artistVisitCounts()
+{
+    std::lock_guard lock(m_mutex);
+    std::optional<std::map<int32_t, int64_t>> out;
+    const bool answered = attempt("reading the artist visits", Retry::Safe, [&] {
+        out.emplace();
+        Query s(*m_db, "SELECT artist_id, visits FROM artist_counts");
+        while (s.step())
+            (*out)[static_cast<int32_t>(s.integer(0))] = s.integer(1);
+        return !s.failed();
+    });
+    return answer(answered, out);
+}
+
 bool Store::addBannerClick(int32_t userId, int32_t bannerId)
 {
     Report r;
@@ -1020,10 +1048,17 @@ Fetched<std::vector<Publication>> Store::publications()
                                        {}});
         if (s.failed())
             return false;
+        // Every station's tracks in one read, not one read a station.
+        std::map<int32_t, Publication*> byId;
         for (Publication& p : *out)
-            if (!loadPublicationTracks(p))
-                return false;
-        return true;
+            byId[p.id] = &p;
+        Query t(*m_db, "SELECT publication_id, track_id, weight FROM publication_tracks ORDER BY "
+                       "publication_id, position");
+        while (t.step())
+            if (auto it = byId.find(static_cast<int32_t>(t.integer(0))); it != byId.end())
+                it->second->tracks.emplace_back(static_cast<int32_t>(t.integer(1)),
+                                                static_cast<int>(t.integer(2)));
+        return !t.failed();
     });
     return answer(answered, out);
 }

@@ -178,6 +178,9 @@ public:
     [[nodiscard]] bool addUsage(int32_t userId, const std::string& station, int32_t minutes);
     [[nodiscard]] bool addArtistVisit(int32_t userId, int32_t artistId);
     Fetched<int> artistVisits(int32_t artistId);
+    // Every track's played count and every artist's visits, from the kept counters.
+    Fetched<std::map<int32_t, int64_t>> playCounts();
+    Fetched<std::map<int32_t, int64_t>> artistVisitCounts();
     [[nodiscard]] bool addBannerClick(int32_t userId, int32_t bannerId);
     [[nodiscard]] bool addShopVisit(int32_t userId, int32_t artistId, int32_t trackId,
                                     const std::string& station);

@@ -1,5 +1,7 @@
 #include "webroutes.h"
 
+#include "reportwriter.h"
+
 #include "html.h"
 
 #include <algorithm>
@@ -23,10 +25,13 @@ constexpr const char* kHtml = "text/html; charset=utf-8";
 const char* const kNotNow = "The service cannot reach its records just now; try again in a "
                             "moment.";
 
-// A count the store gave, or a dash when it could not answer.
-std::string counted(const Fetched<int>& n)
+// A count the store gave (none counted is 0), or a dash when it could not answer.
+std::string counted(const Fetched<std::map<int32_t, int64_t>>& counts, int32_t id)
 {
-    return n ? std::to_string(*n) : std::string("&ndash;");
+    if (counts.failed())
+        return "&ndash;";
+    const auto it = counts->find(id);
+    return std::to_string(it == counts->end() ? 0 : it->second);
 }
 
 std::string e(std::string_view text)
@@ -406,7 +411,8 @@ WebReply WebRoutes::home(const Library& lib) const
                 std::to_string(st.trackIds.size()) + "</td><td class=\"note\">" +
                 e(st.description) + "</td></tr>";
     body += "</table>";
-    auto pubs = m_store.publications();
+    const auto known = facts();
+    const auto& pubs = known->publications;
     body += "<h2>Listeners' stations</h2>";
     if (pubs.failed())
         body += "<p class=\"note\">" + std::string(kNotNow) + "</p>";
@@ -419,7 +425,7 @@ WebReply WebRoutes::home(const Library& lib) const
                     e(p.genre) + "</td><td>" + std::to_string(p.tracks.size()) + "</td></tr>";
         body += "</table>";
     }
-    if (auto c = m_store.counts())
+    if (const auto& c = known->counts)
         body += "<p class=\"note\">" + std::to_string(c->users) + " listeners, " +
                 std::to_string(c->chosen) + " tracks chosen, " + std::to_string(c->played) +
                 " tracks heard, " + std::to_string(c->ratings) + " ratings, " +
@@ -427,6 +433,19 @@ WebReply WebRoutes::home(const Library& lib) const
     body += "<p><a href=\"/download/help.html\">Help</a> &middot; "
             "<a href=\"/download/\">Download</a></p>";
     return htmlReply(200, "Velkari", body);
+}
+
+std::shared_ptr<const PageFacts::Snapshot> WebRoutes::facts() const
+{
+    if (m_facts)
+        if (auto known = m_facts->now())
+            return known;
+    auto asked = std::make_shared<PageFacts::Snapshot>();
+    asked->counts = m_store.counts();
+    asked->publications = m_store.publications();
+    asked->played = m_store.playCounts();
+    asked->visits = m_store.artistVisitCounts();
+    return asked;
 }
 
 WebReply WebRoutes::download() const
@@ -459,17 +478,18 @@ WebReply WebRoutes::start(const Library& lib, const WebTarget& target, uint32_t 
         auto it = lib.artists.find(*artist);
         if (it == lib.artists.end())
             return notFound("No such artist.");
+        const auto known = facts();
         std::string body = "<h2>Tracks</h2><table><tr><th>Title</th><th>Album</th>"
                            "<th>Station</th><th>Heard</th></tr>";
         for (const LibraryTrack* t : tracksOf(*artist)) {
             const LibraryStation* st = lib.station(t->stationCode);
             body += "<tr><td>" + e(t->title) + "</td><td>" + e(t->album) + "</td><td>" +
                     e(st ? st->name : t->stationCode) + "</td><td>" +
-                    counted(m_store.playCount(t->id)) + "</td></tr>";
+                    counted(known->played, t->id) + "</td></tr>";
         }
         body += "</table><p><a href=\"/start.html?reviews=" + std::to_string(*artist) +
-                "\">Read the reviews</a></p><p class=\"note\">" +
-                counted(m_store.artistVisits(*artist)) + " visits from the player.</p>";
+                "\">Read the reviews</a></p><p class=\"note\">" + counted(known->visits, *artist) +
+                " visits from the player.</p>";
         return htmlReply(200, it->second, body);
     }
     if (auto artist = intParam(target, "reviews")) {
@@ -505,9 +525,13 @@ WebReply WebRoutes::start(const Library& lib, const WebTarget& target, uint32_t 
         // down to the user the address names; and anyone can send it, so only
         // so many a minute are stored. The page is shown either way.
         const auto now = std::chrono::steady_clock::now().time_since_epoch();
-        if (m_shopVisits.admit(source,
-                               std::chrono::duration_cast<std::chrono::milliseconds>(now).count()))
-            (void)m_store.addShopVisit(0, *artist, t->id, station); // the store logs a loss
+        if (m_shopVisits.admit(
+                source, std::chrono::duration_cast<std::chrono::milliseconds>(now).count())) {
+            if (m_reports)
+                m_reports->add({Report::Kind::ShopVisit, 0, *artist, t->id, 0, station});
+            else
+                (void)m_store.addShopVisit(0, *artist, t->id, station); // the store logs a loss
+        }
         std::string body = "<p><img src=\"/covers/" + std::to_string(t->id) +
                            ".jpg\" width=\"94\" height=\"94\" alt=\"\"> " + e(t->album) + " by " +
                            e(t->artist) + "</p><h2>On this record</h2><ul>";

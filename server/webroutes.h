@@ -5,6 +5,7 @@
 // over HTTP; tests and fuzz targets call them directly.
 
 #include "library.h"
+#include "pagefacts.h"
 #include "store.h"
 #include "writelimit.h"
 
@@ -18,6 +19,8 @@
 #include <string_view>
 
 namespace velkari::server {
+
+class ReportWriter;
 
 // The current library, handed between the datagram loop and the web side.
 class SharedLibrary
@@ -122,6 +125,11 @@ class WebRoutes
 {
 public:
     WebRoutes(Store& store, const SharedLibrary& library, WebConfig config);
+    // The pages' counts come from facts, read off the web side's thread, and shop
+    // visits go to reports, queued without waiting, when they are set; otherwise
+    // the store is asked at once.
+    void usePageFacts(const PageFacts* facts) { m_facts = facts; }
+    void useReportWriter(ReportWriter* reports) { m_reports = reports; }
 
     // method "GET" or "HEAD" (others are refused with 405); range is the Range
     // header, empty when absent; source the client's IPv4 address.
@@ -134,8 +142,11 @@ private:
     WebReply home(const Library& lib) const;
     WebReply download() const;
     WebReply start(const Library& lib, const WebTarget& target, uint32_t source);
+    std::shared_ptr<const PageFacts::Snapshot> facts() const;
 
     Store& m_store;
+    const PageFacts* m_facts = nullptr;
+    ReportWriter* m_reports = nullptr;
     const SharedLibrary& m_library;
     WebConfig m_config;
     AnonymousWriteLimit m_shopVisits;

@@ -259,6 +259,11 @@ WebServer::~WebServer()
         ::close(m_wakeFd);
 }
 
+WebRoutes& WebServer::routes()
+{
+    return m_loop->routes;
+}
+
 int WebServer::bind(const std::string& address, int port)
 {
     if (m_loop->daemon || m_wakeFd < 0)

@@ -34,6 +34,8 @@ public:
     // True once bound; stop() from then on ends run(), even before it started.
     bool running() const;
     void stop();
+    // Set up before run(): where the pages get their counts, where shop visits go.
+    WebRoutes& routes();
 
     struct Loop; // the daemon, what it knows of each connection, the callbacks
 

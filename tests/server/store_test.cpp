@@ -1,4 +1,5 @@
 #include "fixtures.h"
+#include "pagefacts.h"
 #include "passwords.h"
 #include "reportwriter.h"
 #include "sqlengine.h"
@@ -381,6 +382,30 @@ TEST(StoreSchemas, BothEnginesHoldTheSameTablesColumnsAndIndexes)
               "AND indexname NOT IN ('users_by_name', 'publications_by_name')");
     EXPECT_EQ(sqlite, postgres);
     EXPECT_TRUE(sqlite.count("index artist_visits_by_artist"));
+}
+
+TEST_F(StoreOnPostgres, PagesKeepTheLastCountsWhileTheStoreIsAway)
+{
+    ASSERT_TRUE(store->addReports(
+        {{Report::Kind::Played, 1, 5, 0, 0, "axis"}, {Report::Kind::ArtistVisit, 1, 7}}));
+    PageFacts facts(*store, 50);
+    const auto seen = facts.now();
+    ASSERT_TRUE(seen->played && seen->visits && seen->counts);
+    EXPECT_EQ(seen->played->at(5), 1);
+    EXPECT_EQ(seen->visits->at(7), 1);
+    EXPECT_EQ(seen->counts->played, 1);
+
+    ASSERT_TRUE(store->addPlay(1, 5, "axis", true));
+    for (int i = 0; i < 200 && facts.now()->played->at(5) != 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(facts.now()->played->at(5), 2) << "read again within its interval";
+
+    database->remove();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto kept = facts.now();
+    ASSERT_FALSE(kept->played.failed());
+    EXPECT_EQ(kept->played->at(5), 2);
+    EXPECT_EQ(kept->counts->played, 2);
 }
 
 TEST(SqlEngineLimits, AHungStatementIsGivenUpInTimeAndTheEngineGoesOn)

@@ -1,0 +1,59 @@
+#include "pagefacts.h"
+
+#include <chrono>
+
+namespace velkari::server {
+
+PageFacts::PageFacts(Store& store, int refreshMs) : m_store(store), m_refreshMs(refreshMs)
+{
+    read();
+    m_thread = std::thread([this] {
+        std::unique_lock lock(m_mutex);
+        while (!m_wake.wait_for(lock, std::chrono::milliseconds(m_refreshMs),
+                                [this] { return m_stopping; })) {
+            lock.unlock();
+            read();
+            lock.lock();
+        }
+    });
+}
+
+PageFacts::~PageFacts()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_wake.notify_all();
+    m_thread.join();
+}
+
+std::shared_ptr<const PageFacts::Snapshot> PageFacts::now() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_now;
+}
+
+void PageFacts::read()
+{
+    auto fresh = std::make_shared<Snapshot>();
+    fresh->counts = m_store.counts();
+    fresh->publications = m_store.publications();
+    fresh->played = m_store.playCounts();
+    fresh->visits = m_store.artistVisitCounts();
+    std::lock_guard lock(m_mutex);
+    // A part the store did not answer keeps the last answer it gave.
+    if (m_now) {
+        if (fresh->counts.failed())
+            fresh->counts = m_now->counts;
+        if (fresh->publications.failed())
+            fresh->publications = m_now->publications;
+        if (fresh->played.failed())
+            fresh->played = m_now->played;
+        if (fresh->visits.failed())
+            fresh->visits = m_now->visits;
+    }
+    m_now = std::move(fresh);
+}
+
+} // namespace velkari::server
