@@ -277,13 +277,16 @@ TEST_F(ComeBack, ServiceTrackChangesLeaveNoHoleAtTheSink)
                    QProcessEnvironment::systemEnvironment(), m_dir.file("parec.log"));
     ASSERT_TRUE(recorder.started());
     const size_t chosenBefore = occurrences(m_server->log(), " chose track ");
-    std::this_thread::sleep_for(std::chrono::seconds(4 * kTrackSeconds));
+    // VELKARI_TRACK_CHANGE_SECONDS listens longer, for measuring by hand.
+    const char* set = std::getenv("VELKARI_TRACK_CHANGE_SECONDS");
+    const int listenSeconds = set && std::atoi(set) > 0 ? std::atoi(set) : 4 * kTrackSeconds;
+    std::this_thread::sleep_for(std::chrono::seconds(listenSeconds));
     recorder.stop();
     const size_t changes = occurrences(m_server->log(), " chose track ") - chosenBefore;
     const Recording heard = readRecording(m_recording, kRecordRate);
     const double hole = longestHole(heard);
     std::fprintf(stderr, "service track changes: %zu in %d s, the longest hole %.2f s\n", changes,
-                 4 * kTrackSeconds, hole);
+                 listenSeconds, hole);
     EXPECT_GE(changes, 2u);
     // Far above the goal, far below the two seconds a stream restart costs.
     EXPECT_LT(hole, 1.0);
