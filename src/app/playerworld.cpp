@@ -104,8 +104,14 @@ PlayerWorld::PlayerWorld(CPlayerApp& app, const QImage& skin)
     m_window.attach({m_stations, m_listener, m_toolWindows, m_commandDialogs});
 
     // The listener's own choice, else what the desktop asks for.
-    const std::optional<bool> chosen = ReadHighContrast(app.keys());
-    applyHighContrast(chosen ? *chosen : DesktopAsksHighContrast().value_or(false));
+    // The portal answers later; its word counts while the listener has chosen nothing.
+    applyHighContrast(ReadHighContrast(app.keys()).value_or(false));
+    m_desktopContrast = std::make_unique<DesktopContrastWatch>();
+    QObject::connect(m_desktopContrast.get(), &DesktopContrastWatch::changed,
+                     m_desktopContrast.get(), [this](bool high) {
+                         if (!ReadHighContrast(m_app.keys()))
+                             applyHighContrast(high);
+                     });
     m_toolWindows.setHighContrast([this] { return m_highContrast; },
                                   [this](bool on) {
                                       WriteHighContrast(m_app.keys(), on);

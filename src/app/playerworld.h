@@ -41,6 +41,8 @@
 
 namespace velkari {
 
+class DesktopContrastWatch;
+
 class CPlayerApp;
 
 class PlayerWorld final
@@ -121,6 +123,7 @@ private:
     std::unique_ptr<MediaSession> m_media;
     std::unique_ptr<MprisService> m_mpris;
     bool m_highContrast = false;
+    std::unique_ptr<DesktopContrastWatch> m_desktopContrast;
 };
 
 } // namespace velkari
