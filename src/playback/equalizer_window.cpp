@@ -37,15 +37,22 @@ CEqualizerDialog::CEqualizerDialog(DecoderControl* decoder, const QColor& dialog
     setFont(font);
     applyDialogColours(*this, m_colour);
     // The same groove above and below the knob: a filled part would read as a level.
+    // The knob is the face's metal, lit under the pointer and sunk while held.
+    const auto metal = [](const QColor& top, const QColor& bottom) {
+        return QStringLiteral("qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %1, stop:1 %2)")
+            .arg(top.name(), bottom.name());
+    };
     setStyleSheet(styleSheet() +
                   QStringLiteral("QSlider::groove:vertical { width: 4px; border-radius: 2px;"
                                  " background: %1; border: 1px solid %2; }"
                                  "QSlider::handle:vertical { height: 10px; margin: 0 -6px;"
-                                 " border-radius: 3px; border: 1px solid %2;"
-                                 " background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
-                                 " stop:0 #f4f6fa, stop:1 #a9b0bf); }"
-                                 "QSlider::handle:vertical:hover { background: #ffffff; }")
-                      .arg(m_colour.darker(200).name(), m_colour.darker(300).name()));
+                                 " border-radius: 3px; border: 1px solid %2; background: %3; }"
+                                 "QSlider::handle:vertical:hover { background: %4; }"
+                                 "QSlider::handle:vertical:pressed { background: %5; }")
+                      .arg(m_colour.darker(200).name(), m_colour.darker(300).name(),
+                           metal(m_colour.lighter(190), m_colour.lighter(120)),
+                           metal(m_colour.lighter(215), m_colour.lighter(140)),
+                           metal(m_colour.darker(110), m_colour.lighter(130))));
     // A row under the sliders for their band labels.
     setFixedSize(dlu(0, 0, 186, 95 + kLabelRowHeight).size());
 

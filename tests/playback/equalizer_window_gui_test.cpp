@@ -109,6 +109,25 @@ struct StateCounter final : DecoderEvents
     int answers = 0;
 };
 
+// The knobs are the face's metal, not the toolkit's near-white, resting and held.
+TEST_F(EqualizerWindowTest, TheKnobsAreMetalNotWhite)
+{
+    CEqualizerDialog dialog(&decoder, QColor(92, 96, 105));
+    dialog.show();
+    QSlider& slider = dialog.slider(0);
+    const auto brightest = [&] {
+        const QImage shot = dialog.grab().toImage().copy(slider.geometry());
+        int most = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                most = std::max(most, QColor(shot.pixel(x, y)).lightness());
+        return most;
+    };
+    EXPECT_LT(brightest(), 224);
+    slider.setSliderDown(true);
+    EXPECT_LT(brightest(), 224);
+}
+
 TEST_F(EqualizerWindowTest, EachSliderIsLabelledWithItsBandsUnderIt)
 {
     CEqualizerDialog dialog(&decoder, QColor(92, 96, 105));
