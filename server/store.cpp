@@ -167,6 +167,8 @@ int64_t now()
     return static_cast<int64_t>(std::time(nullptr));
 }
 
+} // namespace
+
 // One statement; parameters are bound by position, never spliced in.
 class Query
 {
@@ -192,6 +194,8 @@ public:
 private:
     std::unique_ptr<SqlStatement> m_s;
 };
+
+namespace {
 
 // Brings the schema up to date; the message of the first failure in error.
 bool migrate(SqlEngine& db, std::string& error)
@@ -439,14 +443,14 @@ template <class T> Fetched<T> answer(bool answered, std::optional<T>& row)
 
 } // namespace
 
-Fetched<UserRecord> Store::userByName(const std::string& name)
+Fetched<UserRecord> Store::userWhere(const char* where, const std::function<void(Query&)>& bind)
 {
     std::lock_guard lock(m_mutex);
     std::optional<UserRecord> user;
     const bool answered = attempt("looking up a user", Retry::Safe, [&] {
         user.reset();
-        Query s(*m_db, "SELECT id, name, password_hash FROM users WHERE lower(name) = lower(?)");
-        s.bind(name);
+        Query s(*m_db, std::string("SELECT id, name, password_hash FROM users WHERE ") + where);
+        bind(s);
         if (s.step())
             user = UserRecord{static_cast<int32_t>(s.integer(0)), s.text(1), s.text(2)};
         return !s.failed();
@@ -454,19 +458,14 @@ Fetched<UserRecord> Store::userByName(const std::string& name)
     return answer(answered, user);
 }
 
+Fetched<UserRecord> Store::userByName(const std::string& name)
+{
+    return userWhere("lower(name) = lower(?)", [&](Query& q) { q.bind(name); });
+}
+
 Fetched<UserRecord> Store::userById(int32_t id)
 {
-    std::lock_guard lock(m_mutex);
-    std::optional<UserRecord> user;
-    const bool answered = attempt("looking up a user", Retry::Safe, [&] {
-        user.reset();
-        Query s(*m_db, "SELECT id, name, password_hash FROM users WHERE id = ?");
-        s.bind(id);
-        if (s.step())
-            user = UserRecord{static_cast<int32_t>(s.integer(0)), s.text(1), s.text(2)};
-        return !s.failed();
-    });
-    return answer(answered, user);
+    return userWhere("id = ?", [&](Query& q) { q.bind(id); });
 }
 
 Fetched<int32_t> Store::createUser(const NewUser& u)
@@ -853,13 +852,13 @@ Fetched<int> Store::artistVisits(int32_t artistId)
     return answer(answered, count);
 }
 
-Fetched<std::map<int32_t, int64_t>> Store::playCounts()
+Fetched<std::map<int32_t, int64_t>> Store::countsBy(const char* what, const char* sql)
 {
     std::lock_guard lock(m_mutex);
     std::optional<std::map<int32_t, int64_t>> out;
-    const bool answered = attempt("reading the play counts", Retry::Safe, [&] {
+    const bool answered = attempt(what, Retry::Safe, [&] {
         out.emplace();
-        Query s(*m_db, "SELECT track_id, played FROM track_counts");
+        Query s(*m_db, sql);
         while (s.step())
             (*out)[static_cast<int32_t>(s.integer(0))] = s.integer(1);
         return !s.failed();
@@ -867,18 +866,14 @@ Fetched<std::map<int32_t, int64_t>> Store::playCounts()
     return answer(answered, out);
 }
 
+Fetched<std::map<int32_t, int64_t>> Store::playCounts()
+{
+    return countsBy("reading the play counts", "SELECT track_id, played FROM track_counts");
+}
+
 Fetched<std::map<int32_t, int64_t>> Store::artistVisitCounts()
 {
-    std::lock_guard lock(m_mutex);
-    std::optional<std::map<int32_t, int64_t>> out;
-    const bool answered = attempt("reading the artist visits", Retry::Safe, [&] {
-        out.emplace();
-        Query s(*m_db, "SELECT artist_id, visits FROM artist_counts");
-        while (s.step())
-            (*out)[static_cast<int32_t>(s.integer(0))] = s.integer(1);
-        return !s.failed();
-    });
-    return answer(answered, out);
+    return countsBy("reading the artist visits", "SELECT artist_id, visits FROM artist_counts");
 }
 
 bool Store::addBannerClick(int32_t userId, int32_t bannerId)

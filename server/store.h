@@ -24,6 +24,7 @@
 namespace velkari::server {
 
 class SqlEngine;
+class Query;
 
 // The answer of a read: a value, none, or failed() when the store could not
 // answer at all (the database unreachable, a statement refused). Tests as true
@@ -224,6 +225,8 @@ private:
     bool transaction(const char* what, const std::function<bool()>& work);
     void problem(const std::string& text);
     Fetched<int32_t> idFor(const char* table, const std::string& key);
+    Fetched<UserRecord> userWhere(const char* where, const std::function<void(Query&)>& bind);
+    Fetched<std::map<int32_t, int64_t>> countsBy(const char* what, const char* sql);
     Fetched<Publication> publicationWhere(const char* where, const std::string& text,
                                           int64_t number);
     bool loadPublicationTracks(Publication& p);

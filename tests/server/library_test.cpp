@@ -409,14 +409,9 @@ class NamesAsWritten : public ::testing::TestWithParam<std::string>
 protected:
     void SetUp() override
     {
-        if (GetParam() == "postgresql") {
-            if (!postgresCluster())
-                GTEST_SKIP() << "needs the test PostgreSQL cluster (scripts/test-services)";
-            database = std::make_unique<PostgresDatabase>();
-            target = database->url();
-        } else {
-            target = (dir.path() / "store.db").string();
-        }
+        target = engineTarget(GetParam(), dir.path(), database);
+        if (target.empty())
+            GTEST_SKIP() << "needs the test PostgreSQL cluster (scripts/test-services)";
         std::string error;
         store = Store::open(target, error);
         ASSERT_TRUE(store) << error;

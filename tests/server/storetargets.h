@@ -5,7 +5,9 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <libpq-fe.h>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -76,5 +78,19 @@ private:
     }
     std::string m_name;
 };
+
+// Where a test of both engines keeps its store: for "postgresql" a fresh
+// database of the test cluster (in database; empty when there is no cluster:
+// the test skips), otherwise a SQLite file in dir.
+inline std::string engineTarget(const std::string& engine, const std::filesystem::path& dir,
+                                std::unique_ptr<PostgresDatabase>& database)
+{
+    if (engine != "postgresql")
+        return (dir / "store.db").string();
+    if (!postgresCluster())
+        return {};
+    database = std::make_unique<PostgresDatabase>();
+    return database->url();
+}
 
 } // namespace velkari::server::test
