@@ -80,7 +80,9 @@ std::string exchange(int port, const uint8_t* data, std::size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
-    static Served served;
+    // Never destroyed: the web server's thread runs until the process ends, and
+    // stopping the server under it at exit made its own mutex fail.
+    static Served& served = *new Served;
     static unsigned runs = 0;
     if (served.port <= 0)
         return 0;
