@@ -7,12 +7,7 @@
 // two seconds pass (and the connection poll) first; bit 6 acknowledges the
 // connection's oldest request instead.
 
-#include "../tests/support/fakeclock.h"
-#include "../tests/support/fakedatagramsocket.h"
-#include "../tests/support/recordingprompts.h"
-#include "../tests/support/recordingprotocolports.h"
-#include "protocol/serversocket.h"
-#include "settings/settingsrecord.h"
+#include "fuzzconnection.h"
 
 #include <cstdint>
 #include <cstring>
@@ -23,17 +18,8 @@ using namespace velkari;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
-    test::FakeDatagramSocket socket;
-    test::FakeClock clock;
-    SettingsRecord settings;
-    std::memset(&settings, 0, sizeof settings);
-    setField(settings.userName, "fuzz");
-    setField(settings.password, "pw");
-    settings.accountConfirmed = 1;
-    test::RecordingPrompts prompts;
-    test::RecordingProtocolPorts ports;
-    ports.panePictureUrl = "http://p";
-    CServerSocket conn(socket, clock, settings, prompts, ports.ports());
+    FuzzConnection f;
+    CServerSocket& conn = f.conn;
     conn.Connect();
 
     std::size_t pos = 0;
@@ -42,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         const uint8_t control = data[pos];
         const std::size_t n = std::min<std::size_t>(data[pos + 1], size - pos - 2);
         if (control & 0x80) {
-            clock.advanceSeconds(2);
+            f.clock.advanceSeconds(2);
             conn.Poll();
         }
         std::vector<uint8_t> d(5 + (n > 0 ? n - 1 : 0), 0);

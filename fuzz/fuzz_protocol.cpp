@@ -1,13 +1,8 @@
 // One datagram from the server, as the connection receives it while listening:
 // parsed into its message and handled against recording ports.
 
-#include "../tests/support/fakeclock.h"
-#include "../tests/support/fakedatagramsocket.h"
-#include "../tests/support/recordingprompts.h"
-#include "../tests/support/recordingprotocolports.h"
+#include "fuzzconnection.h"
 #include "protocol/messagefactory.h"
-#include "protocol/serversocket.h"
-#include "settings/settingsrecord.h"
 
 #include <cstdint>
 #include <cstring>
@@ -25,17 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     }
 
     // And the whole receive path, with the sequence number made acceptable.
-    test::FakeDatagramSocket socket;
-    test::FakeClock clock;
-    SettingsRecord settings;
-    std::memset(&settings, 0, sizeof settings);
-    setField(settings.userName, "fuzz");
-    setField(settings.password, "pw");
-    settings.accountConfirmed = 1;
-    test::RecordingPrompts prompts;
-    test::RecordingProtocolPorts ports;
-    ports.panePictureUrl = "http://p";
-    CServerSocket conn(socket, clock, settings, prompts, ports.ports());
+    FuzzConnection f;
+    CServerSocket& conn = f.conn;
     conn.Connect();
     std::vector<uint8_t> welcome{3, 1, 0, 0, 0, 1, 0, 0, 0};
     conn.Dispatch(welcome);

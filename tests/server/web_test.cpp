@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <linux/sockios.h>
@@ -395,21 +396,29 @@ TEST_F(WebLoopback, ListenersThatStopReadingStillGetTheWholeStream)
     }
 }
 
-// The server's end of the connection to a client on local port `peer` (the
-// server runs in this process), or -1.
-int serverSideOf(int serverPort, int peer)
+// The server's ends of the connections (the server runs in this process) whose
+// client `peer` picks.
+std::vector<int> serverSides(int serverPort, const std::function<bool(const sockaddr_in&)>& peer)
 {
+    std::vector<int> found;
     for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
         const int fd = std::atoi(e.path().filename().c_str());
         sockaddr_in local{}, remote{};
         socklen_t a = sizeof local, b = sizeof remote;
         if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &a) == 0 &&
             ::getpeername(fd, reinterpret_cast<sockaddr*>(&remote), &b) == 0 &&
-            local.sin_family == AF_INET && ntohs(local.sin_port) == serverPort &&
-            ntohs(remote.sin_port) == peer)
-            return fd;
+            local.sin_family == AF_INET && ntohs(local.sin_port) == serverPort && peer(remote))
+            found.push_back(fd);
     }
-    return -1;
+    return found;
+}
+
+// The server's end of the connection to a client on local port `peer`, or -1.
+int serverSideOf(int serverPort, int peer)
+{
+    const std::vector<int> sides =
+        serverSides(serverPort, [&](const sockaddr_in& r) { return ntohs(r.sin_port) == peer; });
+    return sides.empty() ? -1 : sides.front();
 }
 
 TEST_F(WebLoopback, AListenerThatStopsReadingHasLittleParkedInTheKernel)
@@ -556,18 +565,8 @@ TEST_F(WebLoopback, AKeptConnectionAnswersRequestAfterRequest)
 // The server's end of every connection from the client address `from`.
 std::vector<int> serverSidesFrom(int serverPort, uint32_t from)
 {
-    std::vector<int> found;
-    for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
-        const int fd = std::atoi(e.path().filename().c_str());
-        sockaddr_in local{}, remote{};
-        socklen_t a = sizeof local, b = sizeof remote;
-        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &a) == 0 &&
-            ::getpeername(fd, reinterpret_cast<sockaddr*>(&remote), &b) == 0 &&
-            local.sin_family == AF_INET && ntohs(local.sin_port) == serverPort &&
-            ntohl(remote.sin_addr.s_addr) == from)
-            found.push_back(fd);
-    }
-    return found;
+    return serverSides(serverPort,
+                       [&](const sockaddr_in& r) { return ntohl(r.sin_addr.s_addr) == from; });
 }
 
 unsigned pacingOf(int fd)
