@@ -1,7 +1,8 @@
 // Any bytes as what a client sends the service's web server on one connection:
 // the real server (libmicrohttpd on loopback, one thread) with its checks of the
 // request line, headers and bodies, keep-alive and pipelining. The client stops
-// sending after the input and reads what comes back until the server closes.
+// sending after the input and reads what comes back until the server closes or
+// says nothing for a tenth of a second (a kept connection stays open).
 // Every so often a plain request on a fresh connection must still be answered.
 
 #include "library.h"
@@ -44,12 +45,13 @@ struct Served
     }
 };
 
-// Sends the bytes on a fresh connection and reads until the server closes.
-std::string exchange(int port, const uint8_t* data, std::size_t size)
+// Sends the bytes on a fresh connection and reads until the server closes or is
+// quiet for quietMs.
+std::string exchange(int port, const uint8_t* data, std::size_t size, int quietMs)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    timeval wait{3, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    timeval quiet{quietMs / 1000, (quietMs % 1000) * 1000}, wait{3, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &quiet, sizeof quiet);
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
@@ -86,13 +88,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     static unsigned runs = 0;
     if (served.port <= 0)
         return 0;
-    const std::string reply = exchange(served.port, data, size);
+    const std::string reply = exchange(served.port, data, size, 100);
     if (!reply.empty() && reply.rfind("HTTP/1.", 0) != 0)
         __builtin_trap(); // whatever comes back is an HTTP answer
     if (++runs % 256 == 0) {
-        static const std::string plain = "GET /download/ HTTP/1.1\r\nHost: f\r\n\r\n";
-        const std::string page =
-            exchange(served.port, reinterpret_cast<const uint8_t*>(plain.data()), plain.size());
+        static const std::string plain =
+            "GET /download/ HTTP/1.1\r\nHost: f\r\nConnection: close\r\n\r\n";
+        const std::string page = exchange(
+            served.port, reinterpret_cast<const uint8_t*>(plain.data()), plain.size(), 5000);
         if (page.rfind("HTTP/1.1 200", 0) != 0)
             __builtin_trap(); // the server stopped answering
     }
