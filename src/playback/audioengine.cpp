@@ -4,6 +4,7 @@
 #include "playback/filedecoder.h"
 #include "playback/mpeghandle.h"
 #include "playback/networkinput.h"
+#include "playback/pcmequalizer.h"
 #include "playback/pulseoutput.h"
 
 #include <algorithm>
@@ -166,6 +167,7 @@ struct AudioEngine::Impl
 
     bool eqOn = false;
     EqualizerTable eq{};
+    PcmEqualizer pcmEqualizer; // for the decoders without bands of their own
 
     std::vector<std::unique_ptr<FilterStage>> filters; // front of the chain first
     OutputFilterContext deviceStage;
@@ -444,6 +446,7 @@ void AudioEngine::Impl::releaseInput()
     nextDecoder.reset();
     nextName.clear();
     gain = nextGain = 1.0;
+    pcmEqualizer.configure(nullptr, 0, 0);
     kind = InputKind::None;
     name.clear();
     lengthSamples = -1;
@@ -650,8 +653,8 @@ void AudioEngine::Impl::applyEqualizer()
 {
     const EqualizerTable* table = eqOn ? &eq : nullptr;
     ApplyMpegEqualizer(mh, table);
-    if (fileDecoder)
-        fileDecoder->equalize(table);
+    const bool ownBands = !fileDecoder || fileDecoder->equalize(table);
+    pcmEqualizer.configure(ownBands ? nullptr : table, rate, channels);
 }
 
 // ---------------------------------------------------------------- decoding and output
@@ -755,6 +758,8 @@ void AudioEngine::Impl::writeBlock(unsigned char* audio, size_t bytes)
         return;
     OutputFilterContext* head = filters.empty() ? &deviceStage : &filters.front()->context;
     tailPending = false; // the last input's tail goes on with this one
+    if (pcmEqualizer.active())
+        pcmEqualizer.process(reinterpret_cast<int16_t*>(audio), bytes / (2 * size_t(channels)));
     if (gain != 1.0)
         applyGain(reinterpret_cast<int16_t*>(audio), bytes / 2);
     head->write(head, reinterpret_cast<int16_t*>(audio), int(bytes), int(rate), channels, 0);

@@ -157,7 +157,11 @@ public:
         return {int(fi.version) + 1, fi.layer, fi.bitrate, fi.rate, int(fi.mode)};
     }
 
-    void equalize(const EqualizerTable* table) override { ApplyMpegEqualizer(m_mh, table); }
+    bool equalize(const EqualizerTable* table) override
+    {
+        ApplyMpegEqualizer(m_mh, table);
+        return true;
+    }
 
 private:
     mpg123_handle* m_mh = nullptr;

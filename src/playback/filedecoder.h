@@ -45,9 +45,9 @@ public:
     // Goes to this sample frame; false when the file cannot go there.
     virtual bool seek(int64_t frame) = 0;
     virtual StreamFacts facts() const = 0;
-    // The 32-band equalizer works inside libmpg123's synthesis: other formats are
-    // heard flat. A null table switches it off.
-    virtual void equalize(const EqualizerTable* /*table*/) {}
+    // The 32-band equalizer inside libmpg123's synthesis; false for the decoders that
+    // have none (the engine filters their samples instead). Null switches it off.
+    virtual bool equalize(const EqualizerTable* /*table*/) { return false; }
 
 protected:
     long m_rate = 0;

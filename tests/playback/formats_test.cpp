@@ -189,6 +189,47 @@ TEST_F(Formats, TwoHalvesGivenAheadJoinIntoTheWholeTone)
     }
 }
 
+// The equalizer shapes every format: libmpg123 in its synthesis, the others by the
+// engine's own filters. Cutting the band of the tone (1 kHz lies in band 1, 689 to
+// 1378 Hz) lowers it by about the 12 dB asked for; a table that cuts only far from
+// it (peaking filters, and the high shelf) leaves it within a decibel.
+TEST_F(Formats, TheEqualizerShapesEveryFormat)
+{
+    const auto tableCutting = [](std::initializer_list<int> bands) {
+        EqualizerTable t{};
+        for (int b : bands)
+            t[size_t(b)] = t[size_t(b) + 32] = -100;
+        return t;
+    };
+    const auto playWith = [&](const std::string& file, const EqualizerTable& table) {
+        static int n = 0;
+        const std::string wavPath = path("eq" + std::to_string(++n) + ".wav");
+        events.events.clear();
+        CPlayerEvents player(prompts, EngineOptions{"wav:" + wavPath});
+        player.addListener(&events);
+        SendControl(player.ControlHandle(), ControlMessage::SetEqualizer(table.data()));
+        SendControl(player.ControlHandle(), ControlMessage::OpenInput(file));
+        SendControl(player.ControlHandle(), ControlCode::Play);
+        EXPECT_TRUE(test::pumpUntil([&] { return events.has("state 3"); }, 20s));
+        test::WavData out;
+        EXPECT_TRUE(test::readWav(wavPath, out));
+        return test::tonePower(out, 0, 1000);
+    };
+    for (const Format& f : kFormats) {
+        if (f.rate != kRate)
+            continue;
+        SCOPED_TRACE(f.name);
+        const std::string file = encoded(f, "whole");
+        const double flat = playWith(file, EqualizerTable{});
+        const double cut = 10 * std::log10(playWith(file, tableCutting({1})) / flat);
+        const double far =
+            10 * std::log10(playWith(file, tableCutting({10, 11, 12, 20, 26, 27, 28, 29, 30, 31})) /
+                            flat);
+        EXPECT_LT(cut, -9.0);
+        EXPECT_NEAR(far, 0.0, 1.0);
+    }
+}
+
 TEST_F(Formats, TheFirstBytesNameTheFormatWhateverTheFileIsCalled)
 {
     const struct
