@@ -3,6 +3,7 @@
 #include "sqlengine.h"
 #include "texts.h"
 
+#include <chrono>
 #include <ctime>
 
 namespace velkari::server {
@@ -288,9 +289,23 @@ void Store::setProblemLog(LogSink log)
 
 void Store::problem(const std::string& text)
 {
+    // A database away for an hour fails every call: one line per few seconds
+    // says so, with how many were not told.
+    constexpr auto kQuiet = std::chrono::seconds(5);
     std::lock_guard lock(m_logMutex);
-    if (m_problemLog)
-        m_problemLog("store: " + text);
+    if (!m_problemLog)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (m_lastProblem && now - *m_lastProblem < kQuiet) {
+        ++m_untoldProblems;
+        return;
+    }
+    m_lastProblem = now;
+    std::string line = "store: " + text;
+    if (m_untoldProblems > 0)
+        line += " (and " + std::to_string(m_untoldProblems) + " more problems since the last line)";
+    m_untoldProblems = 0;
+    m_problemLog(line);
 }
 
 bool Store::attempt(const char* what, const Retry& again, const std::function<bool()>& work)

@@ -12,6 +12,7 @@
 
 #include "ports.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -236,6 +237,8 @@ private:
     bool m_uncertain = false;
     std::mutex m_logMutex;
     LogSink m_problemLog;
+    std::optional<std::chrono::steady_clock::time_point> m_lastProblem;
+    uint64_t m_untoldProblems = 0;
     // Kept in step with the ratings table, behind a lock of its own: the loop reads
     // it while the database may be busy with another thread's statement.
     mutable std::mutex m_ratingsMutex;
