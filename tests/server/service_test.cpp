@@ -252,6 +252,37 @@ constexpr int t(ServerType type)
     return static_cast<int>(type);
 }
 
+// The library's texts are UTF-8 in any script; the player reads Latin-1.
+TEST_F(ServiceTest, ThePlayerGetsTheLatin1FormOfTheLibrarysNames)
+{
+    auto lib = makeLibrary(false);
+    lib->tracks[1].artist = "\xE5\xB1\xB1\xE7\x94\xB0\xE5\xA4\xAA\xE9\x83\x8E";
+    lib->tracks[1].title = "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC";
+    lib->tracks[1].album = "Caf\xC3\xA9";
+    lib->stations[0].name = "\xD0\x94\xD0\xB6\xD0\xB0\xD0\xB7";
+    service->setLibrary(lib);
+    Player& p = newListener(5000, "yui");
+    p.send(ClientType::TuneStation, {'a', 'x', 'i', 's', 0, 0, 0, 0});
+    const auto info = p.messages();
+    ASSERT_FALSE(info.empty());
+    EXPECT_EQ(info[0].payload,
+              stationInfo("axis", 0, "Dzaz", 2,
+                          std::vector<TableTrack>{{1, 0, 7, 1}, {2, 0, 7, 2}, {3, 0, 7, 1}})
+                  .payload);
+    p.sendShort(ClientType::TrackChosen, 1);
+    const auto track = p.messages();
+    ASSERT_GE(track.size(), 3u);
+    TrackDetails d{1,
+                   3,
+                   1,
+                   "Ellenik\xE1",
+                   "Caf\xE9",
+                   "shan ti\xE1n t\xE0i l\xE1ng",
+                   "media:80/covers/1.jpg",
+                   "http://media:80/start.html?artist=1"};
+    EXPECT_EQ(track[1].payload, trackInfo(d).payload);
+}
+
 TEST_F(ServiceTest, ANewListenerRegistersAndHearsATrack)
 {
     Player p(*service, transport, 5000);
