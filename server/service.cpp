@@ -209,6 +209,37 @@ void Service::send(Session& s, const Outgoing& message)
     deliver(s, s.link.send(message, m_clock.monotonicMs()));
 }
 
+bool Service::makeRoomAt(uint32_t ip)
+{
+    // A full address gives a new login the place of a guess: a session whose
+    // password was wrong, or whose check waits for wrong ones before it. An
+    // owner behind a guesser's router so still gets in; the guesses only churn.
+    auto pick = [&](const Address& a, uint64_t serial, bool waiting) {
+        if (a.ip != ip || !stillThere(a, serial))
+            return false;
+        drop(a, waiting ? "made room for a login: its password check waited on wrong passwords"
+                        : "made room for a login: its password was wrong");
+        return true;
+    };
+    for (auto it = m_wrongPasswordSessions.begin(); it != m_wrongPasswordSessions.end();) {
+        const auto [a, serial] = *it;
+        if (!stillThere(a, serial)) {
+            it = m_wrongPasswordSessions.erase(it);
+            continue;
+        }
+        if (a.ip == ip) {
+            m_wrongPasswordSessions.erase(it);
+            return pick(a, serial, false);
+        }
+        ++it;
+    }
+    for (const WaitingJob& job : m_waitingChecks)
+        if (job.account != 0 && m_throttle.wrongFor(job.account, ip) > 0 &&
+            pick(job.address, job.serial, true))
+            return true;
+    return false;
+}
+
 void Service::heardFrom(Session& s)
 {
     if (s.heard)
@@ -648,7 +679,8 @@ void Service::onLogin(const Address& from, const Frame& f)
     }
     if (it == m_sessions.end()) {
         auto n = m_sessionsPerAddress.find(from.ip);
-        if (n != m_sessionsPerAddress.end() && n->second >= m_config.maxSessionsPerAddress) {
+        if (n != m_sessionsPerAddress.end() && n->second >= m_config.maxSessionsPerAddress &&
+            !makeRoomAt(from.ip)) {
             log(from, "login refused: this address has too many sessions");
             return;
         }
@@ -695,19 +727,20 @@ void Service::onLogin(const Address& from, const Frame& f)
                     refuse(s, RegistrationReason::NobodyByThatName);
                     return;
                 }
-                verifyPassword(s, *user, password,
-                               [this](Session& again, const UserRecord& u, bool right) {
-                                   again.userName = u.name;
-                                   if (!right) {
-                                       log(again, "wrong password");
-                                       send(again, wrongPassword());
-                                       again.state = Session::State::Closed;
-                                       return;
-                                   }
-                                   welcomed(again, u.id, u.name);
-                                   again.state = Session::State::Listening;
-                                   sendStations(again);
-                               });
+                verifyPassword(
+                    s, *user, password, [this](Session& again, const UserRecord& u, bool right) {
+                        again.userName = u.name;
+                        if (!right) {
+                            log(again, "wrong password");
+                            send(again, wrongPassword());
+                            again.state = Session::State::Closed;
+                            m_wrongPasswordSessions.emplace_back(again.address, again.serial);
+                            return;
+                        }
+                        welcomed(again, u.id, u.name);
+                        again.state = Session::State::Listening;
+                        sendStations(again);
+                    });
             },
             kNoPatience);
     }
@@ -1676,6 +1709,8 @@ void Service::tick()
         m_lastPruneMs = now;
         m_throttle.prune(now);
         m_registrations.prune(now);
+        std::erase_if(m_wrongPasswordSessions,
+                      [this](const auto& e) { return !stillThere(e.first, e.second); });
     }
     if (m_sessionStore) {
         std::erase_if(m_lookups, [now](const auto& l) {

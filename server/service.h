@@ -16,6 +16,7 @@
 #include "wire.h"
 
 #include <atomic>
+#include <deque>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -166,6 +167,8 @@ private:
     void send(Session& s, const Outgoing& message);
     // A new player answered: what waited for that goes out.
     void heardFrom(Session& s);
+    // Ends one of the address's guesses to let a new login in; false when none.
+    bool makeRoomAt(uint32_t ip);
     // A datagram of the conversation: sent at once, or once the session is saved.
     void deliver(Session& s, std::vector<uint8_t> datagram);
     void changed(Session& s);
@@ -228,6 +231,8 @@ private:
         int32_t account = 0; // whose password is checked; 0 for a new account
     };
     std::vector<WaitingJob> m_waitingChecks;
+    // Sessions refused for a wrong password, oldest first (some long gone).
+    std::deque<std::pair<Address, uint64_t>> m_wrongPasswordSessions;
     // Reports beyond what a player sends, dropped unstored; logged now and then.
     std::size_t m_droppedReports = 0;
     void dropReport(Session& s, const char* what);

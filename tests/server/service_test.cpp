@@ -774,6 +774,38 @@ TEST_F(ServiceTest, AGuesserBehindTheOwnersAddressSlowsOnlyItself)
     EXPECT_EQ(answered, 2);
 }
 
+TEST_F(ServiceTest, GuessesGiveTheirPlaceOnAFullAddressToALogin)
+{
+    config.maxSessionsPerAddress = 3;
+    service = std::make_unique<Service>(config, *store, clock, transport, worker, nullptr);
+    service->setLibrary(makeLibrary(true));
+    createUser("ann", "right");
+    createUser("bo", "pw");
+    std::vector<std::unique_ptr<Player>> guessers;
+    for (uint16_t port = 6000; port < 6003; ++port) {
+        guessers.push_back(std::make_unique<Player>(*service, transport, port));
+        guessers.back()->login("ann", "guess");
+        EXPECT_EQ(guessers.back()->types(), std::vector<int>{t(T::WrongPassword)});
+    }
+    EXPECT_EQ(service->sessionCount(), 3u);
+    Player bo(*service, transport, 5000);
+    bo.login("bo", "pw");
+    EXPECT_EQ(firstOf(bo.types()), t(T::Welcome)) << "a refused guess made room";
+    EXPECT_EQ(service->sessionCount(), 3u);
+
+    // Listeners are not made room of.
+    Player more(*service, transport, 5001);
+    more.login();
+    more.registerAs("cy", "pw");
+    Player last(*service, transport, 5002);
+    last.login();
+    more.messages();
+    last.messages();
+    Player refused(*service, transport, 5003);
+    refused.login("bo", "pw");
+    EXPECT_TRUE(refused.types().empty());
+}
+
 TEST_F(ServiceTest, AGuessingStormLeavesTheHashingToOtherUsers)
 {
     QueuedWorker queue;
