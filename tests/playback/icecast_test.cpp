@@ -26,6 +26,7 @@
 #include <random>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <thread>
 
 namespace velkari {
 namespace {
@@ -190,7 +191,11 @@ protected:
         const auto mounted = [] {
             return statusLine(port, "/radio.mp3").find(" 200 ") != std::string::npos;
         };
-        for (int attempt = 0; attempt < 5 && !mounted(); ++attempt) {
+        // Back to back, five attempts on a busy machine all came within a third of a
+        // second and all found the server not yet taking sources: they are spread out.
+        for (int attempt = 0; attempt < 8 && !mounted(); ++attempt) {
+            if (attempt > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(250) * attempt);
             delete IcecastRadio::source;
             IcecastRadio::source = new test::ChildProcess({ezstream, "-q", "-c", sourceFile}, {});
             test::eventually([&] { return mounted() || !IcecastRadio::source->running(); }, 10s);
