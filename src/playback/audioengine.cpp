@@ -74,6 +74,8 @@ struct AudioEngine::Impl
     void pause();
     void stop();
     void seek(int32_t position, int32_t range);
+    // A local file to this frame (kept within it); a failure is reported for `code`.
+    void seekToFrame(int64_t frame, ControlCode code);
     // keepTail: an ended input's last samples, still playing, go on being heard.
     void closeInput(bool keepTail = false);
     void addFilter(const ControlMessage& m);
@@ -313,6 +315,13 @@ void AudioEngine::Impl::handle(const ControlMessage& m)
         break;
     case ControlCode::Seek:
         seek(m.first, m.second);
+        break;
+    case ControlCode::SeekTo:
+        if (kind == InputKind::File && rate > 0 && m.first >= 0)
+            seekToFrame(int64_t(m.first) * rate / 1000, ControlCode::SeekTo);
+        else
+            postFailed(ControlCode::SeekTo,
+                       kind == InputKind::None ? DecoderError::NoInput : DecoderError::NotSeekable);
         break;
     case ControlCode::OpenInput:
         openInput(m.text);
@@ -592,10 +601,14 @@ void AudioEngine::Impl::seek(int32_t pos, int32_t range)
         }
         return;
     }
-    const auto at =
-        std::min(static_cast<int64_t>(double(lengthSamples) * pos / range), lengthSamples);
+    seekToFrame(static_cast<int64_t>(double(lengthSamples) * pos / range), ControlCode::Seek);
+}
+
+void AudioEngine::Impl::seekToFrame(int64_t frame, ControlCode code)
+{
+    const int64_t at = std::min(frame, lengthSamples);
     if (lengthSamples <= 0 || !fileDecoder || !fileDecoder->seek(at)) {
-        postFailed(ControlCode::Seek, DecoderError::NotSeekable);
+        postFailed(code, DecoderError::NotSeekable);
         return;
     }
     // An ended input's tail is the end of the track, still being heard: it stays.

@@ -29,6 +29,13 @@ ControlMessage ControlMessage::OpenNextInput(std::string_view name)
     return m;
 }
 
+ControlMessage ControlMessage::SeekTo(int32_t milliseconds)
+{
+    ControlMessage m{ControlCode::SeekTo};
+    m.first = milliseconds;
+    return m;
+}
+
 ControlMessage ControlMessage::SetGain(double db, bool forNextInput)
 {
     ControlMessage m{ControlCode::SetGain};

@@ -50,6 +50,9 @@ enum class ControlCode : uint8_t
     // softer by first / 100 dB, from the next block on; every open starts at 0 dB.
     // Output filters (the level meter) see the samples as they are heard.
     SetGain = 38,
+    // Goes to first milliseconds from the start of a local file (kept within it),
+    // sample-exact; streams do not seek. Fails as Seek fails.
+    SeekTo = 39,
     SetEqualizer = 58,
     RequestEqualizer = 59,
 };
@@ -82,6 +85,7 @@ struct ControlMessage
     static ControlMessage OpenInput(std::string_view name);
     static ControlMessage OpenNextInput(std::string_view name);
     static ControlMessage SetGain(double db, bool forNextInput);
+    static ControlMessage SeekTo(int32_t milliseconds);
     static ControlMessage CloseInput() { return {ControlCode::CloseInput}; }
     // The filter's name is its label; the engine calls `fill` to get the descriptor.
     static ControlMessage AddOutputFilter(std::string_view name, OutputFilterFill fill,

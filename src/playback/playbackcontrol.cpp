@@ -291,12 +291,11 @@ std::optional<int64_t> PlaybackControl::SeekTo(int64_t milliseconds)
 {
     if (!canSeek())
         return std::nullopt;
-    // The engine takes a position within a range: the length in milliseconds, as
-    // whole seconds say it (a fraction of a second per minute off at most).
+    // The length is known in whole seconds here: its last fraction of a second is left
+    // out; the engine goes to the millisecond asked for.
     const int64_t lengthMs = (int64_t(m_durationMinutes) * 60 + m_durationSeconds) * 1000;
     const int64_t to = std::clamp<int64_t>(milliseconds, 0, lengthMs);
-    send(ControlMessage::Seek(int32_t(std::min<int64_t>(to, INT32_MAX)),
-                              int32_t(std::min<int64_t>(lengthMs, INT32_MAX))));
+    send(ControlMessage::SeekTo(int32_t(std::min<int64_t>(to, INT32_MAX))));
     m_elapsedMinutes = int32_t(to / 60000);
     m_elapsedSeconds = int32_t(to / 1000 % 60);
     m_ports.display.DrawTimeReadout();

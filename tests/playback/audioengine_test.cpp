@@ -262,6 +262,24 @@ TEST_F(EngineFiles, SeekingHalfwayPlaysTheSecondHalf)
     EXPECT_NEAR(wav().seconds(), w.seconds() / 2, 0.03);
 }
 
+// SeekTo goes to the millisecond: from 1000 ms a file plays the frames from 44100 on,
+// sample for sample the same as played from the start.
+TEST_F(EngineFiles, SeekToGoesToTheMillisecondAsked)
+{
+    const test::WavData whole = playToWav(path("stereo128.mp3"));
+    events.events.clear();
+    makePlayer();
+    send(ControlMessage::OpenInput(path("stereo128.mp3")));
+    send(ControlMessage::SeekTo(1000));
+    send(ControlMessage::Play());
+    ASSERT_TRUE(waitFor("state 3"));
+    const test::WavData half = wav();
+    ASSERT_GT(whole.samples.size(), size_t(2 * 44100));
+    EXPECT_EQ(half.samples.size(), whole.samples.size() - size_t(2 * 44100));
+    EXPECT_TRUE(
+        std::equal(half.samples.begin(), half.samples.end(), whole.samples.begin() + 2 * 44100));
+}
+
 TEST_F(EngineFiles, TheEqualizerLowersOnlyTheBandsItCuts)
 {
     auto playWith = [&](int band) {

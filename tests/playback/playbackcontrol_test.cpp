@@ -33,6 +33,9 @@ public:
         case ControlCode::Seek:
             m_j.push_back("Seek(" + std::to_string(m.first) + "," + std::to_string(m.second) + ")");
             break;
+        case ControlCode::SeekTo:
+            m_j.push_back("SeekTo(" + std::to_string(m.first) + ")");
+            break;
         case ControlCode::SetGain:
             m_j.push_back("Control(38:" + std::to_string(m.first) + "," + std::to_string(m.second) +
                           ")");
@@ -450,8 +453,8 @@ TEST_F(PlaybackControlTest, OnlyALocalFileWithALengthSeeks)
     EXPECT_EQ(control.SeekTo(200000), 125000); // kept within the file
     control.SeekBy(-5);                        // from 2:05
     control.SeekTo(-3);
-    EXPECT_EQ(journal, (Journal{"Seek(125000,125000)", "DrawTimeReadout", "Seek(120000,125000)",
-                                "DrawTimeReadout", "Seek(0,125000)", "DrawTimeReadout"}));
+    EXPECT_EQ(journal, (Journal{"SeekTo(125000)", "DrawTimeReadout", "SeekTo(120000)",
+                                "DrawTimeReadout", "SeekTo(0)", "DrawTimeReadout"}));
 
     control.onInputName("http://radio.example/live");
     EXPECT_FALSE(control.canSeek());
