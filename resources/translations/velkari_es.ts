@@ -521,6 +521,10 @@
         <source>comment - </source>
         <translation>comentario - </translation>
     </message>
+    <message>
+        <source>Skipped %1:</source>
+        <translation>Omitido %1:</translation>
+    </message>
 </context>
 <context>
     <name>velkari::BroadcastDialog</name>

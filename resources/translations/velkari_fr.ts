@@ -521,6 +521,10 @@
         <source>comment - </source>
         <translation>commentaire - </translation>
     </message>
+    <message>
+        <source>Skipped %1:</source>
+        <translation>%1 ignoré :</translation>
+    </message>
 </context>
 <context>
     <name>velkari::BroadcastDialog</name>
