@@ -374,6 +374,30 @@ double msSince(Clock::time_point t)
 }
 
 // Logged in and listening: from the start to the first sound, then a steady window.
+// Logged in and paused, as the desktop's media controls pause it: the face still
+// runs its logo and ticker, the connection its keep-alive.
+void measurePaused(const Contender& c, pid_t pid, int seconds, Figures& f)
+{
+    const std::string mpris = "dbus-send --session --print-reply --dest=org.mpris.MediaPlayer2."
+                              "velkari /org/mpris/MediaPlayer2 ";
+    runOutput(mpris + "org.mpris.MediaPlayer2.Player.Pause 2>&1");
+    std::this_thread::sleep_for(3s);
+    const std::string status =
+        runOutput(mpris + "org.freedesktop.DBus.Properties.Get string:org.mpris.MediaPlayer2.Player"
+                          " string:PlaybackStatus 2>&1");
+    if (status.find("\"Paused\"") == std::string::npos) {
+        std::fprintf(stderr, "%s: did not pause: %s\n", c.name.c_str(), status.c_str());
+        return;
+    }
+    const Usage a = usageOf(pid);
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    const Usage b = usageOf(pid);
+    if (!alive(pid))
+        return;
+    f.add("logged in, paused, CPU-s per minute", (b.cpuSeconds - a.cpuSeconds) * 60 / seconds);
+    f.add("logged in, paused, wake-ups per second", double(b.switches - a.switches) / seconds);
+}
+
 void measureListening(const Contender& template_, int seconds, const std::string& logDir,
                       Figures& f)
 {
@@ -406,6 +430,7 @@ void measureListening(const Contender& template_, int seconds, const std::string
         else
             std::fprintf(stderr, "%s: the service track stopped (see %s)\n", c.name.c_str(),
                          log.c_str());
+        measurePaused(c, pid, seconds, f);
     } else {
         std::fprintf(stderr, "%s: no sound from the service within %.0f ms; its log:\n%s\n",
                      c.name.c_str(), msSince(started), readText(log).c_str());
@@ -778,6 +803,40 @@ int main(int argc, char** argv)
                     std::printf(", by round %.2f / %.2f / %.2f", r->min, r->median, r->max);
             }
             std::printf("\n");
+        }
+    }
+    // Logged in and paused against each peer at rest.
+    for (const std::string row :
+         {"logged in, paused, CPU-s per minute", "logged in, paused, wake-ups per second"}) {
+        const std::string peerRow = row.find("CPU") != std::string::npos
+                                        ? "idle, CPU-s per minute"
+                                        : "idle, wake-ups per second";
+        bool any = false;
+        for (const auto& c : contenders) {
+            if (!c.listens)
+                continue;
+            if (!any)
+                std::printf("\n%s (ratio: to each peer at rest)\n", row.c_str());
+            any = true;
+            const auto s = statsOf(figures[c.name].values(row));
+            if (!s) {
+                std::printf("  %-22s  no figure\n", c.name.c_str());
+                continue;
+            }
+            print(c.name, *s);
+            std::printf("\n");
+            for (const auto& peer : contenders) {
+                if (peer.listens || peer.name.starts_with("velkari"))
+                    continue;
+                const auto p = statsOf(figures[peer.name].values(peerRow));
+                if (!p || p->median <= 0)
+                    continue;
+                std::printf("    against %-14s  ratio %.2f", peer.name.c_str(),
+                            s->median / p->median);
+                if (const auto r = roundRatios(figures[c.name], row, figures[peer.name], peerRow))
+                    std::printf(", by round %.2f / %.2f / %.2f", r->min, r->median, r->max);
+                std::printf("\n");
+            }
         }
     }
     std::printf("\nservice: velkari-server on loopback, real password hashes\n");

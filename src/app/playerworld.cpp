@@ -280,7 +280,11 @@ PlayerWindowPorts PlayerWorld::windowPorts()
         m_display.DisplayTick();
     };
     timer.scheduleTick = [this] { m_stations.TickRunningEvent(); };
-    timer.connectionPoll = [this] { m_connection.Poll(); };
+    timer.connectionPoll = [this] {
+        m_connection.Poll();
+        // A datagram brings the tick at once rather than waiting for the next one.
+        m_datagramWake.watch(m_connection.descriptor());
+    };
     timer.drawerTick = [this] { m_drawer.DrawerTick(); };
     timer.levelMeterTick = [this] {
         m_levelMeter.setBitRate(m_playback.bitRate());
@@ -298,6 +302,15 @@ PlayerWindowPorts PlayerWorld::windowPorts()
                m_display.atRest() && m_drawer.atRest() && m_levelMeter.atRest() &&
                (!m_meterView || m_meterView->upToDate()) && m_media->atRest() &&
                !m_fetcher.fetching();
+    };
+    timer.nextDue = [this]() -> DueIn {
+        const bool moving = m_tags.reading() || !m_drawer.atRest() || !m_levelMeter.atRest() ||
+                            (m_meterView && !m_meterView->upToDate()) || !m_media->atRest() ||
+                            m_fetcher.fetching();
+        if (moving)
+            return 0;
+        return sooner(sooner(m_connection.nextDue(), m_stations.runningEventDue()),
+                      m_display.nextDue());
     };
     return PlayerWindowPorts{m_playback,
                              m_connection,

@@ -18,6 +18,7 @@
 #include "platform/loopwake.h"
 #include "platform/mixerdevice.h"
 #include "platform/mprisservice.h"
+#include "platform/readwake.h"
 #include "playback/decoder.h"
 #include "playback/levelmeter.h"
 #include "playback/playbackcontrol.h"
@@ -83,6 +84,7 @@ private:
     LevelMeter m_levelMeter;
     PulseMixerDevice m_mixerDevice;
     UdpSocket m_socket;
+    ReadWake m_datagramWake;
     ThreadedHostResolver m_resolver;
     std::unique_ptr<CPlayerEvents> m_decoder;
     PictureFetcher m_fetcher;

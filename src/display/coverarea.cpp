@@ -101,6 +101,23 @@ bool CoverArea::atRest() const
            m_ready.load() == 0 && m_failed.load() == 0;
 }
 
+DueIn CoverArea::nextDue() const
+{
+    if (atRest())
+        return std::nullopt;
+    if (m_ready.load() != 0 || m_failed.load() != 0)
+        return 0;
+    switch (m_zoomState) {
+    case Holding:
+        return std::max<int64_t>(0, m_zoomStartMs + 2001 - m_clock.monotonicMs());
+    case Idle:
+        // Listening: the countdown runs out in that many seconds after the last step's.
+        return m_lastSecond == 0 ? 0 : msUntilSecond(m_clock, m_lastSecond + m_zoomCountdown);
+    default:
+        return 0;
+    }
+}
+
 void CoverArea::CoverStep()
 {
     if (!m_face)
@@ -108,7 +125,12 @@ void CoverArea::CoverStep()
     const bool listening = m_source->playerMode() == PlayerMode::ServiceListening;
     const std::time_t second = m_clock.seconds();
     if (listening && second != m_lastSecond) {
-        if (--m_zoomCountdown <= 0) {
+        // Steps may be seconds apart when nothing else moves: each second counts.
+        const std::time_t passed = m_wasListening && m_lastSecond != 0 && second > m_lastSecond
+                                       ? second - m_lastSecond
+                                       : 1;
+        m_zoomCountdown -= int(std::min<std::time_t>(passed, m_zoomCountdown));
+        if (m_zoomCountdown <= 0) {
             m_zoomCountdown = m_zoomInterval;
             m_zoomInterval = std::min(kLongestInterval, m_zoomInterval * 2);
             m_zoomState = Growing;
@@ -117,6 +139,7 @@ void CoverArea::CoverStep()
         }
     }
     m_lastSecond = second;
+    m_wasListening = listening;
 
     if (m_zoomState == Growing || m_zoomState == Shrinking) {
         m_zoomElapsedMs = m_clock.monotonicMs() - m_zoomStartMs;

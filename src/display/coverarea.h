@@ -6,6 +6,7 @@
 
 #include "display/imagetarget.h"
 #include "display/ports.h"
+#include "platform/clock.h"
 
 #include <atomic>
 #include <cstdint>
@@ -40,6 +41,9 @@ public:
     void CoverStep();
     // No zoom runs or is due and no fetched picture waits to be drawn.
     bool atRest() const;
+    // When a step has something to do next: every step while the zoom moves, the
+    // end of its hold, the second its countdown ends while listening.
+    DueIn nextDue() const;
 
     ImageTarget& coverBuffer() { return m_cover; }
     std::atomic<int32_t>& coverReady() { return m_ready; }
@@ -69,6 +73,7 @@ private:
     double m_zoomAngleBase = 0.0;
     double m_zoomDirection = 1.0;
     std::time_t m_lastSecond = 0;
+    bool m_wasListening = false;
     QRect m_lastZoomRect;
 };
 

@@ -163,6 +163,34 @@ bool DisplayPanel::atRest() const
            m_messages.atRest() && m_cover.atRest();
 }
 
+DueIn DisplayPanel::logoDue() const
+{
+    if (!m_sweepDone)
+        return 0;
+    const bool listening = m_source->playerMode() == PlayerMode::ServiceListening;
+    if (!listening && m_logoFrame < 0)
+        return std::nullopt;
+    // Frames every 60 ms for 18 steps, then a pause as long (see logoStep).
+    const int64_t t = m_clock.monotonicMs() - m_firstTickMs;
+    const int64_t inCycle = t % (36 * 60);
+    if (inCycle >= 18 * 60)
+        return m_logoFrame >= 0 ? 0 : 36 * 60 - inCycle;
+    const int step = int(inCycle / 60);
+    if ((step < 9 ? step : 17 - step) != m_logoFrame)
+        return 0;
+    return 60 - inCycle % 60;
+}
+
+DueIn DisplayPanel::nextDue() const
+{
+    if (!m_face)
+        return std::nullopt;
+    if (!m_ticked)
+        return 0;
+    return sooner(sooner(logoDue(), m_ticker.nextDue()),
+                  sooner(m_messages.nextDue(), m_cover.nextDue()));
+}
+
 void DisplayPanel::logoStep()
 {
     const int64_t now = m_clock.monotonicMs();

@@ -12,6 +12,7 @@
 #include "display/headlineticker.h"
 #include "display/panelmessages.h"
 #include "display/ports.h"
+#include "platform/clock.h"
 #include "playback/ports.h"
 #include "protocol/ports.h"
 #include "stations/ports.h"
@@ -53,6 +54,9 @@ public:
     void DisplayTick();
     // Until something outside changes it, a tick would leave the panel as it is.
     bool atRest() const;
+    // When a tick has something to draw next (the soonest of the logo's next
+    // frame or the end of its pause, the ticker, the messages and the cover).
+    DueIn nextDue() const;
     // Station name, time readout, bit rate, cover area and stereo lamp.
     void RefreshDisplayPanel() override;
     void DrawTimeReadout() override;
@@ -106,6 +110,7 @@ public:
 
 private:
     void logoStep();
+    DueIn logoDue() const;
     void drawBitRate();
     // Draws text from the skin's LCD figures, right-aligned in region; false (and
     // nothing drawn) when a character has no figure.

@@ -253,6 +253,15 @@ bool HeadlineTicker::atRest() const
            firstNonEmpty() == m_current;
 }
 
+DueIn HeadlineTicker::nextDue() const
+{
+    if (atRest())
+        return std::nullopt;
+    if (m_phase != Showing)
+        return 0;
+    return msUntilSecond(m_clock, m_lastChange + kHoldSeconds);
+}
+
 void HeadlineTicker::step()
 {
     if (!m_face)

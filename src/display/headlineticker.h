@@ -5,6 +5,7 @@
 // User-interface thread only. Texts are UTF-8.
 
 #include "display/ports.h"
+#include "platform/clock.h"
 
 #include <QFont>
 #include <QImage>
@@ -62,6 +63,9 @@ public:
     void step();
     // Nothing slides or waits to: the steps change nothing until an item does.
     bool atRest() const;
+    // When a step has something to do next: every step while a row slides, the
+    // end of the hold while an item is shown.
+    DueIn nextDue() const;
 
     Item current() const { return m_current; }
     Phase phase() const { return m_phase; }

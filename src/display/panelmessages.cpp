@@ -267,6 +267,23 @@ bool PanelMessageQueue::atRest() const
            m.repeat == 0 && m.lines.size() <= kLinesPerPage;
 }
 
+DueIn PanelMessageQueue::nextDue() const
+{
+    if (atRest())
+        return std::nullopt;
+    const PanelMessage* m = currentMessage();
+    if (!m)
+        return 0;
+    switch (m->state) {
+    case PanelMessage::Holding:
+        return msUntilSecond(m_clock, m->holdStart + m->holdSeconds);
+    case PanelMessage::Gap:
+        return std::max<int64_t>(0, m->startMs + kGapMs - m_clock.monotonicMs());
+    default:
+        return 0;
+    }
+}
+
 void PanelMessageQueue::step()
 {
     auto it = m_queue.begin();

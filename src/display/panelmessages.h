@@ -5,6 +5,7 @@
 // User-interface thread only. Texts are UTF-8.
 
 #include "display/ports.h"
+#include "platform/clock.h"
 
 #include <QFont>
 #include <QImage>
@@ -75,6 +76,9 @@ public:
     void step();
     // Nothing to show, or one message that stands alone on its page for good.
     bool atRest() const;
+    // When a step has something to do next: every step while a page moves, the
+    // end of a hold or of the gap between pages.
+    DueIn nextDue() const;
 
     const std::list<PanelMessage>& queue() const { return m_queue; }
     int currentMessageId() const { return m_currentId; }

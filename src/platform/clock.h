@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <optional>
 
 namespace velkari {
 
@@ -31,5 +32,23 @@ public:
     int64_t monotonicMs() const override;
     uint32_t tickCount() const override;
 };
+
+// How long until a part of the program has something to do: 0 is every tick (it
+// is moving now), a number is that many milliseconds from now, and none is not
+// until something happens outside (input, the network, the engine).
+using DueIn = std::optional<int64_t>;
+
+// The sooner of two.
+inline DueIn sooner(DueIn a, DueIn b)
+{
+    if (!a)
+        return b;
+    if (!b)
+        return a;
+    return *a < *b ? a : b;
+}
+
+// Milliseconds until the clock's whole seconds reach `second` (0 once they have).
+int64_t msUntilSecond(const Clock& clock, std::time_t second);
 
 } // namespace velkari

@@ -41,6 +41,8 @@ public:
     virtual bool isOpen() const = 0;
     // The bound local port, 0 when closed.
     virtual uint16_t localPort() const = 0;
+    // The descriptor to watch for datagrams; -1 when closed or not a real socket.
+    virtual int descriptor() const { return -1; }
 };
 
 // The POSIX implementation.
@@ -59,6 +61,7 @@ public:
     void close() override;
     bool isOpen() const override { return m_fd >= 0; }
     uint16_t localPort() const override;
+    int descriptor() const override { return m_fd; }
 
 private:
     int m_fd = -1;

@@ -390,6 +390,26 @@ void CServerSocket::Poll()
     }
 }
 
+DueIn CServerSocket::nextDue() const
+{
+    if (atRest())
+        return std::nullopt;
+    if (m_retryAtMs)
+        return std::max<int64_t>(0, *m_retryAtMs - m_clock.monotonicMs());
+    if (m_resolving || !m_waiting.empty())
+        return 0;
+    // Poll's rules, in whole seconds: a keep-alive past 30, the minute past 60, a
+    // retransmission two seconds after the last send.
+    DueIn due;
+    if (m_state.playerMode == PlayerMode::ServiceListening) {
+        due = sooner(msUntilSecond(m_clock, m_lastKeepAlive + 31),
+                     msUntilSecond(m_clock, m_lastMinuteTick + 61));
+    }
+    for (const PendingSend& slot : m_pending)
+        due = sooner(due, msUntilSecond(m_clock, slot.lastSent + 2));
+    return due;
+}
+
 void CServerSocket::dropQueuedDatagrams()
 {
     // What came while the player was outside the service belongs to no session.

@@ -145,6 +145,16 @@ public:
     {
         return !m_created || (!m_state.inService() && m_pending.empty() && m_waiting.empty());
     }
+    // When Poll has timed work next: the next attempt, the keep-alive, the listening
+    // minute or a retransmission. A datagram that arrives is not timed: whoever
+    // drives Poll watches descriptor() for it.
+    DueIn nextDue() const;
+    // The socket to watch for datagrams; -1 while Poll would leave them waiting.
+    int descriptor() const
+    {
+        return m_created && (m_state.inService() || !m_pending.empty()) ? m_socket.descriptor()
+                                                                        : -1;
+    }
     // Numbers, keeps and sends a request; dropped outside the service, where no
     // server listens and an unanswered request would only fake a lost connection.
     void SendReliable(std::span<const uint8_t> message) override;

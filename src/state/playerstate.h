@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace velkari {
@@ -60,6 +61,9 @@ public:
     virtual int UsesPane() const { return 0; }
     // Every 50 ms while the event runs.
     virtual void Tick() {}
+    // When Tick has something to do next (see the clock's DueIn); by default
+    // every tick.
+    virtual std::optional<int64_t> nextDue() const { return 0; }
     // When the event leaves the queue.
     virtual void Start() = 0;
     // When the next event has started, or the connection closes during a pane event.

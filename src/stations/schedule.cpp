@@ -194,6 +194,13 @@ void CTrackEvent::Tick()
     m_reported = true;
 }
 
+DueIn CTrackEvent::nextDue() const
+{
+    if (!m_chosen || m_reported)
+        return std::nullopt;
+    return msUntilSecond(m_stations.clock(), m_startTime + kTrackPlayedSeconds);
+}
+
 void CPaneEvent::Start()
 {
     m_stations.ports().requests.SendPaneEventStarted(eventId());

@@ -2,6 +2,7 @@
 // The three kinds of schedule event. Each holds the Stations object it acts
 // through; the Stations object outlives every event (it lives for the whole run).
 
+#include "platform/clock.h"
 #include "state/playerstate.h"
 
 #include <ctime>
@@ -19,6 +20,7 @@ public:
 
     int UsesPane() const override { return 0; }
     void Tick() override;
+    DueIn nextDue() const override;
     void Start() override;
     void Finish() override {}
 
@@ -58,6 +60,7 @@ public:
 
     int UsesPane() const override { return 1; }
     void Tick() override {}
+    DueIn nextDue() const override { return std::nullopt; }
     void Start() override;
     void Finish() override;
 

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <random>
 #include <span>
 #include <string>
@@ -101,6 +102,11 @@ public:
     // The running event's tick, every 50 ms of the player window's timer.
     void TickRunningEvent();
     bool eventRunning() const { return m_connection.runningEvent != nullptr; }
+    // When the running event's tick has something to do next.
+    std::optional<int64_t> runningEventDue() const
+    {
+        return m_connection.runningEvent ? m_connection.runningEvent->nextDue() : std::nullopt;
+    }
     // Whether the running event shows the liner pane.
     bool RunningEventUsesPane() const;
 

@@ -606,7 +606,7 @@ bool playerdialog::OnInitDialog()
             if (!m_tickHoldsTimer || !m_timer.isActive())
                 return;
             m_tickHoldsTimer = false;
-            m_timer.start(m_tickMs, Qt::CoarseTimer, this);
+            m_timer.start(m_tickMs, m_tickType, this);
         });
     }
 
@@ -913,23 +913,44 @@ void playerdialog::timerEvent(QTimerEvent* e)
     settleTimer();
 }
 
-void playerdialog::tickEvery(int ms)
+void playerdialog::tickEvery(int ms, Qt::TimerType type)
 {
+    if (m_timer.isActive() && ms == m_tickMs && type == m_tickType)
+        return;
     m_tickMs = ms;
-    m_timer.start(ms, Qt::CoarseTimer, this);
+    m_tickType = type;
+    m_timer.start(ms, type, this);
+}
+
+DueIn playerdialog::nextDue() const
+{
+    if (!m_lid->atRest() || m_liner->pictureWaiting())
+        return 0;
+    const TimerSteps& t = m_ports.timer;
+    DueIn due = t.nextDue ? t.nextDue() : (t.atRest && t.atRest() ? DueIn() : DueIn(0));
+    // Listening, the idle check reads the pointer every few seconds.
+    if (listening())
+        due =
+            sooner(due, m_cursorReadAt < 0
+                            ? 0
+                            : msUntilSecond(m_ports.clock, m_cursorReadAt + kCursorSampleSeconds));
+    return due;
 }
 
 void playerdialog::settleTimer()
 {
     if (m_ending || !m_timer.isActive())
         return;
-    const TimerSteps& t = m_ports.timer;
-    const bool rest =
-        t.atRest && t.atRest() && m_lid->atRest() && !m_liner->pictureWaiting() && !listening();
-    if (rest == m_resting)
-        return;
-    m_resting = rest;
-    tickEvery(rest ? kRestingTimerMs : kTimerMs);
+    // Moving parts tick at the full rate; otherwise the tick sleeps until the next
+    // thing that is due, exactly then, and at most a resting period.
+    const DueIn due = nextDue();
+    m_resting = due != 0;
+    if (!m_resting)
+        tickEvery(kTimerMs);
+    else if (!due || *due >= kRestingTimerMs)
+        tickEvery(kRestingTimerMs);
+    else
+        tickEvery(int(*due), Qt::PreciseTimer);
 }
 
 namespace {
@@ -976,9 +997,11 @@ bool playerdialog::eventFilter(QObject* watched, QEvent* e)
         m_keyboardFocus = false;
         updateFocusMark(QRect());
     }
+    // The tick comes at once: a datagram, say, is read without waiting for a
+    // period to pass.
     if (m_resting && !m_ending && !ownTick && bringsWork(e->type())) {
         m_resting = false;
-        tickEvery(kTimerMs);
+        tickEvery(0, Qt::PreciseTimer);
     }
     return QDialog::eventFilter(watched, e);
 }

@@ -7,6 +7,7 @@
 //
 // Everything here runs on the user-interface thread.
 
+#include "platform/clock.h"
 #include "platform/prompts.h"
 #include "protocol/ports.h"
 #include "state/playerstate.h"
@@ -229,7 +230,7 @@ public:
     QMenu& systemMenu() { return *m_systemMenu; }
     QAction* menuAction(int id) const;
     const FaceCursors& cursors() const { return m_cursors; }
-    // Whether the timer rests (ticks slowly) because nothing has work.
+    // Whether the timer rests (sleeps past a period) because nothing moves.
     bool timerResting() const { return m_resting; }
 
     // Seams for tests: how the cursor position is read (nothing when it cannot
@@ -257,7 +258,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    void tickEvery(int ms);
+    void tickEvery(int ms, Qt::TimerType type = Qt::CoarseTimer);
+    // When the timer's steps have something to do next.
+    DueIn nextDue() const;
     // After a tick: rest when nothing has work, tick again when something has.
     void settleTimer();
     void createControls();
@@ -309,6 +312,7 @@ private:
     // Set while a tick runs and its timer is the one Qt holds back (see timerEvent).
     bool m_tickHoldsTimer = false;
     int m_tickMs = kTimerMs;
+    Qt::TimerType m_tickType = Qt::CoarseTimer;
     bool m_resting = false;
     bool m_onTop = false;
     bool m_shapeByAlpha = false; // the window's shape is drawn, not set (Wayland)

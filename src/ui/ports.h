@@ -11,6 +11,7 @@
 // lifetime. Calls report failure to the user themselves (through Prompts) and
 // return nothing unless stated.
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -182,6 +183,9 @@ struct TimerSteps
     // (a command, an event from the engine, the desktop or the network): the timer
     // may then rest. Empty counts as never at rest.
     std::function<bool()> atRest;
+    // When a step above has something to do next, for a timer that sleeps till
+    // then (milliseconds; 0 is every tick, none is at rest). Empty: atRest's answer.
+    std::function<std::optional<int64_t>()> nextDue;
 };
 
 } // namespace velkari

@@ -11,6 +11,8 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <climits>
+#include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
 #include <set>
@@ -409,6 +411,73 @@ TEST_F(PanelTest, RestsOnlyWhenATickWouldChangeNothing)
             }
         }
         EXPECT_EQ(rested, c.restsInTheEnd);
+    }
+}
+
+// The window's timer sleeps until the panel's next due, so that answer must never
+// be late: a panel ticked only when due draws, at every 10 ms, what a panel ticked
+// every 10 ms draws, listening (logo, cover zoom) and not, with ticker and messages.
+TEST(PanelDue, APanelTickedOnlyWhenDueDrawsWhatOneTickedAlwaysDraws)
+{
+    test::ensureGuiApplication();
+    QTemporaryDir dir;
+    test::RecordingPrompts prompts;
+    PictureFetcher fetcher(prompts, dir.path().toStdString());
+    using SetUp = std::function<void(DisplayPanel&)>;
+    const std::pair<const char*, SetUp> texts[] = {
+        {"nothing", [](DisplayPanel&) {}},
+        {"a lone artist", [](DisplayPanel& p) { p.SetArtist("Solo"); }},
+        {"artist, album and song",
+         [](DisplayPanel& p) {
+             p.SetArtist("Trio");
+             p.SetAlbum("Record");
+             p.SetSong("Tune");
+         }},
+        {"a kept headline and a song",
+         [](DisplayPanel& p) {
+             p.SetHeadline("Kept", true);
+             p.SetSong("Tune");
+         }},
+        {"messages taking turns, one of two pages",
+         [](DisplayPanel& p) {
+             p.AddPanelMessage("One", 0, 1);
+             p.AddPanelMessage("Two\nlines\nand\na\nsecond\npage", 2, 1);
+         }},
+    };
+    for (const PlayerMode mode : {PlayerMode::Idle, PlayerMode::ServiceListening}) {
+        for (const auto& [name, setUp] : texts) {
+            SCOPED_TRACE(std::string(name) +
+                         (mode == PlayerMode::ServiceListening ? ", listening" : ", local"));
+            test::FakeClock clock;
+            test::FakeFace alwaysFace, dueFace;
+            test::FakePanelSource source;
+            source.mode = mode;
+            DisplayPanel always(clock, source, fetcher), due(clock, source, fetcher);
+            always.InitDisplayPanel(alwaysFace);
+            due.InitDisplayPanel(dueFace);
+            setUp(always);
+            setUp(due);
+            // The zoom's turn is drawn at random: the same draw for both.
+            const auto tick = [](DisplayPanel& p) {
+                std::srand(7);
+                p.DisplayTick();
+            };
+            int64_t dueAt = 0;
+            int dueTicks = 0, steps = 0;
+            // Past the cover's first zoom, 30 s into listening, and its hold.
+            for (int64_t t = 0; t < 40'000; t += 10, ++steps) {
+                tick(always);
+                if (t >= dueAt) {
+                    tick(due);
+                    ++dueTicks;
+                    const DueIn next = due.nextDue();
+                    dueAt = !next ? INT64_MAX : t + std::max<int64_t>(10, *next);
+                }
+                ASSERT_EQ(dueFace.backBuffer(), alwaysFace.backBuffer()) << "at " << t << " ms";
+                clock.advanceMs(10);
+            }
+            EXPECT_LT(dueTicks, steps / 2) << "the ticks did not sleep";
+        }
     }
 }
 

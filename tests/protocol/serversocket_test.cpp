@@ -930,3 +930,73 @@ TEST_F(ModalConnection, AFailureThatRepeatsInsideItsNoticeOpensOneNotice)
 
 } // namespace
 } // namespace velkari
+
+namespace velkari {
+namespace {
+
+// One connection of the fixture's making, for tests that drive two side by side.
+struct Side : ConnectionTest
+{
+    void TestBody() override {}
+    using ConnectionTest::ackAll;
+    using ConnectionTest::clock;
+    using ConnectionTest::conn;
+    using ConnectionTest::fake;
+    using ConnectionTest::listen;
+    using ConnectionTest::socket;
+};
+
+// The window polls the connection only when it says something is due (and when a
+// datagram arrives): what it sends and does, and when, must be what a connection
+// polled every 50 ms sends and does.
+TEST(ConnectionDue, PolledOnlyWhenDueItDoesWhatAConnectionPolledAlwaysDoes)
+{
+    struct Case
+    {
+        const char* name;
+        bool acknowledged; // the server acknowledges everything at once
+    };
+    for (const Case& c :
+         {Case{"listening, everything acknowledged", true},
+          Case{"a request goes unanswered, the session is lost and sought", false}}) {
+        SCOPED_TRACE(c.name);
+        Side always, due;
+        std::vector<std::string> record[2];
+        Side* sides[2] = {&always, &due};
+        for (Side* s : sides) {
+            s->listen();
+            s->conn.SendReliable(std::vector<uint8_t>{42, 0, 0, 0, 0});
+        }
+        int64_t dueAt = 0;
+        int duePolls = 0, steps = 0;
+        for (int64_t t = 0; t < 200'000; t += 50, ++steps) {
+            for (int i = 0; i < 2; ++i) {
+                Side& s = *sides[i];
+                if (i == 1 && t < dueAt)
+                    continue;
+                s.conn.Poll();
+                if (c.acknowledged)
+                    s.ackAll();
+                for (const auto& d : s.socket.takeSent())
+                    record[i].push_back(std::to_string(t) + " sent " + std::to_string(typeOf(d)) +
+                                        "#" + std::to_string(seqOf(d)));
+                for (const auto& call : s.fake.calls)
+                    record[i].push_back(std::to_string(t) + " " + call);
+                s.fake.calls.clear();
+                if (i == 1) {
+                    ++duePolls;
+                    const DueIn next = s.conn.nextDue();
+                    dueAt = !next ? INT64_MAX : t + std::max<int64_t>(50, *next);
+                }
+            }
+            always.clock.advanceMs(50);
+            due.clock.advanceMs(50);
+        }
+        EXPECT_EQ(record[1], record[0]);
+        EXPECT_FALSE(record[0].empty());
+        EXPECT_LT(duePolls, steps / 10) << "the polls did not sleep";
+    }
+}
+
+} // namespace
+} // namespace velkari

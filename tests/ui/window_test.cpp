@@ -2,6 +2,7 @@
 // the sliders, the idle check, the notice and the command table.
 
 #include "platform/loopwake.h"
+#include "platform/readwake.h"
 #include "ui/command_dialogs.h"
 #include "ui/notice_dialog.h"
 #include "window_fixture.h"
@@ -19,7 +20,9 @@
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 namespace velkari::test {
 namespace {
@@ -1074,7 +1077,16 @@ TEST(Timer, RestsWhileNothingHasWorkAndWakesForWhatMayBringIt)
     QObject engine;
     const auto engineEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
     LoopWake ring;
+    int datagrams[2] = {-1, -1};
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, datagrams), 0);
+    ReadWake datagramWake;
+    datagramWake.watch(datagrams[0]);
     const std::pair<const char*, std::function<void()>> wakers[] = {
+        {"a datagram for the connection",
+         [&] {
+             ASSERT_EQ(::send(datagrams[1], "x", 1, 0), 1);
+             QCoreApplication::processEvents();
+         }},
         {"a queued call",
          [] {
              QMetaObject::invokeMethod(
@@ -1109,6 +1121,30 @@ TEST(Timer, RestsWhileNothingHasWorkAndWakesForWhatMayBringIt)
     // Woken with still nothing to do, it rests again after a tick.
     const int woken = ticks;
     EXPECT_TRUE(runUntil([&] { return window.timerResting() && ticks > woken; }, 5000));
+    ::close(datagrams[0]);
+    ::close(datagrams[1]);
+}
+
+// Between the moves of the face (a logo frame, a ticker's hold) the timer sleeps
+// until the next one is due instead of ticking at its full rate.
+TEST(Timer, SleepsUntilTheNextThingDue)
+{
+    int ticks = 0;
+    DueIn next = 0;
+    WindowWorld w([&](WindowWorld& w) {
+        w.timer.connectionPoll = [&] { ++ticks; };
+        w.timer.nextDue = [&] { return next; };
+    });
+    playerdialog& window = *w.window;
+    ASSERT_TRUE(runUntil([&] { return ticks >= 3; }, 5000));
+    EXPECT_FALSE(window.timerResting()) << "slept while something moves";
+
+    next = 400;
+    ASSERT_TRUE(runUntil([&] { return window.timerResting(); }, 5000));
+    const int sleeping = ticks;
+    runUntil([] { return false; }, 1000);
+    EXPECT_GE(ticks - sleeping, 1) << "the tick that was due never came";
+    EXPECT_LE(ticks - sleeping, 4) << "ticked at more than the due rate";
 }
 
 TEST(ColourDepth, WarnsOnceOnScreensOfTwoHundredFiftySixColoursOrFewer)
