@@ -255,9 +255,18 @@ TEST_F(ApplicationTest, QuitSignalsEndTheRealPlayerAsExitDoes)
     });
     seed.InitInstance();
     std::filesystem::remove(dat);
-    test::ChildProcess player(playerArgv(), childEnv());
-    ASSERT_TRUE(test::eventually([&] { return lockIsHeld(); }, 30s));
-    std::this_thread::sleep_for(1s); // into the window's loop, most likely
+    // The bus's note that it offers no media controls is the last word before the
+    // window's loop: a signal after it is read by that loop.
+    std::string command = "exec";
+    for (const std::string& a : playerArgv())
+        command += " '" + a + "'";
+    const std::string said = home.file("said.txt");
+    std::vector<std::string> env = childEnv();
+    env.push_back("QT_LOGGING_RULES=velkari.bus.info=true");
+    test::ChildProcess player({"/bin/sh", "-c", command + " 2>'" + said + "'"}, env);
+    ASSERT_TRUE(test::eventually(
+        [&] { return test::TempDir::read(said).find("no session bus") != std::string::npos; }, 30s))
+        << test::TempDir::read(said);
     player.kill(SIGTERM);
     EXPECT_EQ(player.waitExit(0ms), 0);
     EXPECT_TRUE(std::filesystem::exists(dat));

@@ -2,6 +2,7 @@
 // server hears at the join, recorded from its null sink's monitor.
 
 #include "local_player_fixture.h"
+#include "support/soundserver.h"
 
 #include <QStandardPaths>
 #include <gtest/gtest.h>
@@ -71,9 +72,10 @@ TEST_F(GaplessJoin, TwoHalvesOfOneTonePlayWithoutAHole)
     }
 
     const std::string recordingPath = m_dir.file("monitor.raw");
+    const int streams = test::recordingStreams();
     const auto recorder = recordNullSink(recordingPath, kRecordRate, m_dir.file("parec.log"));
     ASSERT_TRUE(recorder->started());
-    std::this_thread::sleep_for(300ms); // parec connects
+    ASSERT_TRUE(test::recorderConnected(streams));
 
     auto player = startPlayer(QStringList{"--audio-output", "pulse"} + halves);
     ASSERT_TRUE(player->started());

@@ -6,6 +6,7 @@
 #include "playback/pulseoutput.h"
 #include "support/coreapp.h"
 #include "support/recordingprompts.h"
+#include "support/soundserver.h"
 
 #include <cmath>
 #include <cstdio>
@@ -51,9 +52,10 @@ TEST(PulseOutput, SoundReachesTheServersNullSink)
     ASSERT_TRUE(test::makeToneMp3(mp3, 2.0, 1000, 128, 2));
 
     const std::string raw = dir.file("monitor.raw");
+    const int streams = test::recordingStreams();
     const pid_t recorder = startRecording(raw);
     ASSERT_GT(recorder, 0);
-    test::pumpUntil([] { return false; }, 300ms); // let parec connect
+    ASSERT_TRUE(test::recorderConnected(streams));
 
     test::RecordingPrompts prompts;
     test::RecordingEvents events;
@@ -137,9 +139,10 @@ TEST(PulseOutput, EverySampleTakenIsHeard)
         SCOPED_TRACE(c.name);
         test::TempDir dir;
         const std::string raw = dir.file("monitor.raw");
+        const int streams = test::recordingStreams();
         const pid_t recorder = startRecording(raw);
         ASSERT_GT(recorder, 0);
-        std::this_thread::sleep_for(300ms); // let parec connect
+        ASSERT_TRUE(test::recorderConnected(streams));
 
         auto out = PulseOutput::open({});
         ASSERT_TRUE(out);

@@ -1,6 +1,7 @@
 #include "web/browser.h"
 #include "web/serviceurls.h"
 
+#include "support/process.h"
 #include "support/tempdir.h"
 
 #include <atomic>
@@ -135,11 +136,9 @@ TEST(BrowserLauncher, FinishedLaunchThreadsAreJoinedAtTheNextLaunch)
             EXPECT_TRUE(started);
             ++done;
         }));
-    while (done < 3)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(test::eventually([&] { return done == 3; }));
     // The last thread may still be between its answer and its end.
-    while (launcher.launchesKept() != 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(test::eventually([&] { return launcher.launchesKept() == 0; }));
     std::lock_guard lock(runner.mutex);
     EXPECT_EQ(runner.runs.size(), 3u);
 }
@@ -200,8 +199,7 @@ TEST_F(FakeDesktop, ABrowserInTheForegroundIsStartedNotWaitedFor)
 
         // A launch under way when the player goes: the launcher does not stay for it.
         EXPECT_TRUE(launcher.OpenInBrowser("http://example.org/b"));
-        while (log().find("/b") == std::string::npos)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_TRUE(test::eventually([&] { return log().find("/b") != std::string::npos; }));
     }
     // Neither browser has ended, and the fallback never ran.
     EXPECT_EQ(log(), "open http://example.org/a\nopen http://example.org/b\n");
@@ -213,8 +211,7 @@ TEST_F(FakeDesktop, TheDefaultHandlerRunsOnlyWhenTheOpenActionStartedNothing)
     BrowserLauncher launcher(runner, {dir.path()}, std::chrono::milliseconds(300));
     EXPECT_TRUE(launcher.openNow("http://example.org/c"));
     // The fallback is started, not waited for either: wait for what it writes.
-    for (int i = 0; i < 1000 && log().empty(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(test::eventually([&] { return !log().empty(); }));
     EXPECT_EQ(log(), "browser http://example.org/c\n");
 }
 
