@@ -139,8 +139,13 @@ struct WindowWorld
     SettingsRecord settings{};
     ConnectionState connection;
     RecordingPorts ports;
+    // The start-up steps; none by default.
+    StartupSteps startup;
     // What the window's timer drives; none by default.
     TimerSteps timer;
+    // Off: the window is made and attached but not initialised or shown, for the
+    // tests of its start.
+    bool initialise = true;
     QPoint cursor{100, 100};
     std::unique_ptr<playerdialog> window;
 
@@ -158,13 +163,15 @@ struct WindowWorld
                                     clock,
                                     settings,
                                     connection,
-                                    {},
+                                    startup,
                                     timer,
                                     {},
                                     "http://home.test/",
                                     "http://home.test/download/help.html"});
         window->attach(ports.commands());
         window->setCursorReader([this]() -> std::optional<QPoint> { return cursor; });
+        if (!initialise)
+            return;
         window->OnInitDialog();
         window->show();
         ports.calls.clear();

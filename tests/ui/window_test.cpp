@@ -890,45 +890,31 @@ TEST(Startup, RunsTheOthersStepsInOrderAndConnectsWhenAsked)
         SCOPED_TRACE(c.autoconnect);
         Names order;
         auto step = [&](const char* name) { return [&order, name] { order.push_back(name); }; };
-        FakeClock clock;
-        RecordingPrompts prompts;
-        SettingsRecord settings{};
-        settings.autoconnect = c.autoconnect;
-        ConnectionState connection;
-        RecordingPorts ports;
-        StartupSteps startup{[&](CSkinSlider& v, CSkinSlider& p) {
-                                 order.push_back("bindMixerSliders");
-                                 EXPECT_GT(v.travel(), 0);
-                                 EXPECT_GT(p.travel(), 0);
-                             },
-                             step("initialiseDisplayPanel"),
-                             step("createDecoderPlayer"),
-                             [&] {
-                                 order.push_back("runAccountStep");
-                                 return true;
-                             },
-                             step("prepareDrawer"),
-                             step("initialiseLevelMeter"),
-                             [&] {
-                                 order.push_back("restorePlaylist");
-                                 ports.calls.push_back("restorePlaylist");
-                             }};
-        playerdialog window(SyntheticSkin(), PlayerWindowPorts{ports,
-                                                               ports,
-                                                               ports,
-                                                               prompts,
-                                                               clock,
-                                                               settings,
-                                                               connection,
-                                                               startup,
-                                                               {},
-                                                               {},
-                                                               "",
-                                                               ""});
-        window.attach(ports.commands());
+        WindowWorld w([&](WindowWorld& w) {
+            w.initialise = false;
+            w.settings.autoconnect = c.autoconnect;
+            w.startup = StartupSteps{[&](CSkinSlider& v, CSkinSlider& p) {
+                                         order.push_back("bindMixerSliders");
+                                         EXPECT_GT(v.travel(), 0);
+                                         EXPECT_GT(p.travel(), 0);
+                                     },
+                                     step("initialiseDisplayPanel"),
+                                     step("createDecoderPlayer"),
+                                     [&] {
+                                         order.push_back("runAccountStep");
+                                         return true;
+                                     },
+                                     step("prepareDrawer"),
+                                     step("initialiseLevelMeter"),
+                                     [&] {
+                                         order.push_back("restorePlaylist");
+                                         w.ports.calls.push_back("restorePlaylist");
+                                     }};
+        });
+        playerdialog& window = *w.window;
         ASSERT_TRUE(window.OnInitDialog());
         EXPECT_EQ(order, c.order);
-        EXPECT_EQ(ports.calls, c.calls);
+        EXPECT_EQ(w.ports.calls, c.calls);
         EXPECT_EQ(window.windowTitle(), QStringLiteral("Velkari"));
         EXPECT_EQ(window.control(BannerLink)->geometry(), kBannerRect.toQRect());
         EXPECT_EQ(window.dialogColour(), QColor(skinPixel(140, 14)));
@@ -940,60 +926,29 @@ TEST(Startup, RunsTheOthersStepsInOrderAndConnectsWhenAsked)
 
 TEST(Startup, AGivenUpAccountStepEndsTheWindowBeforeItRuns)
 {
-    FakeClock clock;
-    RecordingPrompts prompts;
-    SettingsRecord settings{};
-    ConnectionState connection;
-    RecordingPorts ports;
-    StartupSteps startup;
-    startup.runAccountStep = [] { return false; };
-    playerdialog window(SyntheticSkin(), PlayerWindowPorts{ports,
-                                                           ports,
-                                                           ports,
-                                                           prompts,
-                                                           clock,
-                                                           settings,
-                                                           connection,
-                                                           startup,
-                                                           {},
-                                                           {},
-                                                           "",
-                                                           ""});
-    window.attach(ports.commands());
-    EXPECT_EQ(window.RunModal(), QDialog::Accepted);
-    EXPECT_EQ(ports.calls, std::vector<std::string>{"RefreshPresetButtons"});
+    WindowWorld w([](WindowWorld& w) {
+        w.initialise = false;
+        w.startup.runAccountStep = [] { return false; };
+    });
+    EXPECT_EQ(w.window->RunModal(), QDialog::Accepted);
+    EXPECT_EQ(w.ports.calls, std::vector<std::string>{"RefreshPresetButtons"});
 }
 
 // A start that was given files to play stays out of the service even with the
 // connect at start on: the files play, and the user connects when they want to.
 TEST(Startup, AStartThatStaysLocalDoesNotConnect)
 {
-    FakeClock clock;
-    RecordingPrompts prompts;
-    SettingsRecord settings{};
-    settings.autoconnect = 1;
-    ConnectionState connection;
-    RecordingPorts ports;
-    StartupSteps startup;
-    startup.runAccountStep = [] { return true; };
-    startup.staysLocal = [] { return true; };
-    playerdialog window(SyntheticSkin(), PlayerWindowPorts{ports,
-                                                           ports,
-                                                           ports,
-                                                           prompts,
-                                                           clock,
-                                                           settings,
-                                                           connection,
-                                                           startup,
-                                                           {},
-                                                           {},
-                                                           "",
-                                                           ""});
-    window.attach(ports.commands());
-    ASSERT_TRUE(window.OnInitDialog());
-    EXPECT_EQ(std::count(ports.calls.begin(), ports.calls.end(), "Connect"), 0);
-    EXPECT_EQ(std::count(ports.calls.begin(), ports.calls.end(), "Disconnect"), 1);
-    EXPECT_EQ(settings.autoconnect, 1) << "the setting itself is kept";
+    WindowWorld w([](WindowWorld& w) {
+        w.initialise = false;
+        w.settings.autoconnect = 1;
+        w.startup.runAccountStep = [] { return true; };
+        w.startup.staysLocal = [] { return true; };
+    });
+    ASSERT_TRUE(w.window->OnInitDialog());
+    const std::vector<std::string>& calls = w.ports.calls;
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "Connect"), 0);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "Disconnect"), 1);
+    EXPECT_EQ(w.settings.autoconnect, 1) << "the setting itself is kept";
 }
 
 TEST(Timer, DrivesEveryStepInOrder)
