@@ -8,8 +8,7 @@
 // Disconnect. Calls return quickly unless they say they are modal; ports own
 // nothing the connection hands them (texts are copied).
 
-#include "protocol/requests.h"
-#include "stations/stations.h"
+#include "state/stationrecords.h"
 
 #include <cstdint>
 #include <functional>

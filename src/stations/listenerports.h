@@ -7,7 +7,7 @@
 // what they are handed. Requests never fail from the caller's view: they are
 // queued for reliable sending and their loss is the connection's business.
 
-#include "stations/mystation.h"
+#include "state/stationrecords.h"
 
 #include <optional>
 #include <string>

@@ -9,6 +9,8 @@
 // requests are queued for reliable sending and their loss is the connection's
 // business.
 
+#include "state/stationrecords.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -16,15 +18,6 @@
 #include <vector>
 
 namespace velkari {
-
-// One record of the station usage report: a code and its listening minutes.
-struct StationUsage
-{
-    std::string code;
-    int32_t minutes = 0;
-
-    bool operator==(const StationUsage&) const = default;
-};
 
 // The client requests the stations send. Each call builds the request and hands it
 // to the connection's reliable sending at once; a call while no socket exists is

@@ -4,6 +4,7 @@
 // hands it to the connection's message handlers, the player window and the
 // stations window. Everything here runs on the user-interface thread.
 
+#include "state/stationrecords.h"
 #include "stations/ports.h"
 #include "stations/station.h"
 #include "ui/ports.h"
@@ -24,13 +25,6 @@ class Prompts;
 struct ConnectionState;
 class PlayHistory;
 struct SettingsRecord;
-
-// One record of the station list message, in the server's order.
-struct StationListEntry
-{
-    std::string code;
-    std::string name;
-};
 
 // Schedule event kinds of the schedule message.
 enum class ScheduleEventKind : int
