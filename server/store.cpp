@@ -340,7 +340,10 @@ bool Store::transaction(const char* what, const std::function<bool()>& work)
     Retry again = Retry::Safe;
     return attempt(what, again, [&] {
         again = Retry::Safe;
-        if (!m_db->exec("BEGIN"))
+        // SQLite: the write lock at once. A deferred transaction that reads first
+        // is refused, not made to wait, when another connection (the reports')
+        // wrote meanwhile.
+        if (!m_db->exec(m_db->kind() == SqlEngine::Kind::Sqlite ? "BEGIN IMMEDIATE" : "BEGIN"))
             return false;
         const auto undo = [&] {
             if (!m_db->connectionLost())

@@ -191,6 +191,30 @@ TEST_P(StoreTest, OldReportsBecomeDailyCountsAndTheCountersStay)
     EXPECT_EQ(one("SELECT SUM(count) FROM plays_daily"), 5);
 }
 
+// The service's connection and the reports' write the same store at once: no
+// write of either is refused for the other's.
+TEST_P(StoreTest, TwoConnectionsWritingAtOnceBothGetTheirWritesIn)
+{
+    std::string error;
+    std::unique_ptr<Store> reports = Store::open(target, error);
+    ASSERT_TRUE(reports) << error;
+    int rated = 0, batches = 0;
+    std::thread a([&] {
+        for (int i = 0; i < 200; ++i)
+            rated += store->setRating(1 + i % 7, 1 + i % 5, i % 11);
+    });
+    std::thread b([&] {
+        for (int i = 0; i < 200; ++i)
+            batches += reports->addReports(
+                {{Report::Kind::Played, 1, 2, 0, 0, "axis"}, {Report::Kind::ArtistVisit, 1, 3}});
+    });
+    a.join();
+    b.join();
+    EXPECT_EQ(rated, 200);
+    EXPECT_EQ(batches, 200);
+    EXPECT_EQ(store->playCount(2), 200);
+}
+
 // Two service instances on one store: ids, accounts, ratings and publications
 // written through one are what the other sees.
 TEST_P(StoreTest, TwoInstancesOnOneStoreAgree)
