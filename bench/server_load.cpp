@@ -31,6 +31,7 @@
 // instances is then 0 and store is that service's store.
 
 #include "../tests/support/freeport.h"
+#include "passwords.h"
 #include "protocol/requests.h"
 #include "protocol/servermessage.h"
 #include "protocol/stationmessages.h"
@@ -443,12 +444,19 @@ public:
         return true;
     }
 
-    void loginAll(int perMs)
+    // With accounts: each player logs in to its own, made beforehand, instead of
+    // registering (the service lets one address open only a few new accounts).
+    void loginAll(int perMs, const std::vector<std::string>& accounts = {})
     {
+        m_withAccounts = !accounts.empty();
         for (std::size_t i = 0; i < m_players.size(); ++i) {
             CLoginMsg::Values v;
             v.connectionNumber = static_cast<int32_t>(i + 1);
             v.stationCode = "";
+            if (i < accounts.size()) {
+                v.userName = accounts[i];
+                v.password = "pw";
+            }
             send(m_players[i], CLoginMsg(v));
             if (perMs > 0 && i % static_cast<std::size_t>(perMs) == 0)
                 pump(1);
@@ -578,8 +586,9 @@ private:
                 // Unique per run: a second crowd on the same store registers too.
                 const std::string name =
                     "load" + std::to_string(getpid()) + "x" + std::to_string(&p - m_players.data());
-                send(p, CRegisterMsg({0, "male", name, "pw", name + "@example.org", "DSL",
-                                      "25 - 29", "Jazz", "12345"}));
+                if (!m_withAccounts)
+                    send(p, CRegisterMsg({0, "male", name, "pw", name + "@example.org", "DSL",
+                                          "25 - 29", "Jazz", "12345"}));
                 send(p, CBannerRequestMsg());
                 send(p, CSpeedClassMsg(0));
             }
@@ -631,6 +640,7 @@ private:
     }
 
     uint32_t m_address;
+    bool m_withAccounts = false;
     uint16_t m_port;
     double m_trackMs;
     std::vector<Player> m_players;
@@ -768,11 +778,46 @@ int main(int argc, char** argv)
             total += cpuSeconds(pid);
         return total;
     };
+    // A crowd from one address (an attached service on other hosts) logs in to
+    // accounts made here first: the service would hold its registrations back.
+    std::vector<std::string> accounts;
+    if (target) {
+        std::string error;
+        auto st = velkari::server::Store::open(store, error);
+        if (!st) {
+            std::fprintf(stderr, "velkari-bench-server: cannot open the store: %s\n",
+                         error.c_str());
+            return 1;
+        }
+        velkari::server::initPasswords();
+        velkari::server::NewUser u;
+        u.passwordHash = velkari::server::hashPassword("pw", velkari::server::HashCost::Minimum);
+        for (int i = 0; i < players; ++i) {
+            u.name = "load" + std::to_string(getpid()) + "x" + std::to_string(i);
+            if (st->createUser(u))
+                accounts.push_back(u.name);
+        }
+        if (accounts.size() != std::size_t(players)) {
+            std::fprintf(stderr, "velkari-bench-server: made %zu of %d accounts\n", accounts.size(),
+                         players);
+            return 1;
+        }
+    }
     const double cpuAtStart = allCpu();
     const auto joinStart = SteadyClock::now();
-    crowd.loginAll(50);
-    while (crowd.listening() < static_cast<std::size_t>(players) && msSince(joinStart) < 600000)
+    crowd.loginAll(50, accounts);
+    // Until every player listens, or none more has for 20 s (the figures say how
+    // many did).
+    std::size_t joined = 0;
+    auto lastJoin = SteadyClock::now();
+    while (crowd.listening() < static_cast<std::size_t>(players) && msSince(joinStart) < 600000 &&
+           msSince(lastJoin) < 20000) {
         crowd.pump(50);
+        if (crowd.listening() > joined) {
+            joined = crowd.listening();
+            lastJoin = SteadyClock::now();
+        }
+    }
     const double joinMs = msSince(joinStart);
     const double joinCpu = allCpu() - cpuAtStart;
     const long rssAfter = server ? rssKiB(server) : 0;
