@@ -755,6 +755,14 @@ int main(int argc, char** argv)
     const auto print = [](const std::string& name, const Stats& s) {
         std::printf("  %-22s  %8.3f / %8.3f / %8.3f", name.c_str(), s.min, s.median, s.max);
     };
+    // The ratio of the medians, then the ratios within each round.
+    const auto printRatio = [](const Stats& mine, const Stats& other,
+                               const std::optional<Stats>& byRound) {
+        std::printf("   ratio %.2f", mine.median / other.median);
+        if (byRound)
+            std::printf(", by round %.2f / %.2f / %.2f", byRound->min, byRound->median,
+                        byRound->max);
+    };
     for (const auto& row : rows) {
         std::printf("\n%s\n", row.c_str());
         const auto mine = statsOf(figures["velkari"].values(row));
@@ -767,25 +775,22 @@ int main(int argc, char** argv)
                 continue;
             }
             print(c.name, *s);
-            if (mine && c.name != "velkari" && s->median > 0) {
-                std::printf("   ratio %.2f", mine->median / s->median);
-                if (const auto r = roundRatios(figures["velkari"], row, figures[c.name], row))
-                    std::printf(", by round %.2f / %.2f / %.2f", r->min, r->median, r->max);
-            }
+            if (mine && c.name != "velkari" && s->median > 0)
+                printRatio(*mine, *s, roundRatios(figures["velkari"], row, figures[c.name], row));
             std::printf("\n");
         }
     }
     // The service's rows: its own figures, and a track's cost against the same
     // build playing the local file.
-    for (const std::string row :
-         {"service start to first sound, ms", "playing service track, CPU-s per minute"}) {
+    // A row of the logged-in players: its title once, then each one's figures and
+    // what `more` adds to them.
+    const auto listenersRow = [&](const std::string& row, const char* note, const auto& more) {
         bool any = false;
         for (const auto& c : contenders) {
             if (!c.listens)
                 continue;
             if (!any)
-                std::printf("\n%s%s\n", row.c_str(),
-                            row.starts_with("playing") ? " (ratio: to the local file)" : "");
+                std::printf("\n%s%s\n", row.c_str(), note);
             any = true;
             const auto s = statsOf(figures[c.name].values(row));
             if (!s) {
@@ -793,17 +798,24 @@ int main(int argc, char** argv)
                 continue;
             }
             print(c.name, *s);
-            const std::string local = c.name.substr(0, c.name.find("-service")) +
-                                      c.name.substr(c.name.find("-service") + 8);
-            const auto l = statsOf(figures[local].values("playing local file, CPU-s per minute"));
-            if (row.starts_with("playing") && l && l->median > 0) {
-                std::printf("   ratio %.2f", s->median / l->median);
-                if (const auto r = roundRatios(figures[c.name], row, figures[local],
-                                               "playing local file, CPU-s per minute"))
-                    std::printf(", by round %.2f / %.2f / %.2f", r->min, r->median, r->max);
-            }
-            std::printf("\n");
+            more(c, *s);
         }
+    };
+    for (const std::string row :
+         {"service start to first sound, ms", "playing service track, CPU-s per minute"}) {
+        const bool playing = row.starts_with("playing");
+        listenersRow(row, playing ? " (ratio: to the local file)" : "",
+                     [&](const Contender& c, const Stats& s) {
+                         const std::string local = c.name.substr(0, c.name.find("-service")) +
+                                                   c.name.substr(c.name.find("-service") + 8);
+                         const auto l =
+                             statsOf(figures[local].values("playing local file, CPU-s per minute"));
+                         if (playing && l && l->median > 0)
+                             printRatio(s, *l,
+                                        roundRatios(figures[c.name], row, figures[local],
+                                                    "playing local file, CPU-s per minute"));
+                         std::printf("\n");
+                     });
     }
     // Logged in and paused against each peer at rest.
     for (const std::string row :
@@ -811,33 +823,21 @@ int main(int argc, char** argv)
         const std::string peerRow = row.find("CPU") != std::string::npos
                                         ? "idle, CPU-s per minute"
                                         : "idle, wake-ups per second";
-        bool any = false;
-        for (const auto& c : contenders) {
-            if (!c.listens)
-                continue;
-            if (!any)
-                std::printf("\n%s (ratio: to each peer at rest)\n", row.c_str());
-            any = true;
-            const auto s = statsOf(figures[c.name].values(row));
-            if (!s) {
-                std::printf("  %-22s  no figure\n", c.name.c_str());
-                continue;
-            }
-            print(c.name, *s);
-            std::printf("\n");
-            for (const auto& peer : contenders) {
-                if (peer.listens || peer.name.starts_with("velkari"))
-                    continue;
-                const auto p = statsOf(figures[peer.name].values(peerRow));
-                if (!p || p->median <= 0)
-                    continue;
-                std::printf("    against %-14s  ratio %.2f", peer.name.c_str(),
-                            s->median / p->median);
-                if (const auto r = roundRatios(figures[c.name], row, figures[peer.name], peerRow))
-                    std::printf(", by round %.2f / %.2f / %.2f", r->min, r->median, r->max);
+        listenersRow(
+            row, " (ratio: to each peer at rest)", [&](const Contender& c, const Stats& s) {
                 std::printf("\n");
-            }
-        }
+                for (const auto& peer : contenders) {
+                    if (peer.listens || peer.name.starts_with("velkari"))
+                        continue;
+                    const auto p = statsOf(figures[peer.name].values(peerRow));
+                    if (!p || p->median <= 0)
+                        continue;
+                    std::printf("    against %-14s", peer.name.c_str());
+                    printRatio(s, *p,
+                               roundRatios(figures[c.name], row, figures[peer.name], peerRow));
+                    std::printf("\n");
+                }
+            });
     }
     std::printf("\nservice: velkari-server on loopback, real password hashes\n");
     std::error_code ec;
