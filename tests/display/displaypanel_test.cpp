@@ -449,6 +449,8 @@ TEST(PanelDue, APanelTickedOnlyWhenDueDrawsWhatOneTickedAlwaysDraws)
             SCOPED_TRACE(std::string(name) +
                          (mode == PlayerMode::ServiceListening ? ", listening" : ", local"));
             test::FakeClock clock;
+            // Off the whole second, so that the logo's pauses span some of the seconds.
+            clock.advanceMs(930);
             test::FakeFace alwaysFace, dueFace;
             test::FakePanelSource source;
             source.mode = mode;
@@ -477,6 +479,9 @@ TEST(PanelDue, APanelTickedOnlyWhenDueDrawsWhatOneTickedAlwaysDraws)
                 clock.advanceMs(10);
             }
             EXPECT_LT(dueTicks, steps / 2) << "the ticks did not sleep";
+            if (mode == PlayerMode::ServiceListening) {
+                EXPECT_GT(always.cover().zoomInterval(), 60) << "the cover never zoomed";
+            }
         }
     }
 }
