@@ -458,6 +458,28 @@ WebReply WebRoutes::download() const
                          "<code>scripts/setup</code>.</p>");
 }
 
+WebReply WebRoutes::reviews(int32_t artist, const std::string& name)
+{
+    auto found = m_store.reviewsOfArtist(artist);
+    if (found.failed())
+        return htmlReply(503, "Reviews of " + name,
+                         "<p class=\"note\">" + std::string(kNotNow) + "</p>");
+    std::string body;
+    if (found->empty())
+        body = "<p class=\"note\">Nobody has reviewed " + e(name) +
+               " yet. Be the first: choose Review Artist in the player's rate "
+               "menu.</p>";
+    for (const Review& r : *found) {
+        std::string text = e(r.text);
+        std::string withBreaks;
+        for (char c : text)
+            withBreaks += c == '\n' ? std::string("<br>") : std::string(1, c);
+        body += "<h3>" + stars(r.rating) + " " + e(r.subject) + "</h3><p class=\"note\">" +
+                e(r.userName) + ", " + dateText(r.created) + "</p><p>" + withBreaks + "</p>";
+    }
+    return htmlReply(200, "Reviews of " + name, body);
+}
+
 WebReply WebRoutes::start(const Library& lib, const WebTarget& target, uint32_t source)
 {
     // By album, and in an album in the order of the tags' track numbers (tracks
@@ -496,24 +518,11 @@ WebReply WebRoutes::start(const Library& lib, const WebTarget& target, uint32_t 
         auto it = lib.artists.find(*artist);
         if (it == lib.artists.end())
             return notFound("No such artist.");
-        auto reviews = m_store.reviewsOfArtist(*artist);
-        if (reviews.failed())
-            return htmlReply(503, "Reviews of " + it->second,
-                             "<p class=\"note\">" + std::string(kNotNow) + "</p>");
-        std::string body;
-        if (reviews->empty())
-            body = "<p class=\"note\">Nobody has reviewed " + e(it->second) +
-                   " yet. Be the first: choose Review Artist in the player's rate "
-                   "menu.</p>";
-        for (const Review& r : *reviews) {
-            std::string text = e(r.text);
-            std::string withBreaks;
-            for (char c : text)
-                withBreaks += c == '\n' ? std::string("<br>") : std::string(1, c);
-            body += "<h3>" + stars(r.rating) + " " + e(r.subject) + "</h3><p class=\"note\">" +
-                    e(r.userName) + ", " + dateText(r.created) + "</p><p>" + withBreaks + "</p>";
-        }
-        return htmlReply(200, "Reviews of " + it->second, body);
+        if (!m_deferStoreReads)
+            return reviews(*artist, it->second);
+        WebReply deferred;
+        deferred.later = [this, id = *artist, name = it->second] { return reviews(id, name); };
+        return deferred;
     }
     if (auto artist = intParam(target, "store")) {
         auto track = intParam(target, "track");

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -119,6 +120,9 @@ struct WebReply
     FileHandle file;
     uint64_t size = 0;
     ByteSpan span;
+    // A reply that must ask the store first, when the routes defer store reads:
+    // whoever carries it runs this off its event loop and sends what it answers.
+    std::function<WebReply()> later;
 };
 
 class WebRoutes
@@ -130,6 +134,9 @@ public:
     // the store is asked at once.
     void usePageFacts(const PageFacts* facts) { m_facts = facts; }
     void useReportWriter(ReportWriter* reports) { m_reports = reports; }
+    // A page that reads the store on demand (an artist's reviews) comes back as
+    // a reply's `later` instead of being read here; the web server sets this.
+    void deferStoreReads(bool defer) { m_deferStoreReads = defer; }
 
     // method "GET" or "HEAD" (others are refused with 405); range is the Range
     // header, empty when absent; source the client's IPv4 address.
@@ -143,10 +150,12 @@ private:
     WebReply download() const;
     WebReply start(const Library& lib, const WebTarget& target, uint32_t source);
     std::shared_ptr<const PageFacts::Snapshot> facts() const;
+    WebReply reviews(int32_t artist, const std::string& name);
 
     Store& m_store;
     const PageFacts* m_facts = nullptr;
     ReportWriter* m_reports = nullptr;
+    bool m_deferStoreReads = false;
     const SharedLibrary& m_library;
     WebConfig m_config;
     AnonymousWriteLimit m_shopVisits;

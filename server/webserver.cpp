@@ -1,13 +1,18 @@
 #include "webserver.h"
 
+#include "threadworker.h"
+
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
 #include <climits>
 #include <exception>
+#include <functional>
+#include <memory>
 #include <microhttpd.h>
 #include <netinet/in.h>
+#include <optional>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -21,6 +26,8 @@ namespace {
 
 constexpr std::size_t kConnectionMemory = 32 * 1024; // request line, headers, a buffer
 constexpr int64_t kSweepMs = 200;
+// Pages waiting for a store read; beyond this a page is refused for now.
+constexpr std::size_t kQueuedStoreReads = 256;
 // Left to itself the kernel grows a stream's send buffer to megabytes. A listener
 // at 16 KB/s then drains for minutes before the socket takes more, which reads as
 // a stalled connection, and 500 such buffers put TCP under memory pressure.
@@ -41,14 +48,17 @@ struct WebServer::Loop
     {
         int fd = -1;
         uint32_t ip = 0;
-        int64_t waitingSince = 0; // for the current request's headers; 0 while one runs
-        std::string target;       // the raw request target, as sent
-        bool headersIn = false;   // the current request's headers have been seen
+        int64_t waitingSince = 0;      // for the current request's headers; 0 while one runs
+        std::string target;            // the raw request target, as sent
+        bool headersIn = false;        // the current request's headers have been seen
+        bool suspended = false;        // waiting, off the loop, for a reply that reads the store
+        std::optional<WebReply> ready; // that reply, once read
     };
 
     Loop(Store& store, const SharedLibrary& library, WebConfig c, RequestLog l)
         : routes(store, library, c), config(c), log(std::move(l))
     {
+        routes.deferStoreReads(true);
     }
 
     WebRoutes routes;
@@ -58,6 +68,22 @@ struct WebServer::Loop
     std::unordered_map<MHD_Connection*, Client> clients;
     std::unordered_map<uint32_t, std::vector<int>> socketsOf; // by address
     int64_t lastSweep = 0;
+    // Pages that read the store on demand are read here, one at a time on the web
+    // side's connection, while their connection waits suspended: the loop goes on
+    // serving streams and the other pages.
+    std::unique_ptr<ThreadWorker> storeReads = std::make_unique<ThreadWorker>(1, kQueuedStoreReads);
+
+    // Before the daemon stops: no read is left to come back, and no connection is
+    // left suspended (MHD refuses to stop with one).
+    void endStoreReads()
+    {
+        storeReads.reset();
+        for (auto& [connection, client] : clients)
+            if (client.suspended) {
+                client.suspended = false;
+                MHD_resume_connection(connection);
+            }
+    }
 
     // Each of an address's connections gets an even part of its share; the
     // kernel paces what it sends to that.
@@ -148,10 +174,16 @@ struct WebServer::Loop
             client->headersIn = true;
             return MHD_YES;
         }
-        *context = nullptr; // answered now; a later call closes the connection
+        if (client->suspended)
+            return MHD_YES; // called again before its reply is read
         // Nothing thrown may cross into the daemon's C code: the connection closes.
         try {
-            return self.answer(c, *client, method ? method : "") ? MHD_YES : MHD_NO;
+            const bool queued = self.answer(c, *client, method ? method : "");
+            // Answered now, a later call closes the connection; a suspended one is
+            // answered on the call that follows its resumption.
+            if (!client->suspended)
+                *context = nullptr;
+            return queued ? MHD_YES : MHD_NO;
         } catch (const std::exception& e) {
             if (self.log)
                 self.log(client->ip, "http request failed: " + std::string(e.what()));
@@ -168,6 +200,11 @@ struct WebServer::Loop
 
     bool answer(MHD_Connection* c, Client& client, std::string_view method)
     {
+        if (client.ready) { // resumed: the reply read off the loop goes out now
+            WebReply reply = std::move(*client.ready);
+            client.ready.reset();
+            return send(c, client, method, std::move(reply));
+        }
         WebReply reply;
         const bool body = carriesBody(c);
         const auto headers = static_cast<std::size_t>(
@@ -191,6 +228,38 @@ struct WebServer::Loop
         // An upload keeps the header clock running: it must be gone in time.
         if (!body)
             client.waitingSince = 0;
+        if (reply.later)
+            return defer(c, client, method, std::move(reply.later));
+        return send(c, client, method, std::move(reply));
+    }
+
+    bool defer(MHD_Connection* c, Client& client, std::string_view method,
+               std::function<WebReply()> later)
+    {
+        if (storeReads->busy()) {
+            WebReply full;
+            full.status = 503;
+            full.type = "text/plain; charset=utf-8";
+            full.body = "Too many pages are waiting for the records; try again in a moment.\n";
+            return send(c, client, method, std::move(full));
+        }
+        auto read = std::make_shared<WebReply>();
+        client.suspended = true;
+        MHD_suspend_connection(c);
+        storeReads->submit([read, later = std::move(later)] { *read = later(); },
+                           [this, c, read] {
+                               auto it = clients.find(c);
+                               if (it == clients.end())
+                                   return;
+                               it->second.suspended = false;
+                               it->second.ready = std::move(*read);
+                               MHD_resume_connection(c); // MHD asks request() again
+                           });
+        return true;
+    }
+
+    bool send(MHD_Connection* c, Client& client, std::string_view method, WebReply reply)
+    {
         const bool fromFile = reply.file.get() >= 0 || reply.status == 416;
         if (log)
             log(client.ip, "http " + ipText(client.ip) + " " + std::string(method) + " " +
@@ -253,6 +322,7 @@ WebServer::WebServer(Store& store, const SharedLibrary& library, WebConfig confi
 
 WebServer::~WebServer()
 {
+    m_loop->endStoreReads();
     if (m_loop->daemon)
         MHD_stop_daemon(m_loop->daemon); // closes the listening socket too
     if (m_wakeFd >= 0)
@@ -294,9 +364,10 @@ int WebServer::bind(const std::string& address, int port)
         {MHD_OPTION_END, 0, nullptr},
     };
     l.daemon = MHD_start_daemon(
-        MHD_USE_EPOLL | (tls ? MHD_USE_TLS : 0), 0, nullptr, nullptr, &Loop::request, &l,
-        MHD_OPTION_LISTEN_SOCKET, fd, MHD_OPTION_ARRAY, tlsOptions, MHD_OPTION_CONNECTION_LIMIT,
-        static_cast<unsigned>(l.config.maxConnections), MHD_OPTION_PER_IP_CONNECTION_LIMIT,
+        MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME | (tls ? MHD_USE_TLS : 0), 0, nullptr, nullptr,
+        &Loop::request, &l, MHD_OPTION_LISTEN_SOCKET, fd, MHD_OPTION_ARRAY, tlsOptions,
+        MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(l.config.maxConnections),
+        MHD_OPTION_PER_IP_CONNECTION_LIMIT,
         static_cast<unsigned>(l.config.maxConnectionsPerAddress),
         MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory, MHD_OPTION_CONNECTION_TIMEOUT,
         static_cast<unsigned>(l.config.stallSeconds), MHD_OPTION_NOTIFY_CONNECTION,
@@ -327,18 +398,22 @@ void WebServer::run()
     epoll_ctl(events, EPOLL_CTL_ADD, info->epoll_fd, &ev);
     ev.data.fd = m_wakeFd;
     epoll_ctl(events, EPOLL_CTL_ADD, m_wakeFd, &ev);
+    const int readsDone = l.storeReads->notifyFd();
+    ev.data.fd = readsDone;
+    epoll_ctl(events, EPOLL_CTL_ADD, readsDone, &ev);
     while (!m_stopping) {
         int waitMs = static_cast<int>(kSweepMs);
         MHD_UNSIGNED_LONG_LONG due = 0;
         if (MHD_get_timeout(l.daemon, &due) == MHD_YES)
             waitMs = static_cast<int>(std::min<MHD_UNSIGNED_LONG_LONG>(due, kSweepMs));
-        epoll_event ready[2];
-        const int n = epoll_wait(events, ready, 2, waitMs);
+        epoll_event ready[3];
+        const int n = epoll_wait(events, ready, 3, waitMs);
         for (int i = 0; i < n; ++i)
             if (ready[i].data.fd == m_wakeFd) {
                 uint64_t count;
                 [[maybe_unused]] ssize_t r = ::read(m_wakeFd, &count, sizeof count);
             }
+        l.storeReads->runFinished(); // resumes the connections whose pages were read
         MHD_run(l.daemon);
         l.closeSlowHeaders(nowMs());
     }

@@ -7,7 +7,9 @@
 // and a little memory but no thread. Files go out with sendfile as fast as each
 // reader takes them. Headers must arrive within headerSeconds (also the idle
 // limit between requests on a kept connection), are capped in count and bytes,
-// and a connection that moves nothing for stallSeconds is closed.
+// and a connection that moves nothing for stallSeconds is closed. A page that
+// reads the store on demand (an artist's reviews) is read by a thread of its own
+// while its connection waits suspended.
 
 #include "ports.h"
 #include "webroutes.h"

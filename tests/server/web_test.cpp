@@ -5,6 +5,7 @@
 #include "fixtures.h"
 #include "library.h"
 #include "store.h"
+#include "storetargets.h"
 #include "webroutes.h"
 #include "webserver.h"
 
@@ -318,10 +319,11 @@ std::string bodyOf(const std::string& response)
 class WebLoopback : public ::testing::Test
 {
 protected:
-    void start(WebConfig config = {})
+    // target: the store's, a SQLite file in the test's folder when empty.
+    void start(WebConfig config = {}, const std::string& target = {})
     {
         std::string error;
-        store = Store::open((dir.path() / "db").string(), error);
+        store = Store::open(target.empty() ? (dir.path() / "db").string() : target, error);
         ASSERT_TRUE(store) << error;
         const fs::path lib = dir.path() / "lib";
         // Large enough that a reader who stops fills every socket buffer.
@@ -538,6 +540,68 @@ TEST_F(WebLoopback, SlowHeadersAndIdleConnectionsAreCutWhileOthersAreServed)
     for (int fd : slow)
         ::close(fd);
     ::close(idle);
+}
+
+// An artist's reviews are read off the web side's event loop: while that read
+// waits on the database, pages and streams still go out, and the reviews come
+// once it has its answer.
+TEST_F(WebLoopback, AReviewsPageWaitingOnTheDatabaseHoldsNoOneElseUp)
+{
+    if (!postgresCluster())
+        GTEST_SKIP() << "no PostgreSQL cluster (run under scripts/test-services)";
+    PostgresDatabase database;
+    ASSERT_NO_FATAL_FAILURE(start({}, database.url()));
+    const int32_t artist = shared.get()->tracks.begin()->second.artistId;
+    NewUser u;
+    u.name = "critic";
+    u.passwordHash = "x";
+    auto user = store->createUser(u);
+    ASSERT_TRUE(user);
+    ASSERT_TRUE(store->addReview(*user, trackId, artist, 8, "Worth the night", "Long and fine."));
+
+    // Another session holds the reviews table, so the page's read waits on it.
+    PGconn* holder = PQconnectdb(database.url().c_str());
+    ASSERT_EQ(PQstatus(holder), CONNECTION_OK);
+    PQclear(PQexec(holder, "BEGIN"));
+    PQclear(PQexec(holder, "LOCK TABLE reviews IN ACCESS EXCLUSIVE MODE"));
+    const int reviews = connectTo(port);
+    ASSERT_TRUE(sendAll(reviews, "GET /start.html?reviews=" + std::to_string(artist) +
+                                     " HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n"));
+    bool waiting = false;
+    for (int i = 0; i < 500 && !waiting; ++i) {
+        PGresult* r = PQexec(holder, "SELECT COUNT(*) FROM pg_locks WHERE NOT granted");
+        waiting = PQntuples(r) == 1 && std::string(PQgetvalue(r, 0, 0)) != "0";
+        PQclear(r);
+        if (!waiting)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(waiting) << "the reviews were never asked for";
+
+    // Short of the store's own statement time-out, which would free a blocked loop.
+    const timeval soon{3, 0};
+    const int page = connectTo(port);
+    ::setsockopt(page, SOL_SOCKET, SO_RCVTIMEO, &soon, sizeof soon);
+    ASSERT_TRUE(sendAll(page, "GET /download/ HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n"));
+    std::string pageGot;
+    readUntil(page, pageGot, SIZE_MAX);
+    ::close(page);
+    EXPECT_EQ(statusOf(pageGot), 200) << "a page waited behind the reviews' read";
+    const int listener = connectTo(port);
+    ::setsockopt(listener, SOL_SOCKET, SO_RCVTIMEO, &soon, sizeof soon);
+    ASSERT_TRUE(sendAll(listener, streamRequest()));
+    std::string streamGot;
+    readUntil(listener, streamGot, 65536);
+    ::close(listener);
+    EXPECT_EQ(statusOf(streamGot), 200) << "a stream waited behind the reviews' read";
+    EXPECT_GE(streamGot.size(), 65536u);
+
+    PQclear(PQexec(holder, "COMMIT"));
+    PQfinish(holder);
+    std::string got;
+    readUntil(reviews, got, SIZE_MAX);
+    ::close(reviews);
+    EXPECT_EQ(statusOf(got), 200);
+    EXPECT_NE(bodyOf(got).find("Worth the night"), std::string::npos) << got;
 }
 
 TEST_F(WebLoopback, AKeptConnectionAnswersRequestAfterRequest)
