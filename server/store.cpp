@@ -161,6 +161,7 @@ const Migration kMigrations[] = {
     {1, kSqliteV1, kPostgresV1},
     {2, kCountersV2, kCountersV2},
     {3, kDailyV3, kDailyV3},
+    {4, "", ""}, // carryLatin1Artists
 };
 
 int64_t now()
@@ -197,6 +198,87 @@ private:
 };
 
 namespace {
+
+// Artists are found by their name as the tags write it, in UTF-8; stores made
+// before kept the scanner's Latin-1 form (only SQLite could: PostgreSQL refused
+// those bytes). Each such row takes the UTF-8 form of its own name, keeping its
+// id and with it its reviews and visits; where a scan has already made the UTF-8
+// row, what hangs on the old id moves to it. A name the old scanner had already
+// turned into question marks cannot be told apart from another and stays.
+constexpr int kUtf8ArtistsVersion = 4;
+
+bool carryLatin1Artists(SqlEngine& db)
+{
+    std::vector<std::pair<int64_t, std::string>> old;
+    {
+        Query q(db, "SELECT id, key FROM artists");
+        while (q.step())
+            if (std::string key = q.text(1); !isUtf8(key))
+                old.emplace_back(q.integer(0), validUtf8(key));
+        if (q.failed())
+            return false;
+    }
+    const auto run = [&](const char* sql, int64_t a, int64_t b) {
+        Query q(db, sql);
+        q.bind(a).bind(b);
+        q.step();
+        return !q.failed();
+    };
+    const auto drop = [&](const char* sql, int64_t a) {
+        Query q(db, sql);
+        q.bind(a);
+        q.step();
+        return !q.failed();
+    };
+    for (const auto& [id, name] : old) {
+        std::optional<int64_t> taken;
+        {
+            Query q(db, "SELECT id FROM artists WHERE key = ?");
+            q.bind(name);
+            if (q.step())
+                taken = q.integer(0);
+            if (q.failed())
+                return false;
+        }
+        if (!taken) {
+            Query q(db, "UPDATE artists SET key = ? WHERE id = ?");
+            q.bind(name).bind(id);
+            q.step();
+            if (q.failed())
+                return false;
+            continue;
+        }
+        const int64_t to = *taken;
+        const bool moved =
+            run("UPDATE reviews SET artist_id = ? WHERE artist_id = ?", to, id) &&
+            run("UPDATE artist_visits SET artist_id = ? WHERE artist_id = ?", to, id) &&
+            run("UPDATE shop_visits SET artist_id = ? WHERE artist_id = ?", to, id) &&
+            run("INSERT INTO artist_counts (artist_id, visits) SELECT CAST(? AS INTEGER), visits "
+                "FROM "
+                "artist_counts WHERE artist_id = ? ON CONFLICT (artist_id) DO UPDATE SET "
+                "visits = artist_counts.visits + excluded.visits",
+                to, id) &&
+            run("INSERT INTO artist_visits_daily (day, artist_id, count) SELECT day, CAST(? AS "
+                "INTEGER), count "
+                "FROM artist_visits_daily WHERE artist_id = ? ON CONFLICT (day, artist_id) DO "
+                "UPDATE SET count = artist_visits_daily.count + excluded.count",
+                to, id) &&
+            run("INSERT INTO shop_visits_daily (day, artist_id, track_id, count) SELECT day, "
+                "CAST(? AS "
+                "INTEGER), track_id, count FROM shop_visits_daily WHERE artist_id = ? ON CONFLICT "
+                "(day, "
+                "artist_id, track_id) DO UPDATE SET count = shop_visits_daily.count + "
+                "excluded.count",
+                to, id) &&
+            drop("DELETE FROM artist_counts WHERE artist_id = ?", id) &&
+            drop("DELETE FROM artist_visits_daily WHERE artist_id = ?", id) &&
+            drop("DELETE FROM shop_visits_daily WHERE artist_id = ?", id) &&
+            drop("DELETE FROM artists WHERE id = ?", id);
+        if (!moved)
+            return false;
+    }
+    return true;
+}
 
 // Brings the schema up to date; the message of the first failure in error.
 bool migrate(SqlEngine& db, std::string& error)
@@ -237,6 +319,23 @@ bool migrate(SqlEngine& db, std::string& error)
     for (const Migration& m : kMigrations) {
         if (m.version <= current)
             continue;
+        if (m.version == kUtf8ArtistsVersion) {
+            bool done = db.exec("BEGIN") && carryLatin1Artists(db);
+            if (done) {
+                Query record(db, "INSERT INTO schema_migrations (version) VALUES (?)");
+                record.bind(m.version);
+                record.step();
+                done = !record.failed();
+            }
+            if (!(done && db.exec("COMMIT"))) {
+                fail();
+                (void)db.exec("ROLLBACK");
+                error = "schema version " + std::to_string(m.version) + ": " + error;
+                unlock();
+                return false;
+            }
+            continue;
+        }
         bool done = db.exec("BEGIN") && db.exec(postgres ? m.postgres : m.sqlite);
         if (done) {
             Query record(db, "INSERT INTO schema_migrations (version) VALUES (?)");

@@ -499,6 +499,68 @@ TEST(StoreMigrations, AStoreFromBeforeMigrationsKeepsItsData)
     EXPECT_EQ(store->counts()->users, 2);
 }
 
+// Stores made before names were kept in UTF-8 hold an artist under the Latin-1
+// form the scanner made of it. Once migrated, the artist found by its name as
+// written is that one, with its reviews and visits: in place when the new form
+// is not there yet, moved to it when a scan has already made it.
+TEST(StoreMigrations, AnArtistKeptInLatin1KeepsItsReviewsUnderItsNameAsWritten)
+{
+    struct Case
+    {
+        const char* name;
+        bool scannedSince; // a scan by the UTF-8 scanner already made the new row
+    };
+    for (const Case& c : {Case{"not scanned since", false}, Case{"scanned since", true}}) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string file = (dir.path() / "old.db").string();
+        int32_t newId = 0;
+        {
+            std::string error;
+            auto store = Store::open(file, error);
+            ASSERT_TRUE(store) << error;
+            if (c.scannedSince) {
+                newId = *store->artistId("Bj\xc3\xb6rk");
+                ASSERT_TRUE(store->addArtistVisit(1, newId));
+            }
+        }
+        {
+            // Back to the schema before, with rows the Latin-1 scanner wrote.
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+            const char* old =
+                "DELETE FROM schema_migrations WHERE version = 4;"
+                "INSERT INTO artists (id, key) VALUES (40, CAST(X'426AF6726B' AS TEXT));"
+                "INSERT INTO artists (id, key) VALUES (41, '?\?\?\?');"
+                "INSERT INTO reviews (user_id, track_id, artist_id, rating, subject, body, "
+                "created) VALUES (1, 1, 40, 9, 'Old review', 'b', 0);"
+                "INSERT INTO artist_visits (user_id, artist_id, at) VALUES (1, 40, 0), (1, 40, 0);"
+                "INSERT INTO artist_counts (artist_id, visits) VALUES (40, 2);";
+            ASSERT_EQ(sqlite3_exec(db, old, nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+        }
+        std::string error;
+        auto store = Store::open(file, error);
+        ASSERT_TRUE(store) << error;
+        const auto id = store->artistId("Bj\xc3\xb6rk");
+        ASSERT_TRUE(id);
+        EXPECT_EQ(*id, c.scannedSince ? newId : 40);
+        const auto reviews = store->reviewsOfArtist(*id);
+        ASSERT_TRUE(reviews);
+        ASSERT_EQ(reviews->size(), 1u);
+        EXPECT_EQ(reviews->front().subject, "Old review");
+        const auto visits = store->artistVisitCounts();
+        ASSERT_TRUE(visits);
+        EXPECT_EQ(visits->at(*id), c.scannedSince ? 3 : 2);
+        EXPECT_EQ(visits->count(40), c.scannedSince ? 0u : 1u);
+        EXPECT_EQ(store->artistId("?\?\?\?"), 41) << "a name already lost stays as it was";
+        store.reset();
+        store = Store::open(file, error);
+        ASSERT_TRUE(store) << "opens again once migrated: " << error;
+        EXPECT_EQ(store->artistId("Bj\xc3\xb6rk"), *id);
+    }
+}
+
 TEST(Passwords, AreStoredAsArgon2idAndChecked)
 {
     ASSERT_TRUE(initPasswords());
