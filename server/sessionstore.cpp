@@ -14,7 +14,10 @@ constexpr uint8_t kRecordFormat = 1;
 
 // A session the player keeps sending to is written at least every keep-alive,
 // so a copy is lost at a crash of the database for milliseconds at most: the
-// session table waits for no disk flush (synchronous_commit off).
+// session table waits for no disk flush (synchronous_commit off). Not where the
+// operator named synchronous standbys: a save (and the reports it carries) is
+// then acknowledged only once a standby has it, so promoting that standby loses
+// none of what players were told.
 // Instances that start together would race on creating the table: the lock
 // takes them one after another.
 const char* const kSchema = R"(
@@ -28,8 +31,10 @@ CREATE TABLE IF NOT EXISTS velkari_sessions (
 CREATE INDEX IF NOT EXISTS velkari_sessions_heard ON velkari_sessions (heard);
 CREATE SEQUENCE IF NOT EXISTS velkari_session_versions;
 COMMIT;
-SET synchronous_commit = off;
 )";
+
+const char* const kSettings = "SELECT set_config('synchronous_commit', 'off', false) "
+                              "WHERE current_setting('synchronous_standby_names') = ''";
 
 const char* const kInsert = R"(
 INSERT INTO velkari_sessions (address, version, heard, state)
@@ -198,9 +203,10 @@ std::unique_ptr<SessionStore> SessionStore::open(const std::string& target, std:
     // another doing it at the same moment, so one at a time (as the store's schema).
     Result lock{PQexec(conn, "SELECT pg_advisory_lock(3167)")};
     Result schema{lock.ok() ? PQexec(conn, kSchema) : nullptr};
+    Result settings{schema.ok() ? PQexec(conn, kSettings) : nullptr};
     const std::string why = message(conn);
     Result unlock{PQexec(conn, "SELECT pg_advisory_unlock(3167)")};
-    if (!lock.ok() || !schema.ok()) {
+    if (!lock.ok() || !schema.ok() || !settings.ok()) {
         error = why;
         PQfinish(conn);
         return nullptr;
@@ -224,7 +230,7 @@ bool SessionStore::connected()
         m_error = message(m_conn);
         return false;
     }
-    PQclear(PQexec(m_conn, "SET synchronous_commit = off"));
+    PQclear(PQexec(m_conn, kSettings));
     return true;
 }
 
