@@ -29,6 +29,9 @@
 // VELKARI_BENCH_TARGET=ADDRESS:PORT sends the crowd to a service already running
 // there (behind a balancer on other hosts, say) instead of starting instances;
 // instances is then 0 and store is that service's store.
+// VELKARI_BENCH_SOURCES=ADDRESS/COUNT binds the players' sockets to COUNT
+// addresses from ADDRESS up, one after another, so a crowd on a test host comes
+// from many addresses as real listeners do (the host must own them).
 
 #include "../tests/support/freeport.h"
 #include "passwords.h"
@@ -425,7 +428,8 @@ public:
         m_epoll = epoll_create1(0);
     }
 
-    bool open()
+    // Player i comes from sources.first + i % sources.second (none: any address).
+    bool open(std::pair<uint32_t, uint32_t> sources = {0, 0})
     {
         sockaddr_in server{};
         server.sin_family = AF_INET;
@@ -434,6 +438,14 @@ public:
         for (std::size_t i = 0; i < m_players.size(); ++i) {
             Player& p = m_players[i];
             p.fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+            if (p.fd >= 0 && sources.second > 0) {
+                sockaddr_in own{};
+                own.sin_family = AF_INET;
+                own.sin_addr.s_addr =
+                    htonl(sources.first + static_cast<uint32_t>(i % sources.second));
+                if (bind(p.fd, reinterpret_cast<sockaddr*>(&own), sizeof own) != 0)
+                    return false;
+            }
             if (p.fd < 0 || connect(p.fd, reinterpret_cast<sockaddr*>(&server), sizeof server) != 0)
                 return false;
             epoll_event ev{};
@@ -766,8 +778,21 @@ int main(int argc, char** argv)
     files.rlim_cur = std::min<rlim_t>(files.rlim_max, rlim_t(players) + 1024);
     setrlimit(RLIMIT_NOFILE, &files);
 
+    std::pair<uint32_t, uint32_t> sources{0, 0};
+    if (const char* given = std::getenv("VELKARI_BENCH_SOURCES")) {
+        const std::string g = given;
+        const auto slash = g.find('/');
+        in_addr a{};
+        const int count = slash == std::string::npos ? 0 : std::atoi(g.c_str() + slash + 1);
+        if (count <= 0 || inet_pton(AF_INET, g.substr(0, slash).c_str(), &a) != 1) {
+            std::fprintf(stderr, "velkari-bench-server: VELKARI_BENCH_SOURCES is ADDRESS/COUNT\n");
+            stopServers();
+            return 2;
+        }
+        sources = {ntohl(a.s_addr), static_cast<uint32_t>(count)};
+    }
     Crowd crowd(targetAddress, static_cast<uint16_t>(udp), players, trackSeconds);
-    if (!crowd.open()) {
+    if (!crowd.open(sources)) {
         std::fprintf(stderr, "velkari-bench-server: cannot open %d sockets\n", players);
         stopServers();
         return 1;
