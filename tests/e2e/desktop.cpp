@@ -216,6 +216,31 @@ bool typeFields(const std::vector<std::string>& fields)
     return true;
 }
 
+std::string registerOnTheForm(const std::string& user, const std::string& email)
+{
+    std::optional<XWindow> form;
+    const bool shown = waitUntil(
+        [&] {
+            const std::vector<XWindow> windows = visibleTopLevels();
+            if (!windows.empty())
+                form = windows.front();
+            return form.has_value();
+        },
+        std::chrono::seconds(20), std::chrono::milliseconds(200));
+    if (!shown)
+        return "no window appeared";
+    if (!focusWindow(*form))
+        return "the form could not take the focus";
+    // The lists pick the entry starting with the typed key.
+    if (!typeFields({user, email, "2", "f", "12345", "D", "J", "tune4me", "tune4me"}))
+        return "the form could not be typed in";
+    if (!focusWindow(*form))
+        return "the form went away while it was typed in";
+    if (!pressKey("Return"))
+        return "the form could not be sent";
+    return {};
+}
+
 bool PrivateHome::writeLocalAccount(const char* userName) const
 {
     SettingsRecord record{};

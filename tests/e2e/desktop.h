@@ -106,6 +106,10 @@ std::string makeToneTrack(const ToneTrack& track, const std::string& scratchWav)
 std::string makeCovers(const std::string& jobs);
 // Types each field into the focused form with a Tab between them, as a person does.
 bool typeFields(const std::vector<std::string>& fields);
+// A first start's registration form, waited for, typed in and sent as a person would
+// (User Name, Email, Age, Gender, Zipcode, Connection Speed, Favorite Music, Password,
+// Retype Password). Empty, or what went wrong.
+std::string registerOnTheForm(const std::string& user, const std::string& email);
 
 // A UDP port on loopback that nothing held a moment ago.
 int freeUdpPort();

@@ -189,22 +189,7 @@ protected:
                         "--audio-output", "pulse"},
             m_home->playerEnvironment(m_display), m_dir.file("player.log"), m_home->home);
         ASSERT_TRUE(m_player->started());
-        std::optional<XWindow> form;
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                const std::vector<XWindow> windows = visibleTopLevels();
-                if (!windows.empty())
-                    form = windows.front();
-                return form.has_value();
-            },
-            20s, 200ms))
-            << "no window appeared";
-        ASSERT_TRUE(focusWindow(*form));
-        const std::vector<std::string> typed = {
-            m_user, "failover@example.org", "2", "f", "12345", "D", "J", "tune4me", "tune4me"};
-        ASSERT_TRUE(typeFields(typed));
-        ASSERT_TRUE(focusWindow(*form)) << "the form went away while it was typed in";
-        ASSERT_TRUE(pressKey("Return"));
+        ASSERT_EQ(registerOnTheForm(m_user, "failover@example.org"), "");
     }
 
     // The instance whose log shows this player's registration.
