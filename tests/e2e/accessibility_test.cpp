@@ -114,11 +114,8 @@ protected:
         // A session bus of our own, and the desktop's accessibility bus on it.
         const std::string socket = m_dir.file("bus");
         m_busAddress = QString::fromStdString("unix:path=" + socket);
-        m_bus = std::make_unique<Child>(
-            "dbus-daemon", QStringList{"--session", "--nofork", "--address", m_busAddress},
-            QProcessEnvironment::systemEnvironment(), m_dir.file("bus.log"));
-        ASSERT_TRUE(m_bus->started());
-        ASSERT_TRUE(waitUntil([&] { return fs::exists(socket); }, 10s)) << m_bus->log();
+        m_bus = startSessionBus(socket, m_dir.file("bus.log"));
+        ASSERT_TRUE(m_bus) << readFile(m_dir.file("bus.log"));
         m_launcher = std::make_unique<Child>(kBusLauncher, QStringList{"--launch-immediately"},
                                              environment(), m_dir.file("a11y-bus.log"));
         ASSERT_TRUE(m_launcher->started());

@@ -216,6 +216,18 @@ bool typeFields(const std::vector<std::string>& fields)
     return true;
 }
 
+std::unique_ptr<Child> startSessionBus(const std::string& socket, const std::string& logPath)
+{
+    auto bus = std::make_unique<Child>("dbus-daemon",
+                                       QStringList{"--session", "--nofork", "--address",
+                                                   QString::fromStdString("unix:path=" + socket)},
+                                       QProcessEnvironment::systemEnvironment(), logPath);
+    if (!bus->started() ||
+        !waitUntil([&] { return std::filesystem::exists(socket); }, std::chrono::seconds(10)))
+        return nullptr;
+    return bus;
+}
+
 std::string registerOnTheForm(const std::string& user, const std::string& email)
 {
     std::optional<XWindow> form;

@@ -106,6 +106,9 @@ std::string makeToneTrack(const ToneTrack& track, const std::string& scratchWav)
 std::string makeCovers(const std::string& jobs);
 // Types each field into the focused form with a Tab between them, as a person does.
 bool typeFields(const std::vector<std::string>& fields);
+// A session bus of the test's own, listening at the socket path once this returns;
+// null when it did not come up (its log then says why).
+std::unique_ptr<Child> startSessionBus(const std::string& socket, const std::string& logPath);
 // A first start's registration form, waited for, typed in and sent as a person would
 // (User Name, Email, Age, Gender, Zipcode, Connection Speed, Favorite Music, Password,
 // Retype Password). Empty, or what went wrong.

@@ -56,11 +56,8 @@ protected:
         // A bus of our own: no other test's player holds the name on it.
         const std::string socket = m_dir.file("bus");
         m_busAddress = QString::fromStdString("unix:path=" + socket);
-        m_bus = std::make_unique<Child>(
-            "dbus-daemon", QStringList{"--session", "--nofork", "--address", m_busAddress},
-            QProcessEnvironment::systemEnvironment(), m_dir.file("bus.log"));
-        ASSERT_TRUE(m_bus->started());
-        ASSERT_TRUE(waitUntil([&] { return fs::exists(socket); }, 10s)) << m_bus->log();
+        m_bus = startSessionBus(socket, m_dir.file("bus.log"));
+        ASSERT_TRUE(m_bus) << readFile(m_dir.file("bus.log"));
 
         // A confirmed account that stays out of the service: no dialog comes up.
         ASSERT_TRUE(m_home->writeLocalAccount("listener"));
