@@ -166,48 +166,6 @@ constexpr int kSpriteOrder[] = {
 
 constexpr int kTransportIds[] = {PreviousButton, StopButton, PlayButton, PauseButton, NextButton};
 
-struct MenuItem
-{
-    int id; // 0 = separator
-    const char* text;
-};
-
-constexpr MenuItem kMainMenu[] = {
-    {CmdAbout, QT_TRANSLATE_NOOP("Face", "About")},
-    {CmdOptions, QT_TRANSLATE_NOOP("Face", "&Options...")},
-    {CmdStations, QT_TRANSLATE_NOOP("Face", "&Stations...\tS")},
-    {CmdOpenUrl, QT_TRANSLATE_NOOP("Face", "Open &URL...\tCtrl+L")},
-    {CmdOpenFile, QT_TRANSLATE_NOOP("Face", "Open &File...\tCtrl+O")},
-    {0, nullptr},
-    {CmdConnect, QT_TRANSLATE_NOOP("Face", "&Connect to Velkari\tCtrl+C")},
-    {CmdDisconnect, QT_TRANSLATE_NOOP("Face", "&Disconnect\tCtrl+D")},
-    {0, nullptr},
-    {CmdExit, QT_TRANSLATE_NOOP("Face", "E&xit\tCtrl+Q")},
-};
-
-constexpr MenuItem kRateMenu[] = {
-    {32785, "10"},
-    {32786, "9"},
-    {32787, "8"},
-    {32788, "7"},
-    {32789, "6"},
-    {32790, "5"},
-    {32791, "4"},
-    {32792, "3"},
-    {32793, "2"},
-    {32794, "1"},
-    {32795, "0"},
-    {0, nullptr},
-    {CmdReviewArtist, QT_TRANSLATE_NOOP("Face", "Review Artist...")},
-    {CmdReadReviews, QT_TRANSLATE_NOOP("Face", "Read reviews...")},
-};
-
-constexpr MenuItem kMyStationMenu[] = {
-    {CmdAddToMyStation, QT_TRANSLATE_NOOP("Face", "Add track to Mystation")},
-    {CmdEditMyStation, QT_TRANSLATE_NOOP("Face", "Edit Mystation...")},
-    {CmdBroadcastMyStation, QT_TRANSLATE_NOOP("Face", "Broadcast Mystation...")},
-};
-
 QMenu* buildMenu(QWidget* parent, const MenuItem* items, std::size_t count)
 {
     auto* menu = new QMenu(parent);
@@ -218,7 +176,7 @@ QMenu* buildMenu(QWidget* parent, const MenuItem* items, std::size_t count)
         }
         QAction* a = menu->addAction(faceText(items[i].text));
         a->setData(items[i].id);
-        if (items[i].id >= CmdRate10 && items[i].id <= CmdRate0)
+        if (isRateCommand(items[i].id))
             a->setCheckable(true);
     }
     return menu;
@@ -865,7 +823,7 @@ void playerdialog::closeEvent(QCloseEvent* e)
         return;
     }
     e->ignore();
-    exitWindow();
+    OnCommand(CmdExit);
 }
 
 void playerdialog::QuitFromOutside()
@@ -1063,150 +1021,27 @@ void playerdialog::resetButton(int id)
         b->ResetState();
 }
 
+void playerdialog::attach(WindowCommands commands)
+{
+    m_commands.emplace(commands);
+    WindowActions window{
+        [this](int id) { resetButton(id); },
+        [this] { showMinimized(); },
+        [this] { toggleStayOnTop(); },
+        [this] { m_lid->Click(); },
+        [this] { m_lid->Open(); },
+        [this] { EndPlayer(); },
+        [this] { return std::exchange(m_menuTrack, std::nullopt); },
+        [this] { return listening(); },
+    };
+    m_commandTable =
+        PlayerCommandTable({m_ports.playback, m_ports.service, m_ports.browser, m_ports.settings,
+                            commands, std::move(window), m_ports.helpPageUrl});
+}
+
 void playerdialog::OnCommand(int id)
 {
-    PlaybackCommands& playback = m_ports.playback;
-    StationCommands& stations = m_commands->stations;
-    ListenerActions& listener = m_commands->listener;
-    if (id >= CmdRate10 && id <= CmdRate0) {
-        listener.RateCurrentTrack(10 - (id - CmdRate10));
-        return;
-    }
-    for (std::size_t i = 0; i < kPresetButtonIds.size(); ++i) {
-        if (id == kPresetButtonIds[i]) {
-            stations.OnPresetClicked(static_cast<int>(i) + 1);
-            return;
-        }
-    }
-    switch (id) {
-    case FileButton:
-    case CmdOpenFile:
-        openFile();
-        break;
-    case CmdOpenUrl:
-        openUrl();
-        break;
-    case PlayButton:
-        playback.Play();
-        break;
-    case StopButton:
-        playback.Stop();
-        break;
-    case PauseButton:
-        playback.Pause();
-        break;
-    case NextButton:
-        if (!listening())
-            playback.NextEntry(true);
-        break;
-    case PreviousButton:
-        if (!listening())
-            playback.PreviousEntry();
-        break;
-    case skin::TimeReadout:
-        m_ports.settings.showRemainingTime = m_ports.settings.showRemainingTime != 0 ? 0 : 1;
-        playback.DrawTimeReadout();
-        break;
-    case CloseButton:
-    case CmdExit:
-        exitWindow();
-        break;
-    case MinimiseButton:
-        resetButton(MinimiseButton);
-        showMinimized();
-        break;
-    case StayOnTopButton:
-        toggleStayOnTop();
-        break;
-    case PlaylistButton:
-        resetButton(PlaylistButton);
-        m_commands->windows.ShowPlaylistWindow();
-        break;
-    case EqualizerButton:
-        resetButton(EqualizerButton);
-        m_commands->windows.RunEqualizerWindow();
-        break;
-    case Lid:
-        m_lid->Click();
-        break;
-    case StationsButton:
-        resetButton(StationsButton);
-        [[fallthrough]];
-    case CmdStations:
-        m_commands->windows.RunStationsWindow();
-        stations.RefreshPresetButtons();
-        stations.SyncPresetButtons();
-        break;
-    case CoverArea:
-        listener.BuyCd();
-        break;
-    case ArtistButton:
-        resetButton(ArtistButton);
-        listener.ShowArtistInfo();
-        break;
-    case CmdReviewArtist:
-        listener.ReviewArtist();
-        break;
-    case CmdReadReviews:
-        listener.ReadReviews();
-        break;
-    case CmdAddToMyStation: {
-        // The track may have changed while the menu was open: add the one it named.
-        const std::optional<TrackInfo> shown = std::exchange(m_menuTrack, std::nullopt);
-        listener.AddCurrentTrackToMyStation(shown ? &*shown : nullptr);
-        break;
-    }
-    case CmdEditMyStation:
-        listener.EditMyStation();
-        break;
-    case CmdBroadcastMyStation:
-        listener.BroadcastMyStation();
-        break;
-    case CmdConnect:
-        m_ports.service.Connect();
-        break;
-    case CmdDisconnect:
-        m_ports.service.Disconnect();
-        break;
-    case HelpButton:
-        resetButton(HelpButton);
-        if (!m_ports.helpPageUrl.empty())
-            m_ports.browser.OpenInBrowser(m_ports.helpPageUrl);
-        break;
-    case CmdAbout:
-    case CmdSystemAbout:
-        m_commands->dialogs.RunAbout();
-        break;
-    case CmdOptions:
-        m_commands->windows.RunOptions();
-        break;
-    default:
-        // The rate, menu and MyStation buttons drop their menus on the press; the
-        // time readout while connected, the links and the pane send nothing else.
-        break;
-    }
-}
-
-void playerdialog::openFile()
-{
-    resetButton(FileButton);
-    if (std::optional<std::string> path = m_commands->dialogs.ChooseMpegFile()) {
-        m_ports.playback.PlayLocalFile(*path);
-        m_lid->Open();
-    }
-}
-
-void playerdialog::openUrl()
-{
-    if (std::optional<std::string> url =
-            m_commands->dialogs.EnterUrl(fieldText(m_ports.settings.lastUrl)))
-        m_ports.playback.PlayUserUrl(*url);
-}
-
-void playerdialog::exitWindow()
-{
-    m_commands->windows.PlaylistSavePrompt();
-    EndPlayer();
+    m_commandTable.run(id);
 }
 
 void playerdialog::EndPlayer()
@@ -1227,7 +1062,7 @@ void playerdialog::done(int result)
 void playerdialog::CheckRatingMenu(int rating)
 {
     for (int id = CmdRate10; id <= CmdRate0; ++id)
-        menuAction(id)->setChecked(10 - (id - CmdRate10) == rating);
+        menuAction(id)->setChecked(rateOf(id) == rating);
 }
 
 void playerdialog::toggleStayOnTop()

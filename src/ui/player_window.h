@@ -13,9 +13,11 @@
 #include "state/playerstate.h"
 #include "stations/listenerports.h"
 #include "stations/ports.h"
+#include "ui/command_table.h"
 #include "ui/display_readout.h"
 #include "ui/lid_control.h"
 #include "ui/liner_pane.h"
+#include "ui/player_menus.h"
 #include "ui/ports.h"
 #include "ui/skin_controls.h"
 #include "ui/skin_face.h"
@@ -34,27 +36,6 @@ namespace velkari {
 class Clock;
 struct ConnectionState;
 struct SettingsRecord;
-
-// Menu and command ids.
-enum Command : int
-{
-    CmdSystemAbout = 16,
-    CmdAbout = 32772,
-    CmdOpenUrl = 32774,
-    CmdOpenFile = 32775,
-    CmdOptions = 32776,
-    CmdRate10 = 32785,
-    CmdRate0 = 32795,
-    CmdReviewArtist = 32796,
-    CmdConnect = 32799,
-    CmdDisconnect = 32800,
-    CmdExit = 32801,
-    CmdStations = 32802,
-    CmdAddToMyStation = 32804,
-    CmdEditMyStation = 32805,
-    CmdReadReviews = 32806,
-    CmdBroadcastMyStation = 32807,
-};
 
 // The keys the window handles itself, before any control sees them.
 // How far the arrow keys move a local file's position.
@@ -117,17 +98,6 @@ struct PlayerWindowPorts
     std::string helpPageUrl;
 };
 
-// What the window's commands reach that is made after the window: the stations
-// and the listener's commands need its presets, pane and menus, and the tool
-// windows and dialogs open over it. Attached before the window runs.
-struct WindowCommands
-{
-    StationCommands& stations;
-    ListenerActions& listener;
-    ToolWindows& windows;
-    CommandDialogs& dialogs;
-};
-
 // The window is the connection's window port and the listener commands' view of
 // the rate menu and buttons.
 class playerdialog final : public QDialog,
@@ -140,7 +110,8 @@ public:
     // `skin` is the skin bitmap (432 x 436 with the shipped skin).
     playerdialog(const QImage& skin, PlayerWindowPorts ports, QWidget* parent = nullptr);
     ~playerdialog() override;
-    void attach(WindowCommands commands) { m_commands.emplace(commands); }
+    // Hands over what the commands reach; the commands run from then on.
+    void attach(WindowCommands commands);
 
     // Initialises and runs the window modally; returns when it has ended.
     int RunModal();
@@ -148,6 +119,7 @@ public:
     // case the window must not run.
     bool OnInitDialog();
 
+    // Runs the command of a control or menu item; an id without one does nothing.
     void OnCommand(int id);
     void OnTimer();
     void IdleCheck();
@@ -277,9 +249,6 @@ private:
     bool listening() const;
     void runKeyCommand(KeyCommand c);
     void resetButton(int id);
-    void openFile();
-    void openUrl();
-    void exitWindow();
     void toggleStayOnTop();
     void updateMyStationMenuText();
     void place(QWidget* w, int id);
@@ -287,6 +256,7 @@ private:
 
     PlayerWindowPorts m_ports;
     std::optional<WindowCommands> m_commands;
+    CommandTable m_commandTable;
     SkinFace m_face;
     QColor m_dialogColour;
     FaceCursors m_cursors;
