@@ -1,6 +1,6 @@
 #include "sessionstore.h"
 
-#include "platform/bytes.h"
+#include "wire/bytes.h"
 
 #include <cstdlib>
 #include <libpq-fe.h>

@@ -5,11 +5,11 @@
 // them; client requests are parsed defensively, since any sender can put anything
 // in a datagram: a request that does not parse is dropped, never half-applied.
 
-#include "platform/bytes.h"
-#include "protocol/messagetypes.h"
 #include "protocol/requests.h"
 #include "protocol/servermessage.h"
 #include "protocol/stationmessages.h"
+#include "wire/bytes.h"
+#include "wire/messagetypes.h"
 
 #include <array>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #pragma once
 // Server answers about the user's account and MyStation's public name.
 
-#include "protocol/messagetypes.h"
 #include "protocol/servermessage.h"
+#include "wire/messagetypes.h"
 
 #include <cstdint>
 #include <span>

@@ -1,8 +1,8 @@
 #pragma once
 // Server messages for the banner drawer.
 
-#include "protocol/messagetypes.h"
 #include "protocol/servermessage.h"
+#include "wire/messagetypes.h"
 
 #include <cstdint>
 #include <span>

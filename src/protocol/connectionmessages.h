@@ -2,8 +2,8 @@
 // Server messages about the conversation itself: echo, welcome, forced
 // disconnect, server texts and the new-version offer.
 
-#include "protocol/messagetypes.h"
 #include "protocol/servermessage.h"
+#include "wire/messagetypes.h"
 
 #include <cstdint>
 #include <span>

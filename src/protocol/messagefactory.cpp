@@ -3,9 +3,9 @@
 #include "protocol/accountmessages.h"
 #include "protocol/bannermessages.h"
 #include "protocol/connectionmessages.h"
-#include "protocol/messagetypes.h"
 #include "protocol/stationmessages.h"
 #include "protocol/trackmessages.h"
+#include "wire/messagetypes.h"
 
 namespace velkari {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Reading helpers shared by the server message parsers.
 
-#include "platform/bytes.h"
+#include "wire/bytes.h"
 
 #include <algorithm>
 #include <cstddef>

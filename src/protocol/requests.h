@@ -2,10 +2,10 @@
 // The client's requests to the server, one class per request type. Build one
 // with its values and call Send; the connection numbers and delivers it.
 
-#include "protocol/messagetypes.h"
 #include "protocol/servermessage.h"
 #include "stations/mystation.h"
 #include "stations/ports.h"
+#include "wire/messagetypes.h"
 
 #include <cstdint>
 #include <string>

@@ -6,7 +6,7 @@
 // WritePayload. Parsing never reads outside the payload: missing fixed fields
 // read as zero and missing texts as empty.
 
-#include "platform/bytes.h"
+#include "wire/bytes.h"
 
 #include <cstddef>
 #include <cstdint>

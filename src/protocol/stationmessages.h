@@ -1,9 +1,9 @@
 #pragma once
 // Server messages about the station catalogue.
 
-#include "protocol/messagetypes.h"
 #include "protocol/ports.h"
 #include "protocol/servermessage.h"
+#include "wire/messagetypes.h"
 
 #include <cstdint>
 #include <span>

@@ -1,8 +1,8 @@
 #pragma once
 // Server messages about the schedule and the track being played.
 
-#include "protocol/messagetypes.h"
 #include "protocol/servermessage.h"
+#include "wire/messagetypes.h"
 
 #include <cstdint>
 #include <span>

@@ -1,11 +1,11 @@
 #include "settings/mystationfile.h"
 
-#include "platform/bytes.h"
 #include "platform/keystore.h"
 #include "platform/prompts.h"
 #include "stations/mystation.h"
 #include "stations/playhistory.h"
 #include "stations/station.h"
+#include "wire/bytes.h"
 
 #include <cstdio>
 #include <fcntl.h>

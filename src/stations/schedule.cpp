@@ -1,12 +1,12 @@
 // The schedule queue, the track table and the weighted track draw.
 
-#include "platform/bytes.h"
 #include "platform/clock.h"
 #include "platform/prompts.h"
 #include "settings/settingsrecord.h"
 #include "state/playerstate.h"
 #include "stations/scheduleevents.h"
 #include "stations/stations.h"
+#include "wire/bytes.h"
 
 #include <algorithm>
 

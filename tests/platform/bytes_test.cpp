@@ -1,4 +1,4 @@
-#include "platform/bytes.h"
+#include "wire/bytes.h"
 
 #include <gtest/gtest.h>
 

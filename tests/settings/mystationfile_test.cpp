@@ -1,12 +1,12 @@
 #include "settings/mystationfile.h"
 
-#include "platform/bytes.h"
 #include "settings/settingsrecord.h"
 #include "stations/mystation.h"
 #include "stations/playhistory.h"
 #include "stations/station.h"
 #include "support/recordingprompts.h"
 #include "support/tempdir.h"
+#include "wire/bytes.h"
 
 #include <filesystem>
 #include <fstream>

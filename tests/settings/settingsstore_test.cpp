@@ -1,10 +1,10 @@
 #include "settings/settingsstore.h"
 
-#include "platform/bytes.h"
 #include "settings/mystationfile.h"
 #include "support/memorystores.h"
 #include "support/recordingprompts.h"
 #include "support/tempdir.h"
+#include "wire/bytes.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
