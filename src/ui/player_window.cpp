@@ -10,6 +10,7 @@
 #include "ui/resource_image.h"
 #include "ui/skin_layout.h"
 #include "ui/window_placement.h"
+#include "ui/window_states.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
@@ -164,8 +165,6 @@ constexpr int kSpriteOrder[] = {
     ArtistButton,   MyStationButton,
 };
 
-constexpr int kTransportIds[] = {PreviousButton, StopButton, PlayButton, PauseButton, NextButton};
-
 QMenu* buildMenu(QWidget* parent, const MenuItem* items, std::size_t count)
 {
     auto* menu = new QMenu(parent);
@@ -246,7 +245,9 @@ void CheckColourDepth(int bitsPerPixel, Prompts& prompts)
 
 playerdialog::playerdialog(const QImage& skin, PlayerWindowPorts ports, QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::FramelessWindowHint), m_ports(std::move(ports)),
-      m_face(skin), m_cursorReader([]() -> std::optional<QPoint> { return QCursor::pos(); })
+      m_face(skin), m_states([this](int id) { return m_controls.at(id); },
+                             [this](int id) { return menuAction(id); }),
+      m_cursorReader([]() -> std::optional<QPoint> { return QCursor::pos(); })
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -1170,33 +1171,18 @@ void playerdialog::SetWindowRegion(const QRegion& region)
 
 void playerdialog::EnterConnectedState()
 {
-    for (int id : kTransportIds)
-        m_controls.at(id)->Deactivate();
-    m_controls.at(skin::TimeReadout)->Deactivate();
-    m_controls.at(RateButton)->Activate();
-    menuAction(CmdConnect)->setEnabled(false);
-    menuAction(CmdDisconnect)->setEnabled(true);
-    m_controls.at(CoverArea)->setToolTip(faceText(QT_TRANSLATE_NOOP("Face", "Buy CD")));
-    m_controls.at(skin::TimeReadout)->setToolTip(QString());
+    m_states.enter(WindowState::Connected);
 }
 
 void playerdialog::EnterRetryWaitState()
 {
-    menuAction(CmdConnect)->setEnabled(true);
+    m_states.enter(WindowState::RetryWait);
 }
 
 void playerdialog::EnterLocalState()
 {
     m_lid->CancelAutoClose();
-    for (int id : kTransportIds)
-        m_controls.at(id)->Activate();
-    m_controls.at(skin::TimeReadout)->Activate();
-    m_controls.at(RateButton)->Deactivate();
-    menuAction(CmdConnect)->setEnabled(true);
-    menuAction(CmdDisconnect)->setEnabled(false);
-    m_controls.at(CoverArea)->setToolTip(faceText(QT_TRANSLATE_NOOP("Face", "Connect to Velkari")));
-    m_controls.at(skin::TimeReadout)
-        ->setToolTip(faceText(QT_TRANSLATE_NOOP("Face", "Count Up/Down")));
+    m_states.enter(WindowState::Local);
 }
 
 void playerdialog::UpdateTrackTooltip()

@@ -21,6 +21,7 @@
 #include "ui/ports.h"
 #include "ui/skin_controls.h"
 #include "ui/skin_face.h"
+#include "ui/window_states.h"
 
 #include <QBasicTimer>
 #include <QDialog>
@@ -261,6 +262,7 @@ private:
     QColor m_dialogColour;
     FaceCursors m_cursors;
     std::map<int, CHotControl*> m_controls;
+    WindowStates m_states;
     std::array<CSkinButton*, kPresetCount> m_presets{};
     std::array<bool, kPresetCount> m_presetTooltip{};
     bool m_trackTooltip = false;

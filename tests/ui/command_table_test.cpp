@@ -129,9 +129,9 @@ TEST(CommandTable, AChosenFilePlaysAndOpensTheLid)
     CommandWorld w;
     w.ports.chosenFile = "/music/a.mp3";
     w.table.run(CmdOpenFile);
-    EXPECT_EQ(w.ports.calls,
-              (std::vector<std::string>{"resetButton " + std::to_string(FileButton),
-                                        "ChooseMpegFile", "PlayLocalFile /music/a.mp3", "openLid"}));
+    EXPECT_EQ(w.ports.calls, (std::vector<std::string>{"resetButton " + std::to_string(FileButton),
+                                                       "ChooseMpegFile",
+                                                       "PlayLocalFile /music/a.mp3", "openLid"}));
 }
 
 TEST(CommandTable, AddToMyStationAddsTheTrackTheMenuNamedOnce)
