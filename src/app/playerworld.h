@@ -5,7 +5,7 @@
 // thread only.
 
 #include "account/accountflow.h"
-#include "account/registration_dialog.h"
+#include "ui/account/registration_dialog.h"
 #include "display/displaypanel.h"
 #include "display/picturefetch.h"
 #include "local/backgroundtags.h"

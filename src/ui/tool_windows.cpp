@@ -1,6 +1,6 @@
 #include "ui/tool_windows.h"
 
-#include "account/preferences_dialog.h"
+#include "ui/account/preferences_dialog.h"
 #include "local/playlist_window.h"
 #include "playback/decoder.h"
 #include "playback/equalizer_window.h"

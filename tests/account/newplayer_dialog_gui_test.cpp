@@ -1,4 +1,4 @@
-#include "account/newplayer_dialog.h"
+#include "ui/account/newplayer_dialog.h"
 
 #include "support/fakeclock.h"
 #include "support/qtapp.h"

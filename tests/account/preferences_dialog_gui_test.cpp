@@ -1,4 +1,4 @@
-#include "account/preferences_dialog.h"
+#include "ui/account/preferences_dialog.h"
 
 #include "settings/settingsrecord.h"
 #include "settings/settingsstore.h"

@@ -1,4 +1,4 @@
-#include "account/registration_dialog.h"
+#include "ui/account/registration_dialog.h"
 
 #include "support/qtapp.h"
 #include "support/recordingprompts.h"

@@ -1,6 +1,6 @@
 // The account flow against the connection: what the form collects is what the
 // server receives, and a wrong password leads back to the password prompt.
-#include "account/registration_dialog.h"
+#include "ui/account/registration_dialog.h"
 
 #include "../protocol/connectionfixture.h"
 #include "protocol/requests.h"

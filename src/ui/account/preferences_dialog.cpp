@@ -1,4 +1,4 @@
-#include "account/preferences_dialog.h"
+#include "ui/account/preferences_dialog.h"
 
 #include "account/accountflow.h"
 #include "ui/dialog_style.h"

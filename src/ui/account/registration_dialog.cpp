@@ -1,6 +1,6 @@
-#include "account/registration_dialog.h"
+#include "ui/account/registration_dialog.h"
 
-#include "account/newplayer_dialog.h"
+#include "ui/account/newplayer_dialog.h"
 #include "platform/prompts.h"
 #include "ui/dialog_style.h"
 #include "web/browser.h"

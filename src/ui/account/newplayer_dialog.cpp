@@ -1,4 +1,4 @@
-#include "account/newplayer_dialog.h"
+#include "ui/account/newplayer_dialog.h"
 
 #include "platform/clock.h"
 #include "ui/dialog_style.h"
