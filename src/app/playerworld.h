@@ -11,7 +11,7 @@
 #include "local/backgroundtags.h"
 #include "local/id3tag.h"
 #include "local/playlist.h"
-#include "local/playlist_window.h"
+#include "ui/local/playlist_window.h"
 #include "local/playlisteditor.h"
 #include "platform/datagramsocket.h"
 #include "platform/hostresolver.h"

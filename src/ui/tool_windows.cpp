@@ -1,7 +1,7 @@
 #include "ui/tool_windows.h"
 
 #include "ui/account/preferences_dialog.h"
-#include "local/playlist_window.h"
+#include "ui/local/playlist_window.h"
 #include "playback/decoder.h"
 #include "playback/equalizer_window.h"
 #include "stations/stations_window.h"

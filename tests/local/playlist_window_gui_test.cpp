@@ -1,5 +1,5 @@
 #include "local/playlist.h"
-#include "local/playlist_window.h"
+#include "ui/local/playlist_window.h"
 #include "playback/playbackcontrol.h"
 #include "settings/settingsrecord.h"
 #include "state/playerstate.h"

@@ -1,4 +1,4 @@
-#include "local/playlist_window.h"
+#include "ui/local/playlist_window.h"
 
 #include "local/playlist.h"
 #include "playback/filedecoder.h"
