@@ -3,7 +3,7 @@
 #include "ui/account/preferences_dialog.h"
 #include "ui/local/playlist_window.h"
 #include "playback/decoder.h"
-#include "playback/equalizer_window.h"
+#include "ui/playback/equalizer_window.h"
 #include "stations/stations_window.h"
 #include "ui/player_window.h"
 

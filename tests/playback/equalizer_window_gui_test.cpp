@@ -1,4 +1,4 @@
-#include "playback/equalizer_window.h"
+#include "ui/playback/equalizer_window.h"
 
 #include "support/guiapp.h"
 #include "support/qtapp.h"

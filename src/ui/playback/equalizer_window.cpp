@@ -1,4 +1,4 @@
-#include "playback/equalizer_window.h"
+#include "ui/playback/equalizer_window.h"
 
 #include "ui/dialog_style.h"
 #include "ui/skin_layout.h"
