@@ -4,7 +4,7 @@
 #include "ui/local/playlist_window.h"
 #include "playback/decoder.h"
 #include "ui/playback/equalizer_window.h"
-#include "stations/stations_window.h"
+#include "ui/stations/stations_window.h"
 #include "ui/player_window.h"
 
 namespace velkari {

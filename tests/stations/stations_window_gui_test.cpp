@@ -1,4 +1,4 @@
-#include "stations/stations_window.h"
+#include "ui/stations/stations_window.h"
 #include "stationworld.h"
 #include "support/qtapp.h"
 

@@ -3,7 +3,7 @@
 #include "local/playlist.h"
 #include "playback/filedecoder.h"
 #include "settings/settingsrecord.h"
-#include "stations/dialogparts_widget.h"
+#include "ui/stations/dialogparts_widget.h"
 #include "ui/dialog_style.h"
 #include "ui/skin_layout.h"
 

@@ -1,4 +1,4 @@
-#include "stations/stations_window.h"
+#include "ui/stations/stations_window.h"
 
 #include "platform/prompts.h"
 #include "settings/settingsrecord.h"

@@ -5,7 +5,7 @@
 // caption-less, in the dialog colour with white static texts. User-interface
 // thread only.
 
-#include "stations/dialogparts_widget.h"
+#include "ui/stations/dialogparts_widget.h"
 #include "stations/ports.h"
 #include "stations/stationswindowactions.h"
 

@@ -1,7 +1,7 @@
-#include "stations/listener_dialog.h"
+#include "ui/stations/listener_dialog.h"
 
-#include "stations/mystation_dialog.h"
-#include "stations/review_dialog.h"
+#include "ui/stations/mystation_dialog.h"
+#include "ui/stations/review_dialog.h"
 
 namespace velkari {
 

@@ -1,4 +1,4 @@
-#include "stations/mystation_dialog.h"
+#include "ui/stations/mystation_dialog.h"
 
 #include "account/formcheck.h"
 #include "ui/dialog_style.h"

@@ -1,4 +1,4 @@
-#include "stations/dialogparts_widget.h"
+#include "ui/stations/dialogparts_widget.h"
 
 #include "ui/dialog_style.h"
 
