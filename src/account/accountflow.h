@@ -34,6 +34,8 @@ public:
     virtual std::optional<std::pair<std::string, std::string>> runExistingUserDialog() = 0;
     // "Password": the typed password, or nothing on Cancel.
     virtual std::optional<std::string> runPasswordDialog() = 0;
+    // "New Player Available": true when the user chose "Download Now!".
+    virtual bool runNewPlayerDialog(const std::string& text) = 0;
 };
 
 // The choice lists of the registration form, in their given order.

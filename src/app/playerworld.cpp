@@ -64,10 +64,10 @@ PlayerWorld::PlayerWorld(CPlayerApp& app, const QImage& skin)
       m_gainsAhead([this](const std::string& path, const Id3Tag& t) {
           m_playback.onGainsAhead(path, {t.trackGain, t.albumGain, t.trackPeak, t.albumPeak});
       }),
-      m_accountDialogs(m_dialogColour, app.prompts()),
+      m_accountDialogs(m_dialogColour, app.prompts(), app.clock()),
       m_accountFlow(m_settings, m_connection.state(), m_accountDialogs),
-      m_accountLink(m_accountFlow, m_accountDialogs, m_browser, app.clock(), m_dialogColour),
-      m_window(skin, windowPorts()), m_drawerWindow(m_window), m_bannerRequests(m_connection),
+      m_accountLink(m_accountFlow, m_accountDialogs, m_browser), m_window(skin, windowPorts()),
+      m_drawerWindow(m_window), m_bannerRequests(m_connection),
       m_drawer(
           m_drawerWindow, m_bannerRequests,
           [this](ImageFetchRequest request) { m_fetcher.FetchImage(std::move(request)); },
@@ -140,7 +140,6 @@ PlayerWorld::PlayerWorld(CPlayerApp& app, const QImage& skin)
     // Dialogs open over the player window.
     app.qtPrompts().setParent(&m_window, m_dialogColour);
     m_accountDialogs.setParent(&m_window);
-    m_accountLink.setParent(&m_window);
     m_listenerDialogs.setParent(&m_window);
     createMediaSession();
 }

@@ -1,11 +1,11 @@
 #include "ui/tool_windows.h"
 
+#include "playback/decoder.h"
 #include "ui/account/preferences_dialog.h"
 #include "ui/local/playlist_window.h"
-#include "playback/decoder.h"
 #include "ui/playback/equalizer_window.h"
-#include "ui/stations/stations_window.h"
 #include "ui/player_window.h"
+#include "ui/stations/stations_window.h"
 
 namespace velkari {
 

@@ -1,6 +1,6 @@
 // The account flow against the connection: what the form collects is what the
 // server receives, and a wrong password leads back to the password prompt.
-#include "ui/account/registration_dialog.h"
+#include "account/accountlink.h"
 
 #include "../protocol/connectionfixture.h"
 #include "protocol/requests.h"
@@ -61,7 +61,7 @@ TEST(AccountLinkBrowser, TheNewVersionPageOpensWithoutHoldingTheWindow)
     ForegroundBrowser processes;
     BrowserLauncher browser{processes};
     test::FakeClock clock;
-    AccountLink link{flow, dialogs, browser, clock, QColor(60, 60, 80)};
+    AccountLink link{flow, dialogs, browser};
 
     bool ended = false;
     link.OpenInBrowser("http://get/new", [&] { ended = true; });
@@ -95,7 +95,7 @@ protected:
     AccountFlow flow{settings, conn.state(), dialogs};
     NoProcesses processes;
     BrowserLauncher browser{processes};
-    AccountLink link{flow, dialogs, browser, clock, QColor(60, 60, 80)};
+    AccountLink link{flow, dialogs, browser};
     test::RecordingProtocolPorts others;
     CServerSocket client{
         socket, clock, settings, prompts,

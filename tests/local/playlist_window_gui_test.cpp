@@ -1,5 +1,4 @@
 #include "local/playlist.h"
-#include "ui/local/playlist_window.h"
 #include "playback/playbackcontrol.h"
 #include "settings/settingsrecord.h"
 #include "state/playerstate.h"
@@ -11,6 +10,7 @@
 #include "support/referencepicture.h"
 #include "support/scopedplayerlook.h"
 #include "support/tempdir.h"
+#include "ui/local/playlist_window.h"
 
 #include <QListWidget>
 #include <QPushButton>

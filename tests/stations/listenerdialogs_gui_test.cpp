@@ -1,10 +1,10 @@
 #include "settings/settingsrecord.h"
-#include "ui/stations/listener_dialog.h"
-#include "ui/stations/mystation_dialog.h"
-#include "ui/stations/review_dialog.h"
 #include "stations/station.h"
 #include "support/qtapp.h"
 #include "support/recordingprompts.h"
+#include "ui/stations/listener_dialog.h"
+#include "ui/stations/mystation_dialog.h"
+#include "ui/stations/review_dialog.h"
 
 #include <QApplication>
 #include <QCheckBox>

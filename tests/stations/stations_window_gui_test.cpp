@@ -1,6 +1,6 @@
-#include "ui/stations/stations_window.h"
 #include "stationworld.h"
 #include "support/qtapp.h"
+#include "ui/stations/stations_window.h"
 
 #include <QApplication>
 #include <QLineEdit>

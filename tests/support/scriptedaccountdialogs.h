@@ -38,11 +38,17 @@ public:
         passwords.pop_front();
         return p;
     }
+    bool runNewPlayerDialog(const std::string&) override
+    {
+        shown.push_back("new player");
+        return downloadNewPlayer;
+    }
 
     FormResult formAnswer = FormResult::Cancel;
     std::optional<RegistrationFields> typed; // what the user types into the form
     std::optional<std::pair<std::string, std::string>> existingAnswer;
     std::deque<std::string> passwords;
+    bool downloadNewPlayer = false;
     std::vector<std::string> shown;
     RegistrationFields formWasFilledWith;
 };

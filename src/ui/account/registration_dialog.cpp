@@ -1,13 +1,11 @@
 #include "ui/account/registration_dialog.h"
 
-#include "ui/account/newplayer_dialog.h"
 #include "platform/prompts.h"
+#include "ui/account/newplayer_dialog.h"
 #include "ui/dialog_style.h"
-#include "web/browser.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -266,42 +264,10 @@ std::optional<std::string> QtAccountDialogs::runPasswordDialog()
     return s(dialog.password());
 }
 
-AccountLink::AccountLink(AccountFlow& flow, AccountDialogs& dialogs, BrowserLauncher& browser,
-                         const Clock& clock, QColor dialogColour)
-    : m_flow(flow), m_dialogs(dialogs), m_browser(browser), m_clock(clock), m_colour(dialogColour)
-{
-}
-
-bool AccountLink::AccountCheck()
-{
-    return m_flow.RunRegistration() == 1;
-}
-
-std::optional<std::string> AccountLink::PasswordPrompt()
-{
-    return m_dialogs.runPasswordDialog();
-}
-
-bool AccountLink::NewPlayerAvailable(const std::string& text)
+bool QtAccountDialogs::runNewPlayerDialog(const std::string& text)
 {
     NewPlayerDialog dialog(QString::fromStdString(text), m_clock, m_colour, m_parent);
     return dialog.exec() == QDialog::Accepted;
-}
-
-void AccountLink::OpenInBrowser(const std::string& url, std::function<void()> onOpened)
-{
-    std::weak_ptr<bool> alive = m_alive;
-    m_browser.OpenInBrowser(url, [alive, onOpened = std::move(onOpened)](bool started) {
-        if (!started)
-            return;
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [alive, onOpened] {
-                if (alive.lock() && onOpened)
-                    onOpened();
-            },
-            Qt::QueuedConnection);
-    });
 }
 
 } // namespace velkari

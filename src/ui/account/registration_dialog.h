@@ -4,7 +4,6 @@
 // dialog colour with white static texts; edits and lists keep the system colours.
 
 #include "account/accountflow.h"
-#include "protocol/ports.h"
 #include "ui/dialog_style.h"
 
 #include <QColor>
@@ -19,7 +18,6 @@ class QLineEdit;
 
 namespace velkari {
 
-class BrowserLauncher;
 class Clock;
 class Prompts;
 
@@ -91,7 +89,8 @@ private:
 class QtAccountDialogs final : public AccountDialogs
 {
 public:
-    QtAccountDialogs(const QColor& colour, Prompts& prompts) : m_colour(colour), m_prompts(prompts)
+    QtAccountDialogs(const QColor& colour, Prompts& prompts, const Clock& clock)
+        : m_colour(colour), m_prompts(prompts), m_clock(clock)
     {
     }
     void setParent(QWidget* parent) { m_parent = parent; }
@@ -99,36 +98,13 @@ public:
     FormResult runRegistrationForm(RegistrationFields& fields) override;
     std::optional<std::pair<std::string, std::string>> runExistingUserDialog() override;
     std::optional<std::string> runPasswordDialog() override;
+    bool runNewPlayerDialog(const std::string& text) override;
 
 private:
     QColor m_colour;
     Prompts& m_prompts;
-    QWidget* m_parent = nullptr;
-};
-
-// The connection's account port on the account flow, the account dialogs, the
-// new-version dialog and the browser.
-class AccountLink final : public AccountPort
-{
-public:
-    AccountLink(AccountFlow& flow, AccountDialogs& dialogs, BrowserLauncher& browser,
-                const Clock& clock, QColor dialogColour);
-    void setParent(QWidget* parent) { m_parent = parent; }
-
-    bool AccountCheck() override;
-    std::optional<std::string> PasswordPrompt() override;
-    bool NewPlayerAvailable(const std::string& text) override;
-    void OpenInBrowser(const std::string& url, std::function<void()> onOpened) override;
-
-private:
-    AccountFlow& m_flow;
-    AccountDialogs& m_dialogs;
-    BrowserLauncher& m_browser;
     const Clock& m_clock;
-    QColor m_colour;
     QWidget* m_parent = nullptr;
-    // Answers from launch threads are dropped once this object is gone.
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace velkari

@@ -3,9 +3,9 @@
 #include "local/playlist.h"
 #include "playback/filedecoder.h"
 #include "settings/settingsrecord.h"
-#include "ui/stations/dialogparts_widget.h"
 #include "ui/dialog_style.h"
 #include "ui/skin_layout.h"
+#include "ui/stations/dialogparts_widget.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>

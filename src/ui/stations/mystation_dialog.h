@@ -2,9 +2,9 @@
 // The MyStation edit dialog (151) and the broadcast form (154). Both are
 // caption-less, in the dialog colour with white static texts.
 
-#include "ui/stations/dialogparts_widget.h"
 #include "stations/listenerports.h"
 #include "stations/mystation.h"
+#include "ui/stations/dialogparts_widget.h"
 
 class QCheckBox;
 class QComboBox;

@@ -5,9 +5,9 @@
 // caption-less, in the dialog colour with white static texts. User-interface
 // thread only.
 
-#include "ui/stations/dialogparts_widget.h"
 #include "stations/ports.h"
 #include "stations/stationswindowactions.h"
+#include "ui/stations/dialogparts_widget.h"
 
 #include <QAbstractButton>
 #include <QImage>
