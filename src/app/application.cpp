@@ -92,13 +92,7 @@ void CPlayerApp::SaveNow()
         if (std::optional<QPoint> at = m_world->window().Placement())
             m_state.windowPosition = std::pair(at->x(), at->y());
     }
-    // The command line's web address is for this run; the stored one stays.
-    const std::string running = fieldText(m_state.settings.webBaseUrl);
-    if (m_options.webBase)
-        setField(m_state.settings.webBaseUrl, m_storedWebBase);
     m_store.SaveSettings(m_state);
-    if (m_options.webBase)
-        setField(m_state.settings.webBaseUrl, running);
 }
 
 void CPlayerApp::QuitFromOutside()
@@ -165,15 +159,14 @@ int CPlayerApp::InitInstance()
     std::error_code ec;
     std::filesystem::create_directories(m_options.dataDir, ec);
 
+    // The command line's web address is for this run; the stored one stays.
+    m_store.setRunOnlyWebBase(m_options.webBase);
     m_store.LoadSettings(m_state);
     if (m_options.scaleGiven)
         WriteFaceScale(m_keys, m_options.scale);
     m_faceScale = m_options.fittedScale  ? m_options.fittedScale
                   : m_options.scaleGiven ? m_options.scale
                                          : ReadFaceScale(m_keys);
-    m_storedWebBase = fieldText(m_state.settings.webBaseUrl);
-    if (m_options.webBase)
-        setField(m_state.settings.webBaseUrl, *m_options.webBase);
     m_state.settings.runCounter += 1;
     m_loaded = true;
 
@@ -183,8 +176,6 @@ int CPlayerApp::InitInstance()
         runPlayerWindow();
 
     SaveNow();
-    if (m_options.webBase)
-        setField(m_state.settings.webBaseUrl, m_storedWebBase);
     return 0;
 }
 

@@ -71,7 +71,6 @@ private:
     std::optional<int> m_faceScale;
     bool m_loaded = false;
     bool m_quitRequested = false;
-    std::string m_storedWebBase;
     PlayerWorld* m_world = nullptr; // while the window runs
 };
 

@@ -112,6 +112,10 @@ void SettingsStore::LoadSettings(StoredState& state)
         }
     }
 
+    m_loadedWebBase = fieldText(r.webBaseUrl);
+    if (m_runWebBase)
+        setField(r.webBaseUrl, *m_runWebBase);
+
     // A record from an older installation may still carry the password; it is used
     // and moves to the secret store at the next save.
     std::string user = fieldText(r.userName);
@@ -139,7 +143,10 @@ void SettingsStore::SaveSettings(StoredState& state)
         r.myStationMinutes = my->listeningMinutes;
 
     if (m_keyOpen) {
-        m_keys.writeBinary(kPrefsValue, encodeRecord(r));
+        SettingsRecord stored = r;
+        if (m_runWebBase)
+            setField(stored.webBaseUrl, m_loadedWebBase);
+        m_keys.writeBinary(kPrefsValue, encodeRecord(stored));
         m_keys.writeText(kServerAddressValue, state.serverAddress);
         m_keys.writeText(kLocalPortValue, std::to_string(state.localPort));
         m_keys.writeText(kPlaylistValue, state.playlistFile);

@@ -65,6 +65,11 @@ public:
     void LoadSettings(StoredState& state);
     void SaveSettings(StoredState& state);
 
+    // A web base for this run only (the command line's): the loaded record carries
+    // it, and every save stores the base that was loaded instead. Set before the
+    // load.
+    void setRunOnlyWebBase(std::optional<std::string> base) { m_runWebBase = std::move(base); }
+
     // The record's stored bytes: scrambled, with the password field empty.
     static std::vector<uint8_t> encodeRecord(const SettingsRecord& record);
     // A stored value of any length over the defaults: the bytes it holds are kept,
@@ -79,6 +84,8 @@ private:
     bool m_keyOpen = false;
     std::string m_loadedUser; // whose password the secret store held at start
     std::pair<std::string, std::string> m_storedSecret; // what the secret store holds
+    std::optional<std::string> m_runWebBase;
+    std::string m_loadedWebBase;
 };
 
 } // namespace velkari

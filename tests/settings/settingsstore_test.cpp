@@ -204,6 +204,40 @@ TEST_F(SettingsStoreTest, FirstRunUsesDefaultsAndSavesThem)
     EXPECT_EQ(again.localPort, kDefaultPort);
 }
 
+TEST_F(SettingsStoreTest, ARunOnlyWebBaseIsReadButNeverStored)
+{
+    {
+        StoredState state;
+        auto s = store();
+        s.LoadSettings(state);
+        setField(state.settings.webBaseUrl, "http://stored.example/");
+        s.SaveSettings(state);
+    }
+    auto storedBase = [this] {
+        SettingsRecord r;
+        SetDefaults(r);
+        SettingsStore::decodeRecord(keys.binary[kPrefsValue], r);
+        return fieldText(r.webBaseUrl);
+    };
+
+    StoredState state;
+    auto s = store();
+    s.setRunOnlyWebBase("http://run.example/");
+    s.LoadSettings(state);
+    EXPECT_EQ(fieldText(state.settings.webBaseUrl), "http://run.example/");
+    for (int save = 1; save <= 2; ++save) {
+        state.settings.runCounter = save;
+        s.SaveSettings(state);
+        EXPECT_EQ(storedBase(), "http://stored.example/") << "save " << save;
+        EXPECT_EQ(fieldText(state.settings.webBaseUrl), "http://run.example/") << "save " << save;
+    }
+
+    StoredState again;
+    store().LoadSettings(again);
+    EXPECT_EQ(fieldText(again.settings.webBaseUrl), "http://stored.example/");
+    EXPECT_EQ(again.settings.runCounter, 2) << "the rest of the record is saved";
+}
+
 TEST_F(SettingsStoreTest, PasswordGoesToTheSecretStoreAndComesBack)
 {
     StoredState state;
