@@ -82,6 +82,12 @@ Outgoing empty(ServerType type)
     return Outgoing{type, {}};
 }
 
+// The message's payload as the codec writes it, within what the player reads.
+template <typename M> Outgoing message(const M& m)
+{
+    return Outgoing{M::kType, wire::encode(m, kMaxServerPayload)};
+}
+
 } // namespace
 
 std::optional<Frame> parseFrame(std::span<const uint8_t> datagram)
@@ -115,22 +121,17 @@ std::vector<uint8_t> frameDatagram(const Outgoing& message, int32_t seq)
 
 Outgoing echoRequest(int32_t first, int32_t second)
 {
-    ByteWriter w;
-    w.i32(first);
-    w.i32(second);
-    return make(ServerType::EchoRequest, w);
+    return message(wire::EchoRequest{first, second});
 }
 
 Outgoing welcome(int32_t userId)
 {
-    ByteWriter w;
-    w.i32(userId);
-    return make(ServerType::Welcome, w);
+    return message(wire::Welcome{userId});
 }
 
 Outgoing forceDisconnect()
 {
-    return empty(ServerType::ForceDisconnect);
+    return message(wire::ForceDisconnect{});
 }
 
 Outgoing stationInfo(std::string_view code, int32_t userStationId, std::string_view name,
@@ -155,11 +156,9 @@ Outgoing stationInfo(std::string_view code, int32_t userStationId, std::string_v
 
 Outgoing serverText(TextKind kind, std::string_view text)
 {
-    ByteWriter w;
-    w.u8(static_cast<uint8_t>(kind));
-    // The last field: the player's receive buffer supplies its terminator.
-    w.bytes(noZero(text).substr(0, kMaxServerPayload - 1));
-    return make(ServerType::ServerText, w);
+    // The text is the last field, without terminator: the player's receive buffer
+    // supplies it.
+    return message(wire::ServerText{static_cast<uint8_t>(kind), std::string(text)});
 }
 
 Outgoing playStream(int32_t trackId, std::string_view url)
@@ -279,10 +278,9 @@ Outgoing bannerSpot(int16_t bannerId, std::string_view streamUrl, std::string_vi
 
 Outgoing newVersion(bool recommended, std::string_view downloadUrl)
 {
-    ByteWriter w;
-    w.i16(recommended ? 1 : 0);
-    w.text(fitTexts({downloadUrl}, kMaxServerPayload - 2)[0]);
-    return make(ServerType::NewVersion, w);
+    return message(
+        wire::NewVersion{static_cast<int16_t>(recommended ? 1 : 0),
+                         std::string(fitTexts({downloadUrl}, kMaxServerPayload - 2)[0])});
 }
 
 Outgoing stationTaken(std::string_view ownerName)
@@ -303,15 +301,20 @@ template <typename T> std::optional<T> done(const ByteReader& r, T value)
     return value;
 }
 
+// The request as the codec reads it; null when a field is missing.
+template <typename M> std::optional<M> decoded(std::span<const uint8_t> payload)
+{
+    M m;
+    if (!wire::decode(payload, m).complete)
+        return std::nullopt;
+    return m;
+}
+
 } // namespace
 
 std::optional<EchoReplyRequest> parseEchoReply(std::span<const uint8_t> payload)
 {
-    ByteReader r(payload);
-    EchoReplyRequest e;
-    e.first = r.i32();
-    e.second = r.i32();
-    return done(r, e);
+    return decoded<EchoReplyRequest>(payload);
 }
 
 std::optional<LoginRequest> parseLogin(std::span<const uint8_t> payload)
@@ -364,16 +367,14 @@ std::optional<TuneStationRequest> parseTuneStation(std::span<const uint8_t> payl
 
 std::optional<int16_t> parseShort(std::span<const uint8_t> payload)
 {
-    ByteReader r(payload);
-    int16_t v = r.i16();
-    return done(r, v);
+    auto m = decoded<wire::Number16>(payload);
+    return m ? std::optional<int16_t>(m->value) : std::nullopt;
 }
 
 std::optional<uint32_t> parseKeepAlive(std::span<const uint8_t> payload)
 {
-    ByteReader r(payload);
-    uint32_t v = r.u32();
-    return done(r, v);
+    auto m = decoded<wire::KeepAlive>(payload);
+    return m ? std::optional<uint32_t>(m->tickCount) : std::nullopt;
 }
 
 std::optional<RateTrackRequest> parseRateTrack(std::span<const uint8_t> payload)

@@ -9,6 +9,7 @@
 #include "protocol/servermessage.h"
 #include "protocol/stationmessages.h"
 #include "wire/bytes.h"
+#include "wire/connection.h"
 #include "wire/messagetypes.h"
 
 #include <array>
@@ -142,10 +143,7 @@ Outgoing stationTaken(std::string_view ownerName);
 // Lengths and character sets of the texts are the caller's to judge, since the
 // answer to a bad one depends on the request (a registration error, a refusal).
 
-struct EchoReplyRequest
-{
-    int32_t first = 0, second = 0;
-};
+using EchoReplyRequest = wire::EchoReply;
 struct LoginRequest
 {
     int32_t userId = 0;

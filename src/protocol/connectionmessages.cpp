@@ -1,18 +1,19 @@
 #include "protocol/connectionmessages.h"
 
 #include "platform/translation.h"
-#include "protocol/payloadreading.h"
 #include "protocol/requests.h"
 #include "protocol/serversocket.h"
 #include "settings/settingsrecord.h"
+#include "wire/connection.h"
 
 namespace velkari {
 
 CEchoRequestMsg::CEchoRequestMsg(std::span<const uint8_t> payload)
 {
-    ByteReader in(payload);
-    first = in.i32();
-    second = in.i32();
+    wire::EchoRequest m;
+    wire::decode(payload, m);
+    first = m.first;
+    second = m.second;
 }
 
 void CEchoRequestMsg::Handle(CServerSocket& socket)
@@ -22,8 +23,9 @@ void CEchoRequestMsg::Handle(CServerSocket& socket)
 
 CWelcomeMsg::CWelcomeMsg(std::span<const uint8_t> payload)
 {
-    ByteReader in(payload);
-    userId = in.i32();
+    wire::Welcome m;
+    wire::decode(payload, m);
+    userId = m.userId;
 }
 
 void CWelcomeMsg::Handle(CServerSocket& socket)
@@ -58,9 +60,10 @@ void CForceDisconnectMsg::Handle(CServerSocket& socket)
 
 CServerTextMsg::CServerTextMsg(std::span<const uint8_t> payload)
 {
-    ByteReader in(payload);
-    kind = in.u8();
-    text = restText(in);
+    wire::ServerText m;
+    wire::decode(payload, m);
+    kind = m.kind;
+    text = std::move(m.text);
 }
 
 void CServerTextMsg::Handle(CServerSocket& socket)
@@ -84,9 +87,10 @@ void CServerTextMsg::Handle(CServerSocket& socket)
 
 CNewVersionMsg::CNewVersionMsg(std::span<const uint8_t> payload)
 {
-    ByteReader in(payload);
-    recommended = in.i16();
-    downloadUrl = in.text();
+    wire::NewVersion m;
+    wire::decode(payload, m);
+    recommended = m.recommended;
+    downloadUrl = std::move(m.downloadUrl);
 }
 
 std::string CNewVersionMsg::dialogText() const

@@ -7,12 +7,6 @@
 
 namespace velkari {
 
-void CEchoReplyMsg::WritePayload(PayloadWriter& out) const
-{
-    out.i32(m_first);
-    out.i32(m_second);
-}
-
 CLoginMsg CLoginMsg::FromSettings(const SettingsRecord& s, int32_t connectionNumber)
 {
     Values v;
@@ -33,7 +27,7 @@ void CLoginMsg::WritePayload(PayloadWriter& out) const
     out.i32(m_v.connectionNumber);
     out.fixedText(m_v.password, 16);
     out.fixedText(m_v.userName, 32);
-    out.stationCode(m_v.stationCode);
+    out.code(m_v.stationCode);
     out.i32(m_v.userStationId);
     out.i16(kClientVersion);
 }
@@ -74,18 +68,13 @@ void CExistingAccountMsg::WritePayload(PayloadWriter& out) const
 
 void CTuneStationMsg::WritePayload(PayloadWriter& out) const
 {
-    out.stationCode(m_code);
+    out.code(m_code);
     out.i32(m_userStationId);
 }
 
 void CTrackChosenMsg::WritePayload(PayloadWriter& out) const
 {
     out.i16(m_trackId);
-}
-
-void CKeepAliveMsg::WritePayload(PayloadWriter& out) const
-{
-    out.u32(m_tickCount);
 }
 
 CRateTrackMsg::CRateTrackMsg(int trackId, int previousRating, int newRating)
@@ -104,14 +93,14 @@ void CRateTrackMsg::WritePayload(PayloadWriter& out) const
 void CTrackPlayedMsg::WritePayload(PayloadWriter& out) const
 {
     out.i16(m_trackId);
-    out.stationCode(m_code);
+    out.code(m_code);
 }
 
 void CStationUsageMsg::WritePayload(PayloadWriter& out) const
 {
     std::size_t n = std::min(m_records.size(), kMaxRecords);
     for (std::size_t i = 0; i < n; ++i) {
-        out.stationCode(m_records[i].code);
+        out.code(m_records[i].code);
         out.i32(m_records[i].minutes);
     }
 }
@@ -179,11 +168,6 @@ void CPaneEventStartedMsg::WritePayload(PayloadWriter& out) const
 void CPaneRecallStartedMsg::WritePayload(PayloadWriter& out) const
 {
     out.i16(m_eventId);
-}
-
-void CSpeedClassMsg::WritePayload(PayloadWriter& out) const
-{
-    out.i16(m_modem);
 }
 
 void CBannerClickedMsg::WritePayload(PayloadWriter& out) const

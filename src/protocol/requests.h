@@ -5,6 +5,7 @@
 #include "protocol/servermessage.h"
 #include "stations/mystation.h"
 #include "stations/ports.h"
+#include "wire/connection.h"
 #include "wire/messagetypes.h"
 
 #include <cstdint>
@@ -17,15 +18,10 @@ struct SettingsRecord;
 
 inline constexpr int16_t kClientVersion = 800;
 
-class CEchoReplyMsg final : public CServerMessage
+class CEchoReplyMsg final : public CRequestMsg<wire::EchoReply>
 {
 public:
-    CEchoReplyMsg(int32_t first, int32_t second) : m_first(first), m_second(second) {}
-    int TypeCode() const override { return typeCode(ClientType::EchoReply); }
-    void WritePayload(PayloadWriter& out) const override;
-
-private:
-    int32_t m_first, m_second;
+    CEchoReplyMsg(int32_t first, int32_t second) : CRequestMsg({first, second}) {}
 };
 
 class CLoginMsg final : public CServerMessage
@@ -97,10 +93,10 @@ private:
     int32_t m_userStationId;
 };
 
-class CGoodbyeMsg final : public CServerMessage
+class CGoodbyeMsg final : public CRequestMsg<wire::Goodbye>
 {
 public:
-    int TypeCode() const override { return typeCode(ClientType::Goodbye); }
+    CGoodbyeMsg() : CRequestMsg({}) {}
 };
 
 class CTrackChosenMsg final : public CServerMessage
@@ -114,15 +110,10 @@ private:
     int16_t m_trackId;
 };
 
-class CKeepAliveMsg final : public CServerMessage
+class CKeepAliveMsg final : public CRequestMsg<wire::KeepAlive>
 {
 public:
-    explicit CKeepAliveMsg(uint32_t tickCount) : m_tickCount(tickCount) {}
-    int TypeCode() const override { return typeCode(ClientType::KeepAlive); }
-    void WritePayload(PayloadWriter& out) const override;
-
-private:
-    uint32_t m_tickCount;
+    explicit CKeepAliveMsg(uint32_t tickCount) : CRequestMsg({tickCount}) {}
 };
 
 class CRateTrackMsg final : public CServerMessage
@@ -241,15 +232,13 @@ public:
     int TypeCode() const override { return typeCode(ClientType::BannerRequest); }
 };
 
-class CSpeedClassMsg final : public CServerMessage
+class CSpeedClassMsg final : public CRequestMsg<wire::SpeedClass>
 {
 public:
-    explicit CSpeedClassMsg(int modemConnection) : m_modem(static_cast<int16_t>(modemConnection)) {}
-    int TypeCode() const override { return typeCode(ClientType::SpeedClass); }
-    void WritePayload(PayloadWriter& out) const override;
-
-private:
-    int16_t m_modem;
+    explicit CSpeedClassMsg(int modemConnection)
+        : CRequestMsg(wire::SpeedClass{{static_cast<int16_t>(modemConnection)}})
+    {
+    }
 };
 
 class CBannerClickedMsg final : public CServerMessage

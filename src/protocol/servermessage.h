@@ -6,75 +6,27 @@
 // WritePayload. Parsing never reads outside the payload: missing fixed fields
 // read as zero and missing texts as empty.
 
-#include "wire/bytes.h"
+#include "wire/codec.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace velkari {
 
 class CServerSocket;
 
-inline constexpr std::size_t kHeaderSize = 5;
-inline constexpr std::size_t kMaxPayload = 8192;
+using wire::kHeaderSize;
+using wire::kMaxPayload;
 inline constexpr int kAckType = 0;
 
 // Appends payload fields; a field that would take the payload past kMaxPayload
 // bytes is skipped whole, so the message stays a prefix of well-formed fields.
-class PayloadWriter
-{
-public:
-    void i16(int16_t v)
-    {
-        if (fits(2))
-            m_out.i16(v);
-    }
-    void i32(int32_t v)
-    {
-        if (fits(4))
-            m_out.i32(v);
-    }
-    void u32(uint32_t v)
-    {
-        if (fits(4))
-            m_out.u32(v);
-    }
-    void u8(uint8_t v)
-    {
-        if (fits(1))
-            m_out.u8(v);
-    }
-    void text(std::string_view s)
-    {
-        if (fits(s.size() + 1))
-            m_out.text(s);
-    }
-    // A fixed field of width bytes: the text, a zero and zero padding.
-    void fixedText(std::string_view s, std::size_t width)
-    {
-        if (fits(width))
-            m_out.fixedText(s, width);
-    }
-    // A station code: exactly four bytes, no terminator, padded with zeros.
-    void stationCode(std::string_view code)
-    {
-        if (!fits(4))
-            return;
-        std::string_view c = code.substr(0, code.size() < 4 ? code.size() : 4);
-        m_out.bytes(c);
-        m_out.zeros(4 - c.size());
-    }
-    bool fits(std::size_t n) const { return n <= kMaxPayload - m_out.size(); }
-    std::size_t size() const { return m_out.size(); }
-    std::vector<uint8_t> take() { return m_out.take(); }
-
-private:
-    ByteWriter m_out;
-};
+using PayloadWriter = wire::Encoder;
 
 // Where a request goes: the connection numbers it, keeps a copy until it is
 // acknowledged and sends it.
@@ -115,6 +67,19 @@ protected:
 
 private:
     std::vector<std::string> m_parseNotices;
+};
+
+// A request whose payload is the wire message W: its type and layout are W's.
+template <typename W> class CRequestMsg : public CServerMessage
+{
+public:
+    int TypeCode() const override { return typeCode(W::kType); }
+    void WritePayload(PayloadWriter& out) const override { wire::encode(m_message, out); }
+
+protected:
+    explicit CRequestMsg(W message) : m_message(std::move(message)) {}
+
+    W m_message;
 };
 
 // The 5-byte acknowledgement of seq.

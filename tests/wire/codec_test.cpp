@@ -1,0 +1,92 @@
+// Every message of the wire, written and read back through its one description,
+// and what the reader says of a payload one byte short and one byte over.
+
+#include "wire/connection.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace velkari::wire {
+namespace {
+
+enum class Verdict
+{
+    Refused, // a field is missing
+    Partial, // every field there, bytes left over
+    Whole,
+};
+
+Verdict verdictOf(Decoded d)
+{
+    return !d.complete ? Verdict::Refused : d.exact ? Verdict::Whole : Verdict::Partial;
+}
+
+struct Result
+{
+    bool same = false;
+    Verdict whole = Verdict::Refused;
+    Verdict oneShort = Verdict::Refused;
+    Verdict oneOver = Verdict::Refused;
+};
+
+template <typename M> Result readBack(const M& sample)
+{
+    const std::vector<uint8_t> bytes = encode(sample);
+    Result r;
+    M back;
+    r.whole = verdictOf(decode(bytes, back));
+    r.same = back == sample;
+    if (!bytes.empty()) {
+        M cut;
+        r.oneShort = verdictOf(decode(std::span(bytes).first(bytes.size() - 1), cut));
+    }
+    std::vector<uint8_t> over = bytes;
+    over.push_back('x');
+    M more;
+    r.oneOver = verdictOf(decode(over, more));
+    return r;
+}
+
+struct Case
+{
+    const char* name;
+    Result got;
+    // An empty payload cannot be cut: its short verdict stays Refused.
+    Verdict oneShort;
+    Verdict oneOver;
+};
+
+using enum Verdict;
+
+const Case kCases[] = {
+    // The service's messages.
+    {"echo request", readBack(EchoRequest{-5, 6}), Refused, Partial},
+    {"welcome", readBack(Welcome{4711}), Refused, Partial},
+    {"force disconnect", readBack(ForceDisconnect{}), Refused, Partial},
+    // The text is the rest of the payload: any length of it is whole.
+    {"server text", readBack(ServerText{3, "Hello there"}), Whole, Whole},
+    {"new version", readBack(NewVersion{1, "http://d/"}), Refused, Partial},
+    // The player's requests.
+    {"echo reply", readBack(EchoReply{7, -8}), Refused, Partial},
+    {"keep alive", readBack(KeepAlive{0xfffffff0u}), Refused, Partial},
+    {"goodbye", readBack(Goodbye{}), Refused, Partial},
+    {"speed class", readBack(SpeedClass{{1}}), Refused, Partial},
+};
+
+TEST(WireCodec, EveryMessageReadsBackAsWritten)
+{
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(c.got.same);
+        EXPECT_EQ(c.got.whole, Whole);
+        EXPECT_EQ(c.got.oneShort, c.oneShort);
+        EXPECT_EQ(c.got.oneOver, c.oneOver);
+    }
+}
+
+} // namespace
+} // namespace velkari::wire
