@@ -7,8 +7,11 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdarg>
+#include <cstring>
 #include <exception>
 #include <functional>
+#include <gnutls/gnutls.h>
 #include <memory>
 #include <microhttpd.h>
 #include <netinet/in.h>
@@ -51,6 +54,8 @@ struct WebServer::Loop
         int64_t waitingSince = 0;      // for the current request's headers; 0 while one runs
         std::string target;            // the raw request target, as sent
         bool headersIn = false;        // the current request's headers have been seen
+        bool consulted = false;        // request() has been called for the current request
+        bool refusedByUs = false;      // answered in the daemon's stead; the connection ends
         bool suspended = false;        // waiting, off the loop, for a reply that reads the store
         std::optional<WebReply> ready; // that reply, once read
     };
@@ -157,7 +162,64 @@ struct WebServer::Loop
             it->second.waitingSince = nowMs();
             it->second.target.clear();
             it->second.headersIn = false;
+            it->second.consulted = false;
         }
+    }
+
+    // libmicrohttpd refuses a malformed or oversized Content-Length itself, while
+    // it reads the headers, and then builds the reply's header block a second time:
+    // the client gets two status lines and a body that does not match its length.
+    // Its message about the refusal comes before either block is built, and the
+    // connection it means is the one whose headers are in but which neither we nor
+    // the daemon has answered yet. We answer that one ourselves and shut its
+    // sending side, so the daemon's copy never goes out and it closes the socket.
+    static void libraryMessage(void* cls, const char* format, va_list args)
+    {
+        static constexpr char kRefusal[] = "Error processing request (HTTP response code is %u";
+        if (!format || std::strncmp(format, kRefusal, sizeof kRefusal - 1) != 0)
+            return;
+        va_list copy;
+        va_copy(copy, args);
+        const unsigned status = va_arg(copy, unsigned);
+        va_end(copy);
+        if (status == 400 || status == 413)
+            static_cast<Loop*>(cls)->refuseInTheDaemonsStead(status);
+    }
+
+    void refuseInTheDaemonsStead(unsigned status)
+    {
+        MHD_Connection* culprit = nullptr;
+        for (auto& [connection, client] : clients) {
+            if (client.consulted || client.refusedByUs || client.fd < 0 ||
+                !MHD_get_connection_info(connection, MHD_CONNECTION_INFO_REQUEST_HEADER_SIZE) ||
+                MHD_get_connection_info(connection, MHD_CONNECTION_INFO_HTTP_STATUS))
+                continue;
+            if (culprit)
+                return; // not sure which: the daemon's own answer it is
+            culprit = connection;
+        }
+        if (!culprit)
+            return;
+        Client& client = clients[culprit];
+        client.refusedByUs = true;
+        const std::string body = status == 413 ? "That request is too large.\n"
+                                               : "The request's Content-Length is not valid.\n";
+        const std::string reply =
+            std::string(status == 413 ? "HTTP/1.1 413 Content Too Large\r\n"
+                                      : "HTTP/1.1 400 Bad Request\r\n") +
+            "Connection: close\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " +
+            std::to_string(body.size()) + "\r\n\r\n" + body;
+        if (log)
+            log(client.ip, "http " + ipText(client.ip) + " " + client.target + " " +
+                               std::to_string(status) + " (bad Content-Length)");
+        if (const MHD_ConnectionInfo* tls =
+                MHD_get_connection_info(culprit, MHD_CONNECTION_INFO_GNUTLS_SESSION);
+            tls && tls->tls_session)
+            gnutls_record_send(static_cast<gnutls_session_t>(tls->tls_session), reply.data(),
+                               reply.size());
+        else
+            ::send(client.fd, reply.data(), reply.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        ::shutdown(client.fd, SHUT_WR);
     }
 
     static MHD_Result request(void* cls, MHD_Connection* c, const char*, const char* method,
@@ -167,6 +229,7 @@ struct WebServer::Loop
         Client* client = static_cast<Client*>(*context);
         if (!client)
             return MHD_NO;
+        client->consulted = true;
         // A request without a body is answered on the second call, once MHD has
         // all of it: a reply queued earlier makes MHD close the connection
         // after it. A body is refused at once, and that connection ends.
@@ -364,15 +427,16 @@ int WebServer::bind(const std::string& address, int port)
         {MHD_OPTION_END, 0, nullptr},
     };
     l.daemon = MHD_start_daemon(
-        MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME | (tls ? MHD_USE_TLS : 0), 0, nullptr, nullptr,
-        &Loop::request, &l, MHD_OPTION_LISTEN_SOCKET, fd, MHD_OPTION_ARRAY, tlsOptions,
-        MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(l.config.maxConnections),
+        MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ERROR_LOG | (tls ? MHD_USE_TLS : 0), 0,
+        nullptr, nullptr, &Loop::request, &l, MHD_OPTION_LISTEN_SOCKET, fd, MHD_OPTION_ARRAY,
+        tlsOptions, MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(l.config.maxConnections),
         MHD_OPTION_PER_IP_CONNECTION_LIMIT,
         static_cast<unsigned>(l.config.maxConnectionsPerAddress),
         MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory, MHD_OPTION_CONNECTION_TIMEOUT,
         static_cast<unsigned>(l.config.stallSeconds), MHD_OPTION_NOTIFY_CONNECTION,
         &Loop::connectionEvent, &l, MHD_OPTION_URI_LOG_CALLBACK, &Loop::requestLine, &l,
-        MHD_OPTION_NOTIFY_COMPLETED, &Loop::requestDone, &l, MHD_OPTION_END);
+        MHD_OPTION_NOTIFY_COMPLETED, &Loop::requestDone, &l, MHD_OPTION_EXTERNAL_LOGGER,
+        &Loop::libraryMessage, &l, MHD_OPTION_END);
     if (!l.daemon) {
         ::close(fd);
         return -1;

@@ -20,6 +20,7 @@
 #include <httplib.h>
 #include <linux/sockios.h>
 #include <netinet/in.h>
+#include <openssl/ssl.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <thread>
@@ -779,6 +780,111 @@ TEST_F(WebLoopback, OversizedHeadersAreRefusedAndTheServerGoesOn)
     httplib::Client client("127.0.0.1", port);
     auto res = client.Get("/");
     ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+}
+
+// How many status lines an answer holds: one reply is one of them.
+std::size_t statusLines(const std::string& response)
+{
+    std::size_t n = 0;
+    for (std::size_t at = response.find("HTTP/1."); at != std::string::npos;
+         at = response.find("HTTP/1.", at + 1))
+        ++n;
+    return n;
+}
+
+// Sends `request` on a new connection and reads until the server ends it.
+using Exchange = std::function<std::string(const std::string& request)>;
+
+// Every bad Content-Length gets one well-formed refusal, and nothing after it:
+// not even the request that follows on the same connection.
+void expectBadLengthsRefusedOnce(const Exchange& exchange)
+{
+    struct Case
+    {
+        const char* name;
+        const char* length;
+        int status;
+    } cases[] = {
+        {"not a number", "12x", 400},
+        {"negative", "-1", 400},
+        {"two values", "5, 6", 400},
+        {"beyond 64 bits", "99999999999999999999999", 413},
+    };
+    // Also as the second request of a kept connection, after a page.
+    const std::string page = "GET /download/ HTTP/1.1\r\nHost: t\r\n\r\n";
+    for (const Case& c : cases)
+        for (const char* method : {"GET", "POST"})
+            for (const bool kept : {false, true}) {
+                SCOPED_TRACE(std::string(c.name) + " " + method + (kept ? " after a page" : ""));
+                std::string response =
+                    exchange((kept ? page : "") + method +
+                             " / HTTP/1.1\r\nHost: t\r\nContent-Length: " + c.length +
+                             "\r\n\r\nGET / HTTP/1.1\r\nHost: t\r\n\r\n");
+                ASSERT_EQ(statusLines(response), kept ? 2u : 1u) << response;
+                if (kept)
+                    response = response.substr(response.find("HTTP/1.", 1));
+                EXPECT_EQ(statusOf(response), c.status) << response;
+                const std::size_t end = response.find("\r\n\r\n");
+                ASSERT_NE(end, std::string::npos) << response;
+                const std::string head = response.substr(0, end);
+                EXPECT_NE(head.find("Connection: close"), std::string::npos) << response;
+                const std::size_t at = head.find("Content-Length: ");
+                ASSERT_NE(at, std::string::npos) << response;
+                EXPECT_EQ(std::stoul(head.substr(at + 16)), response.size() - end - 4) << response;
+            }
+}
+
+TEST_F(WebLoopback, ABadContentLengthIsAnsweredOnceAndTheConnectionEnds)
+{
+    start();
+    expectBadLengthsRefusedOnce([&](const std::string& request) {
+        const int fd = connectTo(port);
+        std::string response;
+        if (fd >= 0 && sendAll(fd, request))
+            readUntil(fd, response, SIZE_MAX);
+        ::close(fd);
+        return response;
+    });
+    httplib::Client client("127.0.0.1", port);
+    auto res = client.Get("/");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+}
+
+TEST_F(WebLoopback, ABadContentLengthOverHttpsIsAnsweredOnceToo)
+{
+    const fs::path certs = dir.path() / "certs";
+    fs::create_directories(certs);
+    ASSERT_TRUE(makeCertificates(certs));
+    WebConfig config;
+    config.tlsCert = readAll(certs / "web.pem");
+    config.tlsKey = readAll(certs / "web.key");
+    start(config);
+    std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> tls(SSL_CTX_new(TLS_client_method()),
+                                                          &SSL_CTX_free);
+    ASSERT_EQ(SSL_CTX_load_verify_locations(tls.get(), (certs / "ca.pem").c_str(), nullptr), 1);
+    SSL_CTX_set_verify(tls.get(), SSL_VERIFY_PEER, nullptr);
+    expectBadLengthsRefusedOnce([&](const std::string& request) {
+        std::string response;
+        const int fd = connectTo(port);
+        std::unique_ptr<SSL, decltype(&SSL_free)> ssl(SSL_new(tls.get()), &SSL_free);
+        SSL_set_fd(ssl.get(), fd);
+        if (SSL_connect(ssl.get()) == 1 &&
+            SSL_write(ssl.get(), request.data(), static_cast<int>(request.size())) > 0) {
+            char buffer[4096];
+            for (int n; (n = SSL_read(ssl.get(), buffer, sizeof buffer)) > 0;)
+                response.append(buffer, static_cast<std::size_t>(n));
+        }
+        ssl.reset();
+        ::close(fd);
+        return response;
+    });
+    httplib::SSLClient client("127.0.0.1", port);
+    client.set_ca_cert_path((certs / "ca.pem").c_str());
+    client.enable_server_certificate_verification(true);
+    auto res = client.Get("/");
+    ASSERT_TRUE(res) << httplib::to_string(res.error());
     EXPECT_EQ(res->status, 200);
 }
 
