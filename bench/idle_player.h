@@ -6,8 +6,8 @@
 
 #include "../tests/support/freeport.h"
 #include "platform/keystore.h"
-#include "settings/settingsrecord.h"
 #include "settings/settingsstore.h"
+#include "state/settingsrecord.h"
 
 #include <cstdio>
 #include <cstdlib>

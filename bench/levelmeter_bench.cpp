@@ -5,9 +5,9 @@
 //   velkari-bench-levelmeter
 
 #include "playback/levelmeter.h"
+#include "state/skinlayout.h"
 #include "ui/level_meter.h"
 #include "ui/skin_face.h"
-#include "ui/skin_layout.h"
 
 #include <QGuiApplication>
 #include <QImage>

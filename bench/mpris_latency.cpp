@@ -5,8 +5,8 @@
 // Needs dbus-daemon, sox and lame. Prints min / median / max in milliseconds.
 
 #include "platform/keystore.h"
-#include "settings/settingsrecord.h"
 #include "settings/settingsstore.h"
+#include "state/settingsrecord.h"
 
 #include <QCoreApplication>
 #include <QDBusArgument>

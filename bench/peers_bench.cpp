@@ -22,8 +22,8 @@
 #include "platform/secretstore.h"
 #include "protocol/requests.h"
 #include "protocol/servermessage.h"
-#include "settings/settingsrecord.h"
 #include "settings/settingsstore.h"
+#include "state/settingsrecord.h"
 
 #include <algorithm>
 #include <atomic>

@@ -18,7 +18,7 @@
 #include "platform/secretstore.h"
 #include "settings/mystationfile.h"
 #include "settings/settingsstore.h"
-#include "ui/skin_layout.h"
+#include "state/skinlayout.h"
 
 #include <QCoreApplication>
 #include <cstdio>

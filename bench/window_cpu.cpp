@@ -7,10 +7,10 @@
 
 #include "platform/clock.h"
 #include "platform/prompts.h"
-#include "settings/settingsrecord.h"
 #include "state/playerstate.h"
+#include "state/settingsrecord.h"
+#include "state/skinlayout.h"
 #include "ui/player_window.h"
-#include "ui/skin_layout.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 // Any bytes as MyStation.dat, then the list written back and read again.
 #include "settings/mystationfile.h"
-#include "settings/settingsrecord.h"
+#include "state/settingsrecord.h"
 #include "stations/mystation.h"
 #include "stations/playhistory.h"
 #include "stations/station.h"

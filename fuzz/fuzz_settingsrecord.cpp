@@ -5,8 +5,8 @@
 #include "account/preferences.h"
 #include "protocol/requests.h"
 #include "protocol/serversocket.h"
-#include "settings/settingsrecord.h"
 #include "settings/settingsstore.h"
+#include "state/settingsrecord.h"
 
 #include <cstdint>
 #include <cstdlib>

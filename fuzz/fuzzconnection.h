@@ -7,7 +7,7 @@
 #include "../tests/support/recordingprompts.h"
 #include "../tests/support/recordingprotocolports.h"
 #include "protocol/serversocket.h"
-#include "settings/settingsrecord.h"
+#include "state/settingsrecord.h"
 
 #include <cstring>
 

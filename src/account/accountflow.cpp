@@ -1,8 +1,8 @@
 #include "account/accountflow.h"
 
-#include "settings/settingsrecord.h"
 #include "settings/settingsstore.h"
 #include "state/playerstate.h"
+#include "state/settingsrecord.h"
 
 namespace velkari {
 

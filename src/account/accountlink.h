@@ -3,7 +3,7 @@
 // new-version dialog among them) and the browser.
 
 #include "account/accountflow.h"
-#include "protocol/ports.h"
+#include "ports/protocolports.h"
 
 #include <functional>
 #include <memory>

@@ -3,9 +3,9 @@
 
 #include "platform/prompts.h"
 #include "protocol/requests.h"
-#include "settings/settingsrecord.h"
 #include "settings/settingsstore.h"
 #include "state/playerstate.h"
+#include "state/settingsrecord.h"
 
 namespace velkari {
 

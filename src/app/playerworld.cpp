@@ -4,9 +4,9 @@
 #include "display/localcover.h"
 #include "local/openarguments.h"
 #include "platform/desktopcontrast.h"
-#include "settings/settingsrecord.h"
+#include "state/settingsrecord.h"
+#include "state/skinlayout.h"
 #include "ui/high_contrast.h"
-#include "ui/skin_layout.h"
 #include "web/serviceurls.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #include "display/coverarea.h"
 
 #include "platform/clock.h"
-#include "ui/skin_layout.h"
+#include "state/skinlayout.h"
 
 #include <QPainter>
 #include <algorithm>

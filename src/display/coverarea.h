@@ -5,8 +5,8 @@
 // picture fetch writes (see picturefetch.h).
 
 #include "display/imagetarget.h"
-#include "display/ports.h"
 #include "platform/clock.h"
+#include "ports/displayports.h"
 
 #include <atomic>
 #include <cstdint>

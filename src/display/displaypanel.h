@@ -11,11 +11,11 @@
 #include "display/coverarea.h"
 #include "display/headlineticker.h"
 #include "display/panelmessages.h"
-#include "display/ports.h"
 #include "platform/clock.h"
-#include "playback/ports.h"
-#include "protocol/ports.h"
-#include "stations/ports.h"
+#include "ports/displayports.h"
+#include "ports/playbackports.h"
+#include "ports/protocolports.h"
+#include "ports/stationsports.h"
 
 #include <QFont>
 #include <QImage>

@@ -4,8 +4,8 @@
 // bottom, holding it for six seconds and sliding it out again.
 // User-interface thread only. Texts are UTF-8.
 
-#include "display/ports.h"
 #include "platform/clock.h"
+#include "ports/displayports.h"
 
 #include <QFont>
 #include <QImage>

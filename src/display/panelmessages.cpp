@@ -2,7 +2,7 @@
 
 #include "display/blit.h"
 #include "platform/clock.h"
-#include "ui/skin_layout.h"
+#include "state/skinlayout.h"
 
 #include <QFontMetrics>
 #include <QPainter>

@@ -4,8 +4,8 @@
 // down out of view.
 // User-interface thread only. Texts are UTF-8.
 
-#include "display/ports.h"
 #include "platform/clock.h"
+#include "ports/displayports.h"
 
 #include <QFont>
 #include <QImage>

@@ -4,8 +4,8 @@
 // message area pages made from it, and the tag reader that playback control runs
 // before every local file or playlist entry.
 
-#include "playback/ports.h"
-#include "stations/listenerports.h"
+#include "ports/listenerports.h"
+#include "ports/playbackports.h"
 
 #include <array>
 #include <cstdint>

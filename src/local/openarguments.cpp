@@ -5,7 +5,7 @@
 #include "local/playlisteditor.h"
 #include "platform/prompts.h"
 #include "playback/networkinput.h"
-#include "ui/ports.h"
+#include "ports/uiports.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -4,7 +4,7 @@
 #include "platform/filenametext.h"
 #include "platform/keystore.h"
 #include "platform/prompts.h"
-#include "settings/settingsrecord.h"
+#include "state/settingsrecord.h"
 
 #include <algorithm>
 #include <cctype>

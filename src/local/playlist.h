@@ -9,7 +9,7 @@
 // (#EXTM3U, #EXTINF ...) travel with the entry they precede, so a save gives back
 // what other programs wrote.
 
-#include "playback/ports.h"
+#include "ports/playbackports.h"
 
 #include <cstdio>
 #include <functional>

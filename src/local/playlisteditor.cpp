@@ -2,7 +2,7 @@
 
 #include "local/playlist.h"
 #include "playback/playbackcontrol.h"
-#include "settings/settingsrecord.h"
+#include "state/settingsrecord.h"
 
 #include <cstdlib>
 

@@ -4,8 +4,8 @@
 #include "platform/filenametext.h"
 #include "platform/prompts.h"
 #include "playback/networkinput.h"
-#include "settings/settingsrecord.h"
 #include "state/playerstate.h"
+#include "state/settingsrecord.h"
 
 #include <algorithm>
 #include <utility>

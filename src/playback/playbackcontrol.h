@@ -9,12 +9,12 @@
 // player calls the DecoderEvents operations. The one exception is bitRate(), which
 // the level meter reads from the decoder's output thread.
 
-#include "display/ports.h"
 #include "playback/decoder.h"
-#include "playback/ports.h"
 #include "playback/replaygain.h"
-#include "protocol/ports.h"
-#include "ui/ports.h"
+#include "ports/displayports.h"
+#include "ports/playbackports.h"
+#include "ports/protocolports.h"
+#include "ports/uiports.h"
 
 #include <atomic>
 #include <cstdint>

@@ -2,7 +2,7 @@
 #include "platform/translation.h"
 
 #include "protocol/serversocket.h"
-#include "settings/settingsrecord.h"
+#include "state/settingsrecord.h"
 
 namespace velkari {
 

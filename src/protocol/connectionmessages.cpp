@@ -3,7 +3,7 @@
 #include "platform/translation.h"
 #include "protocol/requests.h"
 #include "protocol/serversocket.h"
-#include "settings/settingsrecord.h"
+#include "state/settingsrecord.h"
 #include "wire/connection.h"
 
 namespace velkari {

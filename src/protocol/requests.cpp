@@ -1,7 +1,7 @@
 #include "protocol/requests.h"
 
 #include "platform/text.h"
-#include "settings/settingsrecord.h"
+#include "state/settingsrecord.h"
 
 #include <algorithm>
 

@@ -2,9 +2,9 @@
 // The client's requests to the server, one class per request type. Build one
 // with its values and call Send; the connection numbers and delivers it.
 
+#include "ports/stationsports.h"
 #include "protocol/servermessage.h"
 #include "stations/mystation.h"
-#include "stations/ports.h"
 #include "wire/connection.h"
 #include "wire/messagetypes.h"
 

@@ -3,7 +3,7 @@
 #include "platform/translation.h"
 #include "protocol/messagefactory.h"
 #include "protocol/requests.h"
-#include "settings/settingsrecord.h"
+#include "state/settingsrecord.h"
 
 #include <QLoggingCategory>
 #include <algorithm>

@@ -16,13 +16,13 @@
 #include "platform/datagramsocket.h"
 #include "platform/hostresolver.h"
 #include "platform/prompts.h"
-#include "playback/ports.h"
-#include "protocol/ports.h"
+#include "ports/playbackports.h"
+#include "ports/protocolports.h"
+#include "ports/stationsports.h"
+#include "ports/uiports.h"
 #include "protocol/reconnectschedule.h"
 #include "protocol/servermessage.h"
 #include "state/playerstate.h"
-#include "stations/ports.h"
-#include "ui/ports.h"
 
 #include <array>
 #include <cstdint>

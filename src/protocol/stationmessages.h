@@ -1,7 +1,7 @@
 #pragma once
 // Server messages about the station catalogue.
 
-#include "protocol/ports.h"
+#include "ports/protocolports.h"
 #include "protocol/servermessage.h"
 #include "wire/messagetypes.h"
 

@@ -2,10 +2,10 @@
 // The requests the catalogue, the schedule, the listener's commands and the
 // banner drawer send, built as request messages and handed to the connection.
 
+#include "ports/listenerports.h"
+#include "ports/stationsports.h"
+#include "ports/uiports.h"
 #include "protocol/servermessage.h"
-#include "stations/listenerports.h"
-#include "stations/ports.h"
-#include "ui/ports.h"
 
 namespace velkari {
 

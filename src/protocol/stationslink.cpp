@@ -1,6 +1,6 @@
 #include "protocol/stationslink.h"
 
-#include "settings/settingsrecord.h"
+#include "state/settingsrecord.h"
 #include "stations/playhistory.h"
 #include "stations/stations.h"
 

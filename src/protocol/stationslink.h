@@ -2,7 +2,7 @@
 // The connection's view of the catalogue and schedule (Stations) and of the
 // play history, for the app to hand to CServerSocket.
 
-#include "protocol/ports.h"
+#include "ports/protocolports.h"
 
 namespace velkari {
 

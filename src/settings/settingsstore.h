@@ -4,7 +4,7 @@
 // combined with one mask byte; the password never goes into it but into the secret
 // store. Text values beside it hold settings the record has no field for.
 
-#include "settings/settingsrecord.h"
+#include "state/settingsrecord.h"
 #include "stations/mystation.h"
 #include "stations/playhistory.h"
 #include "stations/station.h"

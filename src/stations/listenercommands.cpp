@@ -3,8 +3,8 @@
 
 #include "platform/prompts.h"
 #include "platform/text.h"
-#include "settings/settingsrecord.h"
 #include "state/playerstate.h"
+#include "state/settingsrecord.h"
 #include "stations/playhistory.h"
 #include "stations/station.h"
 #include "stations/stations.h"

@@ -4,10 +4,10 @@
 // opening the service's pages about it. The application creates one for the run
 // and the player window's command handlers call it. User-interface thread only.
 
-#include "protocol/ports.h"
-#include "stations/listenerports.h"
+#include "ports/listenerports.h"
+#include "ports/protocolports.h"
+#include "ports/uiports.h"
 #include "stations/mystation.h"
-#include "ui/ports.h"
 
 #include <QtGlobal>
 #include <string>

@@ -2,8 +2,8 @@
 
 #include "platform/clock.h"
 #include "platform/prompts.h"
-#include "settings/settingsrecord.h"
 #include "state/playerstate.h"
+#include "state/settingsrecord.h"
 #include "stations/scheduleevents.h"
 #include "stations/stations.h"
 #include "wire/bytes.h"

@@ -1,6 +1,6 @@
 #include "stations/station.h"
 
-#include "settings/settingsrecord.h"
+#include "state/settingsrecord.h"
 
 #include <algorithm>
 

@@ -3,8 +3,8 @@
 
 #include "platform/clock.h"
 #include "platform/prompts.h"
-#include "settings/settingsrecord.h"
 #include "state/playerstate.h"
+#include "state/settingsrecord.h"
 #include "stations/playhistory.h"
 
 #include <QCollator>

@@ -4,10 +4,10 @@
 // hands it to the connection's message handlers, the player window and the
 // stations window. Everything here runs on the user-interface thread.
 
+#include "ports/stationsports.h"
+#include "ports/uiports.h"
 #include "state/stationrecords.h"
-#include "stations/ports.h"
 #include "stations/station.h"
-#include "ui/ports.h"
 
 #include <cstdint>
 #include <functional>

@@ -2,8 +2,8 @@
 #include "platform/translation.h"
 
 #include "platform/prompts.h"
-#include "settings/settingsrecord.h"
 #include "state/playerstate.h"
+#include "state/settingsrecord.h"
 #include "stations/station.h"
 #include "stations/stations.h"
 

@@ -2,9 +2,9 @@
 
 #include "platform/clock.h"
 #include "platform/prompts.h"
+#include "state/skinlayout.h"
 #include "ui/player_window.h"
 #include "ui/skin_controls.h"
-#include "ui/skin_layout.h"
 
 #include <QCoreApplication>
 #include <cmath>

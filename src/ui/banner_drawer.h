@@ -11,9 +11,9 @@
 
 #include "display/imagetarget.h"
 #include "display/picturefetch.h"
-#include "protocol/ports.h"
-#include "stations/ports.h"
-#include "ui/ports.h"
+#include "ports/protocolports.h"
+#include "ports/stationsports.h"
+#include "ports/uiports.h"
 
 #include <QImage>
 #include <QRegion>

@@ -1,9 +1,9 @@
 #include "ui/command_dialogs.h"
 
 #include "playback/filedecoder.h"
+#include "state/skinlayout.h"
 #include "ui/dialog_style.h"
 #include "ui/resource_image.h"
-#include "ui/skin_layout.h"
 
 #include <QCoreApplication>
 #include <QDialogButtonBox>

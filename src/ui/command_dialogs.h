@@ -3,7 +3,7 @@
 // filter, "Enter URL" and About, and QtCommandDialogs, which shows them for the
 // player window.
 
-#include "ui/ports.h"
+#include "ports/uiports.h"
 
 #include <QColor>
 #include <QDialog>

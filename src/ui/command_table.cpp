@@ -1,9 +1,9 @@
 #include "ui/command_table.h"
 
-#include "settings/settingsrecord.h"
 #include "state/playerstate.h"
+#include "state/settingsrecord.h"
+#include "state/skinlayout.h"
 #include "ui/player_menus.h"
-#include "ui/skin_layout.h"
 
 #include <utility>
 

@@ -4,7 +4,7 @@
 // controls and menus send to run(); an id nobody handles is refused, so a new
 // control or item without a handler shows in a test, not as a silent click.
 
-#include "ui/ports.h"
+#include "ports/uiports.h"
 
 #include <functional>
 #include <map>

@@ -1,7 +1,7 @@
 #include "ui/level_meter.h"
 
+#include "state/skinlayout.h"
 #include "ui/skin_face.h"
-#include "ui/skin_layout.h"
 
 namespace velkari {
 

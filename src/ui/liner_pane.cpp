@@ -1,7 +1,7 @@
 #include "ui/liner_pane.h"
 
+#include "state/skinlayout.h"
 #include "ui/skin_face.h"
-#include "ui/skin_layout.h"
 
 #include <QMouseEvent>
 

@@ -11,8 +11,8 @@
 
 #include "display/imagetarget.h"
 #include "display/picturefetch.h"
-#include "protocol/ports.h"
-#include "stations/ports.h"
+#include "ports/protocolports.h"
+#include "ports/stationsports.h"
 
 #include <QImage>
 #include <QWidget>

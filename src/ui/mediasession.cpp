@@ -4,10 +4,10 @@
 #include "local/id3tag.h"
 #include "playback/networkinput.h"
 #include "playback/playbackcontrol.h"
-#include "playback/ports.h"
+#include "ports/playbackports.h"
 #include "state/playerstate.h"
+#include "state/skinlayout.h"
 #include "ui/player_window.h"
-#include "ui/skin_layout.h"
 
 #include <QUrl>
 #include <filesystem>

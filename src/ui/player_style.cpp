@@ -1,6 +1,6 @@
 #include "ui/player_style.h"
 
-#include "ui/skin_layout.h"
+#include "state/skinlayout.h"
 
 #include <QApplication>
 #include <QImage>

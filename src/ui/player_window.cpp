@@ -2,13 +2,13 @@
 
 #include "display/blit.h"
 #include "platform/clock.h"
-#include "settings/settingsrecord.h"
 #include "state/playerstate.h"
+#include "state/settingsrecord.h"
+#include "state/skinlayout.h"
 #include "stations/listenercommands.h"
 #include "ui/face_accessibility.h"
 #include "ui/menu_mnemonics.h"
 #include "ui/resource_image.h"
-#include "ui/skin_layout.h"
 #include "ui/window_placement.h"
 #include "ui/window_states.h"
 

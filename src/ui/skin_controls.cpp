@@ -1,6 +1,6 @@
 #include "ui/skin_controls.h"
 
-#include "ui/ports.h"
+#include "ports/uiports.h"
 #include "ui/skin_face.h"
 
 #include <QAccessible>

@@ -1,7 +1,7 @@
 #include "ui/skin_face.h"
 
 #include "display/blit.h"
-#include "ui/skin_layout.h"
+#include "state/skinlayout.h"
 
 #include <cstring>
 

@@ -9,7 +9,7 @@
 // window image's pixels as they were asks for no repaint at all, which is what
 // keeps an idle face from costing anything.
 
-#include "display/ports.h"
+#include "ports/displayports.h"
 #include "ui/face_scale.h"
 
 #include <QColor>

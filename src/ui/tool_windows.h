@@ -4,7 +4,7 @@
 // window. User-interface thread only.
 
 #include "playback/replaygain.h"
-#include "ui/ports.h"
+#include "ports/uiports.h"
 
 #include <QColor>
 #include <functional>

@@ -1,8 +1,8 @@
 #include "ui/window_states.h"
 
+#include "state/skinlayout.h"
 #include "ui/player_menus.h"
 #include "ui/skin_controls.h"
-#include "ui/skin_layout.h"
 
 #include <QAction>
 #include <QCoreApplication>

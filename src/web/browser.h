@@ -6,8 +6,8 @@
 // one argument of its own and never passes through a shell; only http and https
 // addresses are opened.
 
-#include "stations/listenerports.h"
-#include "ui/ports.h"
+#include "ports/listenerports.h"
+#include "ports/uiports.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,8 +1,8 @@
 #include "ui/account/preferences_dialog.h"
 
-#include "settings/settingsrecord.h"
 #include "settings/settingsstore.h"
 #include "state/playerstate.h"
+#include "state/settingsrecord.h"
 #include "support/qtapp.h"
 #include "support/recordingprompts.h"
 

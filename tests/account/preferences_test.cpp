@@ -1,9 +1,9 @@
 #include "account/preferences.h"
 
 #include "protocol/servermessage.h"
-#include "settings/settingsrecord.h"
 #include "settings/settingsstore.h"
 #include "state/playerstate.h"
+#include "state/settingsrecord.h"
 #include "support/recordingprompts.h"
 
 #include <gtest/gtest.h>

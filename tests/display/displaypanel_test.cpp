@@ -1,12 +1,12 @@
 #include "display/displaypanel.h"
 #include "display/picturefetch.h"
+#include "state/skinlayout.h"
 #include "support/fakeclock.h"
 #include "support/fakeface.h"
 #include "support/guiapp.h"
 #include "support/httpfixture.h"
 #include "support/jpegwriter.h"
 #include "support/recordingprompts.h"
-#include "ui/skin_layout.h"
 
 #include <QFontMetrics>
 #include <QPainter>

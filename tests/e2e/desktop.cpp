@@ -2,8 +2,8 @@
 
 #include "../support/freeport.h"
 #include "platform/keystore.h"
-#include "settings/settingsrecord.h"
 #include "settings/settingsstore.h"
+#include "state/settingsrecord.h"
 
 #include <QFile>
 #include <QRegularExpression>

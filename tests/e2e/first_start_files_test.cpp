@@ -2,9 +2,9 @@
 // (Escape, as its Cancel), and the file plays instead of the player quitting.
 
 #include "desktop.h"
+#include "state/skinlayout.h"
 #include "support/coreapp.h"
 #include "support/tempdir.h"
-#include "ui/skin_layout.h"
 
 #include <QStandardPaths>
 #include <cstdlib>

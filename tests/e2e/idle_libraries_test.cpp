@@ -4,7 +4,7 @@
 // the formats they are): the pages a loader touches count in every player's resident memory.
 
 #include "local_player_fixture.h"
-#include "ui/skin_layout.h"
+#include "state/skinlayout.h"
 
 #include <gtest/gtest.h>
 

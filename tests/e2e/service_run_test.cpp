@@ -4,14 +4,14 @@
 
 #include "desktop.h"
 #include "settings/mystationfile.h"
-#include "settings/settingsrecord.h"
 #include "settings/settingsstore.h"
+#include "state/settingsrecord.h"
+#include "state/skinlayout.h"
 #include "stations/mystation.h"
 #include "stations/playhistory.h"
 #include "stations/station.h"
 #include "support/coreapp.h"
 #include "support/tempdir.h"
-#include "ui/skin_layout.h"
 
 #include <QFile>
 #include <QStandardPaths>

@@ -4,8 +4,8 @@
 
 #include "local_player_fixture.h"
 #include "playback/levelmeter.h"
+#include "state/skinlayout.h"
 #include "ui/face_scale.h"
-#include "ui/skin_layout.h"
 
 #include <QStandardPaths>
 #include <filesystem>

@@ -4,10 +4,10 @@
 #include "local/openarguments.h"
 #include "local/playlist.h"
 #include "local/playlisteditor.h"
-#include "settings/settingsrecord.h"
+#include "ports/uiports.h"
+#include "state/settingsrecord.h"
 #include "support/recordingprompts.h"
 #include "support/tempdir.h"
-#include "ui/ports.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,5 +1,5 @@
 #include "local/playlist.h"
-#include "settings/settingsrecord.h"
+#include "state/settingsrecord.h"
 #include "support/recordingprompts.h"
 #include "support/tempdir.h"
 

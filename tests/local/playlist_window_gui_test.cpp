@@ -1,7 +1,7 @@
 #include "local/playlist.h"
 #include "playback/playbackcontrol.h"
-#include "settings/settingsrecord.h"
 #include "state/playerstate.h"
+#include "state/settingsrecord.h"
 #include "support/coreapp.h"
 #include "support/qtapp.h"
 #include "support/recordingdecoder.h"

@@ -1,7 +1,7 @@
 #include "local/playlisteditor.h"
 
 #include "local/playlist.h"
-#include "settings/settingsrecord.h"
+#include "state/settingsrecord.h"
 #include "support/recordingprompts.h"
 #include "support/tempdir.h"
 

@@ -1,8 +1,8 @@
 #include "local/id3tag.h"
 #include "platform/prompts.h"
 #include "playback/playbackcontrol.h"
-#include "settings/settingsrecord.h"
 #include "state/playerstate.h"
+#include "state/settingsrecord.h"
 #include "support/recordingdisplay.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 #include "protocol/serversocket.h"
 #include "protocol/stationrequests.h"
 #include "protocol/stationslink.h"
-#include "settings/settingsrecord.h"
+#include "state/settingsrecord.h"
 #include "stations/playhistory.h"
 #include "stations/stations.h"
 #include "support/fakeclock.h"

@@ -2,7 +2,7 @@
 // A connection wired to a fake socket, a fake clock and recording ports.
 
 #include "protocol/serversocket.h"
-#include "settings/settingsrecord.h"
+#include "state/settingsrecord.h"
 #include "support/fakeclock.h"
 #include "support/fakedatagramsocket.h"
 #include "support/hexbytes.h"

@@ -7,7 +7,7 @@
 #include "protocol/stationrequests.h"
 #include "protocol/stationslink.h"
 #include "scriptedpeer.h"
-#include "settings/settingsrecord.h"
+#include "state/settingsrecord.h"
 #include "stations/playhistory.h"
 #include "stations/stations.h"
 #include "support/fakeclock.h"

@@ -2,7 +2,7 @@
 
 #include "protocol/requests.h"
 #include "protocol/stationrequests.h"
-#include "settings/settingsrecord.h"
+#include "state/settingsrecord.h"
 #include "support/hexbytes.h"
 
 #include <functional>

@@ -13,7 +13,7 @@
 #include "protocol/stationrequests.h"
 #include "protocol/stationslink.h"
 #include "service.h"
-#include "settings/settingsrecord.h"
+#include "state/settingsrecord.h"
 #include "stations/playhistory.h"
 #include "stations/stations.h"
 #include "store.h"

@@ -1,6 +1,6 @@
 #include "settings/mystationfile.h"
 
-#include "settings/settingsrecord.h"
+#include "state/settingsrecord.h"
 #include "stations/mystation.h"
 #include "stations/playhistory.h"
 #include "stations/station.h"

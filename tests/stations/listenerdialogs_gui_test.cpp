@@ -1,4 +1,4 @@
-#include "settings/settingsrecord.h"
+#include "state/settingsrecord.h"
 #include "stations/station.h"
 #include "support/qtapp.h"
 #include "support/recordingprompts.h"

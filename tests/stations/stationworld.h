@@ -2,8 +2,8 @@
 // A fresh world for the station logic: settings, catalogue, connection state,
 // play history, a fake clock, recording prompts and ports.
 
-#include "settings/settingsrecord.h"
 #include "state/playerstate.h"
+#include "state/settingsrecord.h"
 #include "stations/playhistory.h"
 #include "stations/stations.h"
 #include "support/fakeclock.h"

@@ -3,7 +3,7 @@
 // came from (red = x % 256, green = y % 256, blue = 0x80 + x / 256 * 2 + y / 256),
 // so a pixel check shows which skin pixel was copied where.
 
-#include "display/ports.h"
+#include "ports/displayports.h"
 
 #include <QPainter>
 #include <vector>

@@ -3,7 +3,7 @@
 // lines, in order, so a test can compare the whole sequence. Given a journal, it
 // writes there instead, interleaved with the other fakes of the test.
 
-#include "playback/ports.h"
+#include "ports/playbackports.h"
 
 #include <string>
 #include <vector>

@@ -3,7 +3,7 @@
 // the station ports' recorder, so a test sees one sequence. The dialogs answer
 // through functions the test sets; a dialog left unset is cancelled.
 
-#include "stations/listenerports.h"
+#include "ports/listenerports.h"
 
 #include <functional>
 #include <optional>

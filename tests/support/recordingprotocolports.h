@@ -2,7 +2,7 @@
 // One object standing in for every port the connection calls: each call is
 // logged as "Name(args)" in order; the answers of the modal ones are preset.
 
-#include "protocol/ports.h"
+#include "ports/protocolports.h"
 
 #include <algorithm>
 #include <functional>

@@ -3,7 +3,7 @@
 // in order, so a test asserts the sequence across ports ("Ready" before
 // "ClosePane"). The preset buttons keep their latched state like the real ones.
 
-#include "stations/ports.h"
+#include "ports/stationsports.h"
 
 #include <array>
 #include <string>

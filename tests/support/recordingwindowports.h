@@ -1,9 +1,9 @@
 #pragma once
 // The ports the player window's commands reach, all in one recorder.
 
+#include "ports/uiports.h"
 #include "state/playerstate.h"
 #include "ui/command_table.h"
-#include "ui/ports.h"
 
 #include <optional>
 #include <string>

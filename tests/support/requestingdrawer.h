@@ -2,8 +2,8 @@
 // The banner drawer's part in a conversation: finishing or releasing a banner
 // asks the service for the next one, as the real drawer does.
 
+#include "ports/stationsports.h"
 #include "protocol/requests.h"
-#include "stations/ports.h"
 
 namespace velkari::test {
 

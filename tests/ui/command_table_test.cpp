@@ -1,11 +1,11 @@
 // The window's command table on its own: every id the face and its menus send
 // has a handler, other ids are refused, and each handler reaches the right port.
 
-#include "settings/settingsrecord.h"
+#include "state/settingsrecord.h"
+#include "state/skinlayout.h"
 #include "support/recordingwindowports.h"
 #include "ui/command_table.h"
 #include "ui/player_menus.h"
-#include "ui/skin_layout.h"
 
 #include <gtest/gtest.h>
 #include <optional>

@@ -8,7 +8,7 @@
 
 #include "display/displaypanel.h"
 #include "display/picturefetch.h"
-#include "playback/ports.h"
+#include "ports/playbackports.h"
 #include "support/fakeface.h"
 #include "support/referencepicture.h"
 #include "support/scopedplayerlook.h"

@@ -5,13 +5,13 @@
 #include "display/imagetarget.h"
 #include "local/id3tag.h"
 #include "local/playlist.h"
-#include "settings/settingsrecord.h"
 #include "state/playerstate.h"
+#include "state/settingsrecord.h"
+#include "state/skinlayout.h"
 #include "support/recordingprompts.h"
 #include "support/tempdir.h"
 #include "ui/mediasession.h"
 #include "ui/player_window.h"
-#include "ui/skin_layout.h"
 
 #include <QUrl>
 #include <filesystem>

@@ -2,7 +2,7 @@
 // must find them in its resources, and the artwork must keep the promises the code
 // makes about it (fills sampled from one pixel, images drawn one pixel off, and so on).
 
-#include "ui/skin_layout.h"
+#include "state/skinlayout.h"
 
 #include <QColor>
 #include <QFile>

@@ -3,13 +3,13 @@
 // red = x mod 256, green = y mod 256, blue = x / 256 + 2 * (y / 256). Reading a
 // window pixel therefore says which skin pixel was copied there.
 
-#include "settings/settingsrecord.h"
 #include "state/playerstate.h"
+#include "state/settingsrecord.h"
+#include "state/skinlayout.h"
 #include "support/fakeclock.h"
 #include "support/recordingprompts.h"
 #include "support/recordingwindowports.h"
 #include "ui/player_window.h"
-#include "ui/skin_layout.h"
 
 #include <QImage>
 #include <QPoint>

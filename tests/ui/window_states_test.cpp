@@ -1,10 +1,10 @@
 // The face's states in and out of the service, on a handful of controls and the
 // two connect items, without a window.
 
+#include "state/skinlayout.h"
 #include "ui/player_menus.h"
 #include "ui/skin_controls.h"
 #include "ui/skin_face.h"
-#include "ui/skin_layout.h"
 #include "ui/window_states.h"
 #include "window_fixture.h"
 

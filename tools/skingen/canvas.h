@@ -3,7 +3,7 @@
 // rounded arithmetic (no libm transcendentals, no time, no fonts), so the same source
 // gives the same pixels on every machine.
 
-#include "ui/skin_layout.h"
+#include "state/skinlayout.h"
 
 #include <QImage>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // velkari-skingen OUTPUT_DIR: writes the skin bitmap and its companion pictures;
 // velkari-skingen --icon-theme OUTPUT_DIR NAME: the desktop icon theme entries.
 #include "skinart.h"
-#include "ui/skin_layout.h"
+#include "state/skinlayout.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,9 +2,9 @@
 
 #include "local/playlist.h"
 #include "playback/filedecoder.h"
-#include "settings/settingsrecord.h"
+#include "state/settingsrecord.h"
+#include "state/skinlayout.h"
 #include "ui/dialog_style.h"
-#include "ui/skin_layout.h"
 #include "ui/stations/dialogparts_widget.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #include "ui/playback/equalizer_window.h"
 
+#include "state/skinlayout.h"
 #include "ui/dialog_style.h"
-#include "ui/skin_layout.h"
 
 #include <QCheckBox>
 #include <QLabel>

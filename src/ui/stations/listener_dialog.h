@@ -1,7 +1,7 @@
 #pragma once
 // The listener commands' dialogs as modal Qt windows.
 
-#include "stations/listenerports.h"
+#include "ports/listenerports.h"
 
 #include <QColor>
 

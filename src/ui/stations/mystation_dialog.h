@@ -2,7 +2,7 @@
 // The MyStation edit dialog (151) and the broadcast form (154). Both are
 // caption-less, in the dialog colour with white static texts.
 
-#include "stations/listenerports.h"
+#include "ports/listenerports.h"
 #include "stations/mystation.h"
 #include "ui/stations/dialogparts_widget.h"
 

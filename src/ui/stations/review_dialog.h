@@ -2,7 +2,7 @@
 // The review dialog (153): a rating slider from one to five, a subject and the
 // review. Caption-less, in the dialog colour with white static texts.
 
-#include "stations/listenerports.h"
+#include "ports/listenerports.h"
 #include "ui/stations/dialogparts_widget.h"
 
 class QLabel;

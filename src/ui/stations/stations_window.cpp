@@ -1,7 +1,7 @@
 #include "ui/stations/stations_window.h"
 
 #include "platform/prompts.h"
-#include "settings/settingsrecord.h"
+#include "state/settingsrecord.h"
 #include "stations/station.h"
 #include "stations/stations.h"
 #include "ui/dialog_style.h"

@@ -5,7 +5,7 @@
 // caption-less, in the dialog colour with white static texts. User-interface
 // thread only.
 
-#include "stations/ports.h"
+#include "ports/stationsports.h"
 #include "stations/stationswindowactions.h"
 #include "ui/stations/dialogparts_widget.h"
 

@@ -1,6 +1,6 @@
 // Compile-time checks of the skin layout table. A wrong number in the table shows up
 // here as a build failure instead of as a smudge on the face.
-#include "ui/skin_layout.h"
+#include "state/skinlayout.h"
 
 namespace velkari::skin {
 namespace {
