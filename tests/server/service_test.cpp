@@ -1,4 +1,5 @@
 #include "fixtures.h"
+#include "formtext.h"
 #include "inlineworker.h"
 #include "service.h"
 #include "storetargets.h"
