@@ -1,20 +1,14 @@
 // A whole file as the library scanner reads it: TagLib's MPEG reader over our
 // stream, our Latin-1 texts, then the cover made from whatever picture it found.
+#include "coverpicture.h"
 #include "library.h"
 #include "tags.h"
 
-#include <QtGlobal>
 #include <cstdint>
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    // Qt's picture readers complain about every broken picture; that is expected here.
-    static const bool quiet = [] {
-        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-        return true;
-    }();
-    (void)quiet;
     const velkari::server::Tags tags = velkari::server::parseTags({data, size});
     if (!tags.picture.empty()) {
         const std::string cover = velkari::server::playerCover(tags.picture);

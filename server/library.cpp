@@ -1,5 +1,6 @@
 #include "library.h"
 
+#include "coverpicture.h"
 #include "texts.h"
 
 #include "tags.h"
@@ -127,13 +128,17 @@ std::vector<fs::path> sortedEntries(const fs::path& dir, std::vector<std::string
     return out;
 }
 
-std::shared_ptr<const std::string> embeddedCover(const std::string& picture)
+std::shared_ptr<const std::string> embeddedCover(const std::string& picture, const fs::path& file,
+                                                 std::vector<std::string>& warnings)
 {
     if (picture.empty())
         return nullptr;
-    std::string cover = playerCover(picture);
-    if (cover.empty())
+    std::string why;
+    std::string cover = playerCover(picture, &why);
+    if (cover.empty()) {
+        warnings.push_back(file.string() + ": its tag's picture gives no cover: " + why);
         return nullptr;
+    }
     return std::make_shared<const std::string>(std::move(cover));
 }
 
@@ -306,7 +311,8 @@ std::shared_ptr<const Library> LibraryScanner::scan(std::vector<std::string>& wa
                 // Made once per file version: again only when a picture file that
                 // stood in for it has gone.
                 if (!c.embeddedCover)
-                    c.embeddedCover = embeddedCover(picture ? *picture : readTags(file).picture);
+                    c.embeddedCover =
+                        embeddedCover(picture ? *picture : readTags(file).picture, file, warnings);
                 t.coverImage = *c.embeddedCover;
             }
             seen[file] = c;

@@ -1,10 +1,5 @@
 #include "tags.h"
 
-#include "library.h"
-
-#include <QBuffer>
-#include <QImage>
-#include <QImageReader>
 #include <algorithm>
 #include <taglib/attachedpictureframe.h>
 #include <taglib/id3v2tag.h>
@@ -15,8 +10,6 @@
 namespace velkari::server {
 
 namespace {
-
-constexpr int kCoverSide = 47;
 
 std::string utf8(const TagLib::String& text)
 {
@@ -80,37 +73,6 @@ Tags parseTags(std::span<const unsigned char> file)
     TagLib::ByteVectorStream stream(TagLib::ByteVector(reinterpret_cast<const char*>(file.data()),
                                                        static_cast<unsigned>(file.size())));
     return tagsOf(stream);
-}
-
-std::string playerCover(std::string_view picture)
-{
-    QByteArray bytes(picture.data(), static_cast<qsizetype>(picture.size()));
-    QBuffer in(&bytes);
-    QImageReader reader(&in);
-    const QSize size = reader.size();
-    if (!size.isValid() || size.isEmpty())
-        return {};
-    // Let the decoder shrink a large picture while it reads (JPEG does so cheaply).
-    const int side = std::min(size.width(), size.height());
-    if (side > 4 * kCoverSide)
-        reader.setScaledSize(size * (4.0 * kCoverSide / side));
-    QImage image = reader.read();
-    if (image.isNull())
-        return {};
-    const int square = std::min(image.width(), image.height());
-    image = image.copy((image.width() - square) / 2, (image.height() - square) / 2, square, square)
-                .convertToFormat(QImage::Format_RGB888)
-                .scaled(kCoverSide, kCoverSide, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    for (int quality = 90; quality >= 10; quality -= 20) {
-        QByteArray jpeg;
-        QBuffer out(&jpeg);
-        out.open(QIODevice::WriteOnly);
-        if (!image.save(&out, "JPG", quality))
-            return {};
-        if (static_cast<std::uintmax_t>(jpeg.size()) < kMaxPictureBytes)
-            return std::string(jpeg.constData(), static_cast<std::size_t>(jpeg.size()));
-    }
-    return {};
 }
 
 } // namespace velkari::server

@@ -23,9 +23,4 @@ Tags readTags(const std::filesystem::path& file);
 // The same for a whole file already in memory.
 Tags parseTags(std::span<const unsigned char> file);
 
-// The picture as the player shows a cover: the middle square, scaled to 47 x 47 and
-// encoded as a JPEG under the player's picture size limit. Empty when the picture
-// cannot be decoded.
-std::string playerCover(std::string_view picture);
-
 } // namespace velkari::server

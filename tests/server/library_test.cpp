@@ -1,3 +1,4 @@
+#include "coverpicture.h"
 #include "fixtures.h"
 #include "library.h"
 #include "librarywatcher.h"
@@ -23,10 +24,46 @@ using namespace test;
 
 namespace vt = velkari::test;
 
+std::string bytesOf(const std::vector<uint8_t>& bytes)
+{
+    return std::string(bytes.begin(), bytes.end());
+}
+
 std::string jpegOf(const QImage& image)
 {
-    const std::vector<uint8_t> bytes = vt::writeJpeg(image);
-    return std::string(bytes.begin(), bytes.end());
+    return bytesOf(vt::writeJpeg(image));
+}
+
+uint32_t crc32Of(std::string_view bytes)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char b : bytes) {
+        crc ^= b;
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// A whole PNG whose header claims width x height; its data is of a 1 x 1 picture.
+std::string pngClaiming(uint32_t width, uint32_t height)
+{
+    QImage one(1, 1, QImage::Format_RGB32);
+    one.fill(Qt::green);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    one.save(&buffer, "PNG");
+    std::string out = png.toStdString();
+    // Signature (8), IHDR length (4), "IHDR" (4), width, height, ... its CRC at 29.
+    const auto be = [&](std::size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            out[at + i] = static_cast<char>(v >> (24 - 8 * i));
+    };
+    be(16, width);
+    be(20, height);
+    be(29, crc32Of(std::string_view(out).substr(12, 17)));
+    return out;
 }
 
 // Tags of files as libraries hold them, read through TagLib, in UTF-8 as written.
@@ -133,6 +170,7 @@ TEST(Tags, TheFrontCoverIsChosenAndMadeIntoThePlayersCover)
         {"large JPEG", front, true},
         {"PNG", png.toStdString(), true},
         {"tiny JPEG", jpegOf(wide.scaled(30, 10)), true},
+        {"progressive JPEG", bytesOf(vt::writeJpeg(wide, {.progressive = true})), true},
         {"not a picture", "GIF89a but not really", false},
         {"cut-off JPEG", front.substr(0, 20), false},
         {"empty", "", false},
@@ -153,6 +191,46 @@ TEST(Tags, TheFrontCoverIsChosenAndMadeIntoThePlayersCover)
             EXPECT_LT(px.red() + px.blue(), 120) << at.x();
         }
     }
+}
+
+// What the service cannot make a cover of is told by name, not mistaken for a
+// picture, and a claimed size is not taken on trust.
+TEST(Tags, APictureThatGivesNoCoverSaysWhy)
+{
+    const std::string gif("GIF89a\x01\x00\x01\x00\x80\x00\x00\xFF\xFF\xFF\x00\x00\x00"
+                          ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;",
+                          35);
+    QImage green(64, 64, QImage::Format_RGB32);
+    green.fill(Qt::green);
+    QByteArray bmp;
+    QBuffer buffer(&bmp);
+    buffer.open(QIODevice::WriteOnly);
+    green.save(&buffer, "BMP");
+    std::vector<uint8_t> vast = vt::writeJpeg(green);
+    vt::patchJpegSize(vast, 60000, 60000);
+    struct Case
+    {
+        const char* name;
+        std::string picture;
+        const char* why;
+    } cases[] = {
+        {"GIF", gif, "GIF"},
+        {"BMP", bmp.toStdString(), "BMP"},
+        {"neither", "just some bytes", "neither JPEG nor PNG"},
+        {"cut-off JPEG", jpegOf(green).substr(0, 40), "JPEG cannot be decoded"},
+        {"cut-off PNG", pngClaiming(1, 1).substr(0, 30), "PNG cannot be decoded"},
+        {"JPEG claiming 60000 x 60000", bytesOf(vast), "too large"},
+        {"PNG claiming 60000 x 60000", pngClaiming(60000, 60000), "too large"},
+        {"nothing", "", "no picture"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string why;
+        EXPECT_TRUE(playerCover(c.picture, &why).empty());
+        EXPECT_NE(why.find(c.why), std::string::npos) << why;
+    }
+    // The same PNG with its true size is a cover.
+    EXPECT_FALSE(playerCover(pngClaiming(1, 1)).empty());
 }
 
 class LibraryScan : public ::testing::Test
@@ -336,6 +414,31 @@ TEST_F(LibraryScan, TheTagsPictureIsTheCoverWhenNoPictureFileIs)
     ASSERT_TRUE(x->coverImage && y->coverImage);
     EXPECT_EQ(*x->coverImage, *y->coverImage);
     EXPECT_TRUE(y->cover.empty());
+}
+
+// A tag's picture the service cannot read leaves the track without a cover,
+// and the scan says so once, naming the file.
+TEST_F(LibraryScan, ATagPictureThatIsNoCoverIsWarnedOfOnce)
+{
+    const auto own = root / "Own Art";
+    writeFile(own / "g.mp3", std::string(1500, '\xAB'));
+    ASSERT_TRUE(vt::writeId3v2Tag((own / "g.mp3").string(), {"G", "Art", "Pics", "", "", "", "1"},
+                                  vt::Id3v2Form::V23Utf16, "GIF89a not read here"));
+    LibraryScanner scanner(root, *store);
+    std::vector<std::string> warnings;
+    auto lib = scanner.scan(warnings);
+    const LibraryStation* st = lib->station("owna");
+    ASSERT_TRUE(st && st->trackIds.size() == 1u);
+    EXPECT_FALSE(lib->track(st->trackIds[0])->coverImage);
+    const auto aboutIt = [&] {
+        return std::count_if(warnings.begin(), warnings.end(), [](const std::string& w) {
+            return w.find("g.mp3") != std::string::npos && w.find("GIF") != std::string::npos;
+        });
+    };
+    EXPECT_EQ(aboutIt(), 1) << ::testing::PrintToString(warnings);
+    warnings.clear();
+    scanner.scan(warnings);
+    EXPECT_EQ(aboutIt(), 0) << ::testing::PrintToString(warnings);
 }
 
 TEST(StationCodes, AreMadeFromFolderNames)
