@@ -1,5 +1,7 @@
 #include "service.h"
 
+#include <exception>
+
 namespace velkari::server {
 
 namespace {
@@ -41,9 +43,25 @@ Service::~Service() = default;
 
 void Service::receive(const Address& from, std::span<const uint8_t> datagram)
 {
-    receiveOne(from, datagram);
+    // The loop's one error boundary (the workers' jobs have theirs): whatever a
+    // datagram's handling throws costs that datagram only, not the rest of its
+    // burst or the next tick.
+    try {
+        receiveOne(from, datagram);
+    } catch (const std::exception& e) {
+        dropDatagram(from, e.what());
+    } catch (...) {
+        dropDatagram(from, "unknown error");
+    }
     if (!m_savesPerBurst)
         m_table.saveChanged();
+}
+
+void Service::dropDatagram(const Address& from, const char* what)
+{
+    ++m_datagramsDropped;
+    m_table.log(from, std::string("a datagram could not be handled (") + what + "); dropped (" +
+                          std::to_string(m_datagramsDropped) + " so far)");
 }
 
 void Service::receiveOne(const Address& from, std::span<const uint8_t> datagram)

@@ -71,10 +71,13 @@ public:
     std::size_t sessionCount() const { return m_table.count(); }
     // Reports (plays, ratings, usage, visits, reviews) the store did not take.
     uint64_t writesLost() const { return m_table.writesLost(); }
+    // Datagrams whose handling failed, each dropped alone.
+    uint64_t datagramsDropped() const { return m_datagramsDropped; }
 
 private:
     void receiveOne(const Address& from, std::span<const uint8_t> datagram);
     void handle(Session& s, const Frame& f);
+    void dropDatagram(const Address& from, const char* what);
 
     ServiceConfig m_config;
     SessionTable m_table;
@@ -85,6 +88,7 @@ private:
     TrackHandler m_tracks;
     MessageTable m_routes;
     bool m_savesPerBurst = false;
+    uint64_t m_datagramsDropped = 0;
 };
 
 } // namespace velkari::server

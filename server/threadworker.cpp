@@ -74,8 +74,10 @@ void ThreadWorker::run()
 void ThreadWorker::failed(const char* what)
 {
     std::lock_guard lock(m_mutex);
+    ++m_failures;
     if (m_failureLog)
-        m_failureLog(std::string("a background job failed: ") + what);
+        m_failureLog("a background job failed (" + std::to_string(m_failures) +
+                     " so far): " + what);
 }
 
 void ThreadWorker::runFinished()

@@ -28,11 +28,19 @@ public:
     void finishQueuedOnStop() { m_finishQueue = true; }
     // Runs the done part of every finished job on the calling thread.
     void runFinished();
-    // Where a job that threw is told; neither part of a job lets an exception out.
+    // Where a job that threw is told. The worker is the jobs' one error boundary:
+    // neither part of a job lets an exception out, and the done part of a job
+    // whose work threw still runs.
     void setFailureLog(LogSink log)
     {
         std::lock_guard lock(m_mutex);
         m_failureLog = std::move(log);
+    }
+    // Parts of jobs that threw since the start.
+    uint64_t failures() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_failures;
     }
 
 private:
@@ -53,6 +61,7 @@ private:
     bool m_finishQueue = false;
     int m_eventFd = -1;
     LogSink m_failureLog;
+    uint64_t m_failures = 0;
     std::vector<std::thread> m_threads;
 };
 

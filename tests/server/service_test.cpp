@@ -7,6 +7,7 @@
 
 #include <deque>
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 namespace velkari::server {
 namespace {
@@ -19,9 +20,14 @@ class RecordingTransport final : public Transport
 public:
     void sendTo(const Address& to, std::span<const uint8_t> d) override
     {
+        if (failures > 0) {
+            --failures;
+            throw std::runtime_error("the socket is gone");
+        }
         sent.push_back({to, Bytes(d.begin(), d.end())});
     }
     std::vector<std::pair<Address, Bytes>> sent;
+    int failures = 0; // the next sends that throw
 };
 
 // Jobs wait until the test lets them run: what a store across the network looks
@@ -282,6 +288,27 @@ TEST_F(ServiceTest, ThePlayerGetsTheLatin1FormOfTheLibrarysNames)
                    "media:80/covers/1.jpg",
                    "http://media:80/start.html?artist=1"};
     EXPECT_EQ(track[1].payload, trackInfo(d).payload);
+}
+
+// What a datagram's handling throws costs that datagram only: the loop goes on
+// with the next one, and the drop is counted and logged.
+TEST_F(ServiceTest, ADatagramWhoseHandlingThrowsIsDroppedAloneAndCounted)
+{
+    transport.failures = 1;
+    Player first(*service, transport, 5000);
+    EXPECT_NO_THROW(first.login());
+    EXPECT_EQ(service->datagramsDropped(), 1u);
+    EXPECT_TRUE(std::any_of(logLines.begin(), logLines.end(), [](const std::string& l) {
+        return l.find("the socket is gone") != std::string::npos &&
+               l.find("dropped") != std::string::npos;
+    }));
+
+    Player second(*service, transport, 5001);
+    second.login();
+    const auto welcome = second.messages();
+    ASSERT_EQ(welcome.size(), 1u);
+    EXPECT_EQ(welcome[0].type, t(T::Welcome));
+    EXPECT_EQ(service->datagramsDropped(), 1u);
 }
 
 TEST_F(ServiceTest, ANewListenerRegistersAndHearsATrack)
