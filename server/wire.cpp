@@ -77,11 +77,6 @@ Outgoing make(ServerType type, ByteWriter& w)
     return Outgoing{type, w.take()};
 }
 
-Outgoing empty(ServerType type)
-{
-    return Outgoing{type, {}};
-}
-
 // The message's payload as the codec writes it, within what the player reads.
 template <typename M> Outgoing message(const M& m)
 {
@@ -158,7 +153,7 @@ Outgoing serverText(TextKind kind, std::string_view text)
 {
     // The text is the last field, without terminator: the player's receive buffer
     // supplies it.
-    return message(wire::ServerText{static_cast<uint8_t>(kind), std::string(text)});
+    return message(wire::ServerText{static_cast<uint8_t>(kind), std::string(noZero(text))});
 }
 
 Outgoing playStream(int32_t trackId, std::string_view url)
@@ -212,22 +207,17 @@ Outgoing stationList(std::span<const StationEntry> stations, std::size_t* fitted
 
 Outgoing wrongPassword()
 {
-    return empty(ServerType::WrongPassword);
+    return message(wire::WrongPassword{});
 }
 
 Outgoing accountAccepted(bool newAccount, int32_t userId)
 {
-    ByteWriter w;
-    w.i16(newAccount ? 1 : 0);
-    w.i32(userId);
-    return make(ServerType::AccountAccepted, w);
+    return message(wire::AccountAccepted{static_cast<int16_t>(newAccount ? 1 : 0), userId});
 }
 
 Outgoing registrationError(RegistrationReason reason)
 {
-    ByteWriter w;
-    w.i16(static_cast<int16_t>(reason));
-    return make(ServerType::RegistrationError, w);
+    return message(wire::RegistrationError{{static_cast<int16_t>(reason)}});
 }
 
 Outgoing trackHeadlines(int32_t trackId, std::string_view lines)
@@ -285,9 +275,7 @@ Outgoing newVersion(bool recommended, std::string_view downloadUrl)
 
 Outgoing stationTaken(std::string_view ownerName)
 {
-    ByteWriter w;
-    w.text(fitTexts({ownerName}, kMaxServerPayload)[0]);
-    return make(ServerType::StationTaken, w);
+    return message(wire::StationTaken{std::string(fitTexts({ownerName}, kMaxServerPayload)[0])});
 }
 
 // ---- Client requests ----
@@ -304,9 +292,9 @@ template <typename T> std::optional<T> done(const ByteReader& r, T value)
 // The request as the codec reads it; null when a field is missing.
 template <typename M> std::optional<M> decoded(std::span<const uint8_t> payload)
 {
-    M m;
-    if (!wire::decode(payload, m).complete)
-        return std::nullopt;
+    std::optional<M> m(std::in_place);
+    if (!wire::decode(payload, *m).complete)
+        m.reset();
     return m;
 }
 
@@ -319,41 +307,23 @@ std::optional<EchoReplyRequest> parseEchoReply(std::span<const uint8_t> payload)
 
 std::optional<LoginRequest> parseLogin(std::span<const uint8_t> payload)
 {
-    ByteReader r(payload);
-    LoginRequest l;
-    l.userId = r.i32();
-    l.connectionNumber = r.i32();
-    l.password = r.fixedText(16);
-    l.userName = r.fixedText(32);
-    l.stationCode = readCode(r);
-    l.userStationId = r.i32();
-    l.clientVersion = r.i16();
-    return done(r, l);
+    return decoded<LoginRequest>(payload);
 }
 
 std::optional<RegisterRequest> parseRegister(std::span<const uint8_t> payload)
 {
-    ByteReader r(payload);
-    RegisterRequest g;
-    g.mailings = r.i16() != 0;
-    g.male = r.i16() == 1;
-    g.userName = r.text();
-    g.password = r.text();
-    g.email = r.text();
-    g.speed = r.text();
-    g.age = r.text();
-    g.music = r.text();
-    g.zip = r.text();
-    return done(r, g);
+    wire::Register m;
+    if (!wire::decode(payload, m).complete)
+        return std::nullopt;
+    return std::optional<RegisterRequest>(
+        std::in_place, m.receiveMailings != 0, m.male == 1, std::move(m.userName),
+        std::move(m.password), std::move(m.email), std::move(m.connectionSpeed),
+        std::move(m.ageRange), std::move(m.favouriteMusic), std::move(m.zipCode));
 }
 
 std::optional<ExistingAccountRequest> parseExistingAccount(std::span<const uint8_t> payload)
 {
-    ByteReader r(payload);
-    ExistingAccountRequest e;
-    e.userName = r.text();
-    e.password = r.text();
-    return done(r, e);
+    return decoded<ExistingAccountRequest>(payload);
 }
 
 std::optional<TuneStationRequest> parseTuneStation(std::span<const uint8_t> payload)

@@ -8,6 +8,7 @@
 #include "protocol/requests.h"
 #include "protocol/servermessage.h"
 #include "protocol/stationmessages.h"
+#include "wire/account.h"
 #include "wire/bytes.h"
 #include "wire/connection.h"
 #include "wire/messagetypes.h"
@@ -23,12 +24,12 @@ namespace velkari::server {
 
 // The framing and limits are the player's own.
 using velkari::ClientType;
-using velkari::kClientVersion;
 using velkari::kHeaderSize;
 using velkari::kMaxPayload;
 using velkari::kMaxStationName;
 using velkari::kMaxTrackRecords;
 using velkari::ServerType;
+using wire::kClientVersion;
 // The player reads at most this much of a datagram, header included; anything
 // longer is dropped unread. Every server message is built to fit it.
 inline constexpr std::size_t kPlayerDatagram = 8192;
@@ -144,26 +145,14 @@ Outgoing stationTaken(std::string_view ownerName);
 // answer to a bad one depends on the request (a registration error, a refusal).
 
 using EchoReplyRequest = wire::EchoReply;
-struct LoginRequest
-{
-    int32_t userId = 0;
-    int32_t connectionNumber = 0;
-    std::string password; // at most 15 characters
-    std::string userName; // at most 31 characters
-    std::string stationCode;
-    int32_t userStationId = 0;
-    int16_t clientVersion = 0;
-};
+using LoginRequest = wire::Login;
 struct RegisterRequest
 {
     bool mailings = false;
     bool male = false;
     std::string userName, password, email, speed, age, music, zip;
 };
-struct ExistingAccountRequest
-{
-    std::string userName, password;
-};
+using ExistingAccountRequest = wire::ExistingAccount;
 struct TuneStationRequest
 {
     std::string code;

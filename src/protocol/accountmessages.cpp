@@ -3,6 +3,7 @@
 
 #include "protocol/serversocket.h"
 #include "state/settingsrecord.h"
+#include "wire/account.h"
 
 namespace velkari {
 
@@ -38,9 +39,10 @@ void CWrongPasswordMsg::Handle(CServerSocket& socket)
 
 CAccountAcceptedMsg::CAccountAcceptedMsg(std::span<const uint8_t> payload)
 {
-    ByteReader in(payload);
-    newAccount = in.i16();
-    userId = in.i32();
+    wire::AccountAccepted m;
+    wire::decode(payload, m);
+    newAccount = m.newAccount;
+    userId = m.userId;
 }
 
 void CAccountAcceptedMsg::Handle(CServerSocket& socket)
@@ -64,8 +66,9 @@ void CAccountAcceptedMsg::Handle(CServerSocket& socket)
 
 CRegistrationErrorMsg::CRegistrationErrorMsg(std::span<const uint8_t> payload)
 {
-    ByteReader in(payload);
-    reason = in.i16();
+    wire::RegistrationError m;
+    wire::decode(payload, m);
+    reason = m.value;
 }
 
 std::string CRegistrationErrorMsg::reasonText(const SettingsRecord& settings) const
@@ -104,8 +107,9 @@ void CRegistrationErrorMsg::Handle(CServerSocket& socket)
 
 CStationTakenMsg::CStationTakenMsg(std::span<const uint8_t> payload)
 {
-    ByteReader in(payload);
-    owner = in.text();
+    wire::StationTaken m;
+    wire::decode(payload, m);
+    owner = std::move(m.ownerName);
 }
 
 std::string CStationTakenMsg::boxText() const

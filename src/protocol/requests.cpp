@@ -21,17 +21,6 @@ CLoginMsg CLoginMsg::FromSettings(const SettingsRecord& s, int32_t connectionNum
     return CLoginMsg(std::move(v));
 }
 
-void CLoginMsg::WritePayload(PayloadWriter& out) const
-{
-    out.i32(m_v.userId);
-    out.i32(m_v.connectionNumber);
-    out.fixedText(m_v.password, 16);
-    out.fixedText(m_v.userName, 32);
-    out.code(m_v.stationCode);
-    out.i32(m_v.userStationId);
-    out.i16(kClientVersion);
-}
-
 CRegisterMsg CRegisterMsg::FromSettings(const SettingsRecord& s)
 {
     Values v;
@@ -47,23 +36,12 @@ CRegisterMsg CRegisterMsg::FromSettings(const SettingsRecord& s)
     return CRegisterMsg(std::move(v));
 }
 
-void CRegisterMsg::WritePayload(PayloadWriter& out) const
+CRegisterMsg::CRegisterMsg(Values v)
+    : CRequestMsg(std::in_place, v.receiveMailings,
+                  static_cast<int16_t>(v.gender == "male" ? 1 : 0), std::move(v.userName),
+                  std::move(v.password), std::move(v.email), std::move(v.connectionSpeed),
+                  std::move(v.ageRange), std::move(v.favouriteMusic), std::move(v.zipCode))
 {
-    out.i16(m_v.receiveMailings);
-    out.i16(m_v.gender == "male" ? 1 : 0);
-    out.text(m_v.userName);
-    out.text(m_v.password);
-    out.text(m_v.email);
-    out.text(m_v.connectionSpeed);
-    out.text(m_v.ageRange);
-    out.text(m_v.favouriteMusic);
-    out.text(m_v.zipCode);
-}
-
-void CExistingAccountMsg::WritePayload(PayloadWriter& out) const
-{
-    out.text(m_userName);
-    out.text(m_password);
 }
 
 void CTuneStationMsg::WritePayload(PayloadWriter& out) const

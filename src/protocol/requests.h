@@ -5,6 +5,7 @@
 #include "ports/stationsports.h"
 #include "protocol/servermessage.h"
 #include "stations/mystation.h"
+#include "wire/account.h"
 #include "wire/connection.h"
 #include "wire/messagetypes.h"
 
@@ -16,7 +17,7 @@ namespace velkari {
 
 struct SettingsRecord;
 
-inline constexpr int16_t kClientVersion = 800;
+using wire::kClientVersion;
 
 class CEchoReplyMsg final : public CRequestMsg<wire::EchoReply>
 {
@@ -24,29 +25,16 @@ public:
     CEchoReplyMsg(int32_t first, int32_t second) : CRequestMsg({first, second}) {}
 };
 
-class CLoginMsg final : public CServerMessage
+class CLoginMsg final : public CRequestMsg<wire::Login>
 {
 public:
-    struct Values
-    {
-        int32_t userId = 0;
-        int32_t connectionNumber = 0;
-        std::string password;
-        std::string userName;
-        std::string stationCode;
-        int32_t userStationId = 0;
-    };
-    explicit CLoginMsg(Values v) : m_v(std::move(v)) {}
+    using Values = wire::Login;
+    explicit CLoginMsg(Values v) : CRequestMsg(std::move(v)) {}
     // The account goes along only once the server has confirmed it.
     static CLoginMsg FromSettings(const SettingsRecord& settings, int32_t connectionNumber);
-    int TypeCode() const override { return typeCode(ClientType::Login); }
-    void WritePayload(PayloadWriter& out) const override;
-
-private:
-    Values m_v;
 };
 
-class CRegisterMsg final : public CServerMessage
+class CRegisterMsg final : public CRequestMsg<wire::Register>
 {
 public:
     struct Values
@@ -55,27 +43,17 @@ public:
         std::string gender;
         std::string userName, password, email, connectionSpeed, ageRange, favouriteMusic, zipCode;
     };
-    explicit CRegisterMsg(Values v) : m_v(std::move(v)) {}
+    explicit CRegisterMsg(Values v);
     static CRegisterMsg FromSettings(const SettingsRecord& settings);
-    int TypeCode() const override { return typeCode(ClientType::Register); }
-    void WritePayload(PayloadWriter& out) const override;
-
-private:
-    Values m_v;
 };
 
-class CExistingAccountMsg final : public CServerMessage
+class CExistingAccountMsg final : public CRequestMsg<wire::ExistingAccount>
 {
 public:
     CExistingAccountMsg(std::string userName, std::string password)
-        : m_userName(std::move(userName)), m_password(std::move(password))
+        : CRequestMsg({std::move(userName), std::move(password)})
     {
     }
-    int TypeCode() const override { return typeCode(ClientType::ExistingAccount); }
-    void WritePayload(PayloadWriter& out) const override;
-
-private:
-    std::string m_userName, m_password;
 };
 
 class CTuneStationMsg final : public CServerMessage

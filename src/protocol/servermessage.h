@@ -78,6 +78,12 @@ public:
 
 protected:
     explicit CRequestMsg(W message) : m_message(std::move(message)) {}
+    // The message's fields in wire order, moved in place.
+    template <typename... Fields>
+    explicit CRequestMsg(std::in_place_t, Fields&&... fields)
+        : m_message{std::forward<Fields>(fields)...}
+    {
+    }
 
     W m_message;
 };

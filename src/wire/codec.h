@@ -40,8 +40,8 @@ enum class AfterLongName
 };
 
 // Writes the fields; one that would take the payload past its limit is left out
-// whole, so the payload stays a prefix of well-formed fields. A text ends at its
-// first zero byte, which would end it early on the other side anyway.
+// whole, so the payload stays a prefix of well-formed fields. Texts are written as
+// given: one with a zero byte of its own ends early on the other side.
 class Encoder
 {
 public:
@@ -70,7 +70,6 @@ public:
     // Zero-terminated.
     void text(std::string_view s)
     {
-        s = untilZero(s);
         if (fits(s.size() + 1))
             m_out.text(s);
     }
@@ -78,30 +77,25 @@ public:
     void fixedText(std::string_view s, std::size_t width)
     {
         if (fits(width))
-            m_out.fixedText(untilZero(s), width);
+            m_out.fixedText(s, width);
     }
     // A station code: four bytes, no terminator, padded with zeros.
     void code(std::string_view s)
     {
         if (!fits(kCodeBytes))
             return;
-        s = untilZero(s).substr(0, kCodeBytes);
+        s = s.substr(0, kCodeBytes);
         m_out.bytes(s);
         m_out.zeros(kCodeBytes - s.size());
     }
     // A station name: a text of at most kMaxStationName characters.
     void stationName(std::string_view s, bool, AfterLongName)
     {
-        s = untilZero(s);
         text(s.substr(0, std::min(s.size(), kMaxStationName)));
     }
     // The last field, a text without terminator: the reader's buffer ends it. It is
     // cut to the room left.
-    void tail(std::string_view s)
-    {
-        s = untilZero(s);
-        m_out.bytes(s.substr(0, std::min(s.size(), room())));
-    }
+    void tail(std::string_view s) { m_out.bytes(s.substr(0, std::min(s.size(), room()))); }
     // A 16-bit count of the records that follow: as many as there are, at most max,
     // and no more than fit when the records have a fixed size.
     template <typename R> void count(int16_t, const std::vector<R>& records, std::size_t max)
@@ -132,11 +126,6 @@ public:
     std::vector<uint8_t> take() { return m_out.take(); }
 
 private:
-    static std::string_view untilZero(std::string_view s)
-    {
-        return s.substr(0, std::min(s.size(), s.find('\0')));
-    }
-
     ByteWriter m_out;
     std::size_t m_limit;
     std::size_t m_pendingCount = 0;

@@ -1,6 +1,7 @@
 // Every message of the wire, written and read back through its one description,
 // and what the reader says of a payload one byte short and one byte over.
 
+#include "wire/account.h"
 #include "wire/connection.h"
 
 #include <gtest/gtest.h>
@@ -70,11 +71,20 @@ const Case kCases[] = {
     // The text is the rest of the payload: any length of it is whole.
     {"server text", readBack(ServerText{3, "Hello there"}), Whole, Whole},
     {"new version", readBack(NewVersion{1, "http://d/"}), Refused, Partial},
+    {"wrong password", readBack(WrongPassword{}), Refused, Partial},
+    {"account accepted", readBack(AccountAccepted{1, 99}), Refused, Partial},
+    {"registration error", readBack(RegistrationError{{4}}), Refused, Partial},
+    {"station taken", readBack(StationTaken{"bob"}), Refused, Partial},
     // The player's requests.
     {"echo reply", readBack(EchoReply{7, -8}), Refused, Partial},
     {"keep alive", readBack(KeepAlive{0xfffffff0u}), Refused, Partial},
     {"goodbye", readBack(Goodbye{}), Refused, Partial},
     {"speed class", readBack(SpeedClass{{1}}), Refused, Partial},
+    {"login", readBack(Login{9, 3, "secret", "alice", "axi", 12, kClientVersion}), Refused,
+     Partial},
+    {"register", readBack(Register{1, 1, "alice", "pw", "a@b.c", "DSL", "25-34", "Jazz", "12345"}),
+     Refused, Partial},
+    {"existing account", readBack(ExistingAccount{"alice", "pw"}), Refused, Partial},
 };
 
 TEST(WireCodec, EveryMessageReadsBackAsWritten)
