@@ -1,6 +1,7 @@
 #include "app/application.h"
 #include "app/options.h"
 #include "app/translations.h"
+#include "platform/curllibrary.h"
 #include "platform/keystore.h"
 #include "ui/face_scale.h"
 #include "ui/player_style.h"
@@ -78,6 +79,11 @@ int main(int argc, char** argv)
     }
     if (!options.error.empty()) {
         std::fprintf(stderr, "velkari: %s\n%s", options.error.c_str(), velkari::usageText());
+        return 2;
+    }
+    if (std::string error;
+        options.caFile && !velkari::TrustAlsoAuthoritiesIn(*options.caFile, error)) {
+        std::fprintf(stderr, "velkari: --ca-file: %s\n", error.c_str());
         return 2;
     }
     // The face repaints a few small parts many times a second. With shared-memory

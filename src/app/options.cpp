@@ -27,6 +27,8 @@ const char* usageText()
            "                          setting, first 127.0.0.1:3167)\n"
            "  --local-port N          local UDP port for this run (default 3167)\n"
            "  --web-base URL          the service's web address for this run\n"
+           "  --ca-file FILE          also trust the certificate authorities in FILE (PEM)\n"
+           "                          for https covers and streams, for this run\n"
            "  --audio-output DRIVER[:DEVICE]\n"
            "                          sound output module (pulse, alsa, ...; default: automatic)\n"
            "  --scale N|auto          show each face pixel as N x N screen pixels (1-8),\n"
@@ -90,6 +92,10 @@ Options parseOptions(const std::vector<std::string>& args)
             if (value.empty() || value.back() != '/')
                 value += '/';
             o.webBase = value;
+        } else if (name == "--ca-file") {
+            if (!takeValue())
+                return o;
+            o.caFile = value;
         } else if (name == "--audio-output") {
             if (!takeValue())
                 return o;

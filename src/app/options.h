@@ -14,6 +14,7 @@ struct Options
     std::optional<int> localPort;           // local UDP port for this run
     std::optional<std::string> audioOutput; // DRIVER[:DEVICE]
     std::optional<std::string> webBase;     // web base URL for this run
+    std::optional<std::string> caFile;      // authorities trusted beside the system's
     // --scale: each face pixel as N x N screen pixels; nothing means "auto",
     // following the screen. Kept for later runs.
     bool scaleGiven = false;

@@ -88,6 +88,7 @@ PictureReply download(const std::string& url, const std::atomic<bool>& stopping)
     lib->easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     lib->easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, checkStop);
     lib->easy_setopt(curl, CURLOPT_XFERINFODATA, &context);
+    ApplyTrustedAuthorities(*lib, curl);
     const CURLcode rc = lib->easy_perform(curl);
     if (!result.opened && rc != CURLE_OK) {
         result.responseText = error[0] ? error : lib->easy_strerror(rc);

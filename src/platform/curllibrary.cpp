@@ -1,6 +1,11 @@
 #include "platform/curllibrary.h"
 
+#include <cerrno>
+#include <cstring>
 #include <dlfcn.h>
+#include <fstream>
+#include <iterator>
+#include <mutex>
 
 namespace velkari {
 
@@ -26,6 +31,7 @@ const CurlLibrary* open()
                      bind(lib, api.easy_pause, "curl_easy_pause") &&
                      bind(lib, api.easy_cleanup, "curl_easy_cleanup") &&
                      bind(lib, api.easy_strerror, "curl_easy_strerror") &&
+                     bind(lib, api.easy_getinfo, "curl_easy_getinfo") &&
                      bind(lib, api.multi_init, "curl_multi_init") &&
                      bind(lib, api.multi_add_handle, "curl_multi_add_handle") &&
                      bind(lib, api.multi_remove_handle, "curl_multi_remove_handle") &&
@@ -43,7 +49,84 @@ const CurlLibrary* open()
     return &api;
 }
 
+// Larger than any bundle of authorities: a file beyond it was named by mistake.
+constexpr std::streamsize kMostAuthorityBytes = 4 << 20;
+
+struct Authorities
+{
+    std::mutex mutex;
+    std::string extra;  // the named certificates, PEM
+    std::string bundle; // the system's bundle and those, once a transfer asked
+    bool bundled = false;
+};
+
+Authorities& authorities()
+{
+    static Authorities a;
+    return a;
+}
+
+bool readText(const std::string& file, std::string& text)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return false;
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
 } // namespace
+
+void TrustAlsoAuthorities(std::string pem)
+{
+    Authorities& a = authorities();
+    std::lock_guard lock(a.mutex);
+    a.extra = std::move(pem);
+    a.bundle.clear();
+    a.bundled = false;
+}
+
+bool TrustAlsoAuthoritiesIn(const std::string& file, std::string& error)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        error = "cannot read " + file + ": " + std::strerror(errno);
+        return false;
+    }
+    std::string pem(static_cast<std::size_t>(kMostAuthorityBytes) + 1, '\0');
+    in.read(pem.data(), static_cast<std::streamsize>(pem.size()));
+    pem.resize(static_cast<std::size_t>(in.gcount()));
+    if (static_cast<std::streamsize>(pem.size()) > kMostAuthorityBytes) {
+        error = file + " is too large for a file of certificates";
+        return false;
+    }
+    if (pem.find("-----BEGIN CERTIFICATE-----") == std::string::npos) {
+        error = file + " holds no certificate (PEM, \"-----BEGIN CERTIFICATE-----\")";
+        return false;
+    }
+    TrustAlsoAuthorities(std::move(pem));
+    return true;
+}
+
+void ApplyTrustedAuthorities(const CurlLibrary& lib, CURL* easy)
+{
+    Authorities& a = authorities();
+    std::lock_guard lock(a.mutex);
+    if (a.extra.empty())
+        return;
+    // The certificates given in memory take the place of the system's bundle
+    // file, so the bundle goes with them.
+    if (!a.bundled) {
+        char* systemFile = nullptr;
+        if (lib.easy_getinfo(easy, CURLINFO_CAINFO, &systemFile) == CURLE_OK && systemFile &&
+            readText(systemFile, a.bundle))
+            a.bundle += "\n";
+        a.bundle += a.extra;
+        a.bundled = true;
+    }
+    curl_blob blob{a.bundle.data(), a.bundle.size(), CURL_BLOB_COPY};
+    lib.easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
+}
 
 const CurlLibrary* Curl()
 {

@@ -299,6 +299,7 @@ void NetworkInput::run()
     };
     lib->easy_setopt(easy, CURLOPT_PREREQFUNCTION, prereq);
     lib->easy_setopt(easy, CURLOPT_PREREQDATA, this);
+    ApplyTrustedAuthorities(*lib, easy);
     lib->multi_add_handle(multi, easy);
     {
         std::lock_guard lock(m_mutex);

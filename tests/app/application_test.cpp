@@ -20,20 +20,22 @@ using namespace std::chrono_literals;
 
 TEST(Options, CommandLine)
 {
-    Options o =
-        parseOptions({"--data-dir", "/d", "--server=h.example:99", "--local-port", "4000",
-                      "--web-base", "http://w.example", "--audio-output", "wav:/tmp/x.wav"});
+    Options o = parseOptions({"--data-dir", "/d", "--server=h.example:99", "--local-port", "4000",
+                              "--web-base", "http://w.example", "--audio-output", "wav:/tmp/x.wav",
+                              "--ca-file=/etc/velkari/ca.pem"});
     EXPECT_TRUE(o.error.empty());
     EXPECT_EQ(o.dataDir, "/d");
     EXPECT_EQ(o.server, std::optional<std::string>("h.example:99"));
     EXPECT_EQ(o.localPort, std::optional<int>(4000));
     EXPECT_EQ(o.webBase, std::optional<std::string>("http://w.example/"));
     EXPECT_EQ(o.audioOutput, std::optional<std::string>("wav:/tmp/x.wav"));
+    EXPECT_EQ(o.caFile, std::optional<std::string>("/etc/velkari/ca.pem"));
 
     for (auto bad : std::vector<std::vector<std::string>>{{"--local-port", "0"},
                                                           {"--local-port", "70000"},
                                                           {"--local-port", "12x"},
                                                           {"--server"},
+                                                          {"--ca-file"},
                                                           {"--bogus"},
                                                           {"--scale", "0"},
                                                           {"--scale", "big"},

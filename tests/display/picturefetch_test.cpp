@@ -1,6 +1,8 @@
 #include "display/picturefetch.h"
+#include "platform/curllibrary.h"
 #include "support/guiapp.h"
 #include "support/httpfixture.h"
+#include "support/https/loopbackhttps.h"
 #include "support/jpegwriter.h"
 #include "support/recordingprompts.h"
 
@@ -180,6 +182,66 @@ TEST_F(PictureFetchTest, AddressThatCannotBeOpenedSaysWhyAndSetsNoFlag)
         EXPECT_EQ(m_failed.load(), 0) << url;
     }
     EXPECT_EQ(m_target.snapshot().pixel(5, 5), kOldCover);
+}
+
+// A cover from a service whose certificate a private authority signed: no
+// secure connection until that authority is trusted, then the cover is drawn.
+TEST_F(PictureFetchTest, AnHttpsCoverOfAPrivateAuthorityComesOnceItIsTrusted)
+{
+    const std::filesystem::path certs = m_dir.filePath("certs").toStdString();
+    std::filesystem::create_directories(certs);
+    ASSERT_TRUE(test::makeTestCertificates(certs));
+    test::LoopbackHttpsServer server(certs);
+    ASSERT_TRUE(server.listening());
+    const std::vector<uint8_t> cover = writeJpeg(solid(47, 47, 0xff10a030));
+    server.serve("/cover.jpg", "image/jpeg", text(cover));
+
+    TrustAlsoAuthorities("");
+    fetch(server.url("/cover.jpg"));
+    ASSERT_TRUE(test::processEventsUntil([&] { return !m_prompts.messageBoxes.empty(); }));
+    EXPECT_EQ(m_prompts.messageBoxes.front(), "A picture could not be downloaded: no secure "
+                                              "connection could be made to the server.");
+    EXPECT_EQ(m_ready.load(), 0);
+    EXPECT_EQ(m_target.snapshot().pixel(5, 5), kOldCover);
+
+    std::string error;
+    ASSERT_TRUE(TrustAlsoAuthoritiesIn((certs / "ca.pem").string(), error)) << error;
+    m_prompts.messageBoxes.clear();
+    fetch(server.url("/cover.jpg"));
+    TrustAlsoAuthorities("");
+    EXPECT_EQ(m_ready.load(), 1);
+    EXPECT_TRUE(m_prompts.messageBoxes.empty());
+    EXPECT_TRUE(near(m_target.snapshot().pixel(20, 20), 0xff10a030));
+}
+
+TEST(TrustedAuthorities, AFileWithoutACertificateIsRefusedAndSaysWhy)
+{
+    QTemporaryDir dir;
+    const std::string certs = dir.filePath("certs").toStdString();
+    std::filesystem::create_directories(certs);
+    ASSERT_TRUE(test::makeTestCertificates(certs));
+    const std::string empty = dir.filePath("empty.pem").toStdString();
+    std::ofstream(empty).flush();
+    struct Case
+    {
+        std::string file;
+        bool taken;
+        const char* said; // the start of the reason
+    } cases[] = {
+        {certs + "/ca.pem", true, ""},
+        {certs + "/none.pem", false, "cannot read "},
+        {empty, false, "holds no certificate"},
+        {certs + "/web.key", false, "holds no certificate"},
+        {certs, false, ""}, // a folder
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string error;
+        EXPECT_EQ(TrustAlsoAuthoritiesIn(c.file, error), c.taken) << error;
+        EXPECT_NE(error.find(c.said), std::string::npos) << error;
+        EXPECT_EQ(error.empty(), c.taken) << error;
+    }
+    TrustAlsoAuthorities("");
 }
 
 TEST_F(PictureFetchTest, RacingFetchesDoNotInterleave)

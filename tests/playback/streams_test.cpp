@@ -1,9 +1,11 @@
 // Network input played through the engine from small servers on loopback.
 
 #include "enginefixtures.h"
+#include "platform/curllibrary.h"
 #include "playback/decoder.h"
 #include "streamserver.h"
 #include "support/coreapp.h"
+#include "support/https/loopbackhttps.h"
 #include "support/recordingprompts.h"
 
 #include <gtest/gtest.h>
@@ -166,6 +168,43 @@ TEST_F(Streams, FailuresEndInAFailedPlayAndStopNotAHang)
     send(ControlMessage::Play());
     ASSERT_TRUE(waitFor("state 0"));
     EXPECT_TRUE(events.has("failed 3 " + std::to_string(int(DecoderError::ConnectionRefused))));
+}
+
+// A service with a certificate of its own authority: refused until the player
+// is told to trust that authority, then played as any stream.
+TEST_F(Streams, AnHttpsStreamOfAPrivateAuthorityPlaysOnceItIsTrusted)
+{
+    const std::filesystem::path certs = dir->file("certs");
+    std::filesystem::create_directories(certs);
+    ASSERT_TRUE(test::makeTestCertificates(certs));
+    test::LoopbackHttpsServer server(certs);
+    ASSERT_TRUE(server.listening());
+    server.serve("/raved.cgi", "audio/mpeg", *mp3Bytes);
+    const std::string url = server.url("/raved.cgi");
+
+    TrustAlsoAuthorities("");
+    makePlayer();
+    send(ControlMessage::OpenInput(url));
+    send(ControlMessage::Play());
+    ASSERT_TRUE(waitFor("state 0"));
+    EXPECT_TRUE(events.has("failed 3 " + std::to_string(int(DecoderError::NetworkError))));
+    EXPECT_FALSE(events.has("state 3"));
+    player.reset();
+
+    std::string error;
+    ASSERT_TRUE(TrustAlsoAuthoritiesIn((certs / "ca.pem").string(), error)) << error;
+    makePlayer();
+    send(ControlMessage::OpenInput(url));
+    send(ControlMessage::Play());
+    const bool played = waitFor("state 3");
+    TrustAlsoAuthorities("");
+    ASSERT_TRUE(played);
+    EXPECT_EQ(events.count("failed"), 0u);
+    player.reset();
+    test::WavData w;
+    ASSERT_TRUE(test::readWav(wavPath, w));
+    EXPECT_NEAR(w.seconds(), 2.0, 0.07);
+    EXPECT_GT(test::tonePower(w, 0, 1000), 0.04);
 }
 
 TEST_F(Streams, StopAndANewInputLeaveAStalledServerAtOnce)

@@ -6,6 +6,7 @@
 #include "library.h"
 #include "store.h"
 #include "storetargets.h"
+#include "support/https/loopbackhttps.h"
 #include "webroutes.h"
 #include "webserver.h"
 
@@ -693,27 +694,6 @@ TEST_F(WebLoopback, OneAddressHoldsItsShareAndNoMore)
         ::close(fd);
 }
 
-// A private certificate authority and a certificate it signed for 127.0.0.1,
-// made with the openssl command: the PEM files in `dir`.
-bool makeCertificates(const fs::path& dir)
-{
-    const std::string d = dir.string();
-    writeFile(dir / "ext", "subjectAltName=IP:127.0.0.1\n");
-    const std::string ec = " -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes ";
-    const std::string commands[] = {
-        "openssl req -x509" + ec + "-keyout '" + d + "/ca.key' -out '" + d +
-            "/ca.pem' -days 2 -subj '/CN=Velkari Test CA'",
-        "openssl req" + ec + "-keyout '" + d + "/web.key' -out '" + d +
-            "/web.csr' -subj '/CN=127.0.0.1'",
-        "openssl x509 -req -in '" + d + "/web.csr' -CA '" + d + "/ca.pem' -CAkey '" + d +
-            "/ca.key' -CAcreateserial -out '" + d + "/web.pem' -days 2 -extfile '" + d + "/ext'",
-    };
-    for (const std::string& c : commands)
-        if (std::system((c + " >/dev/null 2>&1").c_str()) != 0)
-            return false;
-    return true;
-}
-
 std::string readAll(const fs::path& file)
 {
     std::ifstream in(file, std::ios::binary);
@@ -724,7 +704,7 @@ TEST_F(WebLoopback, WithACertificateTheWebSideSpeaksHttpsOnly)
 {
     const fs::path certs = dir.path() / "certs";
     fs::create_directories(certs);
-    ASSERT_TRUE(makeCertificates(certs));
+    ASSERT_TRUE(velkari::test::makeTestCertificates(certs));
     WebConfig config;
     config.tlsCert = readAll(certs / "web.pem");
     config.tlsKey = readAll(certs / "web.key");
@@ -856,7 +836,7 @@ TEST_F(WebLoopback, ABadContentLengthOverHttpsIsAnsweredOnceToo)
 {
     const fs::path certs = dir.path() / "certs";
     fs::create_directories(certs);
-    ASSERT_TRUE(makeCertificates(certs));
+    ASSERT_TRUE(velkari::test::makeTestCertificates(certs));
     WebConfig config;
     config.tlsCert = readAll(certs / "web.pem");
     config.tlsKey = readAll(certs / "web.key");
