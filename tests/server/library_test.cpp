@@ -45,16 +45,22 @@ uint32_t crc32Of(std::string_view bytes)
     return ~crc;
 }
 
+// The image in a format Qt writes ("PNG", "BMP").
+std::string encoded(const QImage& image, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes.toStdString();
+}
+
 // A whole PNG whose header claims width x height; its data is of a 1 x 1 picture.
 std::string pngClaiming(uint32_t width, uint32_t height)
 {
     QImage one(1, 1, QImage::Format_RGB32);
     one.fill(Qt::green);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    one.save(&buffer, "PNG");
-    std::string out = png.toStdString();
+    std::string out = encoded(one, "PNG");
     // Signature (8), IHDR length (4), "IHDR" (4), width, height, ... its CRC at 29.
     const auto be = [&](std::size_t at, uint32_t v) {
         for (int i = 0; i < 4; ++i)
@@ -157,10 +163,6 @@ TEST(Tags, TheFrontCoverIsChosenAndMadeIntoThePlayersCover)
     Tags t = readTags(file);
     ASSERT_EQ(t.picture, front);
 
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    wide.save(&buffer, "PNG");
     struct Case
     {
         const char* name;
@@ -168,7 +170,7 @@ TEST(Tags, TheFrontCoverIsChosenAndMadeIntoThePlayersCover)
         bool made;
     } cases[] = {
         {"large JPEG", front, true},
-        {"PNG", png.toStdString(), true},
+        {"PNG", encoded(wide, "PNG"), true},
         {"tiny JPEG", jpegOf(wide.scaled(30, 10)), true},
         {"progressive JPEG", bytesOf(vt::writeJpeg(wide, {.progressive = true})), true},
         {"not a picture", "GIF89a but not really", false},
@@ -202,10 +204,6 @@ TEST(Tags, APictureThatGivesNoCoverSaysWhy)
                           35);
     QImage green(64, 64, QImage::Format_RGB32);
     green.fill(Qt::green);
-    QByteArray bmp;
-    QBuffer buffer(&bmp);
-    buffer.open(QIODevice::WriteOnly);
-    green.save(&buffer, "BMP");
     std::vector<uint8_t> vast = vt::writeJpeg(green);
     vt::patchJpegSize(vast, 60000, 60000);
     struct Case
@@ -215,7 +213,7 @@ TEST(Tags, APictureThatGivesNoCoverSaysWhy)
         const char* why;
     } cases[] = {
         {"GIF", gif, "GIF"},
-        {"BMP", bmp.toStdString(), "BMP"},
+        {"BMP", encoded(green, "BMP"), "BMP"},
         {"neither", "just some bytes", "neither JPEG nor PNG"},
         {"cut-off JPEG", jpegOf(green).substr(0, 40), "JPEG cannot be decoded"},
         {"cut-off PNG", pngClaiming(1, 1).substr(0, 30), "PNG cannot be decoded"},
