@@ -4,8 +4,8 @@
 #include "platform/curllibrary.h"
 #include "platform/keystore.h"
 #include "ui/face_scale.h"
-#include "ui/player_style.h"
 #include "ui/resource_image.h"
+#include "ui/style/player_style.h"
 
 #include <QApplication>
 #include <QScreen>

@@ -2,8 +2,8 @@
 
 #include "playback/filedecoder.h"
 #include "state/skinlayout.h"
-#include "ui/dialog_style.h"
 #include "ui/resource_image.h"
+#include "ui/style/dialog_style.h"
 
 #include <QCoreApplication>
 #include <QDialogButtonBox>

@@ -1,8 +1,8 @@
 #include "ui/qtprompts.h"
 
-#include "ui/dialog_style.h"
 #include "ui/message_dialog.h"
 #include "ui/notice_dialog.h"
+#include "ui/style/dialog_style.h"
 
 namespace velkari {
 

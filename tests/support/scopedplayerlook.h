@@ -2,7 +2,7 @@
 // The player's look installed application-wide for one test, and the toolkit's
 // style, palette, dialogs and locale as they were afterwards. Widget tests only.
 
-#include "ui/player_style.h"
+#include "ui/style/player_style.h"
 
 #include <QApplication>
 #include <QLocale>

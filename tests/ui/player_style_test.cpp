@@ -4,7 +4,7 @@
 
 #include "support/scopedplayerlook.h"
 #include "ui/message_dialog.h"
-#include "ui/player_style.h"
+#include "ui/style/player_style.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #include "ui/account/newplayer_dialog.h"
 
 #include "platform/clock.h"
-#include "ui/dialog_style.h"
+#include "ui/style/dialog_style.h"
 
 #include <QLabel>
 #include <QTimer>

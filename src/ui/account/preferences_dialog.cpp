@@ -1,7 +1,7 @@
 #include "ui/account/preferences_dialog.h"
 
 #include "account/accountflow.h"
-#include "ui/dialog_style.h"
+#include "ui/style/dialog_style.h"
 
 #include <QCheckBox>
 #include <QComboBox>

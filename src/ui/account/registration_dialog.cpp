@@ -2,7 +2,7 @@
 
 #include "platform/prompts.h"
 #include "ui/account/newplayer_dialog.h"
-#include "ui/dialog_style.h"
+#include "ui/style/dialog_style.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -4,7 +4,7 @@
 // dialog colour with white static texts; edits and lists keep the system colours.
 
 #include "account/accountflow.h"
-#include "ui/dialog_style.h"
+#include "ui/style/dialog_style.h"
 
 #include <QColor>
 #include <QDialog>

@@ -4,8 +4,8 @@
 #include "playback/filedecoder.h"
 #include "state/settingsrecord.h"
 #include "state/skinlayout.h"
-#include "ui/dialog_style.h"
 #include "ui/stations/dialogparts_widget.h"
+#include "ui/style/dialog_style.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>

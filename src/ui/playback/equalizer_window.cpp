@@ -1,7 +1,7 @@
 #include "ui/playback/equalizer_window.h"
 
 #include "state/skinlayout.h"
-#include "ui/dialog_style.h"
+#include "ui/style/dialog_style.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "ui/stations/dialogparts_widget.h"
 
-#include "ui/dialog_style.h"
+#include "ui/style/dialog_style.h"
 
 #include <QFont>
 #include <QLinearGradient>

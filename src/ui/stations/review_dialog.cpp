@@ -1,7 +1,7 @@
 #include "ui/stations/review_dialog.h"
 
 #include "account/formcheck.h"
-#include "ui/dialog_style.h"
+#include "ui/style/dialog_style.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

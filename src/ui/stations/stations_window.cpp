@@ -4,7 +4,7 @@
 #include "state/settingsrecord.h"
 #include "stations/station.h"
 #include "stations/stations.h"
-#include "ui/dialog_style.h"
+#include "ui/style/dialog_style.h"
 
 #include <QApplication>
 #include <QBitmap>

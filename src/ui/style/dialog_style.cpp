@@ -1,4 +1,4 @@
-#include "ui/dialog_style.h"
+#include "ui/style/dialog_style.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "ui/player_style.h"
+#include "ui/style/player_style.h"
 
 #include "state/skinlayout.h"
 
