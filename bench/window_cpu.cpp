@@ -5,6 +5,8 @@
 //
 //   velkari-bench-window [idle|lid] [seconds] [skin.bmp]
 
+#include "app/player_ticks.h"
+#include "app/tick_scheduler.h"
 #include "platform/clock.h"
 #include "platform/prompts.h"
 #include "state/playerstate.h"
@@ -110,6 +112,7 @@ int main(int argc, char** argv)
     Unplugged ports;
     SettingsRecord settings{};
     ConnectionState connection;
+    TickScheduler ticks;
     playerdialog window(loadSkin(skinPath), PlayerWindowPorts{ports,
                                                               ports,
                                                               ports,
@@ -118,11 +121,13 @@ int main(int argc, char** argv)
                                                               settings,
                                                               connection,
                                                               {},
-                                                              {},
+                                                              ticks,
                                                               {},
                                                               "",
                                                               ""});
     window.attach({ports, ports, ports, ports});
+    // Nothing else is plugged in, and the ticks never rest: the full rate.
+    ticks.setSteps(PlayerTickOrder(window, {.display = {{}, [] { return DueIn(0); }}}));
     if (!window.OnInitDialog())
         return 1;
 

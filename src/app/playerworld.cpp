@@ -99,6 +99,7 @@ PlayerWorld::PlayerWorld(CPlayerApp& app, const QImage& skin)
 
     // The hand-overs that close the loops: the connection and the window call
     // objects that need them first.
+    m_ticks.setSteps(PlayerTickOrder(m_window, tickSteps()));
     m_connection.attach({m_window, m_drawer, m_window.linerPane(), m_display, m_playback,
                          m_stationsLink, m_accountLink, m_listener});
     m_window.attach({m_stations, m_listener, m_toolWindows, m_commandDialogs});
@@ -273,44 +274,6 @@ PlayerWindowPorts PlayerWorld::windowPorts()
             },
             Qt::QueuedConnection);
     };
-    TimerSteps timer;
-    timer.displayTick = [this] {
-        m_tags.Collect();
-        m_display.DisplayTick();
-    };
-    timer.scheduleTick = [this] { m_stations.TickRunningEvent(); };
-    timer.connectionPoll = [this] {
-        m_connection.Poll();
-        // A datagram brings the tick at once rather than waiting for the next one.
-        m_datagramWake.watch(m_connection.descriptor());
-    };
-    timer.drawerTick = [this] { m_drawer.DrawerTick(); };
-    timer.levelMeterTick = [this] {
-        m_levelMeter.setBitRate(m_playback.bitRate());
-        m_levelMeter.Advance();
-        if (m_meterView)
-            m_meterView->DrawLevelMeter();
-    };
-    timer.mediaTick = [this] {
-        m_media->Tick();
-        m_mpris->Refresh();
-        showNowPlaying();
-    };
-    timer.atRest = [this] {
-        return m_connection.atRest() && !m_stations.eventRunning() && !m_tags.reading() &&
-               m_display.atRest() && m_drawer.atRest() && m_levelMeter.atRest() &&
-               (!m_meterView || m_meterView->upToDate()) && m_media->atRest() &&
-               !m_fetcher.fetching();
-    };
-    timer.nextDue = [this]() -> DueIn {
-        const bool moving = m_tags.reading() || !m_drawer.atRest() || !m_levelMeter.atRest() ||
-                            (m_meterView && !m_meterView->upToDate()) || !m_media->atRest() ||
-                            m_fetcher.fetching();
-        if (moving)
-            return 0;
-        return sooner(sooner(m_connection.nextDue(), m_stations.runningEventDue()),
-                      m_display.nextDue());
-    };
     return PlayerWindowPorts{m_playback,
                              m_connection,
                              m_browser,
@@ -319,10 +282,52 @@ PlayerWindowPorts PlayerWorld::windowPorts()
                              m_settings,
                              m_connection.state(),
                              std::move(startup),
-                             std::move(timer),
+                             m_ticks,
                              [this] { m_drawer.BannerClicked(); },
                              base,
                              HelpPageUrl(base)};
+}
+
+PlayerTickSteps PlayerWorld::tickSteps()
+{
+    PlayerTickSteps steps;
+    steps.display = {[this] {
+                         m_tags.Collect();
+                         m_display.DisplayTick();
+                     },
+                     [this]() -> DueIn {
+                         if (m_tags.reading() || m_fetcher.fetching())
+                             return 0;
+                         return m_display.nextDue();
+                     }};
+    steps.schedule = {[this] { m_stations.TickRunningEvent(); },
+                      [this] { return m_stations.runningEventDue(); }};
+    steps.connection = {[this] {
+                            m_connection.Poll();
+                            // A datagram brings the tick at once rather than waiting for
+                            // the next one.
+                            m_datagramWake.watch(m_connection.descriptor());
+                        },
+                        [this] { return m_connection.nextDue(); }};
+    steps.drawer = {[this] { m_drawer.DrawerTick(); },
+                    [this] { return busyUnless(m_drawer.atRest()); }};
+    steps.levelMeter = {[this] {
+                            m_levelMeter.setBitRate(m_playback.bitRate());
+                            m_levelMeter.Advance();
+                            if (m_meterView)
+                                m_meterView->DrawLevelMeter();
+                        },
+                        [this] {
+                            return busyUnless(m_levelMeter.atRest() &&
+                                              (!m_meterView || m_meterView->upToDate()));
+                        }};
+    steps.media = {[this] {
+                       m_media->Tick();
+                       m_mpris->Refresh();
+                       showNowPlaying();
+                   },
+                   [this] { return busyUnless(m_media->atRest()); }};
+    return steps;
 }
 
 void PlayerWorld::startLevelMeter()

@@ -6,6 +6,8 @@
 
 #include "account/accountflow.h"
 #include "account/accountlink.h"
+#include "app/player_ticks.h"
+#include "app/tick_scheduler.h"
 #include "display/displaypanel.h"
 #include "display/picturefetch.h"
 #include "local/backgroundtags.h"
@@ -65,6 +67,7 @@ public:
 
 private:
     PlayerWindowPorts windowPorts();
+    PlayerTickSteps tickSteps();
     void startLevelMeter();
     void createMediaSession();
     // The window's title and the display's reading follow what plays.
@@ -100,6 +103,8 @@ private:
     PlaybackControl m_playback;
     // The ReplayGain of the file opened ahead, read before its turn.
     BackgroundTagReader m_gainsAhead;
+    // The window starts and stops it; its steps are set once the window exists.
+    TickScheduler m_ticks;
     QtAccountDialogs m_accountDialogs;
     AccountFlow m_accountFlow;
     AccountLink m_accountLink;

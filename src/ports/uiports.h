@@ -166,26 +166,15 @@ struct StartupSteps
     std::function<bool()> staysLocal;
 };
 
-// What the 50 ms timer drives besides the window's own lid and idle check, in
-// this order: display, running schedule event, connection, drawer, meter. An
-// empty function is skipped.
-struct TimerSteps
+// The tick that drives the face and what it shows. The window starts it once it
+// has initialised and stops it when its loop ends.
+class Ticks
 {
-    std::function<void()> displayTick;
-    // Ticks the running schedule event, when there is one.
-    std::function<void()> scheduleTick;
-    std::function<void()> connectionPoll;
-    std::function<void()> drawerTick;
-    std::function<void()> levelMeterTick;
-    // Tells the desktop's media controls what changed.
-    std::function<void()> mediaTick;
-    // True when no step above has anything to do until something happens outside
-    // (a command, an event from the engine, the desktop or the network): the timer
-    // may then rest. Empty counts as never at rest.
-    std::function<bool()> atRest;
-    // When a step above has something to do next, for a timer that sleeps till
-    // then (milliseconds; 0 is every tick, none is at rest). Empty: atRest's answer.
-    std::function<std::optional<int64_t>()> nextDue;
+public:
+    virtual ~Ticks() = default;
+    // False when no timer could be had.
+    virtual bool StartTicks() = 0;
+    virtual void StopTicks() = 0;
 };
 
 } // namespace velkari

@@ -12,7 +12,6 @@
 #include "ui/window_placement.h"
 #include "ui/window_states.h"
 
-#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -275,7 +274,7 @@ playerdialog::~playerdialog()
 {
     // The controls draw on m_face and read m_cursors; they go first, while both
     // still exist, so no late event reaches a control whose face is gone.
-    m_timer.stop();
+    m_ports.ticks.StopTicks();
     m_face.setUpdateSink({});
     m_face.setOverlayTest({});
     m_controls.clear();
@@ -550,30 +549,17 @@ bool playerdialog::OnInitDialog()
     addTooltips();
     m_commands->stations.RefreshPresetButtons();
 
-    tickEvery(kTimerMs);
-    if (!m_timer.isActive())
+    if (!m_ports.ticks.StartTicks())
         m_ports.prompts.messageBox(
             faceMessage(QT_TRANSLATE_NOOP("Face", "Error allocating timer.")));
-    // Whatever brings work wakes a resting timer, for any window of the program.
+    // The focus mark follows the keyboard and the mouse on every control.
     QCoreApplication::instance()->installEventFilter(this);
-    // An event loop that waits inside a tick (a notice, a message box) would wait
-    // without ticks: Qt holds a timer back while its own event is handled. A timer
-    // started afresh is a new one that fires in there, so the connection, the
-    // display and the lid go on under any modal window.
-    if (auto* dispatcher = QAbstractEventDispatcher::instance(thread())) {
-        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
-            if (!m_tickHoldsTimer || !m_timer.isActive())
-                return;
-            m_tickHoldsTimer = false;
-            m_timer.start(m_tickMs, m_tickType, this);
-        });
-    }
 
     m_cursors = loadCursors();
 
     if (m_ports.startup.runAccountStep && !m_ports.startup.runAccountStep()) {
         m_ending = true;
-        m_timer.stop();
+        m_ports.ticks.StopTicks();
         return false;
     }
 
@@ -859,90 +845,20 @@ void playerdialog::timerEvent(QTimerEvent* e)
         EndPlayer();
         return;
     }
-    if (e->timerId() != m_timer.timerId()) {
-        QDialog::timerEvent(e);
-        return;
-    }
-    // Only a loop that waits inside this tick starts the timer afresh (above); a
-    // tick that opens nothing leaves it alone.
-    const bool outerHolds = m_tickHoldsTimer;
-    m_tickHoldsTimer = true;
-    OnTimer();
-    m_tickHoldsTimer = outerHolds;
-    settleTimer();
+    QDialog::timerEvent(e);
 }
 
-void playerdialog::tickEvery(int ms, Qt::TimerType type)
+DueIn playerdialog::idleCheckDue() const
 {
-    if (m_timer.isActive() && ms == m_tickMs && type == m_tickType)
-        return;
-    m_tickMs = ms;
-    m_tickType = type;
-    m_timer.start(ms, type, this);
-}
-
-DueIn playerdialog::nextDue() const
-{
-    if (!m_lid->atRest() || m_liner->pictureWaiting())
-        return 0;
-    const TimerSteps& t = m_ports.timer;
-    DueIn due = t.nextDue ? t.nextDue() : (t.atRest && t.atRest() ? DueIn() : DueIn(0));
     // Listening, the idle check reads the pointer every few seconds.
-    if (listening())
-        due =
-            sooner(due, m_cursorReadAt < 0
-                            ? 0
-                            : msUntilSecond(m_ports.clock, m_cursorReadAt + kCursorSampleSeconds));
-    return due;
+    if (!listening())
+        return std::nullopt;
+    return m_cursorReadAt < 0 ? 0
+                              : msUntilSecond(m_ports.clock, m_cursorReadAt + kCursorSampleSeconds);
 }
-
-void playerdialog::settleTimer()
-{
-    if (m_ending || !m_timer.isActive())
-        return;
-    // Moving parts tick at the full rate; otherwise the tick sleeps until the next
-    // thing that is due, exactly then, and at most a resting period.
-    const DueIn due = nextDue();
-    m_resting = due != 0;
-    if (!m_resting)
-        tickEvery(kTimerMs);
-    else if (!due || *due >= kRestingTimerMs)
-        tickEvery(kRestingTimerMs);
-    else
-        tickEvery(int(*due), Qt::PreciseTimer);
-}
-
-namespace {
-
-// What may bring the ticks work: input, queued calls (the desktop's, the mixer's,
-// other threads'), the engine's notifications, other timers and sockets.
-bool bringsWork(QEvent::Type type)
-{
-    switch (type) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::Wheel:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::Drop:
-    case QEvent::Close:
-    case QEvent::MetaCall:
-    case QEvent::Timer:
-    case QEvent::SockAct:
-        return true;
-    default:
-        return type >= QEvent::User;
-    }
-}
-
-} // namespace
 
 bool playerdialog::eventFilter(QObject* watched, QEvent* e)
 {
-    // The resting tick itself is no news: it ticks and settles the timer itself.
-    const bool ownTick = e->type() == QEvent::Timer && watched == this &&
-                         static_cast<QTimerEvent*>(e)->timerId() == m_timer.timerId();
     // The focus mark shows once the keyboard moves the focus, and goes when the
     // mouse is used on the face, as focus rectangles do on desktops.
     const bool onFace =
@@ -956,35 +872,7 @@ bool playerdialog::eventFilter(QObject* watched, QEvent* e)
         m_keyboardFocus = false;
         updateFocusMark(QRect());
     }
-    // The tick comes at once: a datagram, say, is read without waiting for a
-    // period to pass.
-    if (m_resting && !m_ending && !ownTick && bringsWork(e->type())) {
-        m_resting = false;
-        tickEvery(0, Qt::PreciseTimer);
-    }
     return QDialog::eventFilter(watched, e);
-}
-
-void playerdialog::OnTimer()
-{
-    if (m_ending)
-        return;
-    const TimerSteps& t = m_ports.timer;
-    if (t.displayTick)
-        t.displayTick();
-    m_liner->TakeFetchedPicture();
-    if (t.scheduleTick)
-        t.scheduleTick();
-    if (t.connectionPoll)
-        t.connectionPoll();
-    if (t.drawerTick)
-        t.drawerTick();
-    if (t.levelMeterTick)
-        t.levelMeterTick();
-    m_lid->Tick();
-    if (t.mediaTick)
-        t.mediaTick();
-    IdleCheck();
 }
 
 void playerdialog::IdleCheck()
@@ -1055,7 +943,7 @@ void playerdialog::done(int result)
     // Once the loop ends nothing may tick any more: shutdown closes the
     // connection the timer would poll.
     m_ending = true;
-    m_timer.stop();
+    m_ports.ticks.StopTicks();
     QCoreApplication::instance()->removeEventFilter(this);
     QDialog::done(result);
 }

@@ -72,12 +72,6 @@ inline constexpr const char* kIdleNoticeText =
 inline constexpr int kIdleSeconds = 7200;
 // How often the idle check reads the pointer, in clock seconds.
 inline constexpr int kCursorSampleSeconds = 5;
-// The master timer's period.
-inline constexpr int kTimerMs = 50;
-// Its period while no step has work: anything that brings work (input, the engine,
-// the desktop, a queued call) starts the 50 ms ticks again at once, and this slow
-// tick only makes sure nothing is missed for long.
-inline constexpr int kRestingTimerMs = 1000;
 
 // Everything the window is handed. The referenced objects outlive the window.
 struct PlayerWindowPorts
@@ -90,7 +84,7 @@ struct PlayerWindowPorts
     SettingsRecord& settings;
     const ConnectionState& connection;
     StartupSteps startup;
-    TimerSteps timer;
+    Ticks& ticks;
     // The banner link was pressed: the drawer owner sends the click report when
     // its banner identifier is not 0.
     std::function<void()> reportBannerClick;
@@ -122,8 +116,11 @@ public:
 
     // Runs the command of a control or menu item; an id without one does nothing.
     void OnCommand(int id);
-    void OnTimer();
+    // Two hours without the pointer moving while listening ask whether anyone is
+    // there; a step of the tick.
     void IdleCheck();
+    // When the idle check next reads the pointer (see DueIn).
+    DueIn idleCheckDue() const;
 
     // The window's states while in and out of the service: the transport and
     // time buttons, the rate button, the connect and disconnect items and the
@@ -203,8 +200,6 @@ public:
     QMenu& systemMenu() { return *m_systemMenu; }
     QAction* menuAction(int id) const;
     const FaceCursors& cursors() const { return m_cursors; }
-    // Whether the timer rests (sleeps past a period) because nothing moves.
-    bool timerResting() const { return m_resting; }
 
     // Seams for tests: how the cursor position is read (nothing when it cannot
     // be), and how menus are run.
@@ -231,11 +226,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    void tickEvery(int ms, Qt::TimerType type = Qt::CoarseTimer);
-    // When the timer's steps have something to do next.
-    DueIn nextDue() const;
-    // After a tick: rest when nothing has work, tick again when something has.
-    void settleTimer();
     void createControls();
     void nameControls();
     void orderTabStops();
@@ -280,12 +270,6 @@ private:
     QMenu* m_rateMenu = nullptr;
     QMenu* m_myStationMenu = nullptr;
     QMenu* m_systemMenu = nullptr;
-    QBasicTimer m_timer;
-    // Set while a tick runs and its timer is the one Qt holds back (see timerEvent).
-    bool m_tickHoldsTimer = false;
-    int m_tickMs = kTimerMs;
-    Qt::TimerType m_tickType = Qt::CoarseTimer;
-    bool m_resting = false;
     bool m_onTop = false;
     bool m_shapeByAlpha = false; // the window's shape is drawn, not set (Wayland)
     std::optional<int> m_requestedScale;

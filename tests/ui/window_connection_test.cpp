@@ -46,8 +46,7 @@ TEST(WindowConnection, ANoticeFromAHandlerKeepsTheSessionAcknowledged)
     conn.setServerAddress("127.0.0.1:" + std::to_string(peer.port()));
 
     RecordingPorts ports;
-    TimerSteps timer;
-    timer.connectionPoll = [&] { conn.Poll(); };
+    TickScheduler ticks;
     playerdialog window(SyntheticSkin(), PlayerWindowPorts{ports,
                                                            ports,
                                                            ports,
@@ -56,11 +55,13 @@ TEST(WindowConnection, ANoticeFromAHandlerKeepsTheSessionAcknowledged)
                                                            settings,
                                                            conn.state(),
                                                            {},
-                                                           timer,
+                                                           ticks,
                                                            {},
                                                            "http://home.test/",
                                                            "http://home.test/help.html"});
     window.attach(ports.commands());
+    ticks.setSteps(
+        PlayerTickOrder(window, {.connection = {[&] { conn.Poll(); }, [] { return DueIn(0); }}}));
     window.setCursorReader([]() -> std::optional<QPoint> { return QPoint(1, 1); });
     window.OnInitDialog();
     window.show();

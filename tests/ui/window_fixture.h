@@ -3,6 +3,8 @@
 // red = x mod 256, green = y mod 256, blue = x / 256 + 2 * (y / 256). Reading a
 // window pixel therefore says which skin pixel was copied there.
 
+#include "app/player_ticks.h"
+#include "app/tick_scheduler.h"
 #include "state/playerstate.h"
 #include "state/settingsrecord.h"
 #include "state/skinlayout.h"
@@ -70,8 +72,10 @@ struct WindowWorld
     RecordingPorts ports;
     // The start-up steps; none by default.
     StartupSteps startup;
-    // What the window's timer drives; none by default.
-    TimerSteps timer;
+    // What the tick drives besides the window's own parts. The connection's step is
+    // never at rest unless a test says otherwise, so the ticks keep coming.
+    PlayerTickSteps timer{.connection = {{}, [] { return DueIn(0); }}};
+    TickScheduler ticks;
     // Off: the window is made and attached but not initialised or shown, for the
     // tests of its start.
     bool initialise = true;
@@ -93,11 +97,12 @@ struct WindowWorld
                                     settings,
                                     connection,
                                     startup,
-                                    timer,
+                                    ticks,
                                     {},
                                     "http://home.test/",
                                     "http://home.test/download/help.html"});
         window->attach(ports.commands());
+        ticks.setSteps(PlayerTickOrder(*window, timer));
         window->setCursorReader([this]() -> std::optional<QPoint> { return cursor; });
         if (!initialise)
             return;
@@ -107,6 +112,8 @@ struct WindowWorld
     }
     WindowWorld() : WindowWorld([](WindowWorld&) {}) {}
 
+    // One tick, as the timer runs it; nothing once the window has stopped the ticks.
+    void tick() { ticks.tickNow(); }
     const QImage& screen() const { return window->face().windowImage(); }
     QRect rectOf(int id) const { return skin::faceControlRect(id).toQRect(); }
     void listen() { connection.playerMode = PlayerMode::ServiceListening; }

@@ -77,7 +77,7 @@ TEST(Lid, OpensInEightyMillisecondStepsOnTheTimer)
     for (int frame : expected) {
         EXPECT_FALSE(lid.atRest()) << "moving, at frame " << lid.frame();
         w.clock.advanceMs(50);
-        w.window->OnTimer();
+        w.tick();
         EXPECT_EQ(shownLidFrame(w), frame) << "after frame " << lid.frame();
     }
     EXPECT_TRUE(lid.atRest()) << "open, it lets the timer rest";
@@ -87,7 +87,7 @@ TEST(Lid, OpensInEightyMillisecondStepsOnTheTimer)
 
     // Not listening: it stays open.
     w.clock.advanceSeconds(60);
-    w.window->OnTimer();
+    w.tick();
     EXPECT_EQ(lid.frame(), 8);
 }
 
@@ -305,14 +305,14 @@ TEST(LinerPane, AFetchedPictureBecomesThePanesOnTheNextTick)
     ASSERT_NE(r.doneFlag, nullptr);
     EXPECT_TRUE(r.lowPriority);
 
-    w.window->OnTimer();
+    w.tick();
     EXPECT_EQ(pane.pictureReady().load(), 0) << "nothing has arrived";
     QImage picture(r.target->size(), QImage::Format_RGB32);
     picture.fill(Qt::green);
     r.target->drawPicture(picture); // as the worker does, then its flag
     r.doneFlag->store(1);
     EXPECT_EQ(pane.pictureReady().load(), 0) << "the worker never touches the pane";
-    w.window->OnTimer();
+    w.tick();
     EXPECT_EQ(pane.pictureReady().load(), 1);
     EXPECT_EQ(pane.picture().pixel(5, 5), qRgb(0, 255, 0));
 
@@ -461,7 +461,7 @@ TEST(Closing, CloseExitControlQAndTheWindowManagerEndTheWindow)
     });
     ended.window->done(0);
     ended.clock.advanceSeconds(60);
-    ended.window->OnTimer();
+    ended.tick();
     EXPECT_EQ(ticks, 0);
 }
 
@@ -585,19 +585,19 @@ TEST(IdleCheck, AsksAfterTwoHoursWithoutMouseMovementWhileListening)
 {
     WindowWorld w;
     w.listen();
-    w.window->OnTimer(); // starts the idle clock
+    w.tick(); // starts the idle clock
     w.clock.advanceSeconds(kIdleSeconds);
-    w.window->OnTimer();
+    w.tick();
     EXPECT_TRUE(w.prompts.notices.empty()) << "exactly two hours is not yet more";
     w.clock.advanceSeconds(1);
-    w.window->OnTimer();
+    w.tick();
     EXPECT_EQ(w.prompts.notices, std::vector<std::string>{kIdleNoticeText});
     EXPECT_EQ(w.ports.calls, std::vector<std::string>{"Disconnect"}) << "left unanswered";
 
     // Answered: the connection stays, and the next two hours start now.
     w.prompts.noticeAnswers.push_back(NoticeResult::Ok);
     w.clock.advanceSeconds(kIdleSeconds + 1);
-    w.window->OnTimer();
+    w.tick();
     EXPECT_EQ(w.prompts.notices.size(), 2u);
     EXPECT_EQ(w.ports.calls.size(), 1u);
 }
@@ -606,19 +606,19 @@ TEST(IdleCheck, MouseMovementRestartsTheTwoHours)
 {
     WindowWorld w;
     w.listen();
-    w.window->OnTimer();
+    w.tick();
     w.clock.advanceSeconds(7000);
     w.cursor += QPoint(1, 0);
-    w.window->OnTimer();
+    w.tick();
     w.clock.advanceSeconds(300);
-    w.window->OnTimer();
+    w.tick();
     EXPECT_TRUE(w.prompts.notices.empty());
 
     // Not listening: never.
     WindowWorld local;
-    local.window->OnTimer();
+    local.tick();
     local.clock.advanceSeconds(3 * kIdleSeconds);
-    local.window->OnTimer();
+    local.tick();
     EXPECT_TRUE(local.prompts.notices.empty());
 }
 
@@ -626,12 +626,12 @@ TEST(IdleCheck, AMoveJustBeforeTheDeadlineStillCounts)
 {
     WindowWorld w;
     w.listen();
-    w.window->OnTimer();
+    w.tick();
     w.clock.advanceSeconds(kIdleSeconds - 1);
-    w.window->OnTimer(); // reads the pointer: unmoved
+    w.tick(); // reads the pointer: unmoved
     w.cursor += QPoint(0, 1);
     w.clock.advanceSeconds(2); // past the deadline before the next regular read
-    w.window->OnTimer();
+    w.tick();
     EXPECT_TRUE(w.prompts.notices.empty());
 }
 
@@ -640,9 +640,9 @@ TEST(IdleCheck, AnUnreadableCursorChangesNothing)
     WindowWorld w;
     w.listen();
     w.window->setCursorReader([] { return std::optional<QPoint>(); });
-    w.window->OnTimer();
+    w.tick();
     w.clock.advanceSeconds(kIdleSeconds + 10);
-    w.window->OnTimer();
+    w.tick();
     EXPECT_TRUE(w.prompts.notices.empty());
 }
 
@@ -956,8 +956,8 @@ TEST(Timer, DrivesEveryStepInOrder)
     std::vector<std::string> order;
     auto step = [&](const char* name) { return [&order, name] { order.push_back(name); }; };
     WindowWorld w([&](WindowWorld& w) {
-        w.timer = TimerSteps{step("display"), step("schedule"), step("connection"), step("drawer"),
-                             step("meter")};
+        w.timer = PlayerTickSteps{{step("display")}, {step("schedule")}, {step("connection")},
+                                  {step("drawer")},  {step("meter")},    {step("media")}};
     });
     w.window->setCursorReader([&]() -> std::optional<QPoint> {
         order.push_back("idle");
@@ -966,9 +966,9 @@ TEST(Timer, DrivesEveryStepInOrder)
     w.window->lid().CloseNow();
     w.window->lid().Click();
     w.clock.advanceMs(80);
-    w.window->OnTimer();
+    w.tick();
     EXPECT_EQ(order, (std::vector<std::string>{"display", "schedule", "connection", "drawer",
-                                               "meter", "idle"}));
+                                               "meter", "media", "idle"}));
     EXPECT_EQ(w.window->lid().frame(), 3) << "the lid stepped on the same tick";
 }
 
@@ -989,7 +989,7 @@ TEST(Timer, KeepsTickingInsideAModalLoopOpenedByATick)
     int polls = 0;
     bool nestedDone = false;
     WindowWorld w([&](WindowWorld& w) {
-        w.timer.connectionPoll = [&] {
+        w.timer.connection.tick = [&] {
             ++polls;
             if (polls != 1)
                 return;
@@ -1016,16 +1016,16 @@ TEST(Timer, RestsWhileNothingHasWorkAndWakesForWhatMayBringIt)
     int ticks = 0;
     bool idle = false;
     WindowWorld w([&](WindowWorld& w) {
-        w.timer.connectionPoll = [&] { ++ticks; };
-        w.timer.atRest = [&] { return idle; };
+        w.timer.connection.tick = [&] { ++ticks; };
+        w.timer.connection.due = [&] { return busyUnless(idle); };
     });
     playerdialog& window = *w.window;
 
     ASSERT_TRUE(runUntil([&] { return ticks >= 3; }, 5000));
-    EXPECT_FALSE(window.timerResting()) << "rested with work to do";
+    EXPECT_FALSE(w.ticks.resting()) << "rested with work to do";
 
     idle = true;
-    ASSERT_TRUE(runUntil([&] { return window.timerResting(); }, 5000));
+    ASSERT_TRUE(runUntil([&] { return w.ticks.resting(); }, 5000));
     const int restingTicks = ticks;
     runUntil([] { return false; }, 300);
     EXPECT_LE(ticks - restingTicks, 1) << "a resting timer ticks at the full rate";
@@ -1068,14 +1068,14 @@ TEST(Timer, RestsWhileNothingHasWorkAndWakesForWhatMayBringIt)
     };
     for (const auto& [name, wake] : wakers) {
         SCOPED_TRACE(name);
-        ASSERT_TRUE(runUntil([&] { return window.timerResting(); }, 5000));
+        ASSERT_TRUE(runUntil([&] { return w.ticks.resting(); }, 5000));
         wake();
         QCoreApplication::sendPostedEvents();
-        EXPECT_FALSE(window.timerResting());
+        EXPECT_FALSE(w.ticks.resting());
     }
     // Woken with still nothing to do, it rests again after a tick.
     const int woken = ticks;
-    EXPECT_TRUE(runUntil([&] { return window.timerResting() && ticks > woken; }, 5000));
+    EXPECT_TRUE(runUntil([&] { return w.ticks.resting() && ticks > woken; }, 5000));
     ::close(datagrams[0]);
     ::close(datagrams[1]);
 }
@@ -1087,15 +1087,14 @@ TEST(Timer, SleepsUntilTheNextThingDue)
     int ticks = 0;
     DueIn next = 0;
     WindowWorld w([&](WindowWorld& w) {
-        w.timer.connectionPoll = [&] { ++ticks; };
-        w.timer.nextDue = [&] { return next; };
+        w.timer.connection.tick = [&] { ++ticks; };
+        w.timer.connection.due = [&] { return next; };
     });
-    playerdialog& window = *w.window;
     ASSERT_TRUE(runUntil([&] { return ticks >= 3; }, 5000));
-    EXPECT_FALSE(window.timerResting()) << "slept while something moves";
+    EXPECT_FALSE(w.ticks.resting()) << "slept while something moves";
 
     next = 400;
-    ASSERT_TRUE(runUntil([&] { return window.timerResting(); }, 5000));
+    ASSERT_TRUE(runUntil([&] { return w.ticks.resting(); }, 5000));
     const int sleeping = ticks;
     runUntil([] { return false; }, 1000);
     EXPECT_GE(ticks - sleeping, 1) << "the tick that was due never came";

@@ -1,0 +1,25 @@
+#include "app/player_ticks.h"
+
+#include "ui/player_window.h"
+
+namespace velkari {
+
+std::vector<TickStep> PlayerTickOrder(playerdialog& window, PlayerTickSteps steps)
+{
+    CLinerPane& liner = window.linerPane();
+    CLidControl& lid = window.lid();
+    return {
+        std::move(steps.display),
+        {[&liner] { liner.TakeFetchedPicture(); },
+         [&liner] { return busyUnless(!liner.pictureWaiting()); }},
+        std::move(steps.schedule),
+        std::move(steps.connection),
+        std::move(steps.drawer),
+        std::move(steps.levelMeter),
+        {[&lid] { lid.Tick(); }, [&lid] { return busyUnless(lid.atRest()); }},
+        std::move(steps.media),
+        {[&window] { window.IdleCheck(); }, [&window] { return window.idleCheckDue(); }},
+    };
+}
+
+} // namespace velkari
