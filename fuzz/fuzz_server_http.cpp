@@ -3,7 +3,9 @@
 // request line, headers and bodies, keep-alive and pipelining. The client stops
 // sending after the input and reads what comes back until the server closes or
 // says nothing for a tenth of a second (a kept connection stays open).
-// Every so often a plain request on a fresh connection must still be answered.
+// What comes back is a row of whole answers, each as long as its Content-Length
+// says (the last one may be cut short by the quiet time). Every so often a plain
+// request on a fresh connection must still be answered.
 
 #include "library.h"
 #include "store.h"
@@ -11,9 +13,11 @@
 
 #include <arpa/inet.h>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <netinet/in.h>
 #include <string>
+#include <string_view>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -78,6 +82,29 @@ std::string exchange(int port, const uint8_t* data, std::size_t size, int quietM
     return got;
 }
 
+// True when `reply` is HTTP answers one after another, each body as long as its
+// Content-Length (none: no body). An answer to HEAD has none whatever it says, so
+// with HEAD in the input only the first status line is checked.
+bool wellFramed(const std::string& reply, bool anyHead)
+{
+    std::size_t at = 0;
+    while (at < reply.size()) {
+        if (reply.compare(at, 7, "HTTP/1.") != 0)
+            return false;
+        if (anyHead)
+            return true;
+        const std::size_t end = reply.find("\r\n\r\n", at);
+        if (end == std::string::npos)
+            return true; // cut short
+        std::size_t length = 0;
+        const std::size_t field = reply.find("\r\nContent-Length: ", at);
+        if (field != std::string::npos && field < end)
+            length = std::strtoull(reply.c_str() + field + 18, nullptr, 10);
+        at = end + 4 + length;
+    }
+    return true;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
@@ -89,8 +116,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     if (served.port <= 0)
         return 0;
     const std::string reply = exchange(served.port, data, size, 100);
-    if (!reply.empty() && reply.rfind("HTTP/1.", 0) != 0)
-        __builtin_trap(); // whatever comes back is an HTTP answer
+    const bool anyHead = std::string_view(reinterpret_cast<const char*>(data), size).find("HEAD") !=
+                         std::string_view::npos;
+    if (!wellFramed(reply, anyHead))
+        __builtin_trap(); // whatever comes back is HTTP answers, whole
     if (++runs % 256 == 0) {
         static const std::string plain =
             "GET /download/ HTTP/1.1\r\nHost: f\r\nConnection: close\r\n\r\n";
