@@ -315,10 +315,11 @@ std::optional<RegisterRequest> parseRegister(std::span<const uint8_t> payload)
     wire::Register m;
     if (!wire::decode(payload, m).complete)
         return std::nullopt;
-    return std::optional<RegisterRequest>(
-        std::in_place, m.receiveMailings != 0, m.male == 1, std::move(m.userName),
-        std::move(m.password), std::move(m.email), std::move(m.connectionSpeed),
-        std::move(m.ageRange), std::move(m.favouriteMusic), std::move(m.zipCode));
+    return RegisterRequest{m.receiveMailings != 0, m.male == 1,
+                           std::move(m.userName),  std::move(m.password),
+                           std::move(m.email),     std::move(m.connectionSpeed),
+                           std::move(m.ageRange),  std::move(m.favouriteMusic),
+                           std::move(m.zipCode)};
 }
 
 std::optional<ExistingAccountRequest> parseExistingAccount(std::span<const uint8_t> payload)
