@@ -67,6 +67,11 @@ Velkari Player speaks, and the web side (streams, pictures, pages).
   --tls-cert FILE        the web side's certificate chain (PEM): with --tls-key it
                          speaks HTTPS, and every address the service hands out is https://
   --tls-key FILE         the certificate's private key (PEM)
+  --channel-key FILE     the service's key for sealed conversations, made on the
+                         first start (owner-only); its public half goes to
+                         FILE.pub and the log, for players to be given with the
+                         address (HOST:PORT#KEY). Players without it still speak
+                         the plain wire
   --http-address-rate N  KiB/s that one address's web connections send together,
                          shared evenly among them; 0 for no limit (default: 8192)
   --hash-threads N       threads checking passwords (default: 2)
@@ -159,6 +164,7 @@ ParseResult parseOptions(const std::vector<std::string>& args)
         {"--http-address", &o.httpAddress}, {"--public-host", &o.publicHost},
         {"--ready-file", &o.readyFile},     {"--media-base", &o.mediaBase},
         {"--tls-cert", &o.tlsCert},         {"--tls-key", &o.tlsKey},
+        {"--channel-key", &o.channelKey},
     };
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string arg = args[i];

@@ -32,6 +32,7 @@ struct Options
     int hashThreads = 2;
     int httpPerAddress = 100;
     std::string tlsCert, tlsKey;   // PEM files: the web side speaks HTTPS
+    std::string channelKey;        // the sealed channel's key file; empty: plain wire only
     int httpAddressRateKiB = 8192; // KiB/s; 0 for no share
     HashCost hashCost = HashCost::Interactive;
     std::string readyFile;

@@ -2,6 +2,8 @@
 
 #include "sqlengine.h"
 
+#include "channelkeyfile.h"
+#include "channeltable.h"
 #include "library.h"
 #include "librarywatcher.h"
 #include "loglimit.h"
@@ -76,6 +78,9 @@ struct VelkariServer::Parts
     std::unique_ptr<LogLimiter> peerLog; // outlives the service and the web side
     int udpFd = -1;
     std::unique_ptr<UdpTransport> transport;
+    // With a channel key: the sealed channels, and the transport that seals.
+    std::unique_ptr<ChannelTable> channels;
+    std::unique_ptr<SealingTransport> sealing;
     std::unique_ptr<ThreadWorker> worker;
     // The store's calls get one thread of its own, so the loop never waits on them.
     std::unique_ptr<ThreadWorker> storeWorker;
@@ -214,10 +219,27 @@ bool VelkariServer::start(std::string& error)
     config.hashCost = m_options.hashCost;
 
     p->transport = std::make_unique<UdpTransport>(p->udpFd);
+    Transport* transport = p->transport.get();
+    if (!m_options.channelKey.empty()) {
+        std::optional<LoadedChannelKey> key = loadOrMakeChannelKey(m_options.channelKey, error);
+        if (!key)
+            return false;
+        ChannelLimits limits;
+        limits.maxChannels = 2 * config.maxSessions;
+        limits.maxPerAddress = 2 * config.maxSessionsPerAddress;
+        limits.idleSeconds = config.sessionTimeoutSeconds;
+        p->channels = std::make_unique<ChannelTable>(key->key, p->clock, *p->transport, limits);
+        p->sealing = std::make_unique<SealingTransport>(*p->transport, *p->channels);
+        transport = p->sealing.get();
+        m_log(std::string(key->made ? "made the channel key " : "channel key ") +
+              m_options.channelKey + "; its public key (for players: HOST:PORT#KEY) is " +
+              ChannelKeyText(key->key.publicKey));
+    }
     p->worker = std::make_unique<ThreadWorker>(m_options.hashThreads, 256);
     p->worker->setFailureLog(m_log);
     p->service =
-        std::make_unique<Service>(config, *p->store, p->clock, *p->transport, *p->worker, eventLog);
+        std::make_unique<Service>(config, *p->store, p->clock, *transport, *p->worker, eventLog);
+    p->service->setChannels(p->channels.get());
     p->service->setPeerLog(peerLog);
     // Problems reach the log even when events do not (--quiet).
     p->service->setProblemLog(m_log);
@@ -387,7 +409,7 @@ void VelkariServer::loop()
     Parts& p = *m_parts;
     int64_t lastTick = p.clock.monotonicMs();
     int64_t lastRatings = lastTick;
-    uint8_t buffer[kHeaderSize + kMaxPayload + 1];
+    uint8_t buffer[kHeaderSize + kMaxPayload + kChannelRecordOverhead + 1];
     // One turn: what it must wait for, the worker's answers, the datagrams, the ticks.
     const auto turn = [&] {
         pollfd fds[5] = {{p.udpFd, POLLIN, 0},
@@ -416,7 +438,10 @@ void VelkariServer::loop()
                 break;
             Address a{ntohl(from.sin_addr.s_addr), ntohs(from.sin_port)};
             // A datagram larger than the protocol allows is not one of ours.
-            if (static_cast<std::size_t>(n) <= kHeaderSize + kMaxPayload)
+            const bool sealed = n > 0 && buffer[0] == kChannelRecord;
+            const std::size_t limit =
+                kHeaderSize + kMaxPayload + (sealed ? kChannelRecordOverhead : 0);
+            if (static_cast<std::size_t>(n) <= limit)
                 p.service->receive(a,
                                    std::span<const uint8_t>(buffer, static_cast<std::size_t>(n)));
         }
@@ -425,6 +450,8 @@ void VelkariServer::loop()
         if (now - lastTick >= 100) {
             lastTick = now;
             p.service->tick();
+            if (p.channels)
+                p.channels->tick();
             if (p.peerLog)
                 p.peerLog->flush();
         }

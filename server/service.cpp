@@ -1,5 +1,7 @@
 #include "service.h"
 
+#include "channeltable.h"
+
 #include <exception>
 
 namespace velkari::server {
@@ -33,7 +35,12 @@ Service::Service(ServiceConfig config, Store& store, const Clock& clock, Transpo
     m_banners.route(m_routes);
     m_table.setHandlers([this](Session& s, const Frame& f) { handle(s, f); },
                         [this](const Address& from, std::span<const uint8_t> datagram) {
-                            receiveOne(from, datagram);
+                            // Held while the store was asked: a record still to open,
+                            // or a datagram as it was taken.
+                            if (ChannelDatagramKind(datagram) == ChannelDatagram::Record)
+                                receiveSealed(from, datagram);
+                            else
+                                receiveOne(from, datagram);
                         });
 }
 
@@ -41,18 +48,25 @@ Service::~Service() = default;
 
 // ---- Receiving ----
 
+void Service::setChannels(ChannelTable* channels)
+{
+    m_channels = channels;
+    m_table.setChannels(channels);
+}
+
 void Service::receive(const Address& from, std::span<const uint8_t> datagram)
 {
     // The loop's one error boundary (the workers' jobs have theirs): whatever a
     // datagram's handling throws costs that datagram only, not the rest of its
     // burst or the next tick.
     try {
-        receiveOne(from, datagram);
+        receiveSealed(from, datagram);
     } catch (const std::exception& e) {
         dropDatagram(from, e.what());
     } catch (...) {
         dropDatagram(from, "unknown error");
     }
+    m_opened = false;
     if (!m_savesPerBurst)
         m_table.saveChanged();
 }
@@ -62,6 +76,33 @@ void Service::dropDatagram(const Address& from, const char* what)
     ++m_datagramsDropped;
     m_table.log(from, std::string("a datagram could not be handled (") + what + "); dropped (" +
                           std::to_string(m_datagramsDropped) + " so far)");
+}
+
+void Service::receiveSealed(const Address& from, std::span<const uint8_t> datagram)
+{
+    if (!m_channels) {
+        receiveOne(from, datagram);
+        return;
+    }
+    std::vector<uint8_t> plain;
+    switch (m_channels->open(from, datagram, plain)) {
+    case ChannelTable::Verdict::Plain:
+        receiveOne(from, datagram);
+        return;
+    case ChannelTable::Verdict::Opened:
+        m_opened = true;
+        receiveOne(from, plain);
+        m_opened = false;
+        return;
+    case ChannelTable::Verdict::NoChannel:
+        // Its channel may be in the store, with the session another instance served.
+        if (m_table.shared() && !m_table.find(from))
+            m_table.resume(from, datagram);
+        return;
+    case ChannelTable::Verdict::Answered:
+    case ChannelTable::Verdict::Dropped:
+        return;
+    }
 }
 
 void Service::receiveOne(const Address& from, std::span<const uint8_t> datagram)
@@ -77,7 +118,7 @@ void Service::receiveOne(const Address& from, std::span<const uint8_t> datagram)
     if (!found) {
         // Another instance may have served it until now.
         if (m_table.shared())
-            m_table.resume(from, datagram);
+            m_table.resume(from, datagram, m_opened);
         return; // no conversation: the player finds out and logs in again
     }
     Session& s = *found;
@@ -110,7 +151,7 @@ void Service::receiveOne(const Address& from, std::span<const uint8_t> datagram)
         if (m_table.shared() && m_table.mayReload(s, s.lastHeardMs)) {
             m_table.log(s, "read again from the shared store");
             m_table.discard(from);
-            m_table.resume(from, datagram);
+            m_table.resume(from, datagram, m_opened);
         }
         return;
     case Link::Verdict::Duplicate:

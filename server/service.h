@@ -19,6 +19,7 @@
 
 namespace velkari::server {
 
+class ChannelTable;
 class ReportWriter;
 
 class Service
@@ -49,6 +50,10 @@ public:
         m_table.setSessionStore(sessions, worker);
     }
     std::shared_ptr<const Library> library() const { return m_table.sharedLibrary(); }
+    // The sealed channels in front of the conversation (channeltable.h); the
+    // transport handed in seals through the same table. Without one, every
+    // datagram is the plain wire.
+    void setChannels(ChannelTable* channels);
 
     void receive(const Address& from, std::span<const uint8_t> datagram);
     // With sessions in the shared store, each receive() saves what it changed at
@@ -76,6 +81,8 @@ public:
 
 private:
     void receiveOne(const Address& from, std::span<const uint8_t> datagram);
+    // A datagram as it came: through the address's channel when it has one.
+    void receiveSealed(const Address& from, std::span<const uint8_t> datagram);
     void handle(Session& s, const Frame& f);
     void dropDatagram(const Address& from, const char* what);
 
@@ -89,6 +96,9 @@ private:
     MessageTable m_routes;
     bool m_savesPerBurst = false;
     uint64_t m_datagramsDropped = 0;
+    ChannelTable* m_channels = nullptr;
+    // Set while a datagram its channel opened is handled.
+    bool m_opened = false;
 };
 
 } // namespace velkari::server

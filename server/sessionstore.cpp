@@ -11,6 +11,8 @@ namespace velkari::server {
 namespace {
 
 constexpr uint8_t kRecordFormat = 1;
+// What follows the link's state in a record of a player with a sealed channel.
+constexpr uint8_t kChannelSection = 'C';
 
 // A session the player keeps sending to is written at least every keep-alive,
 // so a copy is lost at a crash of the database for milliseconds at most: the
@@ -150,6 +152,11 @@ std::vector<uint8_t> SessionRecord::encode() const
         w.u16(static_cast<uint16_t>(d.size()));
         w.bytes(std::span<const uint8_t>(d));
     }
+    if (!channel.empty()) {
+        w.u8(kChannelSection);
+        w.u16(static_cast<uint16_t>(channel.size()));
+        w.bytes(std::span<const uint8_t>(channel));
+    }
     return w.take();
 }
 
@@ -183,6 +190,10 @@ std::optional<SessionRecord> SessionRecord::decode(std::span<const uint8_t> byte
     for (uint16_t i = 0; i < pending && !r.failed(); ++i) {
         std::span<const uint8_t> d = r.bytes(r.u16());
         s.link.pending.emplace_back(d.begin(), d.end());
+    }
+    if (!r.failed() && !r.atEnd() && r.u8() == kChannelSection) {
+        std::span<const uint8_t> c = r.bytes(r.u16());
+        s.channel.assign(c.begin(), c.end());
     }
     if (r.failed() || !r.atEnd())
         return std::nullopt;

@@ -44,6 +44,9 @@ struct SessionRecord
     bool modem = true;
     int32_t echoCounter = 0;
     Link::State link;
+    // The sealed channel's keys and counters (ChannelState::encode); empty for a
+    // plain-wire player. Written after the rest, so a row from before it loads.
+    std::vector<uint8_t> channel;
 
     std::vector<uint8_t> encode() const;
     // Null when the bytes are not a record of this format.

@@ -1,5 +1,6 @@
 #include "sessiontable.h"
 
+#include "channeltable.h"
 #include "reportwriter.h"
 
 #include <algorithm>
@@ -311,6 +312,8 @@ SessionRecord SessionTable::record(const Session& s) const
     r.modem = s.modem;
     r.echoCounter = s.echoCounter;
     r.link = s.link.state();
+    if (m_channels)
+        r.channel = m_channels->stored(s.address).value_or(std::vector<uint8_t>());
     return r;
 }
 
@@ -428,13 +431,13 @@ bool SessionTable::mayReload(const Session& s, int64_t now) const
            now - s.lastReloadMs >= kReloadEveryMs;
 }
 
-void SessionTable::resume(const Address& from, std::span<const uint8_t> datagram)
+void SessionTable::resume(const Address& from, std::span<const uint8_t> datagram, bool opened)
 {
     const int64_t now = m_clock.monotonicMs();
     Lookup& l = m_lookups[from];
     if (l.out) {
         if (l.held.size() < kMaxHeldPerLookup)
-            l.held.emplace_back(datagram.begin(), datagram.end());
+            l.held.push_back({{datagram.begin(), datagram.end()}, opened});
         return;
     }
     if (l.missingUntilMs > now)
@@ -445,7 +448,7 @@ void SessionTable::resume(const Address& from, std::span<const uint8_t> datagram
         return;
     }
     l.out = true;
-    l.held.emplace_back(datagram.begin(), datagram.end());
+    l.held.push_back({{datagram.begin(), datagram.end()}, opened});
     ++m_lookupsOut;
     auto loaded = std::make_shared<SessionStore::Loaded>();
     m_sessionWorker->submit(
@@ -464,7 +467,7 @@ void SessionTable::resumed(const Address& from, SessionStore::Loaded& loaded)
     auto l = m_lookups.find(from);
     if (l == m_lookups.end())
         return;
-    std::vector<std::vector<uint8_t>> held = std::move(l->second.held);
+    std::vector<Lookup::Datagram> held = std::move(l->second.held);
     const int64_t now = m_clock.monotonicMs();
     if (loaded.outcome == SessionStore::Outcome::Missing) {
         l->second.held.clear();
@@ -515,8 +518,13 @@ void SessionTable::resumed(const Address& from, SessionStore::Loaded& loaded)
     s.lastHeardMs = s.lastEchoMs = s.lastReloadMs = now;
     log(s, "session carried on from the shared store at " + std::to_string(r->link.lastInbound) +
                "/" + std::to_string(r->link.lastOutbound));
-    for (const std::vector<uint8_t>& d : held)
-        m_receive(from, d);
+    // A session with a channel is heard only through it: a plain datagram that
+    // came before its channel was known is dropped.
+    const bool sealed = m_channels && !r->channel.empty() && m_channels->restore(from, r->channel);
+    for (const Lookup::Datagram& d : held) {
+        if (d.opened || !sealed || ChannelDatagramKind(d.bytes) == ChannelDatagram::Record)
+            m_receive(from, d.bytes);
+    }
 }
 
 void SessionTable::tidyStored(int64_t now)

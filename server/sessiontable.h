@@ -18,6 +18,8 @@
 
 namespace velkari::server {
 
+class ChannelTable;
+
 class ReportWriter;
 
 // What a player is told when the store cannot answer it just now.
@@ -107,7 +109,11 @@ public:
     void saveChanged();
     // A datagram from an address with no session here: its session is looked up
     // in the store and the datagrams wait for the answer.
-    void resume(const Address& from, std::span<const uint8_t> datagram);
+    // opened: the datagram came through the address's sealed channel.
+    void resume(const Address& from, std::span<const uint8_t> datagram, bool opened = false);
+    // The sealed channels in front of the conversation (channeltable.h): their
+    // keys are saved with each session and taken back with it.
+    void setChannels(ChannelTable* channels) { m_channels = channels; }
     // Whether a session may be read again from the store: another instance may
     // have carried it on meanwhile, and nothing of this copy is left unsaved.
     bool mayReload(const Session& s, int64_t now) const;
@@ -118,7 +124,12 @@ private:
     struct SaveBatch;
     struct Lookup
     {
-        std::vector<std::vector<uint8_t>> held; // datagrams waiting for the answer
+        struct Datagram
+        {
+            std::vector<uint8_t> bytes;
+            bool opened = false; // came through the address's channel, opened
+        };
+        std::vector<Datagram> held; // datagrams waiting for the answer
         bool out = false;
         int64_t missingUntilMs = 0; // the store had none: not asked again until then
     };
@@ -161,6 +172,7 @@ private:
 
     SessionStore* m_sessionStore = nullptr;
     Worker* m_sessionWorker = nullptr;
+    ChannelTable* m_channels = nullptr;
     std::vector<std::pair<Address, uint64_t>> m_changed; // sessions with unsaved changes
     std::vector<uint64_t> m_removals;                    // keys of sessions that said goodbye
     bool m_saving = false;

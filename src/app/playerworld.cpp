@@ -54,7 +54,7 @@ PlayerWorld::PlayerWorld(CPlayerApp& app, const QImage& skin)
       m_browser(m_processes),
       m_decoder(std::make_unique<CPlayerEvents>(app.prompts(), engineOptions(app.options()))),
       m_fetcher(app.prompts(), app.options().dataDir), m_stationsWindow(skin, m_dialogColour),
-      m_connection(m_socket, app.clock(), m_settings, app.prompts()),
+      m_connection(m_sealed, app.clock(), m_settings, app.prompts()),
       m_display(app.clock(), m_fetcher), m_tags(m_display, app.prompts()),
       m_playlist(m_settings, app.state().playlistFile, app.prompts()),
       m_playback(m_connection.state(), m_settings,
@@ -88,7 +88,14 @@ PlayerWorld::PlayerWorld(CPlayerApp& app, const QImage& skin)
                      app.prompts(), m_connection.state(), m_connection, m_dialogColour,
                      app.options().dataDir + "/Playlist.m3u"})
 {
-    m_connection.setServerAddress(app.serverAddress());
+    const ServiceAddress service = SplitServiceAddress(app.serverAddress());
+    m_connection.setServerAddress(service.address);
+    // A key that does not read is no reason to go plain: the all-zero key is
+    // refused by every service, which the face then says.
+    if (service.badKey())
+        m_sealed.setServiceKey(ChannelKey{});
+    else
+        m_sealed.setServiceKey(service.key);
     m_connection.setResolver(&m_resolver);
     m_connection.setLocalPort(static_cast<uint16_t>(app.localPort()));
     m_window.SetFaceScale(app.faceScale());

@@ -20,6 +20,7 @@
 #include "platform/mixerdevice.h"
 #include "platform/mprisservice.h"
 #include "platform/readwake.h"
+#include "platform/sealedsocket.h"
 #include "playback/decoder.h"
 #include "playback/levelmeter.h"
 #include "playback/playbackcontrol.h"
@@ -88,6 +89,7 @@ private:
     LevelMeter m_levelMeter;
     PulseMixerDevice m_mixerDevice;
     UdpSocket m_socket;
+    SealedSocket m_sealed{m_socket};
     ReadWake m_datagramWake;
     ThreadedHostResolver m_resolver;
     std::unique_ptr<CPlayerEvents> m_decoder;

@@ -43,6 +43,15 @@ public:
     virtual uint16_t localPort() const = 0;
     // The descriptor to watch for datagrams; -1 when closed or not a real socket.
     virtual int descriptor() const { return -1; }
+
+    // For a socket that seals what it carries (sealedsocket.h); a plain one
+    // answers false and ignores the call. A new conversation begins: the next
+    // send starts a new handshake.
+    virtual void newConversation() {}
+    // What goes over the wire is sealed, under the peer's key.
+    virtual bool sealed() const { return false; }
+    // The peer said the key was not its key (since the last newConversation).
+    virtual bool keyRefused() const { return false; }
 };
 
 // The POSIX implementation.

@@ -39,6 +39,12 @@ void CWelcomeMsg::Handle(CServerSocket& socket)
     DisplayPanelPort& display = socket.ports().display;
     display.ClearTicker();
     display.SetHeadline("Connected to Velkari", false);
+    // Said once, out of the way: without the service's key the wire is plain.
+    if (!socket.sealed())
+        display.AddPanelMessage(
+            Message(QT_TRANSLATE_NOOP("Messages", "Not encrypted: no key was given for this "
+                                                  "service.")),
+            1, 0);
 
     if (settings.accountConfirmed == 0) {
         if (state.existingAccountLogin) {

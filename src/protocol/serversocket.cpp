@@ -14,8 +14,26 @@ namespace velkari {
 
 Q_LOGGING_CATEGORY(lcConnection, "velkari.connection", QtInfoMsg)
 
-bool ParseServerAddress(const std::string& address, std::string& host, uint16_t& port)
+ServiceAddress SplitServiceAddress(const std::string& text)
 {
+    ServiceAddress out;
+    const auto hash = text.find('#');
+    out.address = text.substr(0, hash);
+    if (hash != std::string::npos) {
+        out.keyText = text.substr(hash + 1);
+        out.key = ParseChannelKey(out.keyText);
+    }
+    return out;
+}
+
+std::string JoinServiceAddress(const std::string& address, const std::string& keyText)
+{
+    return keyText.empty() ? address : address + "#" + keyText;
+}
+
+bool ParseServerAddress(const std::string& text, std::string& host, uint16_t& port)
+{
+    const std::string address = text.substr(0, text.find('#'));
     auto colon = address.rfind(':');
     if (colon == std::string::npos) {
         host = address;
@@ -171,6 +189,7 @@ void CServerSocket::Connect()
 
 void CServerSocket::startConversation()
 {
+    m_socket.newConversation();
     m_lastInboundSeq = 0;
     m_lastOutboundSeq = 0;
     m_pending.clear();
@@ -238,8 +257,13 @@ void CServerSocket::waitToRetry()
     m_waiting.clear();
     const int64_t seconds = std::max<int64_t>(1, (pause + 500) / 1000);
     ports().display.SetHeadline(
-        Message(QT_TRANSLATE_NOOP("Messages", "Reconnecting to Velkari in %1 s . . ."),
-                std::to_string(seconds)),
+        m_socket.keyRefused()
+            ? Message(QT_TRANSLATE_NOOP("Messages", "The service's key does not match the one "
+                                                    "given with its address. Trying again in %1 s "
+                                                    ". . ."),
+                      std::to_string(seconds))
+            : Message(QT_TRANSLATE_NOOP("Messages", "Reconnecting to Velkari in %1 s . . ."),
+                      std::to_string(seconds)),
         false);
     ports().window.EnterRetryWaitState();
 }
@@ -480,7 +504,11 @@ void CServerSocket::OnConnectionLost()
     leaveService();
     if (was != PlayerMode::ServiceListening) {
         ports().display.SetHeadline(
-            Message(QT_TRANSLATE_NOOP("Messages", "Unable to connect to Velkari!")), false);
+            m_socket.keyRefused()
+                ? Message(QT_TRANSLATE_NOOP("Messages", "The service's key does not match the one "
+                                                        "given with its address."))
+                : Message(QT_TRANSLATE_NOOP("Messages", "Unable to connect to Velkari!")),
+            false);
         return;
     }
     ports().display.SetHeadline(

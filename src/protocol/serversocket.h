@@ -12,6 +12,7 @@
 // keeping the session alive, but never start a second handler: what arrives
 // waits, in order, until the handler has returned.
 
+#include "platform/channelcrypto.h"
 #include "platform/clock.h"
 #include "platform/datagramsocket.h"
 #include "platform/hostresolver.h"
@@ -50,8 +51,21 @@ inline constexpr std::size_t kMaxWaitingMessages = 256;
 inline constexpr int kReceivesPerPoll = 64;
 
 // "host[:port]" split into its parts; the port defaults to 3167. False when the
-// port is not a number from 1 to 65535.
+// port is not a number from 1 to 65535. A "#KEY" after it is not part of it.
 bool ParseServerAddress(const std::string& address, std::string& host, uint16_t& port);
+
+// The service's address as a person gives it, "host[:port]#KEY" with the key of
+// its sealed channel (ParseChannelKey), or without "#KEY" for the plain wire.
+struct ServiceAddress
+{
+    std::string address; // host[:port]
+    std::string keyText; // what followed "#"; empty for none
+    std::optional<ChannelKey> key;
+    // A key was given but is no key: the conversation must not go plain for it.
+    bool badKey() const { return !keyText.empty() && !key; }
+};
+ServiceAddress SplitServiceAddress(const std::string& text);
+std::string JoinServiceAddress(const std::string& address, const std::string& keyText);
 
 // (S << 6) ^ (3561 * U) ^ M in 32-bit arithmetic: S the time in seconds, U byte
 // 2 of the user-name field as a signed byte, M the millisecond part.
@@ -175,6 +189,8 @@ public:
     const Clock& clock() const { return m_clock; }
 
     bool created() const { return m_created; }
+    // The conversation goes sealed under the service's key (platform/sealedsocket.h).
+    bool sealed() const { return m_socket.sealed(); }
     int32_t connectionNumber() const { return m_connectionNumber; }
     int32_t lastInboundSeq() const { return m_lastInboundSeq; }
     int32_t lastOutboundSeq() const { return m_lastOutboundSeq; }

@@ -93,6 +93,8 @@ void SettingsStore::LoadSettings(StoredState& state)
             decodeRecord(*stored, r);
         if (auto server = m_keys.readText(kServerAddressValue); server && !server->empty())
             state.serverAddress = *server;
+        if (auto key = m_keys.readText(kServerKeyValue); key && !key->empty())
+            state.serverAddress += "#" + *key;
         // The whole path counts only while the record still holds its beginning: a
         // record saved without it names another file.
         if (auto playlist = m_keys.readText(kPlaylistValue)) {
@@ -147,7 +149,11 @@ void SettingsStore::SaveSettings(StoredState& state)
         if (m_runWebBase)
             setField(stored.webBaseUrl, m_loadedWebBase);
         m_keys.writeBinary(kPrefsValue, encodeRecord(stored));
-        m_keys.writeText(kServerAddressValue, state.serverAddress);
+        const auto hash = state.serverAddress.find('#');
+        m_keys.writeText(kServerAddressValue, state.serverAddress.substr(0, hash));
+        m_keys.writeText(kServerKeyValue, hash == std::string::npos
+                                              ? std::string()
+                                              : state.serverAddress.substr(hash + 1));
         m_keys.writeText(kLocalPortValue, std::to_string(state.localPort));
         m_keys.writeText(kPlaylistValue, state.playlistFile);
         if (state.windowPosition)

@@ -24,6 +24,9 @@ class SecretStore;
 
 inline constexpr const char* kPrefsValue = "prefs";
 inline constexpr const char* kServerAddressValue = "server";
+// The service's channel key, apart from the address, so that an older player
+// still reads the address it knows.
+inline constexpr const char* kServerKeyValue = "serverkey";
 inline constexpr const char* kLocalPortValue = "localport";
 inline constexpr const char* kPlaylistValue = "playlist";
 inline constexpr const char* kWindowPositionValue = "window";
@@ -39,7 +42,7 @@ struct StoredState
     StationCatalogue catalogue;
     PlayHistory history;
     MyStationList myStation;
-    // Key-store text values without a record field.
+    // Key-store text values without a record field. The address may end in "#KEY".
     std::string serverAddress = kDefaultServerSetting;
     int localPort = kDefaultPort;
     // The whole path of the playlist file; the record's field holds what fits.

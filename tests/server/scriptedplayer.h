@@ -5,6 +5,7 @@
 // real-time waits for loopback I/O.
 
 #include "platform/datagramsocket.h"
+#include "platform/sealedsocket.h"
 #include "protocol/messagefactory.h"
 #include "protocol/servermessage.h"
 #include "wire.h"
@@ -24,6 +25,11 @@ public:
     {
         return m_socket.open(0) == 0 && m_socket.setPeer("127.0.0.1", serverPort) == 0;
     }
+    // Everything from now on goes sealed under the service's key, as the player's
+    // connection does when it is given one.
+    void seal(const ChannelKey& serviceKey) { m_sealed.setServiceKey(serviceKey); }
+    bool keyRefused() const { return m_sealed.keyRefused(); }
+    uint16_t localPort() const { return m_socket.localPort(); }
     // The same socket sends to another port from now on: a balancer that moved
     // the player to another instance.
     bool retarget(uint16_t serverPort) { return m_socket.setPeer("127.0.0.1", serverPort) == 0; }
@@ -32,11 +38,12 @@ public:
     {
         m_seq = 0;
         m_inbound = 0;
+        m_sealed.newConversation();
     }
     void send(const CServerMessage& request)
     {
         std::vector<uint8_t> bytes = request.Frame(++m_seq);
-        m_socket.send(bytes);
+        m_sealed.send(bytes);
     }
 
     struct Message
@@ -53,7 +60,7 @@ public:
         // As much as the player reads: a longer datagram is lost to it too.
         uint8_t buffer[kPlayerDatagram + 1];
         while (std::chrono::steady_clock::now() < deadline) {
-            ReceiveResult r = m_socket.receive(std::span<uint8_t>(buffer, sizeof buffer - 1));
+            ReceiveResult r = m_sealed.receive(std::span<uint8_t>(buffer, sizeof buffer - 1));
             if (r.discarded > 0)
                 ++tooLong;
             if (r.length == 0) {
@@ -68,13 +75,13 @@ public:
             if (type == kAckType)
                 continue;
             if (seq <= m_inbound) {
-                m_socket.send(FrameAck(seq));
+                m_sealed.send(FrameAck(seq));
                 continue;
             }
             if (seq != m_inbound + 1)
                 continue;
             m_inbound = seq;
-            m_socket.send(FrameAck(seq));
+            m_sealed.send(FrameAck(seq));
             Message m;
             m.type = type;
             m.parsed = ParseServerMessage(
@@ -104,6 +111,7 @@ public:
 
 private:
     UdpSocket m_socket;
+    SealedSocket m_sealed{m_socket}; // passes everything through until seal()
     int32_t m_seq = 0;
     int32_t m_inbound = 0;
 };

@@ -48,6 +48,10 @@ public:
     }
 
     int dropped = 0, duplicated = 0, reordered = 0, cutOff = 0;
+    // Every datagram that came to the relay, both ways, when set: what a
+    // listener on the path sees.
+    bool recording = false;
+    std::vector<std::vector<uint8_t>> seen;
 
 private:
     using Bytes = std::vector<uint8_t>;
@@ -60,6 +64,8 @@ private:
             if (r.error || r.length == 0)
                 break;
             Bytes d(buf, buf + r.length);
+            if (recording)
+                seen.push_back(d);
             if (m_cut) {
                 ++cutOff;
                 continue;
