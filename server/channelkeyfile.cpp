@@ -56,7 +56,9 @@ std::optional<LoadedChannelKey> loadOrMakeChannelKey(const std::string& path, st
         return std::nullopt;
     }
     std::optional<LoadedChannelKey> loaded;
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::stat(path.c_str(), &st) != 0) {
         if (errno != ENOENT) {
             error = "cannot read the channel key " + path + ": " + std::strerror(errno);

@@ -67,11 +67,11 @@ public:
     const ChannelKeyPair& key() const { return m_key; }
     struct Counts
     {
-        uint64_t handshakes = 0;  // answered with a new channel
-        uint64_t repeated = 0;    // a hello answered again from memory
-        uint64_t refused = 0;     // hellos not made for our key
-        uint64_t throttled = 0;   // hellos over an address's rate or the table's bound
-        uint64_t unopened = 0;    // records that failed to open (altered, replayed, forged)
+        uint64_t handshakes = 0;   // answered with a new channel
+        uint64_t repeated = 0;     // a hello answered again from memory
+        uint64_t refused = 0;      // hellos not made for our key
+        uint64_t throttled = 0;    // hellos over an address's rate or the table's bound
+        uint64_t unopened = 0;     // records that failed to open (altered, replayed, forged)
         uint64_t plainDropped = 0; // plain datagrams to an address with a channel
     };
     const Counts& counts() const { return m_counts; }
@@ -116,7 +116,8 @@ private:
 class SealingTransport final : public Transport
 {
 public:
-    SealingTransport(Transport& inner, ChannelTable& channels) : m_inner(inner), m_channels(channels)
+    SealingTransport(Transport& inner, ChannelTable& channels)
+        : m_inner(inner), m_channels(channels)
     {
     }
     void sendTo(const Address& to, std::span<const uint8_t> datagram) override;

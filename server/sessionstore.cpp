@@ -191,7 +191,9 @@ std::optional<SessionRecord> SessionRecord::decode(std::span<const uint8_t> byte
         std::span<const uint8_t> d = r.bytes(r.u16());
         s.link.pending.emplace_back(d.begin(), d.end());
     }
-    if (!r.failed() && !r.atEnd() && r.u8() == kChannelSection) {
+    if (!r.failed() && !r.atEnd()) {
+        if (r.u8() != kChannelSection)
+            return std::nullopt;
         std::span<const uint8_t> c = r.bytes(r.u16());
         s.channel.assign(c.begin(), c.end());
     }

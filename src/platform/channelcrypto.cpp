@@ -33,10 +33,9 @@ std::array<uint8_t, kTagSize> tagOver(std::span<const uint8_t> head, const Chann
 bool tagHolds(std::span<const uint8_t> head, std::span<const uint8_t> tag, const ChannelKey& key,
               const Nonce& nonce)
 {
-    return tag.size() == kTagSize &&
-           crypto_aead_xchacha20poly1305_ietf_decrypt(nullptr, nullptr, nullptr, tag.data(),
-                                                      tag.size(), head.data(), head.size(),
-                                                      nonce.data(), key.data()) == 0;
+    return tag.size() == kTagSize && crypto_aead_xchacha20poly1305_ietf_decrypt(
+                                         nullptr, nullptr, nullptr, tag.data(), tag.size(),
+                                         head.data(), head.size(), nonce.data(), key.data()) == 0;
 }
 
 Nonce helloNonce()
@@ -123,7 +122,8 @@ std::optional<ChannelKey> ParseChannelKey(std::string_view text)
     std::size_t length = 0;
     const char* end = nullptr;
     const auto whole = [&] { return length == key.size() && end == text.data() + text.size(); };
-    for (int variant : {sodium_base64_VARIANT_ORIGINAL, sodium_base64_VARIANT_ORIGINAL_NO_PADDING}) {
+    for (int variant :
+         {sodium_base64_VARIANT_ORIGINAL, sodium_base64_VARIANT_ORIGINAL_NO_PADDING}) {
         if (sodium_base642bin(key.data(), key.size(), text.data(), text.size(), nullptr, &length,
                               &end, variant) == 0 &&
             whole())
@@ -215,7 +215,8 @@ std::optional<std::vector<uint8_t>> ChannelState::open(std::span<const uint8_t> 
         if (ahead > 64)
             m_window = 0;
         else
-            m_window = (ahead == 64 ? 0 : m_window << ahead) | (m_highest ? 1ULL << (ahead - 1) : 0);
+            m_window =
+                (ahead == 64 ? 0 : m_window << ahead) | (m_highest ? 1ULL << (ahead - 1) : 0);
         m_highest = counter;
     } else {
         m_window |= 1ULL << (m_highest - counter - 1);
@@ -290,7 +291,8 @@ std::optional<ChannelState> ClientHandshake::accept(std::span<const uint8_t> ans
                                       m_own.secretKey.data(), fresh.data()) != 0)
         return std::nullopt;
     const ChannelKey toService = sessionKey(kToService, m_esSend, eeSend, m_own.publicKey, fresh);
-    const ChannelKey toPlayer = sessionKey(kToPlayer, m_esReceive, eeReceive, m_own.publicKey, fresh);
+    const ChannelKey toPlayer =
+        sessionKey(kToPlayer, m_esReceive, eeReceive, m_own.publicKey, fresh);
     std::vector<uint8_t> head(answer.begin(), answer.begin() + kHelloHead);
     head.insert(head.end(), m_own.publicKey.begin(), m_own.publicKey.end());
     if (!tagHolds(head, answer.subspan(kHelloHead), toPlayer, answerNonce()))
@@ -332,7 +334,8 @@ std::optional<ServiceHandshake> AnswerHello(const ChannelKeyPair& service,
     if (crypto_kx_server_session_keys(eeReceive.data(), eeSend.data(), fresh.publicKey.data(),
                                       fresh.secretKey.data(), player->data()) != 0)
         return std::nullopt;
-    const ChannelKey toService = sessionKey(kToService, esReceive, eeReceive, *player, fresh.publicKey);
+    const ChannelKey toService =
+        sessionKey(kToService, esReceive, eeReceive, *player, fresh.publicKey);
     const ChannelKey toPlayer = sessionKey(kToPlayer, esSend, eeSend, *player, fresh.publicKey);
 
     ServiceHandshake out{{}, ChannelState(toPlayer, toService)};

@@ -69,8 +69,11 @@ TEST_P(WelcomeTest, AnswersByAccountState)
     EXPECT_EQ(settings.loginCounter, 5);
     EXPECT_EQ(settings.userId, 123456789);
     EXPECT_FALSE(conn.state().existingAccountLogin);
+    // The fixture's socket is plain: the face says so once.
     EXPECT_EQ(fake.calls,
-              (std::vector<std::string>{"ClearTicker()", "SetHeadline(Connected to Velkari)"}));
+              (std::vector<std::string>{
+                  "ClearTicker()", "SetHeadline(Connected to Velkari)",
+                  "AddPanelMessage(Not encrypted: no key was given for this service.,1,0)"}));
     EXPECT_EQ(sentRequestTypes(), c.sent);
     if (!c.confirmed && c.existingLogin) {
         EXPECT_EQ(toHex(socket.sent[1]), toHex(hex("05 02000000 'alice' 00 'pw' 00")));

@@ -119,7 +119,9 @@ protected:
 
 TEST_F(Channel, TheKeyFileIsTheOwnersOnlyAndItsPublicHalfIsLogged)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     ASSERT_EQ(::stat(keyFile.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_NE(serviceKey, ChannelKey{});
@@ -185,9 +187,9 @@ TEST_F(Channel, APasswordCrossesTheWireOnlyOnThePlainWire)
                                               [](const auto& d) { return contains(d, kPassword); });
         EXPECT_EQ(passwordSeen, !sealed);
         if (sealed) {
-            EXPECT_TRUE(std::none_of(relay.seen.begin(), relay.seen.end(),
-                                     [](const auto& d) { return contains(d, "Late Jazz"); }))
-                << "the station list went in clear";
+            EXPECT_TRUE(std::none_of(relay.seen.begin(), relay.seen.end(), [](const auto& d) {
+                return contains(d, "Late Jazz");
+            })) << "the station list went in clear";
             for (const std::vector<uint8_t>& d : relay.seen)
                 EXPECT_NE(ChannelDatagramKind(d), ChannelDatagram::Plain);
         }

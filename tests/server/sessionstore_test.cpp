@@ -63,6 +63,27 @@ TEST(SessionRecord, ComesBackAsItWasWithItsLinkAndRefusesDamagedBytes)
     EXPECT_FALSE(SessionRecord::decode(otherFormat));
 }
 
+// A sealed player's record carries its channel after the rest; a record written
+// before channels existed (the same bytes without it) still loads, with none.
+TEST(SessionRecord, CarriesTheChannelAndAnOlderRecordLoadsWithout)
+{
+    SessionRecord r;
+    r.userName = "zoe";
+    const std::vector<uint8_t> older = r.encode();
+    r.channel = std::vector<uint8_t>(105, 0x5a);
+    const std::vector<uint8_t> bytes = r.encode();
+    ASSERT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + older.size()), older);
+
+    std::optional<SessionRecord> sealed = SessionRecord::decode(bytes);
+    ASSERT_TRUE(sealed);
+    EXPECT_EQ(sealed->channel, r.channel);
+    std::optional<SessionRecord> plain = SessionRecord::decode(older);
+    ASSERT_TRUE(plain);
+    EXPECT_TRUE(plain->channel.empty());
+    EXPECT_EQ(plain->userName, "zoe");
+    EXPECT_FALSE(SessionRecord::decode(std::span(bytes).first(bytes.size() - 1)));
+}
+
 TEST(SessionStore, AWriteOverAnOlderVersionThanTheStoredOneIsRefused)
 {
     if (!postgresCluster())

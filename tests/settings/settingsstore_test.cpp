@@ -238,6 +238,27 @@ TEST_F(SettingsStoreTest, ARunOnlyWebBaseIsReadButNeverStored)
     EXPECT_EQ(again.settings.runCounter, 2) << "the rest of the record is saved";
 }
 
+// The service's key is kept apart from its address: an older player reads the
+// address as it always did and speaks the plain wire to it.
+TEST_F(SettingsStoreTest, TheServiceKeyIsStoredBesideTheAddressNotInIt)
+{
+    for (const std::string& address :
+         {"radio.example:3167#" + std::string(43, 'A') + "=", std::string("radio.example:3167")}) {
+        SCOPED_TRACE(address);
+        StoredState state;
+        auto s = store();
+        s.LoadSettings(state);
+        state.serverAddress = address;
+        s.SaveSettings(state);
+        EXPECT_EQ(keys.texts[kServerAddressValue], "radio.example:3167");
+
+        StoredState again;
+        auto s2 = store();
+        s2.LoadSettings(again);
+        EXPECT_EQ(again.serverAddress, address);
+    }
+}
+
 TEST_F(SettingsStoreTest, PasswordGoesToTheSecretStoreAndComesBack)
 {
     StoredState state;
