@@ -73,9 +73,9 @@ TEST_F(SealedConnection, TheLoginWaitsForTheHandshakeAndGoesSealed)
     ASSERT_TRUE(login);
     EXPECT_EQ(typeOf(*login), 3);
     const std::string password = "secret-words";
-    EXPECT_EQ(std::search(wire.sent[0].begin(), wire.sent[0].end(), password.begin(),
-                          password.end()),
-              wire.sent[0].end());
+    EXPECT_EQ(
+        std::search(wire.sent[0].begin(), wire.sent[0].end(), password.begin(), password.end()),
+        wire.sent[0].end());
 
     deliverSealed(serverDatagram(3, 1, "4d000000"));
     EXPECT_EQ(conn.state().playerMode, PlayerMode::ServiceListening);

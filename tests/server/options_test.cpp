@@ -60,6 +60,7 @@ TEST(Options, EveryOptionIsDocumentedAndTakesItsValue)
          [](const Options& o) { return o.tlsCert == "c.pem" && o.tlsKey == "k.pem"; }},
         {{"--tls-key", "k.pem", "--tls-cert", "c.pem"},
          [](const Options& o) { return o.tlsCert == "c.pem" && o.tlsKey == "k.pem"; }},
+        {{"--channel-key", "k.key"}, [](const Options& o) { return o.channelKey == "k.key"; }},
         {{"--fast-hashes"}, [](const Options& o) { return o.hashCost == HashCost::Minimum; }},
         {{"--share-port"}, [](const Options& o) { return o.sharePort; }},
         {{"--local-sessions"}, [](const Options& o) { return o.localSessions; }},
