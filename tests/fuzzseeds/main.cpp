@@ -213,6 +213,18 @@ void conversations()
                     framed(0x81, typeAndPayload) + framed(0x40, "");
     }
     seed("fuzz_linksequence", "in-order", inOrder);
+    // The sealed channel: a login through a handshake, then the service's answer,
+    // a replay and an altered record; and a hello from nowhere.
+    const std::string randomness(8, '\x07');
+    const std::string sealedLogin = std::string("\x03\x01\x00\x00\x00", 5) + "zoe" + '\0' + "pw";
+    seed("fuzz_server_channel", "handshake-and-records",
+         randomness + framed(2, sealedLogin) + framed(4, bytesOf(frameDatagram(welcome(7), 1))) +
+             framed(2, std::string("\x00\x01\x00\x00\x00", 5)) + framed(3, "") +
+             framed(3, std::string("\x00\x00\x00\x01", 4)) + framed(5, "\x1e"));
+    seed("fuzz_server_channel", "stray-hello",
+         randomness + framed(0, "\xc1\x01" + std::string(126, '\x00')) +
+             framed(1, "\xc2\x01" + std::string(48, '\x00')) +
+             framed(1, "\xc4" + std::string(60, 'x')));
     seed("fuzz_linksequence", "ahead-repeated-late", shuffled);
 
     // The service's side: a new player logs in, registers and listens.
