@@ -5,39 +5,20 @@
 #include "local/openarguments.h"
 #include "platform/desktopcontrast.h"
 #include "state/settingsrecord.h"
-#include "state/skinlayout.h"
 #include "ui/high_contrast.h"
 #include "web/serviceurls.h"
 
 #include <QCoreApplication>
-#include <cstdlib>
 #include <filesystem>
 
 namespace velkari {
 
 namespace {
 
-// The cover handed to the desktop is a passing file: the session's runtime folder
-// when there is one, which the system empties at logout.
-std::string coverFolder(const std::string& dataDir)
-{
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    std::error_code ec;
-    if (runtime != nullptr && *runtime == '/' && std::filesystem::is_directory(runtime, ec))
-        return runtime;
-    return dataDir;
-}
-
 std::string currentDirectory()
 {
     std::error_code ec;
     return std::filesystem::current_path(ec).string();
-}
-
-QColor dialogColourOf(const QImage& skin)
-{
-    const auto p = skin::kDialogColourPixel;
-    return skin.valid(p.x, p.y) ? skin.pixelColor(p.x, p.y) : QColor(64, 72, 92);
 }
 
 EngineOptions engineOptions(const Options& options)
@@ -50,7 +31,7 @@ EngineOptions engineOptions(const Options& options)
 } // namespace
 
 PlayerWorld::PlayerWorld(CPlayerApp& app, const QImage& skin)
-    : m_app(app), m_settings(app.state().settings), m_dialogColour(dialogColourOf(skin)),
+    : m_app(app), m_settings(app.state().settings), m_dialogColour(SkinFace::dialogColourOf(skin)),
       m_browser(m_processes),
       m_decoder(std::make_unique<CPlayerEvents>(app.prompts(), engineOptions(app.options()))),
       m_fetcher(app.prompts(), app.options().dataDir), m_stationsWindow(skin, m_dialogColour),
@@ -154,7 +135,6 @@ PlayerWorld::PlayerWorld(CPlayerApp& app, const QImage& skin)
 
 void PlayerWorld::createMediaSession()
 {
-    CSkinSlider& volume = m_window.volumeSlider();
     MediaSessionPorts ports{
         m_connection.state(),
         m_tags.tag(),
@@ -166,24 +146,17 @@ void PlayerWorld::createMediaSession()
             m_window.raise();
             m_window.activateWindow();
         },
-        [&volume]() -> std::optional<double> {
-            const int span = volume.rangeMaximum() - volume.rangeMinimum();
-            if (!volume.isEnabled() || span <= 0)
-                return std::nullopt;
-            // The face's sliders run reversed: the loudest end has the smallest value.
-            return double(volume.rangeMaximum() - volume.Value()) / span;
+        [this]() -> std::optional<double> {
+            return m_mixerSliders ? m_mixerSliders->volumeLevel() : std::nullopt;
         },
-        [this, &volume](double v) {
-            const int span = volume.rangeMaximum() - volume.rangeMinimum();
-            if (!volume.isEnabled() || span <= 0 || !m_mixerSliders)
-                return;
-            volume.SetValue(volume.rangeMaximum() - static_cast<int>(v * span + 0.5));
-            m_mixerSliders->volume().SetFaderValue();
+        [this](double v) {
+            if (m_mixerSliders)
+                m_mixerSliders->setVolumeLevel(v);
         },
         [this](const std::vector<std::string>& arguments) { openArguments(arguments); },
         [this] { return m_playback.streamTitle(); },
         [this] { return m_playback.streamName(); },
-        coverFolder(m_app.options().dataDir),
+        MediaSession::coverFolderFor(m_app.options().dataDir),
         [this] { m_app.QuitFromOutside(); },
         [this] { return m_playback.canSeek(); },
         [this](int64_t ms) { return m_playback.SeekTo(ms); }};
@@ -318,16 +291,12 @@ PlayerTickSteps PlayerWorld::tickSteps()
                         [this] { return m_connection.nextDue(); }};
     steps.drawer = {[this] { m_drawer.DrawerTick(); },
                     [this] { return busyUnless(m_drawer.atRest()); }};
+    // The meter rests until the level filter is armed at start-up.
     steps.levelMeter = {[this] {
-                            m_levelMeter.setBitRate(m_playback.bitRate());
-                            m_levelMeter.Advance();
                             if (m_meterView)
-                                m_meterView->DrawLevelMeter();
+                                m_meterView->Tick(m_playback.bitRate());
                         },
-                        [this] {
-                            return busyUnless(m_levelMeter.atRest() &&
-                                              (!m_meterView || m_meterView->upToDate()));
-                        }};
+                        [this] { return busyUnless(!m_meterView || m_meterView->atRest()); }};
     steps.media = {[this] {
                        m_media->Tick();
                        m_mpris->Refresh();

@@ -7,6 +7,13 @@ namespace velkari {
 
 using namespace skin;
 
+void CLevelMeterView::Tick(int bitRate)
+{
+    m_meter.setBitRate(bitRate);
+    m_meter.Advance();
+    DrawLevelMeter();
+}
+
 void CLevelMeterView::DrawLevelMeter()
 {
     if (++m_drawTick % 2u != 0)

@@ -16,9 +16,15 @@ class SkinFace;
 class CLevelMeterView
 {
 public:
-    CLevelMeterView(SkinFace& face, const LevelMeter& meter) : m_face(face), m_meter(meter) {}
+    CLevelMeterView(SkinFace& face, LevelMeter& meter) : m_face(face), m_meter(meter) {}
 
-    // The window's timer calls this every 50 ms.
+    // The meter's step of the tick: the wave moves on at the bit rate that plays
+    // and the bars follow it.
+    void Tick(int bitRate);
+    // Nothing moves: the wave rests and the face shows it as it is.
+    bool atRest() const { return m_meter.atRest() && upToDate(); }
+
+    // Every 50 ms tick; draws on every second one.
     void DrawLevelMeter();
 
     // How many times the bars were drawn (for the idle check in tests).
@@ -28,7 +34,7 @@ public:
 
 private:
     SkinFace& m_face;
-    const LevelMeter& m_meter;
+    LevelMeter& m_meter;
     unsigned m_drawTick = 0;
     int m_draws = 0;
     std::optional<std::array<int, LevelMeter::kBars>> m_shown;

@@ -10,6 +10,7 @@
 #include "ui/player_window.h"
 
 #include <QUrl>
+#include <cstdlib>
 #include <filesystem>
 
 namespace velkari {
@@ -23,6 +24,15 @@ bool isAddress(const std::string& name)
 }
 
 } // namespace
+
+std::string MediaSession::coverFolderFor(const std::string& dataDir)
+{
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    std::error_code ec;
+    if (runtime != nullptr && *runtime == '/' && std::filesystem::is_directory(runtime, ec))
+        return runtime;
+    return dataDir;
+}
 
 MediaSession::MediaSession(MediaSessionPorts ports) : m_ports(std::move(ports)) {}
 

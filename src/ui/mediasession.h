@@ -58,6 +58,10 @@ public:
     explicit MediaSession(MediaSessionPorts ports);
     ~MediaSession() override;
 
+    // Where the cover handed to the desktop goes: the session's runtime folder when
+    // there is one, which the system empties at logout, else the data folder.
+    static std::string coverFolderFor(const std::string& dataDir);
+
     // Called when something the desktop sees may have changed.
     void setChanged(std::function<void()> changed) { m_changed = std::move(changed); }
     // The cover the face shows was asked for anew (a service track) or reset.

@@ -51,6 +51,26 @@ MixerSliders::~MixerSliders()
     m_panSlider.setPositionChanged({});
 }
 
+// The face's sliders run reversed: the loudest end has the smallest value.
+std::optional<double> MixerSliders::volumeLevel() const
+{
+    CSkinSlider& v = m_volumeSlider;
+    const int span = v.rangeMaximum() - v.rangeMinimum();
+    if (!v.isEnabled() || span <= 0)
+        return std::nullopt;
+    return double(v.rangeMaximum() - v.Value()) / span;
+}
+
+void MixerSliders::setVolumeLevel(double level)
+{
+    CSkinSlider& v = m_volumeSlider;
+    const int span = v.rangeMaximum() - v.rangeMinimum();
+    if (!v.isEnabled() || span <= 0)
+        return;
+    v.SetValue(v.rangeMaximum() - static_cast<int>(level * span + 0.5));
+    m_volume.SetFaderValue();
+}
+
 void MixerSliders::bind()
 {
     m_volume.Init(m_device, kMixerLineSpeakers, kMixerLineNoSource, kMixerControlVolume,

@@ -8,6 +8,7 @@
 #include "playback/mixerfader.h"
 
 #include <memory>
+#include <optional>
 
 namespace velkari {
 
@@ -39,6 +40,12 @@ public:
 
     CMixerFader& volume() { return m_volume; }
     CMixerFader& balance() { return m_balance; }
+
+    // The volume as the desktop speaks of it, from 0 (silent) to 1 (the loudest);
+    // none while the volume slider is dead.
+    std::optional<double> volumeLevel() const;
+    // Moves the volume knob there and the mixer with it; nothing while dead.
+    void setVolumeLevel(double level);
 
 private:
     void bind();

@@ -114,7 +114,13 @@ void SkinFace::copyIntoWindow(const QPoint& to, const QImage& image, const QRect
 
 QColor SkinFace::dialogColour() const
 {
-    return m_skin.pixelColor(140, 14);
+    return dialogColourOf(m_skin);
+}
+
+QColor SkinFace::dialogColourOf(const QImage& skin)
+{
+    const auto p = skin::kDialogColourPixel;
+    return skin.valid(p.x, p.y) ? skin.pixelColor(p.x, p.y) : QColor(64, 72, 92);
 }
 
 } // namespace velkari

@@ -54,6 +54,9 @@ public:
     void setScale(const FaceScale& scale) { m_scale = scale; }
     // The colour every dialog of the program paints its background in.
     QColor dialogColour() const;
+    // The colour of the player's dialogs, read from the skin (a fallback when the
+    // skin is too small to hold it).
+    static QColor dialogColourOf(const QImage& skin);
     // The keyboard's focus mark: the skin's accent ringed by its darkest colour;
     // with high contrast the skin's lightest colour instead of the accent.
     QColor focusInnerColour() const;

@@ -11,6 +11,29 @@ namespace {
 
 using namespace velkari::skin;
 
+// The start-up flourish moves the bars, dies away within a few seconds of ticks,
+// and the meter then rests with the face showing its last bars.
+TEST(LevelMeterView, TicksTheWaveUntilItAndTheFaceRest)
+{
+    SkinFace face(SyntheticSkin());
+    velkari::LevelMeter meter;
+    CLevelMeterView view(face, meter);
+    meter.Seed();
+    EXPECT_FALSE(view.atRest()) << "the flourish has not been shown yet";
+    int ticks = 0;
+    while (!view.atRest() && ticks < 2000) {
+        view.Tick(128);
+        ++ticks;
+    }
+    ASSERT_TRUE(view.atRest()) << "still moving after " << ticks << " ticks";
+    EXPECT_GT(view.drawCount(), 1) << "the flourish was never drawn";
+    const int draws = view.drawCount();
+    for (int i = 0; i < 20; ++i)
+        view.Tick(128);
+    EXPECT_EQ(view.drawCount(), draws) << "a resting meter draws nothing";
+    EXPECT_TRUE(view.atRest());
+}
+
 TEST(LevelMeterView, DrawsEveryOtherTickFromTheBarStripAndNothingAtRest)
 {
     SkinFace face(SyntheticSkin());

@@ -14,6 +14,7 @@
 #include "ui/player_window.h"
 
 #include <QUrl>
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -46,6 +47,37 @@ struct SessionWorld
                                            [this] { ++quits; }}};
     int quits = 0;
 };
+
+// The cover file passes with the session: the runtime folder when it is a real
+// folder named by an absolute path, the data folder otherwise.
+TEST(MediaSessionCover, GoesToTheRuntimeFolderWhenThereIsOne)
+{
+    test::TempDir runtime;
+    const char* before = std::getenv("XDG_RUNTIME_DIR");
+    const std::string kept = before != nullptr ? before : "";
+    const struct
+    {
+        std::optional<std::string> runtime;
+        std::string folder;
+    } cases[] = {
+        {runtime.path(), runtime.path()},
+        {std::nullopt, "/data"},
+        {"", "/data"},
+        {"relative/run", "/data"},
+        {runtime.file("missing"), "/data"},
+    };
+    for (const auto& c : cases) {
+        if (c.runtime)
+            ::setenv("XDG_RUNTIME_DIR", c.runtime->c_str(), 1);
+        else
+            ::unsetenv("XDG_RUNTIME_DIR");
+        EXPECT_EQ(MediaSession::coverFolderFor("/data"), c.folder) << c.runtime.value_or("unset");
+    }
+    if (before != nullptr)
+        ::setenv("XDG_RUNTIME_DIR", kept.c_str(), 1);
+    else
+        ::unsetenv("XDG_RUNTIME_DIR");
+}
 
 TEST(MediaSession, AServiceTrackNamesItsTrackAndNextAndPreviousStayTheFacesOwn)
 {

@@ -45,6 +45,37 @@ TEST(MixerSliders, KnobsShowTheMixerAndADragOnTheFaceSetsIt)
     EXPECT_EQ(mixer.values, (std::vector<uint32_t>{kFull, 0}));
 }
 
+// The desktop's volume is 0 to 1, loudest at 1, on sliders whose loudest end has
+// the smallest value.
+TEST(MixerSliders, TheDesktopsVolumeLevelIsTheReversedSlider)
+{
+    WindowWorld w;
+    FakeMixer mixer;
+    mixer.values = {kFull / 2, kFull / 2};
+    MixerSliders sliders(w.window->volumeSlider(), w.window->balanceSlider(), mixer);
+    ASSERT_TRUE(sliders.volumeLevel());
+    EXPECT_NEAR(*sliders.volumeLevel(), 0.5, 0.02);
+    const struct
+    {
+        double level;
+        uint32_t loudest;
+    } cases[] = {{1.0, kFull}, {0.0, 0}, {0.25, kFull / 4}};
+    for (const auto& c : cases) {
+        sliders.setVolumeLevel(c.level);
+        EXPECT_NEAR(*sliders.volumeLevel(), c.level, 0.02) << c.level;
+        EXPECT_NEAR(double(std::max(mixer.values[0], mixer.values[1])), double(c.loudest),
+                    kFull * 0.02)
+            << c.level;
+    }
+
+    FakeMixer none;
+    none.present = false;
+    MixerSliders dead(w.window->volumeSlider(), w.window->balanceSlider(), none);
+    EXPECT_EQ(dead.volumeLevel(), std::nullopt);
+    dead.setVolumeLevel(1.0);
+    EXPECT_EQ(none.writes, 0);
+}
+
 TEST(MixerSliders, WithoutAMixerBothSlidersIgnoreTheMouse)
 {
     WindowWorld w;

@@ -1101,6 +1101,17 @@ TEST(Timer, SleepsUntilTheNextThingDue)
     EXPECT_LE(ticks - sleeping, 4) << "ticked at more than the due rate";
 }
 
+TEST(DialogColour, IsTheSkinsPixelOrAFallbackForASkinTooSmall)
+{
+    const QPoint at(skin::kDialogColourPixel.x, skin::kDialogColourPixel.y);
+    EXPECT_EQ(SkinFace::dialogColourOf(SyntheticSkin()).rgb(), skinPixel(at.x(), at.y()));
+    QImage tiny(8, 8, QImage::Format_RGB32);
+    tiny.fill(Qt::red);
+    EXPECT_EQ(SkinFace::dialogColourOf(tiny), QColor(64, 72, 92));
+    WindowWorld w;
+    EXPECT_EQ(w.window->dialogColour().rgb(), skinPixel(at.x(), at.y()));
+}
+
 TEST(ColourDepth, WarnsOnceOnScreensOfTwoHundredFiftySixColoursOrFewer)
 {
     for (int bits : {1, 4, 8, 15, 16, 24, 32, 0}) {
