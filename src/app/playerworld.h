@@ -29,7 +29,7 @@
 #include "protocol/stationslink.h"
 #include "stations/listenercommands.h"
 #include "stations/stations.h"
-#include "ui/account/registration_dialog.h"
+#include "ui/account/qtaccountdialogs.h"
 #include "ui/banner_drawer.h"
 #include "ui/command_dialogs.h"
 #include "ui/level_meter.h"

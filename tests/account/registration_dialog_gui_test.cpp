@@ -1,3 +1,4 @@
+#include "ui/account/login_dialogs.h"
 #include "ui/account/registration_dialog.h"
 
 #include "support/qtapp.h"

@@ -32,15 +32,6 @@ std::string s(const QString& q)
     return q.toStdString();
 }
 
-QLineEdit* edit(QWidget* parent, int maxLength, bool password = false)
-{
-    auto* e = new QLineEdit(parent);
-    e->setMaxLength(maxLength);
-    if (password)
-        e->setEchoMode(QLineEdit::Password);
-    return e;
-}
-
 QComboBox* list(QWidget* parent, const std::vector<std::string>& items, bool sorted,
                 const std::string& current)
 {
@@ -80,13 +71,6 @@ QPixmap registrationBanner(const QColor& colour)
     return banner;
 }
 
-QLabel* label(const QString& text, QWidget* parent)
-{
-    auto* l = new QLabel(text, parent);
-    l->setWordWrap(true);
-    return l;
-}
-
 } // namespace
 
 RegistrationDialog::RegistrationDialog(const RegistrationFields& f, const QColor& colour,
@@ -101,15 +85,15 @@ RegistrationDialog::RegistrationDialog(const RegistrationFields& f, const QColor
     banner->setAlignment(Qt::AlignCenter);
     layout->addWidget(banner);
 
-    m_userName = edit(this, 31);
-    m_email = edit(this, 40);
+    m_userName = limitedEdit(this, 31);
+    m_email = limitedEdit(this, 40);
     m_age = list(this, AgeChoices(), true, f.ageRange);
     m_gender = list(this, GenderChoices(), true, f.gender);
-    m_zip = edit(this, 5);
+    m_zip = limitedEdit(this, 5);
     m_speed = list(this, ConnectionSpeedChoices(), false, f.connectionSpeed);
     m_music = list(this, MusicChoices(), true, f.favouriteMusic);
-    m_password = edit(this, 8, true);
-    m_retype = edit(this, 8, true);
+    m_password = limitedEdit(this, 8, true);
+    m_retype = limitedEdit(this, 8, true);
     m_userName->setText(q(f.userName));
     m_email->setText(q(f.email));
     m_zip->setText(q(f.zipCode));
@@ -140,10 +124,10 @@ RegistrationDialog::RegistrationDialog(const RegistrationFields& f, const QColor
     m_mailings = new QCheckBox(tr("Receive mailings"), this);
     m_mailings->setChecked(f.receiveMailings);
     layout->addWidget(m_mailings);
-    layout->addWidget(label(tr("Selecting \"Receive Mailings\" will add you to the "
-                               "Velkari mailing list. Note: Velkari never gives out "
-                               "personal information or email addresses."),
-                            this));
+    layout->addWidget(wrappedLabel(tr("Selecting \"Receive Mailings\" will add you to the "
+                                      "Velkari mailing list. Note: Velkari never gives out "
+                                      "personal information or email addresses."),
+                                   this));
 
     auto* buttons = new QHBoxLayout;
     auto* reg = new QPushButton(tr("Register"), this);
@@ -187,87 +171,6 @@ void RegistrationDialog::mousePressEvent(QMouseEvent* event)
     if (event->button() == Qt::LeftButton && windowHandle())
         windowHandle()->startSystemMove();
     QDialog::mousePressEvent(event);
-}
-
-ExistingUserDialog::ExistingUserDialog(const QColor& colour, QWidget* parent) : QDialog(parent)
-{
-    setWindowTitle(tr("Confirm Registration"));
-    applyDialogColours(*this, colour);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(
-        label(tr("If you already registered, just type in your name and password here."), this));
-    m_userName = edit(this, 31);
-    m_password = edit(this, 8, true);
-    auto* grid = new QGridLayout;
-    grid->addWidget(new QLabel(tr("User Name"), this), 0, 0);
-    grid->addWidget(m_userName, 0, 1);
-    grid->addWidget(new QLabel(tr("Password"), this), 1, 0);
-    grid->addWidget(m_password, 1, 1);
-    nameFieldsByTheirLabels(*grid);
-    layout->addLayout(grid);
-    addAcceptRejectButtons(*this, layout);
-}
-
-QString ExistingUserDialog::userName() const
-{
-    return m_userName->text();
-}
-
-QString ExistingUserDialog::password() const
-{
-    return m_password->text();
-}
-
-PasswordDialog::PasswordDialog(const QColor& colour, QWidget* parent) : QDialog(parent)
-{
-    setWindowTitle(tr("Password"));
-    applyDialogColours(*this, colour);
-    auto* layout = new QVBoxLayout(this);
-    QLabel* prompt = label(tr("Please enter your password"), this);
-    layout->addWidget(prompt);
-    m_password = edit(this, 8, true);
-    prompt->setBuddy(m_password);
-    layout->addWidget(m_password);
-    addAcceptRejectButtons(*this, layout);
-}
-
-QString PasswordDialog::password() const
-{
-    return m_password->text();
-}
-
-AccountDialogs::FormResult QtAccountDialogs::runRegistrationForm(RegistrationFields& fields)
-{
-    RegistrationDialog form(fields, m_colour, m_prompts, m_parent);
-    int result = form.exec();
-    if (result == QDialog::Accepted) {
-        fields = form.fields();
-        return FormResult::Register;
-    }
-    return result == RegistrationDialog::kAlreadyRegistered ? FormResult::AlreadyRegistered
-                                                            : FormResult::Cancel;
-}
-
-std::optional<std::pair<std::string, std::string>> QtAccountDialogs::runExistingUserDialog()
-{
-    ExistingUserDialog dialog(m_colour, m_parent);
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
-    return std::make_pair(s(dialog.userName()), s(dialog.password()));
-}
-
-std::optional<std::string> QtAccountDialogs::runPasswordDialog()
-{
-    PasswordDialog dialog(m_colour, m_parent);
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
-    return s(dialog.password());
-}
-
-bool QtAccountDialogs::runNewPlayerDialog(const std::string& text)
-{
-    NewPlayerDialog dialog(QString::fromStdString(text), m_clock, m_colour, m_parent);
-    return dialog.exec() == QDialog::Accepted;
 }
 
 } // namespace velkari

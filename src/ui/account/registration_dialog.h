@@ -1,7 +1,6 @@
 #pragma once
-// The account dialogs: the registration form (106, caption-less, dragged by its
-// surface), "Confirm Registration" (148) and "Password" (149). Backgrounds in the
-// dialog colour with white static texts; edits and lists keep the system colours.
+// The registration form (106): caption-less, dragged by its surface. Background in
+// the dialog colour with white static texts; edits and lists keep the system colours.
 
 #include "account/accountflow.h"
 #include "ui/style/dialog_style.h"
@@ -18,7 +17,6 @@ class QLineEdit;
 
 namespace velkari {
 
-class Clock;
 class Prompts;
 
 class RegistrationDialog : public QDialog
@@ -56,55 +54,6 @@ private:
     QLineEdit* m_password;
     QLineEdit* m_retype;
     QCheckBox* m_mailings;
-};
-
-class ExistingUserDialog : public QDialog
-{
-    Q_OBJECT
-public:
-    ExistingUserDialog(const QColor& colour, QWidget* parent = nullptr);
-    QString userName() const;
-    QString password() const;
-    QLineEdit* userNameEdit() const { return m_userName; }
-    QLineEdit* passwordEdit() const { return m_password; }
-
-private:
-    QLineEdit* m_userName;
-    QLineEdit* m_password;
-};
-
-class PasswordDialog : public QDialog
-{
-    Q_OBJECT
-public:
-    PasswordDialog(const QColor& colour, QWidget* parent = nullptr);
-    QString password() const;
-    QLineEdit* passwordEdit() const { return m_password; }
-
-private:
-    QLineEdit* m_password;
-};
-
-// The account dialogs as modal Qt windows.
-class QtAccountDialogs final : public AccountDialogs
-{
-public:
-    QtAccountDialogs(const QColor& colour, Prompts& prompts, const Clock& clock)
-        : m_colour(colour), m_prompts(prompts), m_clock(clock)
-    {
-    }
-    void setParent(QWidget* parent) { m_parent = parent; }
-
-    FormResult runRegistrationForm(RegistrationFields& fields) override;
-    std::optional<std::pair<std::string, std::string>> runExistingUserDialog() override;
-    std::optional<std::string> runPasswordDialog() override;
-    bool runNewPlayerDialog(const std::string& text) override;
-
-private:
-    QColor m_colour;
-    Prompts& m_prompts;
-    const Clock& m_clock;
-    QWidget* m_parent = nullptr;
 };
 
 } // namespace velkari

@@ -7,6 +7,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
@@ -71,6 +72,22 @@ void addAcceptRejectButtons(QDialog& dialog, QBoxLayout* layout, const QString& 
     buttons->addWidget(accept);
     buttons->addWidget(reject);
     layout->addLayout(buttons);
+}
+
+QLineEdit* limitedEdit(QWidget* parent, int maxLength, bool password)
+{
+    auto* e = new QLineEdit(parent);
+    e->setMaxLength(maxLength);
+    if (password)
+        e->setEchoMode(QLineEdit::Password);
+    return e;
+}
+
+QLabel* wrappedLabel(const QString& text, QWidget* parent)
+{
+    auto* l = new QLabel(text, parent);
+    l->setWordWrap(true);
+    return l;
 }
 
 } // namespace velkari

@@ -8,6 +8,8 @@
 class QBoxLayout;
 class QDialog;
 class QGridLayout;
+class QLabel;
+class QLineEdit;
 class QWidget;
 
 namespace velkari {
@@ -27,6 +29,10 @@ void darkenCheckIndicators(QWidget& root, const QColor& colour);
 // The row of a dialog's two buttons at the right: the first is the default and
 // accepts, the second rejects. Without texts they are OK and Cancel in the
 // listener's language.
+// A line edit that takes at most maxLength characters; a password's are hidden.
+QLineEdit* limitedEdit(QWidget* parent, int maxLength, bool password = false);
+// A static text that wraps at the dialog's width.
+QLabel* wrappedLabel(const QString& text, QWidget* parent);
 void addAcceptRejectButtons(QDialog& dialog, QBoxLayout* layout,
                             const QString& acceptText = QString(),
                             const QString& rejectText = QString());
