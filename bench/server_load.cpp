@@ -32,6 +32,9 @@
 // VELKARI_BENCH_SOURCES=ADDRESS/COUNT binds the players' sockets to COUNT
 // addresses from ADDRESS up, one after another, so a crowd on a test host comes
 // from many addresses as real listeners do (the host must own them).
+// A crowd larger than one process may hold sockets for (12,500 players, or the
+// descriptor limit) is split over processes forked for it; the figures are the
+// whole crowd's.
 
 #include "../tests/support/freeport.h"
 #include "passwords.h"
@@ -56,10 +59,13 @@
 #include <memory>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <new>
 #include <random>
 #include <sstream>
 #include <string>
 #include <sys/epoll.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -421,9 +427,12 @@ struct Player
 class Crowd
 {
 public:
-    Crowd(uint32_t address, uint16_t port, int count, double trackSeconds)
+    // Players first .. first + count of the whole crowd (a part of it runs in
+    // each process when one process cannot hold every socket).
+    Crowd(uint32_t address, uint16_t port, int count, double trackSeconds, int first = 0)
         : m_address(address), m_port(port), m_trackMs(trackSeconds * 1000),
-          m_players(static_cast<std::size_t>(count))
+          m_players(static_cast<std::size_t>(count)), m_first(static_cast<std::size_t>(first)),
+          m_random(12345u + static_cast<unsigned>(first))
     {
         m_epoll = epoll_create1(0);
     }
@@ -442,7 +451,7 @@ public:
                 sockaddr_in own{};
                 own.sin_family = AF_INET;
                 own.sin_addr.s_addr =
-                    htonl(sources.first + static_cast<uint32_t>(i % sources.second));
+                    htonl(sources.first + static_cast<uint32_t>((m_first + i) % sources.second));
                 if (bind(p.fd, reinterpret_cast<sockaddr*>(&own), sizeof own) != 0)
                     return false;
             }
@@ -463,7 +472,7 @@ public:
         m_withAccounts = !accounts.empty();
         for (std::size_t i = 0; i < m_players.size(); ++i) {
             CLoginMsg::Values v;
-            v.connectionNumber = static_cast<int32_t>(i + 1);
+            v.connectionNumber = static_cast<int32_t>(m_first + i + 1);
             v.stationCode = "";
             if (i < accounts.size()) {
                 v.userName = accounts[i];
@@ -474,6 +483,8 @@ public:
                 pump(1);
         }
     }
+
+    void resetCounts() { sent = received = resent = tracksPlayed = keepAlives = 0; }
 
     std::size_t listening() const
     {
@@ -597,7 +608,8 @@ private:
                 p.phase = Player::Phase::Registering;
                 // Unique per run: a second crowd on the same store registers too.
                 const std::string name =
-                    "load" + std::to_string(getpid()) + "x" + std::to_string(&p - m_players.data());
+                    "load" + std::to_string(getpid()) + "x" +
+                    std::to_string(m_first + std::size_t(&p - m_players.data()));
                 if (!m_withAccounts)
                     send(p, CRegisterMsg({0, "male", name, "pw", name + "@example.org", "DSL",
                                           "25 - 29", "Jazz", "12345"}));
@@ -656,11 +668,206 @@ private:
     uint16_t m_port;
     double m_trackMs;
     std::vector<Player> m_players;
+    std::size_t m_first;
     int m_epoll = -1;
-    std::mt19937 m_random{12345};
+    std::mt19937 m_random;
     SteadyClock::time_point m_started = SteadyClock::now();
     std::uniform_real_distribution<double> m_jitter{0.0, 1.0};
 };
+
+// A process may hold only so many sockets (one a player): past that the crowd
+// is split over processes forked for it, each with its share of the players and
+// of the source addresses. The first process runs the run's phases; the others
+// follow them through memory they share with it, and leave their figures there.
+enum class Phase : int
+{
+    Start,
+    Join,
+    Measure,
+    Drain,
+    Settle,
+    Leave
+};
+
+constexpr std::size_t kMaxParts = 16;
+constexpr std::size_t kMaxPartLatencies = 1 << 18;
+
+struct PartFigures
+{
+    std::atomic<int> phaseSeen;
+    std::atomic<long> listening, lost, chosenSent, playedSent;
+    // Counted while measuring, left here as the part leaves that phase.
+    long sent, received, resent, played, keepAlives;
+    std::size_t latencyCount;
+    double latencies[kMaxPartLatencies];
+};
+
+struct CrowdShare
+{
+    std::atomic<int> phase;
+    PartFigures parts[kMaxParts];
+};
+
+CrowdShare* mapCrowdShare()
+{
+    void* m = mmap(nullptr, sizeof(CrowdShare), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS,
+                   -1, 0);
+    return m == MAP_FAILED ? nullptr : new (m) CrowdShare{};
+}
+
+void leaveMeasuredFigures(const Crowd& crowd, PartFigures& f)
+{
+    f.sent = crowd.sent;
+    f.received = crowd.received;
+    f.resent = crowd.resent;
+    f.played = crowd.tracksPlayed;
+    f.keepAlives = crowd.keepAlives;
+    f.latencyCount = std::min(crowd.latencies.size(), kMaxPartLatencies);
+    std::copy_n(crowd.latencies.begin(), f.latencyCount, f.latencies);
+}
+
+// A part in a process of its own: it follows the first process's phases until
+// the players leave.
+[[noreturn]] void followPhases(Crowd& crowd, CrowdShare& share, PartFigures& f,
+                               const std::vector<std::string>& accounts)
+{
+    auto phase = Phase::Start;
+    for (;;) {
+        const auto wanted = static_cast<Phase>(share.phase.load());
+        if (wanted != phase) {
+            phase = wanted;
+            switch (phase) {
+            case Phase::Start:
+                break;
+            case Phase::Join:
+                crowd.loginAll(50, accounts);
+                break;
+            case Phase::Measure:
+                crowd.resetCounts();
+                crowd.measuring = true;
+                break;
+            case Phase::Drain:
+                crowd.measuring = false;
+                leaveMeasuredFigures(crowd, f);
+                break;
+            case Phase::Settle:
+                crowd.choosing = false;
+                break;
+            case Phase::Leave:
+                crowd.goodbyeAll();
+                f.chosenSent = crowd.chosenSent;
+                f.playedSent = crowd.playedSent;
+                f.lost = crowd.lostPlayers;
+                f.phaseSeen = static_cast<int>(phase);
+                _exit(0);
+            }
+            f.phaseSeen = static_cast<int>(phase);
+        }
+        crowd.pump(50);
+        f.listening = static_cast<long>(crowd.listening());
+        f.lost = crowd.lostPlayers;
+        f.chosenSent = crowd.chosenSent;
+        f.playedSent = crowd.playedSent;
+    }
+}
+
+// The first process's view of the whole crowd: its own part and the others'.
+class SplitCrowd
+{
+public:
+    SplitCrowd(Crowd& own, CrowdShare* share, std::vector<pid_t> pids)
+        : m_own(own), m_share(share), m_others(pids.size()), m_pids(std::move(pids))
+    {
+    }
+
+    // Every part moves on; the first keeps its players talking until all have.
+    // False when a part ended or did not follow in time.
+    bool enter(Phase phase, double withinMs = 30000)
+    {
+        if (!m_share)
+            return true;
+        m_share->phase = static_cast<int>(phase);
+        const auto since = SteadyClock::now();
+        while (msSince(since) < withinMs) {
+            bool all = true;
+            for (std::size_t i = 0; i < m_others; ++i)
+                all = all && m_share->parts[i].phaseSeen.load() == static_cast<int>(phase);
+            if (all)
+                return true;
+            for (pid_t pid : m_pids)
+                if (phase != Phase::Leave && waitpid(pid, nullptr, WNOHANG) != 0)
+                    return false;
+            m_own.pump(5);
+        }
+        std::fprintf(stderr, "velkari-bench-server: a part of the crowd does not answer\n");
+        return false;
+    }
+
+    std::size_t listening() const
+    {
+        return m_own.listening() + std::size_t(sum(&PartFigures::listening));
+    }
+    long lost() const { return m_own.lostPlayers + sum(&PartFigures::lost); }
+    long chosenSent() const { return m_own.chosenSent + sum(&PartFigures::chosenSent); }
+    long playedSent() const { return m_own.playedSent + sum(&PartFigures::playedSent); }
+    // What own counted while measuring (taken as the phase ended), and the others.
+    long measured(long own, long PartFigures::*part) const
+    {
+        long total = own;
+        for (std::size_t i = 0; i < m_others; ++i)
+            total += m_share->parts[i].*part;
+        return total;
+    }
+    std::vector<double> latencies() const
+    {
+        std::vector<double> all = m_own.latencies;
+        for (std::size_t i = 0; i < m_others; ++i) {
+            const PartFigures& f = m_share->parts[i];
+            all.insert(all.end(), f.latencies, f.latencies + f.latencyCount);
+        }
+        return all;
+    }
+
+private:
+    long sum(std::atomic<long> PartFigures::*field) const
+    {
+        long total = 0;
+        for (std::size_t i = 0; i < m_others; ++i)
+            total += (m_share->parts[i].*field).load();
+        return total;
+    }
+
+    Crowd& m_own;
+    CrowdShare* m_share;
+    std::size_t m_others;
+    std::vector<pid_t> m_pids;
+};
+
+// Accounts for players first .. first + count, made beforehand: a crowd from a
+// few addresses would otherwise wait on the service's limits on new accounts.
+bool makeAccounts(const std::string& store, const std::string& prefix, int first, int count,
+                  std::vector<std::string>& accounts)
+{
+    std::string error;
+    auto st = velkari::server::Store::open(store, error);
+    if (!st) {
+        std::fprintf(stderr, "velkari-bench-server: cannot open the store: %s\n", error.c_str());
+        return false;
+    }
+    velkari::server::NewUser u;
+    u.passwordHash = velkari::server::hashPassword("pw", velkari::server::HashCost::Minimum);
+    for (int i = first; i < first + count; ++i) {
+        u.name = prefix + std::to_string(i);
+        if (st->createUser(u))
+            accounts.push_back(u.name);
+    }
+    if (accounts.size() != std::size_t(count)) {
+        std::fprintf(stderr, "velkari-bench-server: made %zu of %d accounts\n", accounts.size(),
+                     count);
+        return false;
+    }
+    return true;
+}
 
 double percentile(std::vector<double> v, double q)
 {
@@ -775,7 +982,16 @@ int main(int argc, char** argv)
     // Each simulated player is a socket.
     rlimit files{};
     getrlimit(RLIMIT_NOFILE, &files);
-    files.rlim_cur = std::min<rlim_t>(files.rlim_max, rlim_t(players) + 1024);
+    const int perProcess = int(std::min<rlim_t>(files.rlim_max - 1024, 12500));
+    const int parts = (players + perProcess - 1) / perProcess;
+    if (perProcess <= 0 || parts > int(kMaxParts)) {
+        std::fprintf(stderr, "velkari-bench-server: %d players need more than %zu processes\n",
+                     players, kMaxParts);
+        stopServers();
+        return 2;
+    }
+    const int ownCount = players / parts + (players % parts > 0 ? 1 : 0);
+    files.rlim_cur = std::min<rlim_t>(files.rlim_max, rlim_t(ownCount) + 1024);
     setrlimit(RLIMIT_NOFILE, &files);
 
     std::pair<uint32_t, uint32_t> sources{0, 0};
@@ -791,55 +1007,82 @@ int main(int argc, char** argv)
         }
         sources = {ntohl(a.s_addr), static_cast<uint32_t>(count)};
     }
-    Crowd crowd(targetAddress, static_cast<uint16_t>(udp), players, trackSeconds);
-    if (!crowd.open(sources)) {
-        std::fprintf(stderr, "velkari-bench-server: cannot open %d sockets\n", players);
-        stopServers();
-        return 1;
-    }
     const auto allCpu = [&] {
         double total = 0;
         for (pid_t pid : servers)
             total += cpuSeconds(pid);
         return total;
     };
-    // A crowd from one address (an attached service on other hosts) logs in to
-    // accounts made here first: the service would hold its registrations back.
-    std::vector<std::string> accounts;
-    if (target) {
-        std::string error;
-        auto st = velkari::server::Store::open(store, error);
-        if (!st) {
-            std::fprintf(stderr, "velkari-bench-server: cannot open the store: %s\n",
-                         error.c_str());
-            return 1;
-        }
+    // A crowd from a few addresses (an attached service on other hosts) logs in
+    // to accounts made first: the service would hold its registrations back.
+    if (target)
         velkari::server::initPasswords();
-        velkari::server::NewUser u;
-        u.passwordHash = velkari::server::hashPassword("pw", velkari::server::HashCost::Minimum);
-        for (int i = 0; i < players; ++i) {
-            u.name = "load" + std::to_string(getpid()) + "x" + std::to_string(i);
-            if (st->createUser(u))
-                accounts.push_back(u.name);
+    const std::string accountPrefix = "load" + std::to_string(getpid()) + "x";
+    CrowdShare* share = parts > 1 ? mapCrowdShare() : nullptr;
+    if (parts > 1 && !share) {
+        std::fprintf(stderr, "velkari-bench-server: cannot share memory with the crowd's parts\n");
+        stopServers();
+        return 1;
+    }
+    // The first process takes the first share; parts 1.. run in processes of their own.
+    std::vector<pid_t> others;
+    for (int part = 1; part < parts; ++part) {
+        const int first = part * ownCount, count = std::min(ownCount, players - first);
+        share->parts[part - 1].phaseSeen = -1; // until its sockets are open
+        const pid_t pid = fork();
+        if (pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            PartFigures& f = share->parts[part - 1];
+            std::vector<std::string> accounts;
+            if (target && !makeAccounts(store, accountPrefix, first, count, accounts))
+                _exit(1);
+            Crowd crowd(targetAddress, static_cast<uint16_t>(udp), count, trackSeconds, first);
+            if (!crowd.open(sources)) {
+                std::fprintf(stderr, "velkari-bench-server: cannot open %d sockets\n", count);
+                _exit(1);
+            }
+            f.phaseSeen = static_cast<int>(Phase::Start);
+            followPhases(crowd, *share, f, accounts);
         }
-        if (accounts.size() != std::size_t(players)) {
-            std::fprintf(stderr, "velkari-bench-server: made %zu of %d accounts\n", accounts.size(),
-                         players);
-            return 1;
-        }
+        if (pid > 0)
+            others.push_back(pid);
+    }
+    const auto stopOthers = [&] {
+        for (pid_t pid : others)
+            kill(pid, SIGKILL);
+        for (pid_t pid : others)
+            waitpid(pid, nullptr, 0);
+    };
+    std::vector<std::string> accounts;
+    Crowd crowd(targetAddress, static_cast<uint16_t>(udp), ownCount, trackSeconds);
+    if ((target && !makeAccounts(store, accountPrefix, 0, ownCount, accounts)) ||
+        !crowd.open(sources)) {
+        std::fprintf(stderr, "velkari-bench-server: cannot open %d sockets\n", ownCount);
+        stopOthers();
+        stopServers();
+        return 1;
+    }
+    SplitCrowd everyone(crowd, share, others);
+    // Each part makes its accounts first: that takes a while on a replicated store.
+    if (int(others.size()) != parts - 1 || !everyone.enter(Phase::Start, 600000)) {
+        std::fprintf(stderr, "velkari-bench-server: a part of the crowd did not start\n");
+        stopOthers();
+        stopServers();
+        return 1;
     }
     const double cpuAtStart = allCpu();
     const auto joinStart = SteadyClock::now();
+    everyone.enter(Phase::Join);
     crowd.loginAll(50, accounts);
     // Until every player listens, or none more has for 20 s (the figures say how
     // many did).
     std::size_t joined = 0;
     auto lastJoin = SteadyClock::now();
-    while (crowd.listening() < static_cast<std::size_t>(players) && msSince(joinStart) < 600000 &&
-           msSince(lastJoin) < 20000) {
+    while (everyone.listening() < static_cast<std::size_t>(players) &&
+           msSince(joinStart) < 600000 && msSince(lastJoin) < 20000) {
         crowd.pump(50);
-        if (crowd.listening() > joined) {
-            joined = crowd.listening();
+        if (everyone.listening() > joined) {
+            joined = everyone.listening();
             lastJoin = SteadyClock::now();
         }
     }
@@ -847,8 +1090,9 @@ int main(int argc, char** argv)
     const double joinCpu = allCpu() - cpuAtStart;
     const long rssAfter = server ? rssKiB(server) : 0;
 
-    crowd.sent = crowd.received = crowd.resent = crowd.tracksPlayed = crowd.keepAlives = 0;
+    crowd.resetCounts();
     crowd.measuring = true;
+    everyone.enter(Phase::Measure);
     crowd.wantedStreams = std::size_t(listeners);
     std::vector<std::unique_ptr<StreamResult>> results;
     std::vector<std::thread> threads;
@@ -871,6 +1115,9 @@ int main(int argc, char** argv)
     const double elapsed = msSince(start) / 1000;
     const double postgresCpu = onPostgres ? postgresCpuSeconds() - postgresBefore : 0;
     crowd.measuring = false;
+    const long ownSent = crowd.sent, ownReceived = crowd.received, ownPlayed = crowd.tracksPlayed,
+               ownKeepAlives = crowd.keepAlives, ownResent = crowd.resent;
+    everyone.enter(Phase::Drain);
     std::vector<double> cpuUsed;
     double serverCpu = 0;
     for (std::size_t i = 0; i < servers.size(); ++i) {
@@ -880,8 +1127,12 @@ int main(int argc, char** argv)
     std::vector<double> treeCpu;
     for (const CountedTree& t : trees)
         treeCpu.push_back(t.used());
-    const long fromCrowd = crowd.sent, toCrowd = crowd.received, played = crowd.tracksPlayed,
-               keepAlives = crowd.keepAlives, resent = crowd.resent;
+    const long fromCrowd = everyone.measured(ownSent, &PartFigures::sent),
+               toCrowd = everyone.measured(ownReceived, &PartFigures::received),
+               played = everyone.measured(ownPlayed, &PartFigures::played),
+               keepAlives = everyone.measured(ownKeepAlives, &PartFigures::keepAlives),
+               resent = everyone.measured(ownResent, &PartFigures::resent);
+    const std::vector<double> latencies = everyone.latencies();
     // The listeners read to the end; the crowd keeps talking meanwhile.
     const auto drainStart = SteadyClock::now();
     for (;;) {
@@ -898,10 +1149,17 @@ int main(int argc, char** argv)
     // The last reports are answered (and repeated where a datagram was lost)
     // before the players leave.
     crowd.choosing = false;
+    everyone.enter(Phase::Settle);
     const auto settleStart = SteadyClock::now();
     while (msSince(settleStart) < 3000)
         crowd.pump(200);
+    const std::size_t listeningAtEnd = everyone.listening();
     crowd.goodbyeAll();
+    everyone.enter(Phase::Leave);
+    const long lostPlayers = everyone.lost(), chosenSent = everyone.chosenSent(),
+               playedSent = everyone.playedSent();
+    for (pid_t pid : others)
+        waitpid(pid, nullptr, 0);
 
     stopServers();
     const auto reportsAfter = storedReports(store);
@@ -929,7 +1187,7 @@ int main(int argc, char** argv)
 
     std::printf("players                      %d (%zu listening, joined in %.0f ms, "
                 "%.2f s of server CPU: %.1f ms per join)\n",
-                players, crowd.listening(), joinMs, joinCpu, joinCpu * 1000 / players);
+                players, listeningAtEnd, joinMs, joinCpu, joinCpu * 1000 / players);
     std::printf("passwords                    %s\n", fastHashes
                                                          ? "--fast-hashes (the least Argon2id cost)"
                                                          : "the service's real Argon2id cost");
@@ -942,15 +1200,15 @@ int main(int argc, char** argv)
     std::printf("retransmissions              %ld\n", resent);
     std::printf("sessions lost                %ld (a request unanswered for 10 s: the player "
                 "would log in again)\n",
-                crowd.lostPlayers);
+                lostPlayers);
     std::printf("server CPU                   %.4f s per second, %.1f us per datagram in or out "
                 "(its own threads, HTTP streams included)\n",
                 serverCpu / elapsed,
                 fromCrowd + toCrowd > 0 ? serverCpu * 1e6 / double(fromCrowd + toCrowd) : 0.0);
     std::printf(
         "track chosen to stream       median %.2f ms, p99 %.2f ms, max %.2f ms (%zu samples)\n",
-        percentile(crowd.latencies, 0.5), percentile(crowd.latencies, 0.99),
-        percentile(crowd.latencies, 1.0), crowd.latencies.size());
+        percentile(latencies, 0.5), percentile(latencies, 0.99), percentile(latencies, 1.0),
+        latencies.size());
     std::printf("HTTP streams                 %d of %zu arrived whole at %d kbit/s, "
                 "in %.0f to %.0f s\n",
                 whole, results.size(), kStreamBytesPerSecond * 8 / 1000,
@@ -959,8 +1217,8 @@ int main(int argc, char** argv)
     const long chosenStored = reportsAfter.first - reportsBefore.first,
                playedStored = reportsAfter.second - reportsBefore.second;
     std::printf("reports stored               %ld of %ld chosen, %ld of %ld played (%ld lost)\n",
-                chosenStored, crowd.chosenSent, playedStored, crowd.playedSent,
-                crowd.chosenSent - chosenStored + crowd.playedSent - playedStored);
+                chosenStored, chosenSent, playedStored, playedSent,
+                chosenSent - chosenStored + playedSent - playedStored);
     if (onPostgres)
         std::printf("PostgreSQL CPU               %.3f s per second (every postgres process)\n",
                     postgresCpu / elapsed);
