@@ -47,6 +47,7 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <array>
 #include <atomic>
 #include <cctype>
 #include <chrono>
@@ -486,6 +487,20 @@ public:
 
     void resetCounts() { sent = received = resent = tracksPlayed = keepAlives = 0; }
 
+    // Where the players that have not joined are held: login unanswered, login
+    // acknowledged but no welcome yet, welcomed but no station yet.
+    std::array<long, 3> notJoined() const
+    {
+        std::array<long, 3> n{};
+        for (const Player& p : m_players) {
+            if (p.phase == Player::Phase::LoggingIn)
+                ++n[p.pending.count(1) ? 0 : 1];
+            else if (p.phase == Player::Phase::Registering)
+                ++n[2];
+        }
+        return n;
+    }
+
     std::size_t listening() const
     {
         return static_cast<std::size_t>(
@@ -696,6 +711,7 @@ struct PartFigures
 {
     std::atomic<int> phaseSeen;
     std::atomic<long> listening, lost, chosenSent, playedSent;
+    std::atomic<long> notJoined[3];
     // Counted while measuring, left here as the part leaves that phase.
     long sent, received, resent, played, keepAlives;
     std::size_t latencyCount;
@@ -765,6 +781,9 @@ void leaveMeasuredFigures(const Crowd& crowd, PartFigures& f)
         }
         crowd.pump(50);
         f.listening = static_cast<long>(crowd.listening());
+        const auto held = crowd.notJoined();
+        for (std::size_t i = 0; i < held.size(); ++i)
+            f.notJoined[i] = held[i];
         f.lost = crowd.lostPlayers;
         f.chosenSent = crowd.chosenSent;
         f.playedSent = crowd.playedSent;
@@ -808,6 +827,14 @@ public:
         return m_own.listening() + std::size_t(sum(&PartFigures::listening));
     }
     long lost() const { return m_own.lostPlayers + sum(&PartFigures::lost); }
+    std::array<long, 3> notJoined() const
+    {
+        std::array<long, 3> n = m_own.notJoined();
+        for (std::size_t i = 0; i < m_others; ++i)
+            for (std::size_t k = 0; k < n.size(); ++k)
+                n[k] += m_share->parts[i].notJoined[k].load();
+        return n;
+    }
     long chosenSent() const { return m_own.chosenSent + sum(&PartFigures::chosenSent); }
     long playedSent() const { return m_own.playedSent + sum(&PartFigures::playedSent); }
     // What own counted while measuring (taken as the phase ended), and the others.

@@ -1,9 +1,12 @@
 // Sessions as another instance reads them back: the record's bytes, the link's
 // state, and the versioned table on the test PostgreSQL cluster.
 
+#include "privatecluster.h"
 #include "sessionstore.h"
 #include "storetargets.h"
 
+#include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <thread>
 #include <vector>
@@ -154,6 +157,48 @@ TEST(SessionStore, InstancesOpeningAtOnceAllOpen)
         for (const std::string& error : errors)
             EXPECT_EQ(error, "") << "round " << round;
     }
+}
+
+// Where the operator names a synchronous standby, promoting it must lose nothing
+// a player was told of: a save is acknowledged only once a standby has it. The
+// standby named here never comes, so a save that waits for it stays in
+// PostgreSQL's wait for a standby until the name is taken away again.
+TEST(SessionStore, ASaveWaitsForTheSynchronousStandbyTheServerNames)
+{
+    PrivateCluster cluster;
+    if (!cluster.running())
+        GTEST_SKIP() << "needs PostgreSQL's initdb";
+    std::string error;
+    // The table exists before the standby is named: making it would wait too.
+    ASSERT_TRUE(SessionStore::open(cluster.url(), error)) << error;
+    ASSERT_TRUE(cluster.set("synchronous_standby_names", "nobody"));
+    auto store = SessionStore::open(cluster.url(), error);
+    ASSERT_TRUE(store) << error;
+
+    std::atomic<bool> done{false};
+    std::optional<std::vector<int64_t>> written;
+    std::thread save([&] {
+        written = store->write({{sessionKey(0x7F000001, 4000), 0, {1}}}, {});
+        done = true;
+    });
+    PGconn* watcher = PQconnectdb(cluster.url().c_str());
+    bool waiting = false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!waiting && !done && std::chrono::steady_clock::now() < until) {
+        PGresult* r = PQexec(watcher, "SELECT count(*) FROM pg_stat_activity "
+                                      "WHERE wait_event = 'SyncRep'");
+        waiting = PQntuples(r) == 1 && std::string(PQgetvalue(r, 0, 0)) != "0";
+        PQclear(r);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    PQfinish(watcher);
+    EXPECT_TRUE(waiting) << "the save was acknowledged before any standby had it";
+
+    // Without a standby named, the waiting save is acknowledged.
+    ASSERT_TRUE(cluster.set("synchronous_standby_names", ""));
+    save.join();
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->size(), 1u);
 }
 
 TEST(SessionStore, OpeningAnUnreachableDatabaseSaysWhy)
