@@ -1105,6 +1105,14 @@ int main(int argc, char** argv)
     // many did).
     std::size_t joined = 0;
     auto lastJoin = SteadyClock::now();
+    double toldMs = 0;
+    const auto tellJoining = [&] {
+        const auto held = everyone.notJoined();
+        std::fprintf(stderr,
+                     "joining at %5.1f s: %zu listening, %ld logins unanswered, %ld logins "
+                     "acknowledged without a welcome, %ld welcomed without a station\n",
+                     msSince(joinStart) / 1000, everyone.listening(), held[0], held[1], held[2]);
+    };
     while (everyone.listening() < static_cast<std::size_t>(players) &&
            msSince(joinStart) < 600000 && msSince(lastJoin) < 20000) {
         crowd.pump(50);
@@ -1112,7 +1120,12 @@ int main(int argc, char** argv)
             joined = everyone.listening();
             lastJoin = SteadyClock::now();
         }
+        if (msSince(joinStart) - toldMs >= 2000) {
+            toldMs = msSince(joinStart);
+            tellJoining();
+        }
     }
+    tellJoining();
     const double joinMs = msSince(joinStart);
     const double joinCpu = allCpu() - cpuAtStart;
     const long rssAfter = server ? rssKiB(server) : 0;
