@@ -411,6 +411,7 @@ struct Player
         SteadyClock::time_point sent, first;
     };
     bool lost = false; // a request went unanswered for ten seconds
+    int logins = 0;
     std::map<int32_t, Pending> pending;
     enum class Phase
     {
@@ -470,16 +471,10 @@ public:
     // registering (the service lets one address open only a few new accounts).
     void loginAll(int perMs, const std::vector<std::string>& accounts = {})
     {
+        m_accounts = accounts;
         m_withAccounts = !accounts.empty();
         for (std::size_t i = 0; i < m_players.size(); ++i) {
-            CLoginMsg::Values v;
-            v.connectionNumber = static_cast<int32_t>(m_first + i + 1);
-            v.stationCode = "";
-            if (i < accounts.size()) {
-                v.userName = accounts[i];
-                v.password = "pw";
-            }
-            send(m_players[i], CLoginMsg(v));
+            logIn(m_players[i]);
             if (perMs > 0 && i % static_cast<std::size_t>(perMs) == 0)
                 pump(1);
         }
@@ -528,11 +523,15 @@ public:
             }
             const auto now = SteadyClock::now();
             for (Player& p : m_players) {
+                bool givesUp = false;
                 for (auto& [seq, pend] : p.pending) {
                     // Where the player gives up and logs in again.
-                    if (!p.lost && now - pend.first >= std::chrono::seconds(10)) {
-                        p.lost = true;
-                        ++lostPlayers;
+                    if (now - pend.first >= std::chrono::seconds(10)) {
+                        givesUp = true;
+                        if (!p.lost && p.phase == Player::Phase::Listening) {
+                            p.lost = true;
+                            ++lostPlayers;
+                        }
                     }
                     if (now - pend.sent >= std::chrono::seconds(2)) {
                         ::send(p.fd, pend.bytes.data(), pend.bytes.size(), 0);
@@ -540,6 +539,12 @@ public:
                         ++sent;
                         ++resent;
                     }
+                }
+                // A joining player does, as the real one does; one that listened
+                // counts as a lost session and is left as it is.
+                if (givesUp && p.phase != Player::Phase::Listening) {
+                    ++logInsAgain;
+                    logIn(p);
                 }
                 if (choosing && p.phase == Player::Phase::Listening && !p.playing &&
                     p.queuedEvents > 0 && now >= p.nextTrackAt)
@@ -567,12 +572,33 @@ public:
     long chosenSent = 0, playedSent = 0; // over the whole run, for the store's count
     bool choosing = true;                // false: no new tracks, the last ones settle
     long lostPlayers = 0;                // sessions a real player would have given up on
+    long logInsAgain = 0;                // joins that waited 10 s and began again
     bool measuring = false;
     // Stream addresses handed out while measuring, up to wantedStreams.
     std::vector<std::string> streams;
     std::size_t wantedStreams = 0;
 
 private:
+    // A new conversation each time: the service takes the same number again for
+    // a repeat of the login it has.
+    void logIn(Player& p)
+    {
+        const std::size_t i = std::size_t(&p - m_players.data());
+        p.seq = p.inbound = 0;
+        p.pending.clear();
+        p.phase = Player::Phase::LoggingIn;
+        CLoginMsg::Values v;
+        v.connectionNumber =
+            static_cast<int32_t>(m_first + i + 1 + 1000000 * std::size_t(p.logins));
+        ++p.logins;
+        v.stationCode = "";
+        if (i < m_accounts.size()) {
+            v.userName = m_accounts[i];
+            v.password = "pw";
+        }
+        send(p, CLoginMsg(v));
+    }
+
     void send(Player& p, const CServerMessage& m)
     {
         std::vector<uint8_t> bytes = m.Frame(++p.seq);
@@ -680,6 +706,7 @@ private:
 
     uint32_t m_address;
     bool m_withAccounts = false;
+    std::vector<std::string> m_accounts;
     uint16_t m_port;
     double m_trackMs;
     std::vector<Player> m_players;
@@ -710,7 +737,7 @@ constexpr std::size_t kMaxPartLatencies = 1 << 18;
 struct PartFigures
 {
     std::atomic<int> phaseSeen;
-    std::atomic<long> listening, lost, chosenSent, playedSent;
+    std::atomic<long> listening, lost, logInsAgain, chosenSent, playedSent;
     std::atomic<long> notJoined[3];
     // Counted while measuring, left here as the part leaves that phase.
     long sent, received, resent, played, keepAlives;
@@ -774,6 +801,7 @@ void leaveMeasuredFigures(const Crowd& crowd, PartFigures& f)
                 f.chosenSent = crowd.chosenSent;
                 f.playedSent = crowd.playedSent;
                 f.lost = crowd.lostPlayers;
+                f.logInsAgain = crowd.logInsAgain;
                 f.phaseSeen = static_cast<int>(phase);
                 _exit(0);
             }
@@ -785,6 +813,7 @@ void leaveMeasuredFigures(const Crowd& crowd, PartFigures& f)
         for (std::size_t i = 0; i < held.size(); ++i)
             f.notJoined[i] = held[i];
         f.lost = crowd.lostPlayers;
+        f.logInsAgain = crowd.logInsAgain;
         f.chosenSent = crowd.chosenSent;
         f.playedSent = crowd.playedSent;
     }
@@ -827,6 +856,7 @@ public:
         return m_own.listening() + std::size_t(sum(&PartFigures::listening));
     }
     long lost() const { return m_own.lostPlayers + sum(&PartFigures::lost); }
+    long logInsAgain() const { return m_own.logInsAgain + sum(&PartFigures::logInsAgain); }
     std::array<long, 3> notJoined() const
     {
         std::array<long, 3> n = m_own.notJoined();
@@ -1196,8 +1226,8 @@ int main(int argc, char** argv)
     const std::size_t listeningAtEnd = everyone.listening();
     crowd.goodbyeAll();
     everyone.enter(Phase::Leave);
-    const long lostPlayers = everyone.lost(), chosenSent = everyone.chosenSent(),
-               playedSent = everyone.playedSent();
+    const long lostPlayers = everyone.lost(), logInsAgain = everyone.logInsAgain(),
+               chosenSent = everyone.chosenSent(), playedSent = everyone.playedSent();
     for (pid_t pid : others)
         waitpid(pid, nullptr, 0);
 
@@ -1238,8 +1268,11 @@ int main(int argc, char** argv)
                 "%.1f per second from the server\n",
                 double(fromCrowd) / elapsed, keepAlives, double(toCrowd) / elapsed);
     std::printf("retransmissions              %ld\n", resent);
-    std::printf("sessions lost                %ld (a request unanswered for 10 s: the player "
-                "would log in again)\n",
+    std::printf("logins again                 %ld (a join unanswered for 10 s begins again, "
+                "as the player's does)\n",
+                logInsAgain);
+    std::printf("sessions lost                %ld (a listening player's request unanswered for "
+                "10 s: the player would log in again)\n",
                 lostPlayers);
     std::printf("server CPU                   %.4f s per second, %.1f us per datagram in or out "
                 "(its own threads, HTTP streams included)\n",
