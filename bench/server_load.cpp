@@ -482,6 +482,27 @@ public:
 
     void resetCounts() { sent = received = resent = tracksPlayed = keepAlives = 0; }
 
+    // The addresses of a few players held after their welcome, to look for in
+    // the services' logs.
+    std::vector<std::string> heldAfterWelcome(std::size_t most) const
+    {
+        std::vector<std::string> out;
+        for (const Player& p : m_players) {
+            if (out.size() >= most)
+                break;
+            if (p.phase != Player::Phase::Registering)
+                continue;
+            sockaddr_in own{};
+            socklen_t len = sizeof own;
+            getsockname(p.fd, reinterpret_cast<sockaddr*>(&own), &len);
+            char text[INET_ADDRSTRLEN] = {};
+            inet_ntop(AF_INET, &own.sin_addr, text, sizeof text);
+            out.push_back(std::string(text) + ":" + std::to_string(ntohs(own.sin_port)) + " (" +
+                          std::to_string(p.pending.size()) + " pending)");
+        }
+        return out;
+    }
+
     // Where the players that have not joined are held: login unanswered, login
     // acknowledged but no welcome yet, welcomed but no station yet.
     std::array<long, 3> notJoined() const
@@ -1153,6 +1174,8 @@ int main(int argc, char** argv)
         if (msSince(joinStart) - toldMs >= 2000) {
             toldMs = msSince(joinStart);
             tellJoining();
+            for (const std::string& a : crowd.heldAfterWelcome(5))
+                std::fprintf(stderr, "held after its welcome: %s\n", a.c_str());
         }
     }
     tellJoining();
