@@ -13,6 +13,8 @@ namespace {
 constexpr uint8_t kRecordFormat = 1;
 // What follows the link's state in a record of a player with a sealed channel.
 constexpr uint8_t kChannelSection = 'C';
+// And of a player not heard from since its login: what waits for its answer.
+constexpr uint8_t kUntilHeardSection = 'H';
 
 // A session the player keeps sending to is written at least every keep-alive,
 // so a copy is lost at a crash of the database for milliseconds at most: the
@@ -157,6 +159,15 @@ std::vector<uint8_t> SessionRecord::encode() const
         w.u16(static_cast<uint16_t>(channel.size()));
         w.bytes(std::span<const uint8_t>(channel));
     }
+    if (!heard) {
+        w.u8(kUntilHeardSection);
+        w.u16(static_cast<uint16_t>(untilHeard.size()));
+        for (const auto& [type, payload] : untilHeard) {
+            w.u8(static_cast<uint8_t>(type));
+            w.u16(static_cast<uint16_t>(payload.size()));
+            w.bytes(std::span<const uint8_t>(payload));
+        }
+    }
     return w.take();
 }
 
@@ -191,11 +202,23 @@ std::optional<SessionRecord> SessionRecord::decode(std::span<const uint8_t> byte
         std::span<const uint8_t> d = r.bytes(r.u16());
         s.link.pending.emplace_back(d.begin(), d.end());
     }
-    if (!r.failed() && !r.atEnd()) {
-        if (r.u8() != kChannelSection)
+    while (!r.failed() && !r.atEnd()) {
+        const uint8_t section = r.u8();
+        if (section == kChannelSection) {
+            std::span<const uint8_t> c = r.bytes(r.u16());
+            s.channel.assign(c.begin(), c.end());
+        } else if (section == kUntilHeardSection) {
+            s.heard = false;
+            const uint16_t waiting = r.u16();
+            for (uint16_t i = 0; i < waiting && !r.failed(); ++i) {
+                const auto type = static_cast<int8_t>(r.u8());
+                std::span<const uint8_t> payload = r.bytes(r.u16());
+                s.untilHeard.emplace_back(type,
+                                          std::vector<uint8_t>(payload.begin(), payload.end()));
+            }
+        } else {
             return std::nullopt;
-        std::span<const uint8_t> c = r.bytes(r.u16());
-        s.channel.assign(c.begin(), c.end());
+        }
     }
     if (r.failed() || !r.atEnd())
         return std::nullopt;

@@ -15,6 +15,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct pg_conn;
@@ -47,6 +48,10 @@ struct SessionRecord
     // The sealed channel's keys and counters (ChannelState::encode); empty for a
     // plain-wire player. Written after the rest, so a row from before it loads.
     std::vector<uint8_t> channel;
+    // A player not heard from since its login: what the login made the service
+    // say beyond the welcome waits until its address answers (type and payload).
+    bool heard = true;
+    std::vector<std::pair<int8_t, std::vector<uint8_t>>> untilHeard;
 
     std::vector<uint8_t> encode() const;
     // Null when the bytes are not a record of this format.

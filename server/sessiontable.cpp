@@ -314,6 +314,9 @@ SessionRecord SessionTable::record(const Session& s) const
     r.link = s.link.state();
     if (m_channels)
         r.channel = m_channels->stored(s.address).value_or(std::vector<uint8_t>());
+    r.heard = s.heard;
+    for (const Outgoing& m : s.untilHeard)
+        r.untilHeard.emplace_back(static_cast<int8_t>(m.type), m.payload);
     return r;
 }
 
@@ -494,7 +497,11 @@ void SessionTable::resumed(const Address& from, SessionStore::Loaded& loaded)
     }
     Session& s = add(from);
     s.link = Link::resumed(r->link, now);
-    s.heard = true; // it was heard where it began
+    // Not heard yet where it began: what waited there for the player's answer
+    // goes out here once it answers.
+    s.heard = r->heard;
+    for (auto& [type, payload] : r->untilHeard)
+        s.untilHeard.push_back(Outgoing{static_cast<ServerType>(type), std::move(payload)});
     s.connectionNumber = r->connectionNumber;
     s.clientVersion = r->clientVersion;
     s.state = static_cast<Session::State>(r->state);

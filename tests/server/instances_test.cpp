@@ -12,6 +12,7 @@
 #include "protocol/trackmessages.h"
 #include "scriptedplayer.h"
 #include "server.h"
+#include "sessionstore.h"
 #include "store.h"
 #include "storetargets.h"
 #include "support/freeport.h"
@@ -22,6 +23,7 @@
 #include <mutex>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace velkari::server {
@@ -147,6 +149,60 @@ TEST(Instances, AConversationGoesOnAtWhicheverInstanceTheDatagramsReach)
     EXPECT_FALSE(a.heard("logged in again"));
     // One played report for the track chosen last; the repeat is ignored.
     EXPECT_EQ(a.server->store().counts()->played, 1);
+}
+
+// Until a player's address answers, a login's answers beyond the welcome wait at
+// the instance (no flood at an address that never asked). A player whose next
+// datagram reaches another instance before it answered the first one still gets
+// them from there.
+TEST(Instances, WhatALoginHeldBackUntilThePlayerAnsweredComesFromTheInstanceItAnswers)
+{
+    if (!postgresCluster())
+        GTEST_SKIP() << "needs the test PostgreSQL cluster (scripts/test-services)";
+    PostgresDatabase database;
+    TempDir dir;
+    const auto lib = dir.path() / "lib";
+    writeFile(lib / "Jazz" / "station.ini", "code = axis\nname = Late Jazz\n");
+    writeFile(lib / "Jazz" / "01.mp3", taggedTrack("Night Walk", "Ann", "Blue"));
+    Instance a, b;
+    const int portA = velkari::test::freeLoopbackPort(SOCK_DGRAM);
+    ASSERT_NO_FATAL_FAILURE(a.start(lib, database.url(), portA, false));
+    const int portB = velkari::test::freeLoopbackPort(SOCK_DGRAM);
+    ASSERT_NO_FATAL_FAILURE(b.start(lib, database.url(), portB, false));
+    std::string error;
+    {
+        auto store = Store::open(database.url(), error);
+        ASSERT_TRUE(store) << error;
+        NewUser u;
+        u.name = "zoe";
+        u.passwordHash = hashPassword("pw", HashCost::Minimum);
+        ASSERT_TRUE(store->createUser(u));
+    }
+    auto sessions = SessionStore::open(database.url(), error);
+    ASSERT_TRUE(sessions) << error;
+
+    ScriptedPlayer player;
+    ASSERT_TRUE(player.connect(static_cast<uint16_t>(portA)));
+    player.send(loginAs(7, "zoe", "pw"));
+    // A has welcomed the player (the welcome goes out once the session is saved)
+    // and heard nothing from it since the login.
+    const uint64_t key = sessionKey(0x7F000001, player.localPort());
+    bool welcomed = false;
+    for (int i = 0; i < 500 && !welcomed; ++i) {
+        SessionStore::Loaded stored = sessions->load(key);
+        const auto r = SessionRecord::decode(stored.state);
+        welcomed = stored.outcome == SessionStore::Outcome::Found && r && r->link.lastOutbound >= 1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(welcomed);
+
+    ASSERT_TRUE(player.retarget(static_cast<uint16_t>(portB)));
+    ASSERT_TRUE(player.waitFor(3));
+    auto station = player.waitFor(7);
+    EXPECT_TRUE(station && station->as<CStationInfoMsg>())
+        << "the station list held back until the player answered never came";
+    EXPECT_TRUE(b.heard("zoe session carried on from the shared store"));
+    EXPECT_FALSE(b.heard("login version"));
 }
 
 TEST(Instances, WithLocalSessionsAPlayerWhoseInstanceStopsLogsInAtTheOther)

@@ -36,6 +36,8 @@ TEST(SessionRecord, ComesBackAsItWasWithItsLinkAndRefusesDamagedBytes)
     r.chosenTrack = 12;
     r.chosenReported = false;
     r.link = link.state();
+    r.heard = false;
+    r.untilHeard = {{7, {1, 2, 3}}, {17, {}}};
 
     const std::vector<uint8_t> bytes = r.encode();
     std::optional<SessionRecord> back = SessionRecord::decode(bytes);
@@ -47,6 +49,8 @@ TEST(SessionRecord, ComesBackAsItWasWithItsLinkAndRefusesDamagedBytes)
     EXPECT_EQ(back->link.lastInbound, 1);
     EXPECT_EQ(back->link.lastOutbound, 2);
     EXPECT_EQ(back->link.pending, std::vector<std::vector<uint8_t>>{second});
+    EXPECT_FALSE(back->heard);
+    EXPECT_EQ(back->untilHeard, r.untilHeard);
 
     // Carried on, the link goes on numbering and repeats the unacknowledged one now.
     Link resumed = Link::resumed(back->link, 5000);
@@ -64,6 +68,14 @@ TEST(SessionRecord, ComesBackAsItWasWithItsLinkAndRefusesDamagedBytes)
     std::vector<uint8_t> otherFormat = bytes;
     otherFormat[0] = 99;
     EXPECT_FALSE(SessionRecord::decode(otherFormat));
+
+    // With a sealed channel as well, both come back.
+    r.channel = {9, 8, 7};
+    std::optional<SessionRecord> both = SessionRecord::decode(r.encode());
+    ASSERT_TRUE(both);
+    EXPECT_EQ(both->channel, r.channel);
+    EXPECT_FALSE(both->heard);
+    EXPECT_EQ(both->untilHeard, r.untilHeard);
 }
 
 // A sealed player's record carries its channel after the rest; a record written
