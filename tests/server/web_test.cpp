@@ -318,6 +318,12 @@ std::string bodyOf(const std::string& response)
     return end == std::string::npos ? std::string() : response.substr(end + 4);
 }
 
+std::string readAll(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 class WebLoopback : public ::testing::Test
 {
 protected:
@@ -344,6 +350,18 @@ protected:
         ASSERT_GT(port, 0);
         thread = std::thread([this] { web->run(); });
     }
+    // HTTPS with a certificate for 127.0.0.1 of a private authority, whose
+    // certificate is then certs / "ca.pem".
+    void startOverHttps()
+    {
+        certs = dir.path() / "certs";
+        fs::create_directories(certs);
+        ASSERT_TRUE(velkari::test::makeTestCertificates(certs));
+        WebConfig config;
+        config.tlsCert = readAll(certs / "web.pem");
+        config.tlsKey = readAll(certs / "web.key");
+        start(config);
+    }
     void TearDown() override
     {
         if (web) {
@@ -364,6 +382,7 @@ protected:
     int32_t trackId = 0;
     std::unique_ptr<WebServer> web;
     int port = 0;
+    fs::path certs; // startOverHttps()'s authority and certificate
     std::thread thread;
 };
 
@@ -694,21 +713,9 @@ TEST_F(WebLoopback, OneAddressHoldsItsShareAndNoMore)
         ::close(fd);
 }
 
-std::string readAll(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 TEST_F(WebLoopback, WithACertificateTheWebSideSpeaksHttpsOnly)
 {
-    const fs::path certs = dir.path() / "certs";
-    fs::create_directories(certs);
-    ASSERT_TRUE(velkari::test::makeTestCertificates(certs));
-    WebConfig config;
-    config.tlsCert = readAll(certs / "web.pem");
-    config.tlsKey = readAll(certs / "web.key");
-    start(config);
+    ASSERT_NO_FATAL_FAILURE(startOverHttps());
 
     httplib::SSLClient client("127.0.0.1", port);
     client.set_ca_cert_path((certs / "ca.pem").c_str());
@@ -834,13 +841,7 @@ TEST_F(WebLoopback, ABadContentLengthIsAnsweredOnceAndTheConnectionEnds)
 
 TEST_F(WebLoopback, ABadContentLengthOverHttpsIsAnsweredOnceToo)
 {
-    const fs::path certs = dir.path() / "certs";
-    fs::create_directories(certs);
-    ASSERT_TRUE(velkari::test::makeTestCertificates(certs));
-    WebConfig config;
-    config.tlsCert = readAll(certs / "web.pem");
-    config.tlsKey = readAll(certs / "web.key");
-    start(config);
+    ASSERT_NO_FATAL_FAILURE(startOverHttps());
     std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> tls(SSL_CTX_new(TLS_client_method()),
                                                           &SSL_CTX_free);
     ASSERT_EQ(SSL_CTX_load_verify_locations(tls.get(), (certs / "ca.pem").c_str(), nullptr), 1);
