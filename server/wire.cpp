@@ -22,12 +22,6 @@ std::string codeText(const StationCode& code)
 
 namespace {
 
-void writeCode(ByteWriter& w, std::string_view code)
-{
-    StationCode c = makeCode(code);
-    w.bytes(std::string_view(c.data(), c.size()));
-}
-
 std::string readCode(ByteReader& r)
 {
     auto bytes = r.bytes(4);
@@ -132,21 +126,19 @@ Outgoing forceDisconnect()
 Outgoing stationInfo(std::string_view code, int32_t userStationId, std::string_view name,
                      int16_t noRepeatWindow, std::span<const TableTrack> tracks)
 {
-    const std::size_t count = std::min<std::size_t>(tracks.size(), kMaxTrackRecords);
-    ByteWriter w;
-    writeCode(w, code);
-    w.i32(userStationId);
-    w.text(cutName(name));
-    w.i16(static_cast<int16_t>(count));
-    w.i16(noRepeatWindow);
-    for (std::size_t i = 0; i < count; ++i) {
-        const TableTrack& t = tracks[i];
-        w.i16(t.trackId);
-        w.u8(static_cast<uint8_t>((std::clamp(t.listenersRating, 0, 15) << 4) |
-                                  std::clamp(t.producerRating, 0, 15)));
-        w.i16(t.artistId);
-    }
-    return make(ServerType::StationInfo, w);
+    wire::StationInfo m;
+    m.code = code;
+    m.userStationId = userStationId;
+    m.name = noZero(name);
+    m.noRepeatWindow = noRepeatWindow;
+    const std::size_t count = std::min(tracks.size(), kMaxTrackRecords);
+    m.tracks.reserve(count);
+    for (const TableTrack& t : tracks.first(count))
+        m.tracks.push_back({t.trackId,
+                            static_cast<uint8_t>((std::clamp(t.listenersRating, 0, 15) << 4) |
+                                                 std::clamp(t.producerRating, 0, 15)),
+                            t.artistId});
+    return message(m);
 }
 
 Outgoing serverText(TextKind kind, std::string_view text)
@@ -179,30 +171,24 @@ Outgoing trackInfo(const TrackDetails& t)
 
 Outgoing stationRemoved(std::string_view code, int32_t userStationId)
 {
-    ByteWriter w;
-    writeCode(w, code);
-    w.i32(userStationId);
-    return make(ServerType::StationRemoved, w);
+    return message(wire::StationRemoved{std::string(code), userStationId});
 }
 
 Outgoing stationList(std::span<const StationEntry> stations, std::size_t* fitted)
 {
-    ByteWriter body;
-    int16_t count = 0;
+    wire::StationList m;
+    std::size_t size = 2;
     for (const StationEntry& s : stations) {
         std::string_view name = cutName(s.name);
-        if (2 + body.size() + 4 + name.size() + 1 > kMaxServerPayload || count == INT16_MAX)
+        if (size + wire::kCodeBytes + name.size() + 1 > kMaxServerPayload ||
+            m.entries.size() == INT16_MAX)
             break;
-        writeCode(body, s.code);
-        body.text(name);
-        ++count;
+        size += wire::kCodeBytes + name.size() + 1;
+        m.entries.push_back({s.code, std::string(name)});
     }
     if (fitted)
-        *fitted = static_cast<std::size_t>(count);
-    ByteWriter w;
-    w.i16(count);
-    w.bytes(std::span<const uint8_t>(body.data()));
-    return make(ServerType::StationList, w);
+        *fitted = m.entries.size();
+    return message(m);
 }
 
 Outgoing wrongPassword()
@@ -329,11 +315,7 @@ std::optional<ExistingAccountRequest> parseExistingAccount(std::span<const uint8
 
 std::optional<TuneStationRequest> parseTuneStation(std::span<const uint8_t> payload)
 {
-    ByteReader r(payload);
-    TuneStationRequest t;
-    t.code = readCode(r);
-    t.userStationId = r.i32();
-    return done(r, t);
+    return decoded<TuneStationRequest>(payload);
 }
 
 std::optional<int16_t> parseShort(std::span<const uint8_t> payload)
@@ -372,17 +354,10 @@ std::optional<TrackPlayedRequest> parseTrackPlayed(std::span<const uint8_t> payl
 
 std::optional<std::vector<UsageRecord>> parseStationUsage(std::span<const uint8_t> payload)
 {
-    if (payload.size() % 8 != 0 || payload.size() > 40)
+    auto m = decoded<wire::StationUsageReport>(payload);
+    if (!m)
         return std::nullopt;
-    ByteReader r(payload);
-    std::vector<UsageRecord> records;
-    while (!r.atEnd()) {
-        UsageRecord u;
-        u.code = readCode(r);
-        u.minutes = r.i32();
-        records.push_back(std::move(u));
-    }
-    return done(r, std::move(records));
+    return std::move(m->records);
 }
 
 std::optional<ReviewRequest> parseReview(std::span<const uint8_t> payload)
@@ -398,32 +373,18 @@ std::optional<ReviewRequest> parseReview(std::span<const uint8_t> payload)
 
 std::optional<MyStationRequest> parseMyStation(std::span<const uint8_t> payload)
 {
-    ByteReader r(payload);
-    MyStationRequest m;
-    m.name = r.text();
-    m.comments = r.text();
-    m.genre = r.text();
-    int16_t count = r.i16();
-    if (r.failed() || count < 0)
+    auto m = decoded<MyStationRequest>(payload);
+    if (m && m->declaredCount < 0)
         return std::nullopt;
-    // A player may cut an over-long publication to fit its datagram: keep the whole
-    // records that arrived.
-    const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(count), r.remaining() / 3);
-    m.tracks.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        MyStationTrack t;
-        t.trackId = r.i16();
-        t.weight = r.u8();
-        m.tracks.push_back(t);
-    }
-    return done(r, std::move(m));
+    return m;
 }
 
 std::optional<std::string> parseOpenUserStation(std::span<const uint8_t> payload)
 {
-    ByteReader r(payload);
-    std::string name = r.fixedText(32);
-    return done(r, std::move(name));
+    auto m = decoded<wire::OpenUserStation>(payload);
+    if (!m)
+        return std::nullopt;
+    return std::move(m->name);
 }
 
 } // namespace velkari::server

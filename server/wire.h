@@ -12,6 +12,7 @@
 #include "wire/bytes.h"
 #include "wire/connection.h"
 #include "wire/messagetypes.h"
+#include "wire/station.h"
 
 #include <array>
 #include <cstdint>
@@ -26,10 +27,10 @@ namespace velkari::server {
 using velkari::ClientType;
 using velkari::kHeaderSize;
 using velkari::kMaxPayload;
-using velkari::kMaxStationName;
-using velkari::kMaxTrackRecords;
 using velkari::ServerType;
 using wire::kClientVersion;
+using wire::kMaxStationName;
+using wire::kMaxTrackRecords;
 // The player reads at most this much of a datagram, header included; anything
 // longer is dropped unread. Every server message is built to fit it.
 inline constexpr std::size_t kPlayerDatagram = 8192;
@@ -153,11 +154,7 @@ struct RegisterRequest
     std::string userName, password, email, speed, age, music, zip;
 };
 using ExistingAccountRequest = wire::ExistingAccount;
-struct TuneStationRequest
-{
-    std::string code;
-    int32_t userStationId = 0;
-};
+using TuneStationRequest = wire::TuneStation;
 struct RateTrackRequest
 {
     int16_t trackId = 0;
@@ -169,27 +166,15 @@ struct TrackPlayedRequest
     int16_t trackId = 0;
     std::string stationCode;
 };
-struct UsageRecord
-{
-    std::string code;
-    int32_t minutes = 0;
-};
+using UsageRecord = wire::UsageRecord;
 struct ReviewRequest
 {
     int32_t trackId = 0;
     int16_t rating = 0;
     std::string subject, text;
 };
-struct MyStationTrack
-{
-    int16_t trackId = 0;
-    uint8_t weight = 0;
-};
-struct MyStationRequest
-{
-    std::string name, comments, genre;
-    std::vector<MyStationTrack> tracks;
-};
+using MyStationTrack = wire::MyStationTrack;
+using MyStationRequest = wire::MyStationInfo;
 
 std::optional<EchoReplyRequest> parseEchoReply(std::span<const uint8_t> payload);
 std::optional<LoginRequest> parseLogin(std::span<const uint8_t> payload);

@@ -44,17 +44,6 @@ CRegisterMsg::CRegisterMsg(Values v)
 {
 }
 
-void CTuneStationMsg::WritePayload(PayloadWriter& out) const
-{
-    out.code(m_code);
-    out.i32(m_userStationId);
-}
-
-void CTrackChosenMsg::WritePayload(PayloadWriter& out) const
-{
-    out.i16(m_trackId);
-}
-
 CRateTrackMsg::CRateTrackMsg(int trackId, int previousRating, int newRating)
     : m_trackId(static_cast<int16_t>(trackId)), m_hadRating(previousRating >= 0 ? 1 : 0),
       m_value(static_cast<int16_t>(previousRating >= 0 ? newRating - previousRating : newRating))
@@ -74,13 +63,11 @@ void CTrackPlayedMsg::WritePayload(PayloadWriter& out) const
     out.code(m_code);
 }
 
-void CStationUsageMsg::WritePayload(PayloadWriter& out) const
+CStationUsageMsg::CStationUsageMsg(const std::vector<StationUsage>& records) : CRequestMsg({})
 {
-    std::size_t n = std::min(m_records.size(), kMaxRecords);
-    for (std::size_t i = 0; i < n; ++i) {
-        out.code(m_records[i].code);
-        out.i32(m_records[i].minutes);
-    }
+    const std::size_t n = std::min(records.size(), kMaxRecords);
+    for (std::size_t i = 0; i < n; ++i)
+        m_message.records.push_back({records[i].code, records[i].minutes});
 }
 
 namespace {
@@ -110,32 +97,21 @@ void CReviewMsg::WritePayload(PayloadWriter& out) const
 }
 
 CMyStationInfoMsg::CMyStationInfoMsg(std::string publicName, std::string comments,
-                                     std::string genre, std::vector<MyStationTrackWeight> tracks,
-                                     bool withdraw)
-    : m_publicName(std::move(publicName)), m_comments(std::move(comments)),
-      m_genre(std::move(genre)), m_tracks(std::move(tracks)), m_withdraw(withdraw)
+                                     std::string genre,
+                                     const std::vector<MyStationTrackWeight>& tracks, bool withdraw)
+    : CRequestMsg({})
 {
-}
-
-void CMyStationInfoMsg::WritePayload(PayloadWriter& out) const
-{
-    std::size_t count = (m_withdraw || m_tracks.size() < kMinPublishedTracks) ? 0 : m_tracks.size();
-    out.text(m_publicName);
-    out.text(count > 0 ? m_comments : std::string());
-    out.text(m_genre);
-    // The count must match the records that follow, so it is cut to what fits.
-    std::size_t room = out.size() + 2 <= kMaxPayload ? (kMaxPayload - out.size() - 2) / 3 : 0;
-    count = std::min({count, room, static_cast<std::size_t>(INT16_MAX)});
-    out.i16(static_cast<int16_t>(count));
-    for (std::size_t i = 0; i < count; ++i) {
-        out.i16(m_tracks[i].trackId);
-        out.u8(m_tracks[i].weight);
+    const bool published = !withdraw && tracks.size() >= kMinPublishedTracks;
+    m_message.name = std::move(publicName);
+    if (published)
+        m_message.comments = std::move(comments);
+    m_message.genre = std::move(genre);
+    // The codec cuts the count to the records that fit.
+    if (published) {
+        m_message.tracks.reserve(tracks.size());
+        for (const MyStationTrackWeight& t : tracks)
+            m_message.tracks.push_back({t.trackId, t.weight});
     }
-}
-
-void COpenUserStationMsg::WritePayload(PayloadWriter& out) const
-{
-    out.fixedText(m_name, 32);
 }
 
 void CPaneEventStartedMsg::WritePayload(PayloadWriter& out) const

@@ -8,6 +8,7 @@
 #include "wire/account.h"
 #include "wire/connection.h"
 #include "wire/messagetypes.h"
+#include "wire/station.h"
 
 #include <cstdint>
 #include <string>
@@ -56,19 +57,13 @@ public:
     }
 };
 
-class CTuneStationMsg final : public CServerMessage
+class CTuneStationMsg final : public CRequestMsg<wire::TuneStation>
 {
 public:
     CTuneStationMsg(std::string code, int32_t userStationId)
-        : m_code(std::move(code)), m_userStationId(userStationId)
+        : CRequestMsg(std::in_place, std::move(code), userStationId)
     {
     }
-    int TypeCode() const override { return typeCode(ClientType::TuneStation); }
-    void WritePayload(PayloadWriter& out) const override;
-
-private:
-    std::string m_code;
-    int32_t m_userStationId;
 };
 
 class CGoodbyeMsg final : public CRequestMsg<wire::Goodbye>
@@ -77,15 +72,13 @@ public:
     CGoodbyeMsg() : CRequestMsg({}) {}
 };
 
-class CTrackChosenMsg final : public CServerMessage
+class CTrackChosenMsg final : public CRequestMsg<wire::TrackChosen>
 {
 public:
-    explicit CTrackChosenMsg(int trackId) : m_trackId(static_cast<int16_t>(trackId)) {}
-    int TypeCode() const override { return typeCode(ClientType::TrackChosen); }
-    void WritePayload(PayloadWriter& out) const override;
-
-private:
-    int16_t m_trackId;
+    explicit CTrackChosenMsg(int trackId)
+        : CRequestMsg(wire::TrackChosen{{static_cast<int16_t>(trackId)}})
+    {
+    }
 };
 
 class CKeepAliveMsg final : public CRequestMsg<wire::KeepAlive>
@@ -121,17 +114,12 @@ private:
     std::string m_code;
 };
 
-class CStationUsageMsg final : public CServerMessage
+class CStationUsageMsg final : public CRequestMsg<wire::StationUsageReport>
 {
 public:
-    static constexpr std::size_t kMaxRecords = 5;
+    static constexpr std::size_t kMaxRecords = wire::kMaxUsageRecords;
     // records: most minutes first; only the first five are sent.
-    explicit CStationUsageMsg(std::vector<StationUsage> records) : m_records(std::move(records)) {}
-    int TypeCode() const override { return typeCode(ClientType::StationUsage); }
-    void WritePayload(PayloadWriter& out) const override;
-
-private:
-    std::vector<StationUsage> m_records;
+    explicit CStationUsageMsg(const std::vector<StationUsage>& records);
 };
 
 class CReviewMsg final : public CServerMessage
@@ -150,36 +138,26 @@ private:
     std::string m_subject, m_review;
 };
 
-class CMyStationInfoMsg final : public CServerMessage
+// Fewer than kMinPublishedTracks tracks, or withdraw, send no tracks and no
+// comments: the service takes that as the publication withdrawn.
+class CMyStationInfoMsg final : public CRequestMsg<wire::MyStationInfo>
 {
 public:
     static constexpr std::size_t kMinPublishedTracks = 20;
     CMyStationInfoMsg(std::string publicName, std::string comments, std::string genre,
-                      std::vector<MyStationTrackWeight> tracks, bool withdraw);
-    int TypeCode() const override { return typeCode(ClientType::MyStationInfo); }
-    void WritePayload(PayloadWriter& out) const override;
-
-private:
-    std::string m_publicName, m_comments, m_genre;
-    std::vector<MyStationTrackWeight> m_tracks;
-    bool m_withdraw;
+                      const std::vector<MyStationTrackWeight>& tracks, bool withdraw);
 };
 
-class COpenUserStationMsg final : public CServerMessage
+class COpenUserStationMsg final : public CRequestMsg<wire::OpenUserStation>
 {
 public:
-    explicit COpenUserStationMsg(std::string name) : m_name(std::move(name)) {}
-    int TypeCode() const override { return typeCode(ClientType::OpenUserStation); }
-    void WritePayload(PayloadWriter& out) const override;
-
-private:
-    std::string m_name;
+    explicit COpenUserStationMsg(std::string name) : CRequestMsg(std::in_place, std::move(name)) {}
 };
 
-class CReadyMsg final : public CServerMessage
+class CReadyMsg final : public CRequestMsg<wire::Ready>
 {
 public:
-    int TypeCode() const override { return typeCode(ClientType::Ready); }
+    CReadyMsg() : CRequestMsg({}) {}
 };
 
 class CPaneEventStartedMsg final : public CServerMessage

@@ -1,6 +1,5 @@
 #include "protocol/stationmessages.h"
 
-#include "protocol/payloadreading.h"
 #include "protocol/serversocket.h"
 
 #include <algorithm>
@@ -15,23 +14,22 @@ constexpr const char* kNameTooLong = "Error in station: name length too long.";
 
 CStationInfoMsg::CStationInfoMsg(std::span<const uint8_t> payload)
 {
-    ByteReader in(payload);
-    code = in.fixedText(4);
-    userStationId = in.i32();
-    bool tooLong = false;
-    // The numbers and the track table follow the whole name: read from inside an
-    // over-long name they would be letters.
-    name = readStationName(in, kMaxStationName, tooLong, AfterLongName::AfterIt);
-    if (tooLong)
+    wire::StationInfo m;
+    wire::decode(payload, m);
+    code = std::move(m.code);
+    userStationId = m.userStationId;
+    name = std::move(m.name);
+    if (m.nameTooLong)
         addParseNotice(kNameTooLong);
-    declaredTrackCount = in.i16();
-    noRepeatWindow = in.i16();
-    // A server may claim more records than it sent, or a negative number.
-    std::size_t present =
-        std::min(in.remaining() / kTrackRecordBytes, static_cast<std::size_t>(kMaxTrackRecords));
-    trackCount = std::clamp<int>(declaredTrackCount, 0, static_cast<int>(present));
-    auto table = in.bytes(static_cast<std::size_t>(trackCount) * kTrackRecordBytes);
-    trackTable.assign(table.begin(), table.end());
+    declaredTrackCount = m.declaredTrackCount;
+    noRepeatWindow = m.noRepeatWindow;
+    // A server may claim more records than it sent, or a negative number: the
+    // table holds the records that came.
+    trackCount = static_cast<int>(m.tracks.size());
+    wire::Encoder table;
+    for (const wire::TrackRecord& t : m.tracks)
+        wire::encode(t, table);
+    trackTable = table.take();
 }
 
 StationInfo CStationInfoMsg::info() const
@@ -53,9 +51,10 @@ void CStationInfoMsg::Handle(CServerSocket& socket)
 
 CStationRemovedMsg::CStationRemovedMsg(std::span<const uint8_t> payload)
 {
-    ByteReader in(payload);
-    code = in.fixedText(4);
-    userStationId = in.i32();
+    wire::StationRemoved m;
+    wire::decode(payload, m);
+    code = std::move(m.code);
+    userStationId = m.userStationId;
 }
 
 void CStationRemovedMsg::Handle(CServerSocket& socket)
@@ -65,19 +64,15 @@ void CStationRemovedMsg::Handle(CServerSocket& socket)
 
 CStationListMsg::CStationListMsg(std::span<const uint8_t> payload)
 {
-    ByteReader in(payload);
-    declaredCount = in.i16();
-    for (int i = 0; i < declaredCount && !in.atEnd(); ++i) {
-        std::string code = in.fixedText(4);
-        if (in.failed())
-            break; // a record cut short inside its code
-        bool tooLong = false;
-        std::string name = readStationName(in, kMaxStationName, tooLong);
-        if (tooLong)
+    wire::StationList m;
+    wire::decode(payload, m);
+    declaredCount = m.declaredCount;
+    for (wire::StationEntry& e : m.entries) {
+        if (e.nameTooLong)
             addParseNotice(kNameTooLong);
         // An empty code is how an empty preset looks; no station can have it.
-        if (!code.empty())
-            entries.push_back({std::move(code), std::move(name)});
+        if (!e.code.empty())
+            entries.push_back({std::move(e.code), std::move(e.name)});
     }
 }
 

@@ -4,6 +4,7 @@
 #include "ports/protocolports.h"
 #include "protocol/servermessage.h"
 #include "wire/messagetypes.h"
+#include "wire/station.h"
 
 #include <cstdint>
 #include <span>
@@ -12,9 +13,9 @@
 
 namespace velkari {
 
-inline constexpr std::size_t kMaxStationName = 32;
-inline constexpr std::size_t kTrackRecordBytes = 5;
-inline constexpr int kMaxTrackRecords = 256;
+using wire::kMaxStationName;
+using wire::kMaxTrackRecords;
+using wire::kTrackRecordBytes;
 
 class CStationInfoMsg final : public CServerMessage
 {

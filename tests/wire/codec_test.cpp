@@ -3,6 +3,7 @@
 
 #include "wire/account.h"
 #include "wire/connection.h"
+#include "wire/station.h"
 
 #include <gtest/gtest.h>
 
@@ -75,6 +76,14 @@ const Case kCases[] = {
     {"account accepted", readBack(AccountAccepted{1, 99}), Refused, Partial},
     {"registration error", readBack(RegistrationError{{4}}), Refused, Partial},
     {"station taken", readBack(StationTaken{"bob"}), Refused, Partial},
+    // A table record cut short is left out; the list's last name may lack its
+    // terminator, which the end of the payload stands for.
+    {"station info",
+     readBack(StationInfo{"nova", 5, "Nova", false, 2, 7, {{9, 0xf0, -1}, {10, 0x5a, 3}}}), Partial,
+     Partial},
+    {"station removed", readBack(StationRemoved{"nova", 5}), Refused, Partial},
+    {"station list", readBack(StationList{2, {{"axis", "Jazz", false}, {"ab", "Two", false}}}),
+     Whole, Partial},
     // The player's requests.
     {"echo reply", readBack(EchoReply{7, -8}), Refused, Partial},
     {"keep alive", readBack(KeepAlive{0xfffffff0u}), Refused, Partial},
@@ -85,6 +94,14 @@ const Case kCases[] = {
     {"register", readBack(Register{1, 1, "alice", "pw", "a@b.c", "DSL", "25-34", "Jazz", "12345"}),
      Refused, Partial},
     {"existing account", readBack(ExistingAccount{"alice", "pw"}), Refused, Partial},
+    {"tune station", readBack(TuneStation{"axis", 0}), Refused, Partial},
+    {"track chosen", readBack(TrackChosen{{300}}), Refused, Partial},
+    // Usage is whole records and nothing else.
+    {"station usage", readBack(StationUsageReport{{{"axis", 3}, {"ab", 257}}}), Refused, Refused},
+    {"my station", readBack(MyStationInfo{"Mine", "c", "Jazz", 2, {{7, 9}, {8, 3}}}), Partial,
+     Partial},
+    {"open user station", readBack(OpenUserStation{"bob"}), Refused, Partial},
+    {"ready", readBack(Ready{}), Refused, Partial},
 };
 
 TEST(WireCodec, EveryMessageReadsBackAsWritten)
