@@ -18,8 +18,9 @@ constexpr std::size_t kMaxChoice = 40; // drop-down texts: speed, age, music
 
 } // namespace
 
-AccountHandler::AccountHandler(SessionTable& table, Worker& worker, StationHandler& stations)
-    : m_table(table), m_worker(worker), m_stations(stations)
+AccountHandler::AccountHandler(SessionTable& table, Conversations& out, StoreAccess& store,
+                               Worker& worker, StationHandler& stations)
+    : m_table(table), m_out(out), m_store(store), m_worker(worker), m_stations(stations)
 {
 }
 
@@ -36,8 +37,8 @@ void AccountHandler::route(MessageTable& table)
 
 void AccountHandler::onGoodbye(Session& s)
 {
-    m_table.removeStored(s);
-    m_table.drop(s.address, "goodbye");
+    m_out.removeStored(s);
+    m_out.drop(s.address, "goodbye");
 }
 
 bool AccountHandler::makeRoomAt(uint32_t ip)
@@ -48,9 +49,9 @@ bool AccountHandler::makeRoomAt(uint32_t ip)
     auto pick = [&](const Address& a, uint64_t serial, bool waiting) {
         if (a.ip != ip || !m_table.stillThere(a, serial))
             return false;
-        m_table.drop(a, waiting
-                            ? "made room for a login: its password check waited on wrong passwords"
-                            : "made room for a login: its password was wrong");
+        m_out.drop(a, waiting
+                          ? "made room for a login: its password check waited on wrong passwords"
+                          : "made room for a login: its password was wrong");
         return true;
     };
     for (auto it = m_wrongPasswordSessions.begin(); it != m_wrongPasswordSessions.end();) {
@@ -77,14 +78,14 @@ void AccountHandler::acknowledgeLogin(Session& s)
     s.loginUnacknowledged = false;
     s.link.receive(Frame{static_cast<int8_t>(ClientType::Login), 1, {}},
                    m_table.clock().monotonicMs());
-    m_table.deliver(s, ackDatagram(1));
+    m_out.deliver(s, ackDatagram(1));
 }
 
 void AccountHandler::storeCannotAnswer(Session& s, const char* what)
 {
     m_table.log(s, std::string("the store cannot answer (") + what +
                        "); the player is asked to come back");
-    m_table.send(s, serverText(TextKind::Restarting, kStoreUnavailableText));
+    m_out.send(s, serverText(TextKind::Restarting, kStoreUnavailableText));
     s.state = Session::State::Closed;
 }
 
@@ -97,7 +98,7 @@ void AccountHandler::onLogin(const Address& from, const Frame& f)
             return; // its name is still being looked up
         // The same conversation's login again: its acknowledgement was lost.
         known->lastHeardMs = m_table.clock().monotonicMs();
-        m_table.transport().sendTo(from, ackDatagram(1));
+        m_out.transport().sendTo(from, ackDatagram(1));
         return;
     }
     if (!login) {
@@ -119,7 +120,7 @@ void AccountHandler::onLogin(const Address& from, const Frame& f)
     if (checksPassword && m_worker.busy())
         return; // unacknowledged: the player sends it again in two seconds
     if (known)
-        m_table.drop(from, "the player logged in again");
+        m_out.drop(from, "the player logged in again");
 
     Session& s = m_table.add(from);
     s.connectionNumber = login->connectionNumber;
@@ -139,13 +140,12 @@ void AccountHandler::onLogin(const Address& from, const Frame& f)
         // Acknowledged once the store has looked the name up: a store that cannot
         // answer leaves the login unanswered, and the player sends it again.
         s.loginUnacknowledged = true;
-        m_table.storeRead<UserRecord>(
+        m_store.storeRead<UserRecord>(
             s, [name = login->userName](Store& st) { return st.userByName(name); },
             [this, name = login->userName, password = login->password](Session& s,
                                                                        Fetched<UserRecord>& user) {
                 if (user.failed()) {
-                    m_table.drop(s.address,
-                                 "the store cannot answer; the login is left unanswered");
+                    m_out.drop(s.address, "the store cannot answer; the login is left unanswered");
                     return;
                 }
                 acknowledgeLogin(s);
@@ -159,7 +159,7 @@ void AccountHandler::onLogin(const Address& from, const Frame& f)
                         again.userName = u.name;
                         if (!right) {
                             m_table.log(again, "wrong password");
-                            m_table.send(again, wrongPassword());
+                            m_out.send(again, wrongPassword());
                             again.state = Session::State::Closed;
                             m_wrongPasswordSessions.emplace_back(again.address, again.serial);
                             return;
@@ -169,7 +169,7 @@ void AccountHandler::onLogin(const Address& from, const Frame& f)
                         m_stations.sendStations(again);
                     });
             },
-            SessionTable::kNoPatience);
+            StoreAccess::kNoPatience);
     }
 }
 
@@ -201,7 +201,7 @@ void AccountHandler::verifyPassword(Session& s, const UserRecord& user, const st
                 return;
             again->jobRunning = false;
             then(*again, user, *right);
-            m_table.saveChanged();
+            m_out.saveChanged();
         });
 }
 
@@ -209,11 +209,11 @@ void AccountHandler::welcomed(Session& s, int32_t userId, const std::string& nam
 {
     s.userId = userId;
     s.userName = name;
-    m_table.send(s, welcome(userId));
+    m_out.send(s, welcome(userId));
     m_table.log(s, "welcome user " + std::to_string(userId));
     if (s.clientVersion < m_table.config().latestVersion) {
         const bool outdated = s.clientVersion < m_table.config().minVersion;
-        m_table.send(s, newVersion(!outdated, m_table.config().webBase() + "download/"));
+        m_out.send(s, newVersion(!outdated, m_table.config().webBase() + "download/"));
         m_table.log(s, outdated ? "told the player it is outdated"
                                 : "told the player of a new version");
     }
@@ -223,7 +223,7 @@ void AccountHandler::refuse(Session& s, RegistrationReason reason)
 {
     static const char* const names[] = {"name taken", "bad characters", "already registered",
                                         "not your password", "nobody by that name"};
-    m_table.send(s, registrationError(reason));
+    m_out.send(s, registrationError(reason));
     m_table.log(s, std::string("account refused: ") + names[static_cast<int>(reason)]);
     s.state = Session::State::Closed;
 }
@@ -233,7 +233,7 @@ void AccountHandler::accountReady(Session& s, bool created, int32_t userId, cons
     s.userId = userId;
     s.userName = name;
     s.state = Session::State::Listening;
-    m_table.send(s, accountAccepted(created, userId));
+    m_out.send(s, accountAccepted(created, userId));
     m_table.log(s, created ? "registered as user " + std::to_string(userId)
                            : "logged in as user " + std::to_string(userId));
     m_stations.sendStations(s);
@@ -265,7 +265,7 @@ void AccountHandler::onRegister(Session& s, std::span<const uint8_t> payload)
         refuse(s, RegistrationReason::BadCharacters);
         return;
     }
-    m_table.storeRead<UserRecord>(
+    m_store.storeRead<UserRecord>(
         s, [name = r->userName](Store& st) { return st.userByName(name); },
         [this, req = *r](Session& s, Fetched<UserRecord>& existing) {
             if (existing.failed()) {
@@ -327,14 +327,14 @@ void AccountHandler::createAccount(Session& s, const RegisterRequest& r)
             again->jobRunning = false;
             if (user->passwordHash.empty()) {
                 m_table.log(*again, "password hashing failed");
-                m_table.send(*again, serverText(TextKind::Notice,
-                                                "The service could not register you just now. "
-                                                "Please try again later."));
+                m_out.send(*again, serverText(TextKind::Notice,
+                                              "The service could not register you just now. "
+                                              "Please try again later."));
                 again->state = Session::State::Closed;
-                m_table.saveChanged();
+                m_out.saveChanged();
                 return;
             }
-            m_table.storeRead<int32_t>(
+            m_store.storeRead<int32_t>(
                 *again, [user](Store& st) { return st.createUser(*user); },
                 [this, user](Session& again, Fetched<int32_t>& id) {
                     if (id.failed()) {
@@ -347,7 +347,7 @@ void AccountHandler::createAccount(Session& s, const RegisterRequest& r)
                     }
                     accountReady(again, true, *id, user->name);
                 });
-            m_table.saveChanged();
+            m_out.saveChanged();
         });
 }
 
@@ -367,7 +367,7 @@ void AccountHandler::onExistingAccount(Session& s, std::span<const uint8_t> payl
         refuse(s, RegistrationReason::NobodyByThatName);
         return;
     }
-    m_table.storeRead<UserRecord>(
+    m_store.storeRead<UserRecord>(
         s, [name = r->userName](Store& st) { return st.userByName(name); },
         [this, password = r->password](Session& s, Fetched<UserRecord>& user) {
             if (user.failed()) {

@@ -3,8 +3,10 @@
 // named on the form, and its goodbye. Passwords are checked and hashed off the
 // loop, held back when an account or an address has had too many wrong ones.
 
+#include "conversations.h"
 #include "messagetable.h"
 #include "sessiontable.h"
+#include "storeaccess.h"
 #include "throttle.h"
 
 #include <deque>
@@ -17,7 +19,8 @@ class StationHandler;
 class AccountHandler
 {
 public:
-    AccountHandler(SessionTable& table, Worker& worker, StationHandler& stations);
+    AccountHandler(SessionTable& table, Conversations& out, StoreAccess& store, Worker& worker,
+                   StationHandler& stations);
     void route(MessageTable& table);
 
     void onLogin(const Address& from, const Frame& f);
@@ -50,6 +53,8 @@ private:
     bool makeRoomAt(uint32_t ip);
 
     SessionTable& m_table;
+    Conversations& m_out;
+    StoreAccess& m_store;
     Worker& m_worker;
     StationHandler& m_stations;
     LoginThrottle m_throttle;

@@ -11,7 +11,10 @@ constexpr int kMaxClickable = 4;
 
 } // namespace
 
-BannerHandler::BannerHandler(SessionTable& table) : m_table(table) {}
+BannerHandler::BannerHandler(SessionTable& table, Conversations& out, StoreAccess& store)
+    : m_table(table), m_out(out), m_store(store)
+{
+}
 
 void BannerHandler::route(MessageTable& table)
 {
@@ -42,8 +45,8 @@ void BannerHandler::onBannerRequest(Session& s)
     if (lib.banners.empty())
         return;
     const LibraryBanner& b = show(s);
-    m_table.send(s, banner(static_cast<int16_t>(m_table.config().bannerSeconds), b.id,
-                           m_table.config().media().bannerPicture(lib, b), target(b)));
+    m_out.send(s, banner(static_cast<int16_t>(m_table.config().bannerSeconds), b.id,
+                         m_table.config().media().bannerPicture(lib, b), target(b)));
     m_table.log(s, "banner " + std::to_string(b.id));
 }
 
@@ -53,11 +56,11 @@ void BannerHandler::onBannerClicked(Session& s, std::span<const uint8_t> payload
     if (!id || !m_table.library().banner(*id))
         return;
     if (s.bannersClickable == 0) {
-        m_table.dropReport(s, "banner click");
+        m_store.dropReport(s, "banner click");
         return;
     }
     --s.bannersClickable;
-    m_table.report(s, Report{Report::Kind::BannerClick, s.userId, *id});
+    m_store.report(s, Report{Report::Kind::BannerClick, s.userId, *id});
     m_table.log(s, "banner " + std::to_string(*id) + " clicked");
 }
 

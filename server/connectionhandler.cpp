@@ -2,7 +2,10 @@
 
 namespace velkari::server {
 
-ConnectionHandler::ConnectionHandler(SessionTable& table) : m_table(table) {}
+ConnectionHandler::ConnectionHandler(SessionTable& table, Conversations& out)
+    : m_table(table), m_out(out)
+{
+}
 
 void ConnectionHandler::route(MessageTable& table)
 {
@@ -39,7 +42,7 @@ void ConnectionHandler::tick(Session& s, int64_t now)
     if (s.state == Session::State::Listening && echoSeconds > 0 &&
         now - s.lastEchoMs >= int64_t{echoSeconds} * 1000) {
         s.lastEchoMs = now;
-        m_table.send(s, echoRequest(static_cast<int32_t>(now), ++s.echoCounter));
+        m_out.send(s, echoRequest(static_cast<int32_t>(now), ++s.echoCounter));
     }
 }
 

@@ -2,6 +2,7 @@
 // The connection family: what keeps a conversation going without an account's
 // business in it: keep-alives, the echo round trip and the player's speed class.
 
+#include "conversations.h"
 #include "messagetable.h"
 #include "sessiontable.h"
 
@@ -10,7 +11,7 @@ namespace velkari::server {
 class ConnectionHandler
 {
 public:
-    explicit ConnectionHandler(SessionTable& table);
+    explicit ConnectionHandler(SessionTable& table, Conversations& out);
     void route(MessageTable& table);
 
     // A listening player is asked for an echo every so often.
@@ -21,6 +22,7 @@ private:
     void onSpeedClass(Session& s, std::span<const uint8_t> payload);
 
     SessionTable& m_table;
+    Conversations& m_out;
 };
 
 } // namespace velkari::server

@@ -24,24 +24,26 @@ std::string Address::text() const
 
 Service::Service(ServiceConfig config, Store& store, const Clock& clock, Transport& transport,
                  Worker& worker, LogSink log)
-    : m_config(std::move(config)), m_table(m_config, store, clock, transport, std::move(log)),
-      m_stations(m_table), m_accounts(m_table, worker, m_stations), m_connection(m_table),
-      m_banners(m_table), m_tracks(m_table, m_banners)
+    : m_config(std::move(config)), m_table(m_config, clock, std::move(log)),
+      m_out(m_table, store, transport), m_store(m_table, m_out, store),
+      m_stations(m_table, m_out, m_store), m_accounts(m_table, m_out, m_store, worker, m_stations),
+      m_connection(m_table, m_out), m_banners(m_table, m_out, m_store),
+      m_tracks(m_table, m_out, m_store, m_banners)
 {
     m_accounts.route(m_routes);
     m_connection.route(m_routes);
     m_stations.route(m_routes);
     m_tracks.route(m_routes);
     m_banners.route(m_routes);
-    m_table.setHandlers([this](Session& s, const Frame& f) { handle(s, f); },
-                        [this](const Address& from, std::span<const uint8_t> datagram) {
-                            // Held while the store was asked: a record still to open,
-                            // or a datagram as it was taken.
-                            if (ChannelDatagramKind(datagram) == ChannelDatagram::Record)
-                                receiveSealed(from, datagram);
-                            else
-                                receiveOne(from, datagram);
-                        });
+    m_store.setFrameHandler([this](Session& s, const Frame& f) { handle(s, f); });
+    m_out.setDatagramHandler([this](const Address& from, std::span<const uint8_t> datagram) {
+        // Held while the store was asked: a record still to open, or a datagram
+        // as it was taken.
+        if (ChannelDatagramKind(datagram) == ChannelDatagram::Record)
+            receiveSealed(from, datagram);
+        else
+            receiveOne(from, datagram);
+    });
 }
 
 Service::~Service() = default;
@@ -51,7 +53,7 @@ Service::~Service() = default;
 void Service::setChannels(ChannelTable* channels)
 {
     m_channels = channels;
-    m_table.setChannels(channels);
+    m_out.setChannels(channels);
 }
 
 void Service::receive(const Address& from, std::span<const uint8_t> datagram)
@@ -68,7 +70,7 @@ void Service::receive(const Address& from, std::span<const uint8_t> datagram)
     }
     m_opened = false;
     if (!m_savesPerBurst)
-        m_table.saveChanged();
+        m_out.saveChanged();
 }
 
 void Service::dropDatagram(const Address& from, const char* what)
@@ -96,8 +98,8 @@ void Service::receiveSealed(const Address& from, std::span<const uint8_t> datagr
         return;
     case ChannelTable::Verdict::NoChannel:
         // Its channel may be in the store, with the session another instance served.
-        if (m_table.shared() && !m_table.find(from))
-            m_table.resume(from, datagram);
+        if (m_out.shared() && !m_table.find(from))
+            m_out.resume(from, datagram);
         return;
     case ChannelTable::Verdict::Answered:
     case ChannelTable::Verdict::Dropped:
@@ -117,8 +119,8 @@ void Service::receiveOne(const Address& from, std::span<const uint8_t> datagram)
     Session* found = m_table.find(from);
     if (!found) {
         // Another instance may have served it until now.
-        if (m_table.shared())
-            m_table.resume(from, datagram, m_opened);
+        if (m_out.shared())
+            m_out.resume(from, datagram, m_opened);
         return; // no conversation: the player finds out and logs in again
     }
     Session& s = *found;
@@ -143,25 +145,25 @@ void Service::receiveOne(const Address& from, std::span<const uint8_t> datagram)
     switch (s.link.receive(*frame, s.lastHeardMs)) {
     case Link::Verdict::Acked:
         if (s.link.pendingCount() < pendingBefore)
-            m_table.heardFrom(s);
+            m_out.heardFrom(s);
         return;
     case Link::Verdict::Early:
         // Numbers this copy has not seen: the player may have gone on at another
         // instance meanwhile and come back.
-        if (m_table.shared() && m_table.mayReload(s, s.lastHeardMs)) {
+        if (m_out.shared() && m_out.mayReload(s, s.lastHeardMs)) {
             m_table.log(s, "read again from the shared store");
             m_table.discard(from);
-            m_table.resume(from, datagram, m_opened);
+            m_out.resume(from, datagram, m_opened);
         }
         return;
     case Link::Verdict::Duplicate:
         // One whose handling is not saved yet is acknowledged with the save.
-        if (!m_table.shared() || frame->seq <= s.durableInbound)
-            m_table.transport().sendTo(from, ackDatagram(frame->seq));
+        if (!m_out.shared() || frame->seq <= s.durableInbound)
+            m_out.transport().sendTo(from, ackDatagram(frame->seq));
         return;
     case Link::Verdict::Handle:
-        m_table.deliver(s, ackDatagram(frame->seq));
-        m_table.heardFrom(s);
+        m_out.deliver(s, ackDatagram(frame->seq));
+        m_out.heardFrom(s);
         break;
     }
     // While a store read is out, what follows waits for its answer, in order.
@@ -197,8 +199,8 @@ void Service::handle(Session& s, const Frame& f)
 void Service::tick()
 {
     const int64_t now = m_table.clock().monotonicMs();
-    m_table.retryStoreReads(now);
-    m_table.reportLostWrites(now);
+    m_store.retryStoreReads(now);
+    m_store.reportLostWrites(now);
     std::vector<std::pair<Address, const char*>> gone;
     for (auto& [address, owned] : m_table.sessions()) {
         Session& s = *owned;
@@ -214,7 +216,7 @@ void Service::tick()
             continue;
         }
         for (const auto& d : due.datagrams)
-            m_table.transport().sendTo(address, d);
+            m_out.transport().sendTo(address, d);
         if (now - s.lastHeardMs > int64_t{m_config.sessionTimeoutSeconds} * 1000) {
             gone.emplace_back(address, "expired (nothing heard)");
             continue;
@@ -226,18 +228,18 @@ void Service::tick()
         m_connection.tick(s, now);
     }
     for (const auto& [address, why] : gone)
-        m_table.drop(address, why);
+        m_out.drop(address, why);
 
     m_accounts.tick(now);
-    m_table.tidyStored(now);
-    m_table.saveChanged();
+    m_out.tidyStored(now);
+    m_out.saveChanged();
 }
 
 void Service::shutdown(Stop how)
 {
-    if (m_table.shared() && how == Stop::Restart) {
+    if (m_out.shared() && how == Stop::Restart) {
         // The other instances carry the conversations on: nobody needs to know.
-        m_table.saveChanged();
+        m_out.saveChanged();
         m_table.serviceLog("service restarts; " + std::to_string(m_table.count()) +
                            " sessions left to the other instances");
         return;
@@ -246,11 +248,11 @@ void Service::shutdown(Stop how)
         if (s->state != Session::State::Listening)
             continue;
         if (how == Stop::Farewell)
-            m_table.send(*s, forceDisconnect());
+            m_out.send(*s, forceDisconnect());
         else
-            m_table.send(*s, serverText(TextKind::Restarting, kRestartingText));
+            m_out.send(*s, serverText(TextKind::Restarting, kRestartingText));
         // The last word needs no saved session behind it: the loop ends now.
-        m_table.release(*s, s->outbox.size(), 0);
+        m_out.release(*s, s->outbox.size(), 0);
     }
     m_table.serviceLog(std::string(how == Stop::Farewell ? "service stops" : "service restarts") +
                        "; " + std::to_string(m_table.count()) + " sessions told");

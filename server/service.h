@@ -4,15 +4,18 @@
 // thread (the datagram loop): receive() for every datagram, tick() a few times a
 // second for retransmission, echo requests and expiry, setLibrary() after a rescan.
 // Each client message goes to the family that handles it (accounthandler.h and
-// the others); what they share lives in the session table.
+// the others); what they share is the session table, the sending core
+// (conversations.h) and the store reached off the loop (storeaccess.h).
 
 #include "accounthandler.h"
 #include "bannerhandler.h"
 #include "connectionhandler.h"
+#include "conversations.h"
 #include "messagetable.h"
 #include "serviceconfig.h"
 #include "sessiontable.h"
 #include "stationhandler.h"
+#include "storeaccess.h"
 #include "trackhandler.h"
 
 #include <memory>
@@ -35,11 +38,13 @@ public:
     // reports the store did not take, counted per interval.
     void setProblemLog(LogSink log) { m_table.setProblemLog(std::move(log)); }
     void setLibrary(std::shared_ptr<const Library> library);
-    // See SessionTable::setStoreWorker.
-    void setStoreWorker(Worker* worker) { m_table.setStoreWorker(worker); }
+    // The store is reached on a worker of its own, one call after another, so
+    // that the loop never waits on it. Without one (tests), the store is called
+    // at once.
+    void setStoreWorker(Worker* worker) { m_store.setWorker(worker); }
     // Reports (plays, usage, visits, clicks) go here in batches instead of one
     // write each, when set.
-    void setReportWriter(ReportWriter* reports) { m_table.setReportWriter(reports); }
+    void setReportWriter(ReportWriter* reports) { m_out.setReportWriter(reports); }
     // Sessions kept in the shared store (sessionstore.h), written on a worker of
     // their own in batches. What a datagram changed goes out (its acknowledgement,
     // the answers) only once it is written, so whatever a player has been told,
@@ -47,7 +52,7 @@ public:
     // not hold is looked up there. Without one, sessions live in this instance only.
     void setSessionStore(SessionStore* sessions, Worker* worker)
     {
-        m_table.setSessionStore(sessions, worker);
+        m_out.setSessionStore(sessions, worker);
     }
     std::shared_ptr<const Library> library() const { return m_table.sharedLibrary(); }
     // The sealed channels in front of the conversation (channeltable.h); the
@@ -60,7 +65,7 @@ public:
     // once; a loop that takes datagrams in bursts may instead save once a burst,
     // fewer and larger writes, by calling this after each.
     void setSavesPerBurst(bool on) { m_savesPerBurst = on; }
-    void saveSessions() { m_table.saveChanged(); }
+    void saveSessions() { m_out.saveChanged(); }
     void tick();
     // How the service stops: for good (the players are sent away, as the
     // Disconnect command would), or for a restart (the players are told and log
@@ -75,7 +80,7 @@ public:
 
     std::size_t sessionCount() const { return m_table.count(); }
     // Reports (plays, ratings, usage, visits, reviews) the store did not take.
-    uint64_t writesLost() const { return m_table.writesLost(); }
+    uint64_t writesLost() const { return m_out.writesLost(); }
     // Datagrams whose handling failed, each dropped alone.
     uint64_t datagramsDropped() const { return m_datagramsDropped; }
 
@@ -88,6 +93,8 @@ private:
 
     ServiceConfig m_config;
     SessionTable m_table;
+    Conversations m_out;
+    StoreAccess m_store;
     StationHandler m_stations;
     AccountHandler m_accounts;
     ConnectionHandler m_connection;

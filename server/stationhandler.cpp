@@ -34,7 +34,10 @@ int listenersRating(const std::map<int32_t, RatingSummary>& summaries, int32_t t
 
 } // namespace
 
-StationHandler::StationHandler(SessionTable& table) : m_table(table) {}
+StationHandler::StationHandler(SessionTable& table, Conversations& out, StoreAccess& store)
+    : m_table(table), m_out(out), m_store(store)
+{
+}
 
 void StationHandler::route(MessageTable& table)
 {
@@ -63,7 +66,7 @@ void StationHandler::sendStationList(Session& s)
     int lists = 0;
     do {
         std::size_t fitted = 0;
-        m_table.send(s, stationList(left, &fitted));
+        m_out.send(s, stationList(left, &fitted));
         ++lists;
         if (fitted == 0)
             break;
@@ -78,7 +81,7 @@ void StationHandler::sendStations(Session& s)
 {
     sendStationList(s);
     if (m_table.library().stations.empty()) {
-        m_table.send(s, serverText(TextKind::Notice, "This Velkari service has no stations yet."));
+        m_out.send(s, serverText(TextKind::Notice, "This Velkari service has no stations yet."));
         m_table.log(s, "no stations to offer");
         return;
     }
@@ -88,7 +91,7 @@ void StationHandler::sendStations(Session& s)
         return;
     }
     sendStation(s, code, s.requestedUserStation, [this, code](Session& again) {
-        m_table.send(again, stationRemoved(code, again.requestedUserStation));
+        m_out.send(again, stationRemoved(code, again.requestedUserStation));
         if (!m_table.library().stations.empty())
             sendServiceStation(again, m_table.library().stations.front());
     });
@@ -101,16 +104,16 @@ void StationHandler::sendStation(Session& s, const std::string& code, int32_t us
         s.stationCode = code;
         s.userStationId = 0;
         s.outstandingEvents = 0;
-        m_table.send(s, stationInfo("mysn", 0, "MyStation", 0, {}));
+        m_out.send(s, stationInfo("mysn", 0, "MyStation", 0, {}));
         m_table.log(s, "station mysn");
         return;
     }
     if (userStationId > 0) {
-        m_table.storeRead<Publication>(
+        m_store.storeRead<Publication>(
             s, [userStationId](Store& st) { return st.publicationById(userStationId); },
             [this, missing](Session& s, Fetched<Publication>& p) {
                 if (p.failed())
-                    m_table.send(s, serverText(TextKind::OneTime, kStoreUnavailableText));
+                    m_out.send(s, serverText(TextKind::OneTime, kStoreUnavailableText));
                 else if (p)
                     sendUserStation(s, *p);
                 else
@@ -128,7 +131,7 @@ void StationHandler::sendStation(Session& s, const std::string& code, int32_t us
 
 void StationHandler::sendServiceStation(Session& s, const LibraryStation& st)
 {
-    const auto ratings = m_table.store().ratingSummaries();
+    const auto ratings = m_store.store().ratingSummaries();
     std::vector<TableTrack> table;
     for (int32_t id : st.trackIds) {
         const LibraryTrack* t = m_table.library().track(id);
@@ -139,13 +142,13 @@ void StationHandler::sendServiceStation(Session& s, const LibraryStation& st)
     s.stationCode = st.code;
     s.userStationId = 0;
     s.outstandingEvents = 0;
-    m_table.send(s, stationInfo(st.code, 0, wireText(st.name), st.noRepeatWindow, table));
+    m_out.send(s, stationInfo(st.code, 0, wireText(st.name), st.noRepeatWindow, table));
     m_table.log(s, "station " + st.code + " with " + std::to_string(table.size()) + " tracks");
 }
 
 void StationHandler::sendUserStation(Session& s, const Publication& p)
 {
-    const auto ratings = m_table.store().ratingSummaries();
+    const auto ratings = m_store.store().ratingSummaries();
     std::vector<TableTrack> table;
     for (const auto& [id, weight] : p.tracks) {
         const LibraryTrack* t = m_table.library().track(id);
@@ -156,7 +159,7 @@ void StationHandler::sendUserStation(Session& s, const Publication& p)
     s.stationCode = "plik";
     s.userStationId = p.id;
     s.outstandingEvents = 0;
-    m_table.send(s, stationInfo("plik", p.id, wireText(p.name), 0, table));
+    m_out.send(s, stationInfo("plik", p.id, wireText(p.name), 0, table));
     m_table.log(s, "user station '" + p.name + "' of " + p.ownerName);
 }
 
@@ -167,7 +170,7 @@ void StationHandler::onTune(Session& s, std::span<const uint8_t> payload)
         return;
     sendStation(s, t->code, t->code == "plik" || t->userStationId > 0 ? t->userStationId : 0,
                 [this, code = t->code, id = t->userStationId](Session& again) {
-                    m_table.send(again, stationRemoved(code, id));
+                    m_out.send(again, stationRemoved(code, id));
                     m_table.log(again, "tune to unknown station " + code);
                 });
 }
@@ -179,19 +182,19 @@ void StationHandler::onOpenUserStation(Session& s, std::span<const uint8_t> payl
         return;
     const std::string shown = printableText(*name, false) ? *name : std::string("?");
     const auto nobody = [this, shown](Session& s) {
-        m_table.send(s, serverText(TextKind::OneTime,
-                                   "Nobody broadcasts a station called '" + shown + "'."));
+        m_out.send(s, serverText(TextKind::OneTime,
+                                 "Nobody broadcasts a station called '" + shown + "'."));
         m_table.log(s, "no user station '" + shown + "'");
     };
     if (!printableText(*name, false)) {
         nobody(s);
         return;
     }
-    m_table.storeRead<Publication>(
+    m_store.storeRead<Publication>(
         s, [name = *name](Store& st) { return st.publicationByName(name); },
         [this, nobody](Session& s, Fetched<Publication>& p) {
             if (p.failed())
-                m_table.send(s, serverText(TextKind::OneTime, kStoreUnavailableText));
+                m_out.send(s, serverText(TextKind::OneTime, kStoreUnavailableText));
             else if (p)
                 sendUserStation(s, *p);
             else
@@ -209,7 +212,7 @@ void StationHandler::onRate(Session& s, std::span<const uint8_t> payload)
             m_table.log(s, "rating " + std::to_string(rating) + " out of range; ignored");
             return;
         }
-        m_table.storeWrite(s, [user = s.userId, track, rating](Store& st) {
+        m_store.storeWrite(s, [user = s.userId, track, rating](Store& st) {
             return st.setRating(user, track, rating);
         });
         m_table.log(s, "rated track " + std::to_string(track) + " " + std::to_string(rating));
@@ -219,7 +222,7 @@ void StationHandler::onRate(Session& s, std::span<const uint8_t> payload)
         return;
     }
     // A change: the player sends the difference to the rating it had.
-    m_table.storeRead<int>(
+    m_store.storeRead<int>(
         s, [user = s.userId, track = r->trackId](Store& st) { return st.rating(user, track); },
         [this, rate, change = r->value](Session& s, Fetched<int>& old) {
             if (old.failed()) {
@@ -240,7 +243,7 @@ void StationHandler::onUsage(Session& s, std::span<const uint8_t> payload)
     if (!records || s.userId == 0)
         return;
     if (s.usageStored) {
-        m_table.dropReport(s, "station usage");
+        m_store.dropReport(s, "station usage");
         return;
     }
     s.usageStored = true;
@@ -248,7 +251,7 @@ void StationHandler::onUsage(Session& s, std::span<const uint8_t> payload)
     for (const UsageRecord& u : *records) {
         if (u.minutes < 0 || !printableText(u.code, false))
             continue;
-        m_table.report(s, Report{Report::Kind::Usage, s.userId, 0, 0, u.minutes, u.code});
+        m_store.report(s, Report{Report::Kind::Usage, s.userId, 0, 0, u.minutes, u.code});
         summary += " " + u.code + "=" + std::to_string(u.minutes);
     }
     m_table.log(s, "usage" + (summary.empty() ? std::string(" none") : summary));
@@ -260,7 +263,7 @@ void StationHandler::onMyStation(Session& s, std::span<const uint8_t> payload)
     if (!m)
         return;
     if (m->tracks.empty()) {
-        m_table.storeWrite(s, [user = s.userId](Store& st) { return st.withdraw(user); });
+        m_store.storeWrite(s, [user = s.userId](Store& st) { return st.withdraw(user); });
         m_table.log(s, "MyStation withdrawn");
         return;
     }
@@ -269,14 +272,14 @@ void StationHandler::onMyStation(Session& s, std::span<const uint8_t> payload)
                     m->genre.size() <= kMaxGenre && printableText(m->genre, false) &&
                     m->comments.size() <= kMaxComments && printableText(m->comments, true);
     if (!ok) {
-        m_table.send(
-            s, serverText(TextKind::OneTime, "That MyStation name or comment can't be used."));
+        m_out.send(s,
+                   serverText(TextKind::OneTime, "That MyStation name or comment can't be used."));
         m_table.log(s, "MyStation publication refused");
         return;
     }
     for (const LibraryStation& st : m_table.library().stations) {
         if (lower(wireText(st.name)) == lower(m->name)) {
-            m_table.send(s, stationTaken(kServiceOwner));
+            m_out.send(s, stationTaken(kServiceOwner));
             m_table.log(s, "MyStation name '" + m->name + "' is a service station");
             return;
         }
@@ -290,7 +293,7 @@ void StationHandler::onMyStation(Session& s, std::span<const uint8_t> payload)
         Fetched<Publication> before;
         Fetched<int32_t> id;
     };
-    m_table.storeRead<Outcome>(
+    m_store.storeRead<Outcome>(
         s,
         [user = s.userId, name = m->name, genre = m->genre, comments = m->comments,
          tracks](Store& st) -> Fetched<Outcome> {
@@ -305,19 +308,19 @@ void StationHandler::onMyStation(Session& s, std::span<const uint8_t> payload)
         },
         [this, name = m->name, count = tracks.size()](Session& s, Fetched<Outcome>& answer) {
             if (answer.failed()) {
-                m_table.send(s, serverText(TextKind::OneTime, kStoreUnavailableText));
+                m_out.send(s, serverText(TextKind::OneTime, kStoreUnavailableText));
                 m_table.log(s, "MyStation not published: the store cannot answer");
                 return;
             }
             Outcome& o = *answer;
             if (!o.id) {
-                m_table.send(s, stationTaken(o.before ? wireText(o.before->ownerName)
-                                                      : std::string(kServiceOwner)));
+                m_out.send(s, stationTaken(o.before ? wireText(o.before->ownerName)
+                                                    : std::string(kServiceOwner)));
                 m_table.log(s, "MyStation name '" + name + "' is taken");
                 return;
             }
             if (!o.before)
-                m_table.send(
+                m_out.send(
                     s, serverText(TextKind::OneTime, "MyStation is on the air as '" + name + "'."));
             m_table.log(s, "MyStation published as '" + name + "' with " + std::to_string(count) +
                                " tracks");
@@ -345,13 +348,13 @@ void StationHandler::libraryChanged(const Library& old)
         if (s.state != Session::State::Listening)
             continue;
         for (const std::string& code : removed)
-            m_table.send(s, stationRemoved(code, 0));
+            m_out.send(s, stationRemoved(code, 0));
         if (changed)
             sendStationList(s);
         if (removed.count(s.stationCode) && !m_table.library().stations.empty())
             sendServiceStation(s, m_table.library().stations.front());
     }
-    m_table.saveChanged();
+    m_out.saveChanged();
     if (!old.stations.empty())
         m_table.serviceLog("library changed: " + std::to_string(m_table.library().stations.size()) +
                            " stations, " + std::to_string(removed.size()) + " removed");

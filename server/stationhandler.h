@@ -3,15 +3,17 @@
 // a station of the service or to a listener's, ratings, the usage report and a
 // listener's own MyStation.
 
+#include "conversations.h"
 #include "messagetable.h"
 #include "sessiontable.h"
+#include "storeaccess.h"
 
 namespace velkari::server {
 
 class StationHandler
 {
 public:
-    explicit StationHandler(SessionTable& table);
+    StationHandler(SessionTable& table, Conversations& out, StoreAccess& store);
     void route(MessageTable& table);
 
     // The list and the station the player asked for at its login.
@@ -34,6 +36,8 @@ private:
     void onMyStation(Session& s, std::span<const uint8_t> payload);
 
     SessionTable& m_table;
+    Conversations& m_out;
+    StoreAccess& m_store;
 };
 
 } // namespace velkari::server

@@ -16,8 +16,9 @@ constexpr std::size_t kMaxReview = 600;
 
 } // namespace
 
-TrackHandler::TrackHandler(SessionTable& table, BannerHandler& banners)
-    : m_table(table), m_banners(banners)
+TrackHandler::TrackHandler(SessionTable& table, Conversations& out, StoreAccess& store,
+                           BannerHandler& banners)
+    : m_table(table), m_out(out), m_store(store), m_banners(banners)
 {
 }
 
@@ -65,7 +66,7 @@ void TrackHandler::onReady(Session& s)
     }
     const int32_t id = s.nextEventId++;
     ++s.outstandingEvents;
-    m_table.send(s, scheduleEvent(kind, id));
+    m_out.send(s, scheduleEvent(kind, id));
     m_table.log(s, std::string("schedule ") +
                        (kind == EventKind::Track  ? "track"
                         : kind == EventKind::Pane ? "pane"
@@ -102,14 +103,14 @@ void TrackHandler::onTrackChosen(Session& s, int16_t trackId)
     if (answersEvent) {
         s.artistVisitStored = false;
         s.reviewStored = false;
-        m_table.report(s, Report{Report::Kind::Chosen, s.userId, t->id, 0, 0, s.stationCode});
+        m_store.report(s, Report{Report::Kind::Chosen, s.userId, t->id, 0, 0, s.stationCode});
     } else {
-        m_table.dropReport(s, "track chosen without a schedule event");
+        m_store.dropReport(s, "track chosen without a schedule event");
     }
 
     const std::string base = m_table.config().webBase();
     const MediaAddresses media = m_table.config().media();
-    m_table.send(s, playStream(t->id, media.trackStream(lib, *t)));
+    m_out.send(s, playStream(t->id, media.trackStream(lib, *t)));
     TrackDetails d;
     d.trackId = t->id;
     d.albumId = t->albumId;
@@ -120,12 +121,12 @@ void TrackHandler::onTrackChosen(Session& s, int16_t trackId)
     d.artist = wireText(t->artist);
     d.coverPath = media.trackCover(lib, *t);
     d.artistPage = base + "start.html?artist=" + std::to_string(t->artistId);
-    m_table.send(s, trackInfo(d));
+    m_out.send(s, trackInfo(d));
 
     std::string lines = d.title + " by " + d.artist;
     if (!d.album.empty())
         lines += "\nFrom the album \"" + d.album + "\"";
-    const RatingSummary r = m_table.store().ratingSummary(t->id);
+    const RatingSummary r = m_store.store().ratingSummary(t->id);
     if (r.count > 0) {
         const int tenths = r.sum * 10 / r.count;
         lines += "\nListeners rate it " + std::to_string(tenths / 10) + "." +
@@ -133,7 +134,7 @@ void TrackHandler::onTrackChosen(Session& s, int16_t trackId)
     } else {
         lines += "\nNobody has rated this track yet";
     }
-    m_table.send(s, trackHeadlines(t->id, lines));
+    m_out.send(s, trackHeadlines(t->id, lines));
     m_table.log(s, "chose track " + std::to_string(t->id) + " '" + t->title + "'");
 }
 
@@ -147,13 +148,13 @@ void TrackHandler::onPaneStarted(Session& s, bool recall, int16_t eventId)
     const MediaAddresses media = m_table.config().media();
     const std::string stream = media.spotStream(lib, spot);
     if (!recall || lib.banners.empty()) {
-        m_table.send(s, paneSpot(stream, media.spotLiner(lib, spot)));
+        m_out.send(s, paneSpot(stream, media.spotLiner(lib, spot)));
         m_table.log(s,
                     "pane event " + std::to_string(eventId) + " spot " + std::to_string(spot.id));
         return;
     }
     const LibraryBanner& b = m_banners.show(s);
-    m_table.send(s, bannerSpot(b.id, stream, media.bannerPicture(lib, b), m_banners.target(b)));
+    m_out.send(s, bannerSpot(b.id, stream, media.bannerPicture(lib, b), m_banners.target(b)));
     m_table.log(s, "recall event " + std::to_string(eventId) + " spot " + std::to_string(spot.id) +
                        " banner " + std::to_string(b.id));
 }
@@ -170,7 +171,7 @@ void TrackHandler::onTrackPlayed(Session& s, std::span<const uint8_t> payload)
         return;
     }
     s.chosenReported = true;
-    m_table.report(s, Report{Report::Kind::Played, s.userId, p->trackId, 0, 0, p->stationCode});
+    m_store.report(s, Report{Report::Kind::Played, s.userId, p->trackId, 0, 0, p->stationCode});
     m_table.log(s, "played track " + std::to_string(p->trackId));
 }
 
@@ -188,17 +189,17 @@ void TrackHandler::onReview(Session& s, std::span<const uint8_t> payload)
         return;
     }
     if (s.reviewStored) {
-        m_table.dropReport(s, "review");
+        m_store.dropReport(s, "review");
         return;
     }
     s.reviewStored = true;
     std::string text = r->text;
     std::erase(text, '\r');
-    m_table.storeWrite(s, [user = s.userId, id = t->id, artist = t->artistId, rating = r->rating,
+    m_store.storeWrite(s, [user = s.userId, id = t->id, artist = t->artistId, rating = r->rating,
                            subject = r->subject, text](Store& st) {
         return st.addReview(user, id, artist, rating, subject, text);
     });
-    m_table.send(
+    m_out.send(
         s, serverText(TextKind::OneTime, "Thanks for your review of " + wireText(t->artist) + "!"));
     m_table.log(s,
                 "reviewed artist " + std::to_string(t->artistId) + " " + std::to_string(r->rating));
@@ -210,11 +211,11 @@ void TrackHandler::onArtistInfo(Session& s, std::span<const uint8_t> payload)
     if (!id || !m_table.library().artists.count(*id))
         return;
     if (s.artistVisitStored) {
-        m_table.dropReport(s, "artist info");
+        m_store.dropReport(s, "artist info");
         return;
     }
     s.artistVisitStored = true;
-    m_table.report(s, Report{Report::Kind::ArtistVisit, s.userId, *id});
+    m_store.report(s, Report{Report::Kind::ArtistVisit, s.userId, *id});
     m_table.log(s, "artist info " + std::to_string(*id));
 }
 

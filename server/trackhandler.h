@@ -3,8 +3,10 @@
 // pane spot it chooses for an event, and its reports on a track: played, its
 // review, a visit to its artist's page.
 
+#include "conversations.h"
 #include "messagetable.h"
 #include "sessiontable.h"
+#include "storeaccess.h"
 
 namespace velkari::server {
 
@@ -13,7 +15,8 @@ class BannerHandler;
 class TrackHandler
 {
 public:
-    TrackHandler(SessionTable& table, BannerHandler& banners);
+    TrackHandler(SessionTable& table, Conversations& out, StoreAccess& store,
+                 BannerHandler& banners);
     void route(MessageTable& table);
 
 private:
@@ -25,6 +28,8 @@ private:
     void onArtistInfo(Session& s, std::span<const uint8_t> payload);
 
     SessionTable& m_table;
+    Conversations& m_out;
+    StoreAccess& m_store;
     BannerHandler& m_banners;
 };
 
