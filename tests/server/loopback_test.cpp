@@ -12,6 +12,7 @@
 #include "server.h"
 #include "store.h"
 #include "support/jpegwriter.h"
+#include "support/process.h"
 #include "support/tagfixtures.h"
 
 #include <QImage>
@@ -169,8 +170,13 @@ TEST_F(Loopback, TheNormalConversation)
     EXPECT_NE(artistPage.find("Ann &amp; Co"), std::string::npos);
     EXPECT_NE(artistPage.find("Night &lt;Walk&gt;"), std::string::npos);
     const std::string base = "http://127.0.0.1:" + std::to_string(server->httpPort()) + "/";
-    const std::string reviews = get(base + "start.html?reviews=" + std::to_string(track.artistId));
-    EXPECT_NE(reviews.find("Great &lt;b&gt;band&lt;/b&gt;"), std::string::npos);
+    // The thanks goes out as the review is queued for the store's worker: the
+    // page shows it once that has written it.
+    std::string reviews;
+    EXPECT_TRUE(velkari::test::eventually([&] {
+        reviews = get(base + "start.html?reviews=" + std::to_string(track.artistId));
+        return reviews.find("Great &lt;b&gt;band&lt;/b&gt;") != std::string::npos;
+    })) << reviews;
     EXPECT_EQ(reviews.find("<b>band"), std::string::npos);
     EXPECT_FALSE(get(base + "start.html?store=" + std::to_string(track.artistId) +
                      "&stn=axis&track=" + std::to_string(trackId) + "&user=1")
