@@ -1,6 +1,5 @@
 #include "ui/player_window.h"
 
-#include "display/blit.h"
 #include "platform/clock.h"
 #include "state/playerstate.h"
 #include "state/settingsrecord.h"
@@ -11,6 +10,7 @@
 #include "ui/resource_image.h"
 #include "ui/window_placement.h"
 #include "ui/window_states.h"
+#include "ui/window_surface.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,7 +21,6 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QPainter>
 #include <QPixmap>
 #include <QScreen>
 #include <QTextDocument>
@@ -244,17 +243,10 @@ void CheckColourDepth(int bitsPerPixel, Prompts& prompts)
 
 playerdialog::playerdialog(const QImage& skin, PlayerWindowPorts ports, QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::FramelessWindowHint), m_ports(std::move(ports)),
-      m_face(skin), m_states([this](int id) { return m_controls.at(id); },
-                             [this](int id) { return menuAction(id); }),
+      m_face(skin), m_surface(*this, m_face), m_states([this](int id) { return m_controls.at(id); },
+                                                       [this](int id) { return menuAction(id); }),
       m_cursorReader([]() -> std::optional<QPoint> { return QCursor::pos(); })
 {
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    setAttribute(Qt::WA_NoSystemBackground);
-    // A Wayland compositor takes a window's mask as its input region only; what the
-    // eye sees of the drawer's shape comes from transparent pixels there.
-    m_shapeByAlpha = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
-    if (m_shapeByAlpha)
-        setAttribute(Qt::WA_TranslucentBackground);
     m_faceHeight = m_face.faceRect().height();
     m_face.setScale(FaceScale(AutomaticFaceScale(devicePixelRatioF()), devicePixelRatioF()));
     setFixedSize(m_face.scale().windowSize(m_face.faceRect().size()));
@@ -404,47 +396,13 @@ void playerdialog::followFocus(QWidget* now)
     if (m_keyboardFocus && now != nullptr && now->parentWidget() == this)
         if (std::optional<QRect> at = FacePlacement(*now))
             mark = *at;
-    updateFocusMark(mark);
-}
-
-void playerdialog::updateFocusMark(const QRect& faceRect)
-{
-    if (faceRect == m_focusMark)
-        return;
-    // The mark lies in the two face pixels around the control.
-    for (const QRect& r : {m_focusMark, faceRect})
-        if (!r.isEmpty())
-            update(m_face.scale().toWindow(r.adjusted(-2, -2, 2, 2)));
-    m_focusMark = faceRect;
+    m_surface.setFocusMark(mark);
 }
 
 void playerdialog::SetHighContrast(bool on)
 {
     m_face.setHighContrast(on);
-    if (!m_focusMark.isEmpty())
-        update(m_face.scale().toWindow(m_focusMark.adjusted(-2, -2, 2, 2)));
-}
-
-void playerdialog::drawFocusMark(QPainter& p) const
-{
-    if (m_focusMark.isEmpty())
-        return;
-    // Two rings in the display's own colours, its glass outside its ink, so the
-    // mark shows on the metal and on the glass alike.
-    const QRect inner = m_focusMark.adjusted(-1, -1, 0, 0);
-    const QRect outer = m_focusMark.adjusted(-2, -2, 1, 1);
-    p.save();
-    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    p.setBrush(Qt::NoBrush);
-    auto ring = [&p](const QRect& r, QColor c) {
-        p.fillRect(QRect(r.left(), r.top(), r.width() + 1, 1), c);
-        p.fillRect(QRect(r.left(), r.bottom() + 1, r.width() + 1, 1), c);
-        p.fillRect(QRect(r.left(), r.top(), 1, r.height() + 1), c);
-        p.fillRect(QRect(r.right() + 1, r.top(), 1, r.height() + 1), c);
-    };
-    ring(outer, m_face.focusOuterColour());
-    ring(inner, m_face.focusInnerColour());
-    p.restore();
+    m_surface.redrawFocusMark();
 }
 
 void playerdialog::buildMenus()
@@ -639,54 +597,11 @@ bool playerdialog::overlayCovers(const QRect& r) const
 
 // --- painting and input
 
-// At one device pixel per face pixel, the repaints of the window's own backing
-// store copy the changed rows into it: a painter set up for each repaint cost more
-// than the pixels. Anything else (a grab into a picture, a scale, a shape drawn by
-// alpha) takes the painter.
-bool playerdialog::copyIntoBackingStore(const QRegion& region)
-{
-    if (m_shapeByAlpha || m_face.scale().scale() != 1 || m_face.scale().logical() != 1.0 ||
-        sharedPainter() != nullptr)
-        return false;
-    QPoint offset;
-    QPaintDevice* device = redirected(&offset);
-    if (device == nullptr || device->devType() != QInternal::Image)
-        return false;
-    auto& into = *static_cast<QImage*>(device);
-    if (into.devicePixelRatio() != 1.0)
-        return false;
-    // Painting at a widget point reaches the device at that point less the offset.
-    for (const QRect& part : region)
-        copyPixels(into, part.topLeft() - offset, m_face.windowImage(), part);
-    return true;
-}
-
 void playerdialog::paintEvent(QPaintEvent* e)
 {
-    const bool marked =
-        !m_focusMark.isEmpty() &&
-        e->region().intersects(m_face.scale().toWindow(m_focusMark.adjusted(-2, -2, 2, 2)));
-    if (!marked && copyIntoBackingStore(e->region()))
-        return;
-    // Whole face pixels are copied, each as a block of device pixels: no
-    // smoothing, so nothing blurs and no seam shows between repainted parts.
-    // Parts that changed in one tick (the meter, the ticker, the time) come as
-    // one event: each is copied, not the rectangle around them all.
-    const FaceScale& scale = m_face.scale();
-    QPainter p(this);
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    if (m_shapeByAlpha && !mask().isEmpty()) {
-        p.fillRect(e->rect(), Qt::transparent);
-        p.setClipRegion(mask());
-    }
-    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    p.scale(scale.logical(), scale.logical());
-    for (const QRect& part : e->region()) {
-        const QRect face = scale.faceCovering(part);
-        p.drawImage(face, m_face.windowImage(), face);
-    }
-    if (marked)
-        drawFocusMark(p);
+    QPoint offset;
+    QPaintDevice* store = sharedPainter() == nullptr ? redirected(&offset) : nullptr;
+    m_surface.paint(e->region(), store, offset);
 }
 
 void playerdialog::SetFaceScale(std::optional<int> scale)
@@ -707,8 +622,7 @@ void playerdialog::applyFaceScale()
         if (std::optional<QRect> at = FacePlacement(*w))
             PlaceOnFace(*w, *at, scale);
     setFixedSize(scale.windowSize(QSize(m_face.faceRect().width(), m_faceHeight)));
-    if (!m_faceRegion.isEmpty())
-        setMask(scale.toWindow(m_faceRegion));
+    m_surface.rescale();
     update();
 }
 
@@ -870,7 +784,7 @@ bool playerdialog::eventFilter(QObject* watched, QEvent* e)
     } else if (e->type() == QEvent::MouseButtonPress && m_keyboardFocus &&
                (watched == this || onFace)) {
         m_keyboardFocus = false;
-        updateFocusMark(QRect());
+        m_surface.setFocusMark(QRect());
     }
     return QDialog::eventFilter(watched, e);
 }
@@ -1051,8 +965,7 @@ std::optional<QPoint> playerdialog::Placement() const
 
 void playerdialog::SetWindowRegion(const QRegion& region)
 {
-    m_faceRegion = region;
-    setMask(m_face.scale().toWindow(region));
+    m_surface.setShape(region);
 }
 
 // --- states

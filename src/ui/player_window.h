@@ -22,6 +22,7 @@
 #include "ui/skin_controls.h"
 #include "ui/skin_face.h"
 #include "ui/window_states.h"
+#include "ui/window_surface.h"
 
 #include <QBasicTimer>
 #include <QDialog>
@@ -138,7 +139,7 @@ public:
     DisplayReadout& displayReadout() { return *m_readout; }
     // The face rectangle the keyboard's focus mark surrounds; empty when no
     // control of the face has the keyboard.
-    QRect focusMark() const { return m_focusMark; }
+    QRect focusMark() const { return m_surface.focusMark(); }
     // The focus mark in the skin's most contrasting colours (the display's texts
     // are the display panel's).
     void SetHighContrast(bool on);
@@ -176,7 +177,7 @@ public:
     std::optional<QPoint> Placement() const;
     void SetWindowRegion(const QRegion& region);
     int faceHeight() const { return m_faceHeight; }
-    const QRegion& faceRegion() const { return m_faceRegion; }
+    const QRegion& faceRegion() const { return m_surface.shape(); }
     // Each face pixel shown as scale x scale device pixels; nothing follows the
     // screen's density.
     void SetFaceScale(std::optional<int> scale);
@@ -230,13 +231,10 @@ private:
     void nameControls();
     void orderTabStops();
     void followFocus(QWidget* now);
-    void drawFocusMark(QPainter& p) const;
-    void updateFocusMark(const QRect& faceRect);
     void buildMenus();
     void giveSprites();
     void addTooltips();
     bool overlayCovers(const QRect& r) const;
-    bool copyIntoBackingStore(const QRegion& region);
     bool listening() const;
     void runKeyCommand(KeyCommand c);
     void resetButton(int id);
@@ -249,6 +247,7 @@ private:
     std::optional<WindowCommands> m_commands;
     CommandTable m_commandTable;
     SkinFace m_face;
+    WindowSurface m_surface;
     QColor m_dialogColour;
     FaceCursors m_cursors;
     std::map<int, CHotControl*> m_controls;
@@ -264,18 +263,15 @@ private:
     CSkinSlider* m_balance = nullptr;
     DisplayReadout* m_readout = nullptr;
     QString m_title;
-    QRect m_focusMark;
     bool m_keyboardFocus = false; // the focus last moved by Tab or Shift+Tab
     QMenu* m_mainMenu = nullptr;
     QMenu* m_rateMenu = nullptr;
     QMenu* m_myStationMenu = nullptr;
     QMenu* m_systemMenu = nullptr;
     bool m_onTop = false;
-    bool m_shapeByAlpha = false; // the window's shape is drawn, not set (Wayland)
     std::optional<int> m_requestedScale;
     bool m_screenWatched = false;
     int m_faceHeight = 0;
-    QRegion m_faceRegion;
     QRect m_linerCovers;
     QRect m_lidCovers;
     bool m_ending = false;
