@@ -1,5 +1,6 @@
 #include "stationworld.h"
 #include "support/qtapp.h"
+#include "ui/stations/openuserstation_dialog.h"
 #include "ui/stations/stations_window.h"
 
 #include <QApplication>

@@ -8,10 +8,10 @@
 #include "ports/stationsports.h"
 #include "stations/stationswindowactions.h"
 #include "ui/stations/dialogparts_widget.h"
+#include "ui/stations/preset_button.h"
+#include "ui/stations/station_list_box.h"
 
-#include <QAbstractButton>
 #include <QImage>
-#include <QListWidget>
 #include <array>
 #include <functional>
 #include <optional>
@@ -24,75 +24,6 @@ namespace velkari {
 
 class StationCatalogue;
 class Stations;
-
-class CPresetButton : public QAbstractButton
-{
-    Q_OBJECT
-public:
-    // The skin gives the background colour and the two 26 x 26 button faces.
-    CPresetButton(const QImage& skin, QWidget* parent);
-
-    void setCaption(const QString& caption);
-    QString caption() const { return text(); }
-    void setHighlighted(bool on);
-    bool highlighted() const { return m_highlighted; }
-    // The button's rectangle on the screen.
-    QRect screenRect() const;
-
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QImage m_skin;
-    QColor m_background;
-    bool m_highlighted = false;
-};
-
-class CStationListBox : public QListWidget
-{
-    Q_OBJECT
-public:
-    static constexpr int kItemHeight = 14;
-    static constexpr int kDragThreshold = 3;
-
-    CStationListBox(const StationCatalogue& catalogue, StationsWindowActions& actions,
-                    QWidget* parent);
-    ~CStationListBox() override;
-
-    // The drop targets, presets 1 to 5 in order.
-    void setPresetButtons(const std::array<CPresetButton*, kPresetCount>& buttons)
-    {
-        m_presets = buttons;
-    }
-    bool tracking() const { return m_tracking; }
-    bool dragging() const { return m_dragging; }
-    static QCursor dragCursor();
-
-signals:
-    void stationActivated(int row);
-    void presetsChanged();
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-    // Without a mouse: Enter listens to the current station as a double click does,
-    // Control+1 to Control+5 put it on that preset as a drop there does.
-    void keyPressEvent(QKeyEvent* event) override;
-
-private:
-    void endDrag();
-
-    StationsWindowActions& m_actions;
-    std::array<CPresetButton*, kPresetCount> m_presets{};
-    bool m_tracking = false;
-    bool m_dragging = false;
-    QPoint m_pressPoint;
-    std::optional<StationChoice> m_dragged;
-};
 
 class CStationsWindow : public CaptionlessDialog
 {
@@ -130,23 +61,6 @@ private:
     QPushButton* m_openUser;
     QPushButton* m_ok;
     NameAsker m_askName;
-};
-
-// Dialog 155, "Open Public Station".
-class OpenUserStationDialog : public QDialog
-{
-    Q_OBJECT
-public:
-    static constexpr int kNameId = 1052;
-    static constexpr int kNameLimit = 30;
-
-    OpenUserStationDialog(const std::string& lastName, const QColor& colour,
-                          QWidget* parent = nullptr);
-    std::string name() const;
-    QLineEdit* nameEdit() const { return m_name; }
-
-private:
-    QLineEdit* m_name;
 };
 
 // The stations window as the catalogue sees it: registered while it is open.
