@@ -33,7 +33,7 @@
 #include "ui/banner_drawer.h"
 #include "ui/command_dialogs.h"
 #include "ui/level_meter.h"
-#include "ui/local/playlist_window.h"
+#include "ui/local/playlisttool.h"
 #include "ui/mediasession.h"
 #include "ui/mixer_sliders.h"
 #include "ui/player_window.h"

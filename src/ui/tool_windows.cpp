@@ -2,7 +2,7 @@
 
 #include "playback/decoder.h"
 #include "ui/account/preferences_dialog.h"
-#include "ui/local/playlist_window.h"
+#include "ui/local/playlisttool.h"
 #include "ui/playback/equalizer_window.h"
 #include "ui/player_window.h"
 #include "ui/stations/stations_window.h"

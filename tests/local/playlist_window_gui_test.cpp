@@ -11,6 +11,8 @@
 #include "support/scopedplayerlook.h"
 #include "support/tempdir.h"
 #include "ui/local/playlist_window.h"
+#include "ui/local/playlisttool.h"
+#include "ui/local/saveprompt_dialog.h"
 
 #include <QListWidget>
 #include <QPushButton>

@@ -1,22 +1,17 @@
 #include "ui/local/playlist_window.h"
 
 #include "local/playlist.h"
-#include "playback/filedecoder.h"
-#include "state/settingsrecord.h"
 #include "state/skinlayout.h"
 #include "ui/stations/dialogparts_widget.h"
 #include "ui/style/dialog_style.h"
 
 #include <QCoreApplication>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLinearGradient>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollBar>
@@ -67,96 +62,6 @@ QString q(const std::string& s)
 }
 
 } // namespace
-
-// ---------------------------------------------------------------- CPictureButton
-
-CPictureButton::CPictureButton(int id, const QString& caption, const QString& label, Glyph glyph,
-                               const QColor& colour, QWidget* parent)
-    : QAbstractButton(parent), m_id(id), m_label(label), m_glyph(glyph), m_colour(colour)
-{
-    setText(caption);
-    setAccessibleName(caption);
-    setToolTip(caption);
-    const QPixmap hand(QString::fromLatin1(skin::kHandCursorResource));
-    if (hand.isNull())
-        setCursor(Qt::PointingHandCursor);
-    else
-        setCursor(QCursor(hand, skin::kHandCursorHotSpot.x, skin::kHandCursorHotSpot.y));
-    setFocusPolicy(Qt::NoFocus);
-}
-
-void CPictureButton::enterEvent(QEnterEvent* e)
-{
-    m_hover = true;
-    update();
-    QAbstractButton::enterEvent(e);
-}
-
-void CPictureButton::leaveEvent(QEvent* e)
-{
-    m_hover = false;
-    update();
-    QAbstractButton::leaveEvent(e);
-}
-
-void CPictureButton::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const bool on = isEnabled();
-    const bool down = isDown() && on;
-    QColor top = m_colour.lighter(on ? 175 : 130);
-    QColor bottom = m_colour.darker(on ? 115 : 105);
-    if (m_hover && on && !down) {
-        top = top.lighter(115);
-        bottom = bottom.lighter(115);
-    }
-    if (down)
-        std::swap(top, bottom);
-    const QRectF face = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QLinearGradient g(0, 0, 0, height());
-    g.setColorAt(0, top);
-    g.setColorAt(1, bottom);
-    p.setPen(QPen(m_colour.darker(220), 1));
-    p.setBrush(g);
-    p.drawRoundedRect(face, 3, 3);
-
-    const QColor ink = on ? QColor(15, 20, 35) : m_colour.darker(125);
-    const QPointF shift = down ? QPointF(0.5, 1) : QPointF(0, 0);
-    if (m_glyph == Glyph::Text) {
-        QFont f(QStringLiteral("DejaVu Sans"));
-        // One size of lettering on every button, the taller Exit too.
-        f.setPixelSize(std::clamp(height() - 8, 8, 10));
-        f.setBold(true);
-        p.setFont(f);
-        p.setPen(ink);
-        p.drawText(QRectF(rect()).translated(shift), Qt::AlignCenter, m_label);
-        return;
-    }
-    // An arrow with the line it moves: these buttons move an entry, they do not
-    // scroll the list.
-    const qreal w = width(), h = height();
-    QPainterPath arrow;
-    QRectF line;
-    if (m_glyph == Glyph::Up) {
-        arrow.moveTo(w / 2, h * 0.2);
-        arrow.lineTo(w * 0.8, h * 0.55);
-        arrow.lineTo(w * 0.2, h * 0.55);
-        line = QRectF(w * 0.25, h * 0.65, w * 0.5, h * 0.13);
-    } else {
-        arrow.moveTo(w / 2, h * 0.8);
-        arrow.lineTo(w * 0.8, h * 0.45);
-        arrow.lineTo(w * 0.2, h * 0.45);
-        line = QRectF(w * 0.25, h * 0.22, w * 0.5, h * 0.13);
-    }
-    arrow.closeSubpath();
-    arrow.addRect(line);
-    p.setPen(Qt::NoPen);
-    p.setBrush(ink);
-    p.drawPath(arrow.translated(shift));
-}
-
-// ---------------------------------------------------------------- CPlaylistDialog
 
 CPlaylistDialog::CPlaylistDialog(PlaylistEditor& editor, const QColor& dialogColour,
                                  QWidget* parent)
@@ -417,148 +322,6 @@ void CPlaylistDialog::keyPressEvent(QKeyEvent* e)
         return;
     }
     QDialog::keyPressEvent(e);
-}
-
-// ---------------------------------------------------------------- dialogs
-
-namespace {
-
-const char* const kPlaylistFilter =
-    QT_TRANSLATE_NOOP("velkari::CPlaylistDialog", "Playlist Files (*.m3u)");
-const char* const kMpegFilter =
-    QT_TRANSLATE_NOOP("velkari::CPlaylistDialog", "MPEG Files (*.mpg *.mp1 *.mp2 *.mp3)");
-
-// The file dialogs' texts.
-QString filter(const char* text)
-{
-    return QCoreApplication::translate("velkari::CPlaylistDialog", text);
-}
-
-std::string local(const QString& path)
-{
-    return QFile::encodeName(path).toStdString();
-}
-
-} // namespace
-
-QWidget* QtPlaylistDialogs::owner() const
-{
-    if (m_window && m_window->isVisible())
-        return m_window.data();
-    return m_fallback.data();
-}
-
-std::optional<std::string> QtPlaylistDialogs::choosePlaylistToOpen()
-{
-    QFileDialog dialog(owner(),
-                       filter(QT_TRANSLATE_NOOP("velkari::CPlaylistDialog", "Open Playlist")),
-                       QString(), filter(kPlaylistFilter));
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setDefaultSuffix(QStringLiteral("m3u"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return std::nullopt;
-    return local(dialog.selectedFiles().front());
-}
-
-std::vector<std::string> QtPlaylistDialogs::chooseFilesToAdd()
-{
-    QFileDialog dialog(owner(), filter(QT_TRANSLATE_NOOP("velkari::CPlaylistDialog", "Add Files")),
-                       QString(),
-                       QCoreApplication::translate("Messages", kMusicFileFilter) +
-                           QStringLiteral(";;") + filter(kMpegFilter));
-    dialog.setFileMode(QFileDialog::ExistingFiles);
-    std::vector<std::string> paths;
-    if (dialog.exec() != QDialog::Accepted)
-        return paths;
-    for (const QString& f : dialog.selectedFiles())
-        paths.push_back(local(f));
-    return paths;
-}
-
-std::optional<std::string> QtPlaylistDialogs::choosePlaylistToSave(const std::string& initialName)
-{
-    QFileDialog dialog(owner(),
-                       filter(QT_TRANSLATE_NOOP("velkari::CPlaylistDialog", "Save Playlist")),
-                       QString(), filter(kPlaylistFilter));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(QStringLiteral("m3u"));
-    if (!initialName.empty())
-        dialog.selectFile(QFile::decodeName(initialName.c_str()));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return std::nullopt;
-    return local(dialog.selectedFiles().front());
-}
-
-bool QtPlaylistDialogs::askSavePlaylist()
-{
-    CSavePromptDialog prompt(m_colour, owner());
-    return prompt.exec() == QDialog::Accepted;
-}
-
-CSavePromptDialog::CSavePromptDialog(const QColor& colour, QWidget* parent) : QDialog(parent)
-{
-    setWindowTitle(QCoreApplication::translate("velkari::CSavePromptDialog", "Save Playlist?"));
-    setFont(dialogFont());
-    applyDialogColours(*this, colour);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(18, 16, 18, 12);
-    layout->setSpacing(14);
-    layout->addWidget(new QLabel(QCoreApplication::translate("velkari::CSavePromptDialog",
-                                                             "Do you want to save your playlist?"),
-                                 this));
-    auto* buttons = new QHBoxLayout;
-    auto* yes =
-        new QPushButton(QCoreApplication::translate("velkari::CSavePromptDialog", "Yes"), this);
-    auto* no =
-        new QPushButton(QCoreApplication::translate("velkari::CSavePromptDialog", "No"), this);
-    yes->setDefault(true);
-    connect(yes, &QPushButton::clicked, this, &QDialog::accept);
-    connect(no, &QPushButton::clicked, this, &QDialog::reject);
-    buttons->addStretch();
-    buttons->addWidget(yes);
-    buttons->addWidget(no);
-    layout->addLayout(buttons);
-}
-
-// ---------------------------------------------------------------- PlaylistTool
-
-PlaylistTool::PlaylistTool(Playlist& playlist, SettingsRecord& settings, PlaylistPlayer& player,
-                           const QColor& dialogColour, QWidget* parent, PlaylistDialogs* dialogs)
-    : m_settings(settings), m_colour(dialogColour), m_parent(parent),
-      m_qtDialogs(dialogColour, parent),
-      m_editor(playlist, settings, dialogs != nullptr ? *dialogs : m_qtDialogs, player)
-{
-}
-
-PlaylistTool::~PlaylistTool()
-{
-    delete m_window.data();
-}
-
-CPlaylistDialog& PlaylistTool::ensureWindow()
-{
-    if (!m_window) {
-        m_window = new CPlaylistDialog(m_editor, m_colour, m_parent);
-        m_qtDialogs.setWindow(m_window.data());
-    }
-    return *m_window;
-}
-
-void PlaylistTool::ShowWindow()
-{
-    CPlaylistDialog& w = ensureWindow();
-    w.show();
-    w.raise();
-    w.activateWindow();
-}
-
-void PlaylistTool::Restore()
-{
-    if (m_settings.playlistActive == 0)
-        return;
-    ensureWindow();
-    m_editor.Restore();
 }
 
 } // namespace velkari
