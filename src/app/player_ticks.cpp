@@ -8,6 +8,7 @@ std::vector<TickStep> PlayerTickOrder(playerdialog& window, PlayerTickSteps step
 {
     CLinerPane& liner = window.linerPane();
     CLidControl& lid = window.lid();
+    IdleWatch& idle = window.idleWatch();
     return {
         std::move(steps.display),
         {[&liner] { liner.TakeFetchedPicture(); },
@@ -18,7 +19,7 @@ std::vector<TickStep> PlayerTickOrder(playerdialog& window, PlayerTickSteps step
         std::move(steps.levelMeter),
         {[&lid] { lid.Tick(); }, [&lid] { return busyUnless(lid.atRest()); }},
         std::move(steps.media),
-        {[&window] { window.IdleCheck(); }, [&window] { return window.idleCheckDue(); }},
+        {[&idle] { idle.IdleCheck(); }, [&idle] { return idle.nextDue(); }},
     };
 }
 

@@ -207,30 +207,6 @@ QIcon loadIcon()
 
 } // namespace
 
-KeyDecision FilterKey(int qtKey, bool control)
-{
-    switch (qtKey) {
-    case Qt::Key_C:
-        return {true, control ? KeyCommand::Connect : KeyCommand::None};
-    case Qt::Key_D:
-        return {true, control ? KeyCommand::Disconnect : KeyCommand::None};
-    case Qt::Key_L:
-        return {true, KeyCommand::OpenUrl};
-    case Qt::Key_O:
-        return {true, KeyCommand::OpenFile};
-    case Qt::Key_Q:
-        return {true, control ? KeyCommand::Exit : KeyCommand::None};
-    case Qt::Key_S:
-        return {true, KeyCommand::Stations};
-    case Qt::Key_Left:
-        return {true, control ? KeyCommand::None : KeyCommand::SeekBack};
-    case Qt::Key_Right:
-        return {true, control ? KeyCommand::None : KeyCommand::SeekForward};
-    default:
-        return {};
-    }
-}
-
 void CheckColourDepth(int bitsPerPixel, Prompts& prompts)
 {
     if (bitsPerPixel >= 1 && bitsPerPixel <= 8)
@@ -245,7 +221,9 @@ playerdialog::playerdialog(const QImage& skin, PlayerWindowPorts ports, QWidget*
     : QDialog(parent, Qt::Window | Qt::FramelessWindowHint), m_ports(std::move(ports)),
       m_face(skin), m_surface(*this, m_face), m_states([this](int id) { return m_controls.at(id); },
                                                        [this](int id) { return menuAction(id); }),
-      m_cursorReader([]() -> std::optional<QPoint> { return QCursor::pos(); })
+      m_idle(
+          m_ports.clock, m_ports.prompts, m_ports.service, [this] { return listening(); },
+          []() -> std::optional<QPoint> { return QCursor::pos(); })
 {
     m_faceHeight = m_face.faceRect().height();
     m_face.setScale(FaceScale(AutomaticFaceScale(devicePixelRatioF()), devicePixelRatioF()));
@@ -762,15 +740,6 @@ void playerdialog::timerEvent(QTimerEvent* e)
     QDialog::timerEvent(e);
 }
 
-DueIn playerdialog::idleCheckDue() const
-{
-    // Listening, the idle check reads the pointer every few seconds.
-    if (!listening())
-        return std::nullopt;
-    return m_cursorReadAt < 0 ? 0
-                              : msUntilSecond(m_ports.clock, m_cursorReadAt + kCursorSampleSeconds);
-}
-
 bool playerdialog::eventFilter(QObject* watched, QEvent* e)
 {
     // The focus mark shows once the keyboard moves the focus, and goes when the
@@ -787,33 +756,6 @@ bool playerdialog::eventFilter(QObject* watched, QEvent* e)
         m_surface.setFocusMark(QRect());
     }
     return QDialog::eventFilter(watched, e);
-}
-
-void playerdialog::IdleCheck()
-{
-    const std::time_t now = m_ports.clock.seconds();
-    if (!m_idleStarted) {
-        m_idleStarted = true;
-        m_lastActivity = now;
-    }
-    // Reading the pointer is a round trip to the display server. Every few
-    // seconds is plenty for a two-hour rule, and it is read again just before
-    // the notice would be shown, so a movement is never missed for it.
-    const bool due = listening() && now - m_lastActivity > kIdleSeconds;
-    if (due || m_cursorReadAt < 0 || now - m_cursorReadAt >= kCursorSampleSeconds) {
-        m_cursorReadAt = now;
-        const std::optional<QPoint> at = m_cursorReader();
-        if (!at)
-            return;
-        if (*at != m_lastCursor)
-            m_lastActivity = now;
-        m_lastCursor = *at;
-    }
-    if (listening() && now - m_lastActivity > kIdleSeconds) {
-        m_lastActivity = now;
-        if (m_ports.prompts.notice(faceMessage(kIdleNoticeText)) == NoticeResult::Cancel)
-            m_ports.service.Disconnect();
-    }
 }
 
 // --- commands

@@ -16,6 +16,8 @@
 #include "state/playerstate.h"
 #include "ui/command_table.h"
 #include "ui/display_readout.h"
+#include "ui/idle_watch.h"
+#include "ui/key_commands.h"
 #include "ui/lid_control.h"
 #include "ui/liner_pane.h"
 #include "ui/player_menus.h"
@@ -39,40 +41,8 @@ class Clock;
 struct ConnectionState;
 struct SettingsRecord;
 
-// The keys the window handles itself, before any control sees them.
-// How far the arrow keys move a local file's position.
-inline constexpr int kSeekStepSeconds = 5;
-
-enum class KeyCommand
-{
-    None,
-    Connect,
-    Disconnect,
-    OpenUrl,
-    OpenFile,
-    Exit,
-    Stations,
-    SeekBack,   // Left: five seconds back in a local file
-    SeekForward // Right: five seconds on
-};
-struct KeyDecision
-{
-    bool consumed = false;
-    KeyCommand command = KeyCommand::None;
-    bool operator==(const KeyDecision&) const = default;
-};
-// C, D, L, O, Q and S never reach a control; C, D and Q need Control (C and D then
-// act when their menu items are enabled), L, O and S act with or without it.
-KeyDecision FilterKey(int qtKey, bool control);
-
 // Screens of 256 colours or fewer get one warning; the program goes on.
 void CheckColourDepth(int bitsPerPixel, Prompts& prompts);
-
-inline constexpr const char* kIdleNoticeText =
-    QT_TRANSLATE_NOOP("Face", "The forces of evil command you to click the OK button.");
-inline constexpr int kIdleSeconds = 7200;
-// How often the idle check reads the pointer, in clock seconds.
-inline constexpr int kCursorSampleSeconds = 5;
 
 // Everything the window is handed. The referenced objects outlive the window.
 struct PlayerWindowPorts
@@ -117,11 +87,8 @@ public:
 
     // Runs the command of a control or menu item; an id without one does nothing.
     void OnCommand(int id);
-    // Two hours without the pointer moving while listening ask whether anyone is
-    // there; a step of the tick.
-    void IdleCheck();
-    // When the idle check next reads the pointer (see DueIn).
-    DueIn idleCheckDue() const;
+    // The idle check, a step of the tick.
+    IdleWatch& idleWatch() { return m_idle; }
 
     // The window's states while in and out of the service: the transport and
     // time buttons, the rate button, the connect and disconnect items and the
@@ -204,9 +171,9 @@ public:
 
     // Seams for tests: how the cursor position is read (nothing when it cannot
     // be), and how menus are run.
-    void setCursorReader(std::function<std::optional<QPoint>()> reader)
+    void setCursorReader(IdleWatch::CursorReader reader)
     {
-        m_cursorReader = std::move(reader);
+        m_idle.setCursorReader(std::move(reader));
     }
     void setMenuRunner(const CSkinMenuButton::MenuRunner& runner);
 
@@ -278,11 +245,7 @@ private:
     bool m_quitting = false;
     QBasicTimer m_quitTimer;
 
-    bool m_idleStarted = false;
-    std::time_t m_lastActivity = 0;
-    QPoint m_lastCursor{0, 0};
-    std::time_t m_cursorReadAt = -1;
-    std::function<std::optional<QPoint>()> m_cursorReader;
+    IdleWatch m_idle;
 };
 
 } // namespace velkari

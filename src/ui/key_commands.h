@@ -1,0 +1,31 @@
+#pragma once
+// The keys the window handles itself, before any control sees them.
+
+namespace velkari {
+
+// How far the arrow keys move a local file's position.
+inline constexpr int kSeekStepSeconds = 5;
+
+enum class KeyCommand
+{
+    None,
+    Connect,
+    Disconnect,
+    OpenUrl,
+    OpenFile,
+    Exit,
+    Stations,
+    SeekBack,   // Left: five seconds back in a local file
+    SeekForward // Right: five seconds on
+};
+struct KeyDecision
+{
+    bool consumed = false;
+    KeyCommand command = KeyCommand::None;
+    bool operator==(const KeyDecision&) const = default;
+};
+// C, D, L, O, Q and S never reach a control; C, D and Q need Control (C and D then
+// act when their menu items are enabled), L, O and S act with or without it.
+KeyDecision FilterKey(int qtKey, bool control);
+
+} // namespace velkari
