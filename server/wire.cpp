@@ -22,16 +22,6 @@ std::string codeText(const StationCode& code)
 
 namespace {
 
-std::string readCode(ByteReader& r)
-{
-    auto bytes = r.bytes(4);
-    if (bytes.size() != 4)
-        return {};
-    StationCode c{};
-    std::copy(bytes.begin(), bytes.end(), c.begin());
-    return codeText(c);
-}
-
 // Texts never carry a zero byte of their own: it would end them early on the player.
 std::string_view noZero(std::string_view s)
 {
@@ -150,23 +140,17 @@ Outgoing serverText(TextKind kind, std::string_view text)
 
 Outgoing playStream(int32_t trackId, std::string_view url)
 {
-    ByteWriter w;
-    w.i32(trackId);
-    w.text(fitTexts({url}, kMaxServerPayload - 4)[0]);
-    return make(ServerType::PlayStream, w);
+    return message(
+        wire::PlayStream{trackId, std::string(fitTexts({url}, kMaxServerPayload - 4)[0])});
 }
 
 Outgoing trackInfo(const TrackDetails& t)
 {
-    ByteWriter w;
-    w.i32(t.trackId);
-    w.i16(t.albumId);
-    w.i16(t.artistId);
-    w.i16(0);
-    for (std::string_view text :
-         fitTexts({t.title, t.album, t.artist, t.coverPath, t.artistPage}, kMaxServerPayload - 10))
-        w.text(text);
-    return make(ServerType::TrackInfo, w);
+    const auto texts =
+        fitTexts({t.title, t.album, t.artist, t.coverPath, t.artistPage}, kMaxServerPayload - 10);
+    return message(wire::TrackInfo{t.trackId, t.albumId, t.artistId, 0, std::string(texts[0]),
+                                   std::string(texts[1]), std::string(texts[2]),
+                                   std::string(texts[3]), std::string(texts[4])});
 }
 
 Outgoing stationRemoved(std::string_view code, int32_t userStationId)
@@ -208,27 +192,19 @@ Outgoing registrationError(RegistrationReason reason)
 
 Outgoing trackHeadlines(int32_t trackId, std::string_view lines)
 {
-    ByteWriter w;
-    w.i32(trackId);
-    w.bytes(noZero(lines).substr(0, kMaxServerPayload - 4));
-    return make(ServerType::TrackHeadlines, w);
+    // The lines are the last field, cut to the room left.
+    return message(wire::TrackHeadlines{trackId, std::string(noZero(lines))});
 }
 
 Outgoing scheduleEvent(EventKind kind, int32_t eventId)
 {
-    ByteWriter w;
-    w.i16(static_cast<int16_t>(kind));
-    w.i32(eventId);
-    return make(ServerType::ScheduleEvent, w);
+    return message(wire::ScheduleEvent{static_cast<int16_t>(kind), eventId});
 }
 
 Outgoing paneSpot(std::string_view streamUrl, std::string_view pictureUrl)
 {
-    ByteWriter w;
-    w.i16(0);
-    for (std::string_view text : fitTexts({streamUrl, pictureUrl}, kMaxServerPayload - 2))
-        w.text(text);
-    return make(ServerType::PaneSpot, w);
+    const auto texts = fitTexts({streamUrl, pictureUrl}, kMaxServerPayload - 2);
+    return message(wire::PaneSpot{0, std::string(texts[0]), std::string(texts[1])});
 }
 
 Outgoing banner(int16_t displaySeconds, int16_t bannerId, std::string_view imageUrl,
@@ -332,24 +308,15 @@ std::optional<uint32_t> parseKeepAlive(std::span<const uint8_t> payload)
 
 std::optional<RateTrackRequest> parseRateTrack(std::span<const uint8_t> payload)
 {
-    ByteReader r(payload);
-    RateTrackRequest t;
-    t.trackId = r.i16();
-    int16_t had = r.i16();
-    t.value = r.i16();
-    if (had != 0 && had != 1)
+    auto m = decoded<wire::RateTrack>(payload);
+    if (!m || (m->hadRating != 0 && m->hadRating != 1))
         return std::nullopt;
-    t.hadRating = had == 1;
-    return done(r, t);
+    return RateTrackRequest{m->trackId, m->hadRating == 1, m->value};
 }
 
 std::optional<TrackPlayedRequest> parseTrackPlayed(std::span<const uint8_t> payload)
 {
-    ByteReader r(payload);
-    TrackPlayedRequest t;
-    t.trackId = r.i16();
-    t.stationCode = readCode(r);
-    return done(r, t);
+    return decoded<TrackPlayedRequest>(payload);
 }
 
 std::optional<std::vector<UsageRecord>> parseStationUsage(std::span<const uint8_t> payload)
@@ -362,13 +329,7 @@ std::optional<std::vector<UsageRecord>> parseStationUsage(std::span<const uint8_
 
 std::optional<ReviewRequest> parseReview(std::span<const uint8_t> payload)
 {
-    ByteReader r(payload);
-    ReviewRequest v;
-    v.trackId = r.i32();
-    v.rating = r.i16();
-    v.subject = r.text();
-    v.text = r.text();
-    return done(r, std::move(v));
+    return decoded<ReviewRequest>(payload);
 }
 
 std::optional<MyStationRequest> parseMyStation(std::span<const uint8_t> payload)

@@ -13,6 +13,7 @@
 #include "wire/connection.h"
 #include "wire/messagetypes.h"
 #include "wire/station.h"
+#include "wire/track.h"
 
 #include <array>
 #include <cstdint>
@@ -161,18 +162,9 @@ struct RateTrackRequest
     bool hadRating = false;
     int16_t value = 0;
 };
-struct TrackPlayedRequest
-{
-    int16_t trackId = 0;
-    std::string stationCode;
-};
+using TrackPlayedRequest = wire::TrackPlayed;
 using UsageRecord = wire::UsageRecord;
-struct ReviewRequest
-{
-    int32_t trackId = 0;
-    int16_t rating = 0;
-    std::string subject, text;
-};
+using ReviewRequest = wire::Review;
 using MyStationTrack = wire::MyStationTrack;
 using MyStationRequest = wire::MyStationInfo;
 

@@ -45,22 +45,10 @@ CRegisterMsg::CRegisterMsg(Values v)
 }
 
 CRateTrackMsg::CRateTrackMsg(int trackId, int previousRating, int newRating)
-    : m_trackId(static_cast<int16_t>(trackId)), m_hadRating(previousRating >= 0 ? 1 : 0),
-      m_value(static_cast<int16_t>(previousRating >= 0 ? newRating - previousRating : newRating))
+    : CRequestMsg(
+          {static_cast<int16_t>(trackId), static_cast<int16_t>(previousRating >= 0 ? 1 : 0),
+           static_cast<int16_t>(previousRating >= 0 ? newRating - previousRating : newRating)})
 {
-}
-
-void CRateTrackMsg::WritePayload(PayloadWriter& out) const
-{
-    out.i16(m_trackId);
-    out.i16(m_hadRating);
-    out.i16(m_value);
-}
-
-void CTrackPlayedMsg::WritePayload(PayloadWriter& out) const
-{
-    out.i16(m_trackId);
-    out.code(m_code);
 }
 
 CStationUsageMsg::CStationUsageMsg(const std::vector<StationUsage>& records) : CRequestMsg({})
@@ -82,18 +70,10 @@ std::string cut(std::string s, std::size_t max)
 } // namespace
 
 CReviewMsg::CReviewMsg(int32_t trackId, int rating, std::string subject, std::string review)
-    : m_trackId(trackId), m_rating(static_cast<int16_t>(rating)),
-      m_subject(cut(std::move(subject), kMaxSubject)),
-      m_review(cut(withoutCarriageReturns(std::move(review)), kMaxReview))
+    : CRequestMsg(std::in_place, trackId, static_cast<int16_t>(rating),
+                  cut(std::move(subject), kMaxSubject),
+                  cut(withoutCarriageReturns(std::move(review)), kMaxReview))
 {
-}
-
-void CReviewMsg::WritePayload(PayloadWriter& out) const
-{
-    out.i32(m_trackId);
-    out.i16(m_rating);
-    out.text(m_subject);
-    out.text(m_review);
 }
 
 CMyStationInfoMsg::CMyStationInfoMsg(std::string publicName, std::string comments,
@@ -114,24 +94,9 @@ CMyStationInfoMsg::CMyStationInfoMsg(std::string publicName, std::string comment
     }
 }
 
-void CPaneEventStartedMsg::WritePayload(PayloadWriter& out) const
-{
-    out.i16(m_eventId);
-}
-
-void CPaneRecallStartedMsg::WritePayload(PayloadWriter& out) const
-{
-    out.i16(m_eventId);
-}
-
 void CBannerClickedMsg::WritePayload(PayloadWriter& out) const
 {
     out.i16(m_bannerId);
-}
-
-void CArtistInfoMsg::WritePayload(PayloadWriter& out) const
-{
-    out.i16(m_artistId);
 }
 
 } // namespace velkari

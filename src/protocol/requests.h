@@ -9,6 +9,7 @@
 #include "wire/connection.h"
 #include "wire/messagetypes.h"
 #include "wire/station.h"
+#include "wire/track.h"
 
 #include <cstdint>
 #include <string>
@@ -87,31 +88,20 @@ public:
     explicit CKeepAliveMsg(uint32_t tickCount) : CRequestMsg({tickCount}) {}
 };
 
-class CRateTrackMsg final : public CServerMessage
+class CRateTrackMsg final : public CRequestMsg<wire::RateTrack>
 {
 public:
     // previousRating is -1 when the track was not rated yet.
     CRateTrackMsg(int trackId, int previousRating, int newRating);
-    int TypeCode() const override { return typeCode(ClientType::RateTrack); }
-    void WritePayload(PayloadWriter& out) const override;
-
-private:
-    int16_t m_trackId, m_hadRating, m_value;
 };
 
-class CTrackPlayedMsg final : public CServerMessage
+class CTrackPlayedMsg final : public CRequestMsg<wire::TrackPlayed>
 {
 public:
     CTrackPlayedMsg(int trackId, std::string stationCode)
-        : m_trackId(static_cast<int16_t>(trackId)), m_code(std::move(stationCode))
+        : CRequestMsg(std::in_place, static_cast<int16_t>(trackId), std::move(stationCode))
     {
     }
-    int TypeCode() const override { return typeCode(ClientType::TrackPlayed); }
-    void WritePayload(PayloadWriter& out) const override;
-
-private:
-    int16_t m_trackId;
-    std::string m_code;
 };
 
 class CStationUsageMsg final : public CRequestMsg<wire::StationUsageReport>
@@ -122,20 +112,13 @@ public:
     explicit CStationUsageMsg(const std::vector<StationUsage>& records);
 };
 
-class CReviewMsg final : public CServerMessage
+class CReviewMsg final : public CRequestMsg<wire::Review>
 {
 public:
     static constexpr std::size_t kMaxSubject = 63;
     static constexpr std::size_t kMaxReview = 600;
     // The subject and review are cut to their limits; carriage returns are dropped.
     CReviewMsg(int32_t trackId, int rating, std::string subject, std::string review);
-    int TypeCode() const override { return typeCode(ClientType::Review); }
-    void WritePayload(PayloadWriter& out) const override;
-
-private:
-    int32_t m_trackId;
-    int16_t m_rating;
-    std::string m_subject, m_review;
 };
 
 // Fewer than kMinPublishedTracks tracks, or withdraw, send no tracks and no
@@ -160,26 +143,22 @@ public:
     CReadyMsg() : CRequestMsg({}) {}
 };
 
-class CPaneEventStartedMsg final : public CServerMessage
+class CPaneEventStartedMsg final : public CRequestMsg<wire::PaneEventStarted>
 {
 public:
-    explicit CPaneEventStartedMsg(int32_t eventId) : m_eventId(static_cast<int16_t>(eventId)) {}
-    int TypeCode() const override { return typeCode(ClientType::PaneEventStarted); }
-    void WritePayload(PayloadWriter& out) const override;
-
-private:
-    int16_t m_eventId;
+    explicit CPaneEventStartedMsg(int32_t eventId)
+        : CRequestMsg(wire::PaneEventStarted{{static_cast<int16_t>(eventId)}})
+    {
+    }
 };
 
-class CPaneRecallStartedMsg final : public CServerMessage
+class CPaneRecallStartedMsg final : public CRequestMsg<wire::PaneRecallStarted>
 {
 public:
-    explicit CPaneRecallStartedMsg(int32_t eventId) : m_eventId(static_cast<int16_t>(eventId)) {}
-    int TypeCode() const override { return typeCode(ClientType::PaneRecallStarted); }
-    void WritePayload(PayloadWriter& out) const override;
-
-private:
-    int16_t m_eventId;
+    explicit CPaneRecallStartedMsg(int32_t eventId)
+        : CRequestMsg(wire::PaneRecallStarted{{static_cast<int16_t>(eventId)}})
+    {
+    }
 };
 
 class CBannerRequestMsg final : public CServerMessage
@@ -208,15 +187,13 @@ private:
     int16_t m_bannerId;
 };
 
-class CArtistInfoMsg final : public CServerMessage
+class CArtistInfoMsg final : public CRequestMsg<wire::ArtistInfo>
 {
 public:
-    explicit CArtistInfoMsg(int artistId) : m_artistId(static_cast<int16_t>(artistId)) {}
-    int TypeCode() const override { return typeCode(ClientType::ArtistInfo); }
-    void WritePayload(PayloadWriter& out) const override;
-
-private:
-    int16_t m_artistId;
+    explicit CArtistInfoMsg(int artistId)
+        : CRequestMsg(wire::ArtistInfo{{static_cast<int16_t>(artistId)}})
+    {
+    }
 };
 
 } // namespace velkari

@@ -1,8 +1,8 @@
 #include "protocol/trackmessages.h"
 
-#include "protocol/payloadreading.h"
 #include "protocol/serversocket.h"
 #include "state/settingsrecord.h"
+#include "wire/track.h"
 
 namespace velkari {
 
@@ -28,9 +28,9 @@ std::string coverAddress(const std::string& coverPath, const std::string& artist
 
 CPlayStreamMsg::CPlayStreamMsg(std::span<const uint8_t> payload)
 {
-    ByteReader in(payload);
-    in.i32();
-    streamUrl = restText(in);
+    wire::PlayStream m;
+    wire::decode(payload, m);
+    streamUrl = std::move(m.url);
 }
 
 void CPlayStreamMsg::Handle(CServerSocket& socket)
@@ -57,18 +57,16 @@ void CPlayStreamMsg::Handle(CServerSocket& socket)
 
 CTrackInfoMsg::CTrackInfoMsg(std::span<const uint8_t> payload)
 {
-    ByteReader in(payload);
-    in.i32();
-    secondaryId = in.i16();
-    artistId = in.i16();
-    in.i16();
-    title = in.text();
-    album = in.text();
-    artist = in.text();
-    coverPath = in.text();
-    artistPageUrl = in.text();
-    if (in.failed() || !in.atEnd())
+    wire::TrackInfo m;
+    if (!wire::decode(payload, m).exact)
         addParseNotice(kBadLength);
+    secondaryId = m.secondaryId;
+    artistId = m.artistId;
+    title = std::move(m.title);
+    album = std::move(m.album);
+    artist = std::move(m.artist);
+    coverPath = std::move(m.coverPath);
+    artistPageUrl = std::move(m.artistPage);
 }
 
 void CTrackInfoMsg::Handle(CServerSocket& socket)
@@ -96,9 +94,10 @@ void CTrackInfoMsg::Handle(CServerSocket& socket)
 
 CTrackHeadlinesMsg::CTrackHeadlinesMsg(std::span<const uint8_t> payload)
 {
-    ByteReader in(payload);
-    trackId = in.i32();
-    text = restText(in);
+    wire::TrackHeadlines m;
+    wire::decode(payload, m);
+    trackId = m.trackId;
+    text = std::move(m.lines);
 }
 
 void CTrackHeadlinesMsg::Handle(CServerSocket& socket)
@@ -117,9 +116,10 @@ void CTrackHeadlinesMsg::Handle(CServerSocket& socket)
 
 CScheduleEventMsg::CScheduleEventMsg(std::span<const uint8_t> payload)
 {
-    ByteReader in(payload);
-    kind = in.i16();
-    eventId = in.i32();
+    wire::ScheduleEvent m;
+    wire::decode(payload, m);
+    kind = m.kind;
+    eventId = m.eventId;
 }
 
 void CScheduleEventMsg::Handle(CServerSocket& socket)
@@ -129,10 +129,10 @@ void CScheduleEventMsg::Handle(CServerSocket& socket)
 
 CPaneSpotMsg::CPaneSpotMsg(std::span<const uint8_t> payload)
 {
-    ByteReader in(payload);
-    in.i16();
-    streamUrl = in.text();
-    pictureUrl = in.text();
+    wire::PaneSpot m;
+    wire::decode(payload, m);
+    streamUrl = std::move(m.streamUrl);
+    pictureUrl = std::move(m.pictureUrl);
 }
 
 void CPaneSpotMsg::Handle(CServerSocket& socket)

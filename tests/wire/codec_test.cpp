@@ -4,6 +4,7 @@
 #include "wire/account.h"
 #include "wire/connection.h"
 #include "wire/station.h"
+#include "wire/track.h"
 
 #include <gtest/gtest.h>
 
@@ -84,6 +85,14 @@ const Case kCases[] = {
     {"station removed", readBack(StationRemoved{"nova", 5}), Refused, Partial},
     {"station list", readBack(StationList{2, {{"axis", "Jazz", false}, {"ab", "Two", false}}}),
      Whole, Partial},
+    {"play stream", readBack(PlayStream{7, "http://s/7.mp3"}), Refused, Partial},
+    {"track info",
+     readBack(
+         TrackInfo{7, 2, 3, 0, "Title", "Album", "Artist", "h:1/covers/7.jpg", "http://h:1/a"}),
+     Refused, Partial},
+    {"track headlines", readBack(TrackHeadlines{7, "a\nb"}), Whole, Whole},
+    {"schedule event", readBack(ScheduleEvent{1, 99}), Refused, Partial},
+    {"pane spot", readBack(PaneSpot{0, "http://s", "http://p"}), Refused, Partial},
     // The player's requests.
     {"echo reply", readBack(EchoReply{7, -8}), Refused, Partial},
     {"keep alive", readBack(KeepAlive{0xfffffff0u}), Refused, Partial},
@@ -102,6 +111,12 @@ const Case kCases[] = {
      Partial},
     {"open user station", readBack(OpenUserStation{"bob"}), Refused, Partial},
     {"ready", readBack(Ready{}), Refused, Partial},
+    {"track played", readBack(TrackPlayed{5, "axis"}), Refused, Partial},
+    {"rate track", readBack(RateTrack{300, 1, -3}), Refused, Partial},
+    {"review", readBack(Review{5, 4, "Subject", "one\ntwo"}), Refused, Partial},
+    {"artist info", readBack(ArtistInfo{{12}}), Refused, Partial},
+    {"pane event started", readBack(PaneEventStarted{{4}}), Refused, Partial},
+    {"pane recall started", readBack(PaneRecallStarted{{5}}), Refused, Partial},
 };
 
 TEST(WireCodec, EveryMessageReadsBackAsWritten)
