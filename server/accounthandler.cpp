@@ -27,12 +27,10 @@ AccountHandler::AccountHandler(SessionTable& table, Conversations& out, StoreAcc
 void AccountHandler::route(MessageTable& table)
 {
     using Needs = MessageTable::Needs;
-    table.add(ClientType::Register, Needs::Nothing,
-              [this](Session& s, std::span<const uint8_t> p) { onRegister(s, p); });
-    table.add(ClientType::ExistingAccount, Needs::Nothing,
-              [this](Session& s, std::span<const uint8_t> p) { onExistingAccount(s, p); });
-    table.add(ClientType::Goodbye, Needs::Nothing,
-              [this](Session& s, std::span<const uint8_t>) { onGoodbye(s); });
+    table.add(ClientType::Register, Needs::Nothing, this, &AccountHandler::onRegister);
+    table.add(ClientType::ExistingAccount, Needs::Nothing, this,
+              &AccountHandler::onExistingAccount);
+    table.add(ClientType::Goodbye, Needs::Nothing, this, &AccountHandler::onGoodbye);
 }
 
 void AccountHandler::onGoodbye(Session& s)

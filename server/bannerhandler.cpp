@@ -19,10 +19,8 @@ BannerHandler::BannerHandler(SessionTable& table, Conversations& out, StoreAcces
 void BannerHandler::route(MessageTable& table)
 {
     using Needs = MessageTable::Needs;
-    table.add(ClientType::BannerRequest, Needs::Nothing,
-              [this](Session& s, std::span<const uint8_t>) { onBannerRequest(s); });
-    table.add(ClientType::BannerClicked, Needs::Account,
-              [this](Session& s, std::span<const uint8_t> p) { onBannerClicked(s, p); });
+    table.add(ClientType::BannerRequest, Needs::Nothing, this, &BannerHandler::onBannerRequest);
+    table.add(ClientType::BannerClicked, Needs::Account, this, &BannerHandler::onBannerClicked);
 }
 
 const LibraryBanner& BannerHandler::show(Session& s)

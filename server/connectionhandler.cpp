@@ -13,10 +13,8 @@ void ConnectionHandler::route(MessageTable& table)
     table.add(ClientType::KeepAlive, Needs::Nothing, [this](Session& s, std::span<const uint8_t>) {
         m_table.log(s, "keep-alive"); // being heard is all it is for
     });
-    table.add(ClientType::EchoReply, Needs::Nothing,
-              [this](Session& s, std::span<const uint8_t> p) { onEchoReply(s, p); });
-    table.add(ClientType::SpeedClass, Needs::Nothing,
-              [this](Session& s, std::span<const uint8_t> p) { onSpeedClass(s, p); });
+    table.add(ClientType::EchoReply, Needs::Nothing, this, &ConnectionHandler::onEchoReply);
+    table.add(ClientType::SpeedClass, Needs::Nothing, this, &ConnectionHandler::onSpeedClass);
 }
 
 void ConnectionHandler::onEchoReply(Session& s, std::span<const uint8_t> payload)

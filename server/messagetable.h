@@ -29,6 +29,19 @@ public:
     {
         m_routes[static_cast<uint8_t>(type)] = Route{needs, std::move(handle)};
     }
+    // A handler's member function, with the payload or without.
+    template <class H>
+    void add(ClientType type, Needs needs, H* handler,
+             void (H::*on)(Session&, std::span<const uint8_t>))
+    {
+        add(type, needs,
+            [handler, on](Session& s, std::span<const uint8_t> p) { (handler->*on)(s, p); });
+    }
+    template <class H> void add(ClientType type, Needs needs, H* handler, void (H::*on)(Session&))
+    {
+        add(type, needs,
+            [handler, on](Session& s, std::span<const uint8_t>) { (handler->*on)(s); });
+    }
     // Null for a type nobody handles.
     const Route* find(int8_t type) const
     {

@@ -42,16 +42,12 @@ StationHandler::StationHandler(SessionTable& table, Conversations& out, StoreAcc
 void StationHandler::route(MessageTable& table)
 {
     using Needs = MessageTable::Needs;
-    table.add(ClientType::StationUsage, Needs::Nothing,
-              [this](Session& s, std::span<const uint8_t> p) { onUsage(s, p); });
-    table.add(ClientType::TuneStation, Needs::Account,
-              [this](Session& s, std::span<const uint8_t> p) { onTune(s, p); });
-    table.add(ClientType::OpenUserStation, Needs::Account,
-              [this](Session& s, std::span<const uint8_t> p) { onOpenUserStation(s, p); });
-    table.add(ClientType::RateTrack, Needs::Account,
-              [this](Session& s, std::span<const uint8_t> p) { onRate(s, p); });
-    table.add(ClientType::MyStationInfo, Needs::Account,
-              [this](Session& s, std::span<const uint8_t> p) { onMyStation(s, p); });
+    table.add(ClientType::StationUsage, Needs::Nothing, this, &StationHandler::onUsage);
+    table.add(ClientType::TuneStation, Needs::Account, this, &StationHandler::onTune);
+    table.add(ClientType::OpenUserStation, Needs::Account, this,
+              &StationHandler::onOpenUserStation);
+    table.add(ClientType::RateTrack, Needs::Account, this, &StationHandler::onRate);
+    table.add(ClientType::MyStationInfo, Needs::Account, this, &StationHandler::onMyStation);
 }
 
 void StationHandler::sendStationList(Session& s)

@@ -25,8 +25,7 @@ TrackHandler::TrackHandler(SessionTable& table, Conversations& out, StoreAccess&
 void TrackHandler::route(MessageTable& table)
 {
     using Needs = MessageTable::Needs;
-    table.add(ClientType::Ready, Needs::Account,
-              [this](Session& s, std::span<const uint8_t>) { onReady(s); });
+    table.add(ClientType::Ready, Needs::Account, this, &TrackHandler::onReady);
     table.add(ClientType::TrackChosen, Needs::Account,
               [this](Session& s, std::span<const uint8_t> p) {
                   if (auto id = parseShort(p))
@@ -42,12 +41,9 @@ void TrackHandler::route(MessageTable& table)
                   if (auto id = parseShort(p))
                       onPaneStarted(s, true, *id);
               });
-    table.add(ClientType::TrackPlayed, Needs::Account,
-              [this](Session& s, std::span<const uint8_t> p) { onTrackPlayed(s, p); });
-    table.add(ClientType::Review, Needs::Account,
-              [this](Session& s, std::span<const uint8_t> p) { onReview(s, p); });
-    table.add(ClientType::ArtistInfo, Needs::Account,
-              [this](Session& s, std::span<const uint8_t> p) { onArtistInfo(s, p); });
+    table.add(ClientType::TrackPlayed, Needs::Account, this, &TrackHandler::onTrackPlayed);
+    table.add(ClientType::Review, Needs::Account, this, &TrackHandler::onReview);
+    table.add(ClientType::ArtistInfo, Needs::Account, this, &TrackHandler::onArtistInfo);
 }
 
 void TrackHandler::onReady(Session& s)

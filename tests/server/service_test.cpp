@@ -311,6 +311,80 @@ TEST_F(ServiceTest, ADatagramWhoseHandlingThrowsIsDroppedAloneAndCounted)
     EXPECT_EQ(service->datagramsDropped(), 1u);
 }
 
+// Each request reaches its family; those about listening need an account, the
+// rest are taken from any session, and a type nobody handles is only logged.
+TEST_F(ServiceTest, ARequestIsHandledByItsFamilyAndOnlyWithTheAccountItNeeds)
+{
+    struct Case
+    {
+        const char* name;
+        bool listening;
+        int8_t type;
+        Bytes payload;
+        int answer; // the first message type expected back; 0 none
+        const char* logged;
+    } cases[] = {
+        {"banner without an account",
+         false,
+         int8_t(ClientType::BannerRequest),
+         {},
+         t(T::Banner),
+         "banner 5"},
+        {"tune without an account",
+         false,
+         int8_t(ClientType::TuneStation),
+         {'n', 'o', 'v', 'a', 0, 0, 0, 0},
+         0,
+         "request 6 before an account; ignored"},
+        {"ready without an account",
+         false,
+         int8_t(ClientType::Ready),
+         {},
+         0,
+         "request 16 before an account; ignored"},
+        {"unknown without an account", false, 99, {}, 0, "request 99 before an account; ignored"},
+        {"tune as a listener",
+         true,
+         int8_t(ClientType::TuneStation),
+         {'n', 'o', 'v', 'a', 0, 0, 0, 0},
+         t(T::StationInfo),
+         "station nova"},
+        {"ready as a listener",
+         true,
+         int8_t(ClientType::Ready),
+         {},
+         t(T::ScheduleEvent),
+         "schedule track event"},
+        {"unknown as a listener", true, 99, {}, 0, "unknown request type 99"},
+    };
+    uint16_t port = 6000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++port;
+        Player* p = nullptr;
+        if (c.listening) {
+            p = &newListener(port, "lis" + std::to_string(port));
+        } else {
+            players.push_back(std::make_unique<Player>(*service, transport, port));
+            p = players.back().get();
+            p->login();
+            p->messages();
+        }
+        logLines.clear();
+        p->send(static_cast<ClientType>(c.type), c.payload);
+        const auto answers = p->messages();
+        if (c.answer == 0) {
+            EXPECT_TRUE(answers.empty());
+        } else {
+            ASSERT_FALSE(answers.empty());
+            EXPECT_EQ(answers[0].type, c.answer);
+        }
+        EXPECT_TRUE(std::any_of(logLines.begin(), logLines.end(), [&](const std::string& l) {
+            return l.find(c.logged) != std::string::npos;
+        })) << ::testing::PrintToString(logLines);
+    }
+}
+
 TEST_F(ServiceTest, ANewListenerRegistersAndHearsATrack)
 {
     Player p(*service, transport, 5000);
