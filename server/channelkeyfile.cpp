@@ -1,6 +1,7 @@
 #include "channelkeyfile.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
@@ -28,20 +29,26 @@ bool writeAll(int fd, const std::string& text)
 
 std::optional<LoadedChannelKey> make(const std::string& path, std::string& error)
 {
-    // O_EXCL: two instances starting at once never both write a key.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    // Written aside and linked into place whole: an instance starting at the same
+    // moment finds either no file or the whole key, and never a second key.
+    std::string aside = path + ".XXXXXX";
+    const int fd = ::mkstemp(aside.data());
     if (fd < 0) {
         error = "cannot make the channel key " + path + ": " + std::strerror(errno);
         return std::nullopt;
     }
     LoadedChannelKey loaded{ChannelKeyPair::generate(), true};
     std::string line = ChannelKeyText(loaded.key.secretKey) + "\n";
-    const bool written = writeAll(fd, line) && ::fsync(fd) == 0;
+    const bool written = ::fchmod(fd, 0600) == 0 && writeAll(fd, line) && ::fsync(fd) == 0;
     sodium_memzero(line.data(), line.size());
     ::close(fd);
-    if (!written) {
-        ::unlink(path.c_str());
-        error = "cannot write the channel key " + path;
+    const bool linked = written && ::link(aside.c_str(), path.c_str()) == 0;
+    const int linkError = errno;
+    ::unlink(aside.c_str());
+    if (!linked) {
+        errno = written ? linkError : EIO;
+        if (errno != EEXIST)
+            error = "cannot write the channel key " + path + ": " + std::strerror(errno);
         return std::nullopt;
     }
     return loaded;

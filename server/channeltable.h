@@ -29,7 +29,7 @@ struct ChannelLimits
     std::size_t maxChannels = 10000;
     std::size_t maxPerAddress = 100;
     // Handshakes (new hellos, each costing three curve operations) an address may
-    // start in a second; the rest are dropped.
+    // start in a second; the rest are dropped, and their players say hello again.
     int handshakesPerSecond = 20;
     // A channel nobody has used for this long is forgotten: its session is gone.
     int idleSeconds = 100;

@@ -227,6 +227,9 @@ bool VelkariServer::start(std::string& error)
         ChannelLimits limits;
         limits.maxChannels = 2 * config.maxSessions;
         limits.maxPerAddress = 2 * config.maxSessionsPerAddress;
+        // After a restart every player behind one router shakes hands at once.
+        limits.handshakesPerSecond =
+            std::max(limits.handshakesPerSecond, static_cast<int>(config.maxSessionsPerAddress));
         limits.idleSeconds = config.sessionTimeoutSeconds;
         p->channels = std::make_unique<ChannelTable>(key->key, p->clock, *p->transport, limits);
         p->sealing = std::make_unique<SealingTransport>(*p->transport, *p->channels);

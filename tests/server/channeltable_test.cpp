@@ -1,10 +1,13 @@
 // The service's end of the sealed channel, alone: what it answers to whom, what
 // it lets through to the service and what it drops.
 
+#include "channelkeyfile.h"
 #include "channeltable.h"
+#include "fixtures.h"
 #include "support/fakeclock.h"
 
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace velkari::server {
 namespace {
@@ -181,6 +184,28 @@ TEST_F(ChannelTableTest, AStoredChannelOpensAtAnotherInstance)
     EXPECT_EQ(plain, std::vector<uint8_t>{2});
     EXPECT_EQ(channel->open(*survivor.seal(player, std::vector<uint8_t>{5})),
               std::vector<uint8_t>{5});
+}
+
+// Instances started together on one key file: each gets the whole key, and the
+// same one; none reads a file half written.
+TEST(ChannelKeyFile, InstancesStartingAtOnceShareOneKey)
+{
+    test::TempDir dir;
+    const std::string path = (dir.path() / "channel.key").string();
+    std::vector<std::optional<LoadedChannelKey>> loaded(8);
+    std::vector<std::string> errors(loaded.size());
+    std::vector<std::thread> starts;
+    for (std::size_t i = 0; i < loaded.size(); ++i)
+        starts.emplace_back([&, i] { loaded[i] = loadOrMakeChannelKey(path, errors[i]); });
+    for (std::thread& t : starts)
+        t.join();
+    int made = 0;
+    for (std::size_t i = 0; i < loaded.size(); ++i) {
+        ASSERT_TRUE(loaded[i]) << errors[i];
+        EXPECT_EQ(loaded[i]->key.publicKey, loaded[0]->key.publicKey);
+        made += loaded[i]->made;
+    }
+    EXPECT_EQ(made, 1);
 }
 
 } // namespace
