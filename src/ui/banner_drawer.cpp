@@ -4,7 +4,7 @@
 #include "platform/prompts.h"
 #include "state/skinlayout.h"
 #include "ui/player_window.h"
-#include "ui/skin_controls.h"
+#include "ui/skin_link.h"
 
 #include <QCoreApplication>
 #include <cmath>

@@ -2,7 +2,9 @@
 
 #include "ui/display_readout.h"
 #include "ui/liner_pane.h"
-#include "ui/skin_controls.h"
+#include "ui/skin_link.h"
+#include "ui/skin_menu_button.h"
+#include "ui/skin_slider.h"
 
 #include <QAccessibleWidget>
 #include <QPointer>

@@ -6,7 +6,7 @@
 //
 // Frames: 0 never closed (no lid), 1 closed, 2-7 moving, 8 open (no lid).
 
-#include "ui/skin_controls.h"
+#include "ui/hot_control.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "ui/mixer_sliders.h"
 
-#include "ui/skin_controls.h"
+#include "ui/skin_slider.h"
 
 namespace velkari {
 

@@ -21,8 +21,10 @@
 #include "ui/lid_control.h"
 #include "ui/liner_pane.h"
 #include "ui/player_menus.h"
-#include "ui/skin_controls.h"
 #include "ui/skin_face.h"
+#include "ui/skin_link.h"
+#include "ui/skin_menu_button.h"
+#include "ui/skin_slider.h"
 #include "ui/window_states.h"
 #include "ui/window_surface.h"
 

@@ -2,7 +2,9 @@
 
 #include "state/skinlayout.h"
 #include "ui/player_menus.h"
-#include "ui/skin_controls.h"
+#include "ui/skin_link.h"
+#include "ui/skin_menu_button.h"
+#include "ui/skin_slider.h"
 
 #include <QAction>
 #include <QCoreApplication>

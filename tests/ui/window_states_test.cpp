@@ -2,8 +2,8 @@
 // two connect items, without a window.
 
 #include "state/skinlayout.h"
+#include "ui/hot_control.h"
 #include "ui/player_menus.h"
-#include "ui/skin_controls.h"
 #include "ui/skin_face.h"
 #include "ui/window_states.h"
 #include "window_fixture.h"
