@@ -6,6 +6,7 @@
 #include "state/skinlayout.h"
 #include "stations/listenercommands.h"
 #include "ui/face_accessibility.h"
+#include "ui/face_controls.h"
 #include "ui/menu_mnemonics.h"
 #include "ui/resource_image.h"
 #include "ui/window_placement.h"
@@ -48,101 +49,6 @@ QString plainTip(const std::string& s)
     return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpacePre) : text;
 }
 
-// The tooltips added at initialisation, string tooltips first.
-struct ToolTipEntry
-{
-    int id;
-    const char* text;
-};
-constexpr ToolTipEntry kToolTips[] = {
-    {FileButton, QT_TRANSLATE_NOOP("Face", "Open Mpeg3 file")},
-    {PlayButton, QT_TRANSLATE_NOOP("Face", "Play")},
-    {StopButton, QT_TRANSLATE_NOOP("Face", "Stop")},
-    {NextButton, QT_TRANSLATE_NOOP("Face", "Next")},
-    {PreviousButton, QT_TRANSLATE_NOOP("Face", "Previous")},
-    {PauseButton, QT_TRANSLATE_NOOP("Face", "Pause")},
-    {HelpButton, QT_TRANSLATE_NOOP("Face", "Help")},
-    {LogoLink, QT_TRANSLATE_NOOP("Face", "Velkari Web Site")},
-    {CoverArea, QT_TRANSLATE_NOOP("Face", "Connect to Velkari")},
-    {skin::TimeReadout, QT_TRANSLATE_NOOP("Face", "Count Up/Down")},
-    {EqualizerButton, QT_TRANSLATE_NOOP("Face", "Equalizer")},
-    {MinimiseButton, QT_TRANSLATE_NOOP("Face", "Minimize")},
-    {StayOnTopButton, QT_TRANSLATE_NOOP("Face", "Toggle Stay On Top")},
-    {PlaylistButton, QT_TRANSLATE_NOOP("Face", "MP3 Playlist")},
-    {StationsButton, QT_TRANSLATE_NOOP("Face", "Available Stations")},
-    {Lid, QT_TRANSLATE_NOOP("Face", "Click to access MP3 file controls")},
-    {BannerLink, QT_TRANSLATE_NOOP("Face", "Click to visit Velkari sponsor")},
-};
-
-// What assistive technology calls each control; the tooltips (or a preset's
-// station) describe them.
-struct ControlName
-{
-    int id;
-    const char* name;
-};
-constexpr ControlName kControlNames[] = {
-    {MenuButton, QT_TRANSLATE_NOOP("Face", "Menu")},
-    {LogoLink, QT_TRANSLATE_NOOP("Face", "Velkari Web Site")},
-    {HelpButton, QT_TRANSLATE_NOOP("Face", "Help")},
-    {StayOnTopButton, QT_TRANSLATE_NOOP("Face", "Stay on top")},
-    {MinimiseButton, QT_TRANSLATE_NOOP("Face", "Minimize")},
-    {CloseButton, QT_TRANSLATE_NOOP("Face", "Close")},
-    {CoverArea, QT_TRANSLATE_NOOP("Face", "Cover")},
-    {TrackLine, QT_TRANSLATE_NOOP("Face", "Track")},
-    {HeadlineLink, QT_TRANSLATE_NOOP("Face", "Messages")},
-    {skin::TimeReadout, QT_TRANSLATE_NOOP("Face", "Time")},
-    {MyStationButton, QT_TRANSLATE_NOOP("Face", "MyStation")},
-    {ArtistButton, QT_TRANSLATE_NOOP("Face", "Artist")},
-    {RateButton, QT_TRANSLATE_NOOP("Face", "Rate")},
-    {StationsButton, QT_TRANSLATE_NOOP("Face", "Stations")},
-    {EqualizerButton, QT_TRANSLATE_NOOP("Face", "Equalizer")},
-    {PlaylistButton, QT_TRANSLATE_NOOP("Face", "Playlist")},
-    {Lid, QT_TRANSLATE_NOOP("Face", "MP3 file controls")},
-    {FileButton, QT_TRANSLATE_NOOP("Face", "Open file")},
-    {PreviousButton, QT_TRANSLATE_NOOP("Face", "Previous")},
-    {StopButton, QT_TRANSLATE_NOOP("Face", "Stop")},
-    {PlayButton, QT_TRANSLATE_NOOP("Face", "Play")},
-    {PauseButton, QT_TRANSLATE_NOOP("Face", "Pause")},
-    {NextButton, QT_TRANSLATE_NOOP("Face", "Next")},
-    {BannerLink, QT_TRANSLATE_NOOP("Face", "Sponsor banner")},
-};
-
-// The keyboard's tour of the face: its rows from left to right, top to bottom,
-// then the drawer. Controls that lead nowhere at the moment are passed over.
-constexpr int kTabOrder[] = {
-    MenuButton,
-    LogoLink,
-    StayOnTopButton,
-    MinimiseButton,
-    HelpButton,
-    CloseButton,
-    CoverArea,
-    0, // the display
-    skin::TimeReadout,
-    MyStationButton,
-    ArtistButton,
-    RateButton,
-    Preset1Button,
-    Preset2Button,
-    Preset3Button,
-    Preset4Button,
-    Preset5Button,
-    VolumeSlider,
-    BalanceSlider,
-    StationsButton,
-    EqualizerButton,
-    PlaylistButton,
-    Lid,
-    FileButton,
-    PreviousButton,
-    StopButton,
-    PlayButton,
-    PauseButton,
-    NextButton,
-    BannerLink,
-};
-
 QString faceText(const char* text)
 {
     return QCoreApplication::translate("Face", text);
@@ -153,15 +59,6 @@ std::string faceMessage(const char* text)
 {
     return faceText(text).toStdString();
 }
-
-// The order the buttons get their sprites in.
-constexpr int kSpriteOrder[] = {
-    MenuButton,     MinimiseButton,  StayOnTopButton, HelpButton,     Preset1Button,
-    Preset2Button,  Preset3Button,   Preset4Button,   Preset5Button,  PlayButton,
-    FileButton,     StopButton,      NextButton,      PreviousButton, PauseButton,
-    StationsButton, EqualizerButton, PlaylistButton,  CloseButton,    RateButton,
-    ArtistButton,   MyStationButton,
-};
 
 QMenu* buildMenu(QWidget* parent, const MenuItem* items, std::size_t count)
 {
@@ -233,8 +130,6 @@ playerdialog::playerdialog(const QImage& skin, PlayerWindowPorts ports, QWidget*
     m_dialogColour = m_face.dialogColour();
     InstallFaceAccessibility();
     createControls();
-    nameControls();
-    orderTabStops();
     buildMenus();
     connect(qApp, &QApplication::focusChanged, this,
             [this](QWidget*, QWidget* now) { followFocus(now); });
@@ -251,121 +146,29 @@ playerdialog::~playerdialog()
     qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
 }
 
-void playerdialog::place(QWidget* w, int id)
-{
-    PlaceOnFace(*w, faceControlRect(id).toQRect(), m_face.scale());
-}
-
 void playerdialog::createControls()
 {
-    auto hot = [this](int id) {
-        auto* c = new CHotControl(id, m_face, m_cursors, this);
-        m_controls[id] = c;
-        return c;
-    };
-    auto button = [this](int id) {
-        auto* b = new CSkinButton(id, m_face, m_cursors, this);
-        m_controls[id] = b;
-        return b;
-    };
-    auto menuButton = [this](int id) {
-        auto* b = new CSkinMenuButton(id, m_face, m_cursors, this);
-        m_controls[id] = b;
-        return b;
-    };
-    auto link = [this](int id) {
-        auto* l = new CSkinLink(id, m_face, m_cursors, m_ports.browser, this);
-        m_controls[id] = l;
-        return l;
-    };
-
-    // Created in the template's order: later controls lie above earlier ones.
-    button(FileButton);
-    menuButton(MenuButton);
-    button(PlayButton);
-    button(StopButton);
-    for (std::size_t i = 0; i < kPresetButtonIds.size(); ++i)
-        m_presets[i] = button(kPresetButtonIds[i]);
-    button(PreviousButton);
-    button(PauseButton);
-    button(NextButton);
-    button(CloseButton);
-    hot(skin::TimeReadout);
-    button(StationsButton);
-    menuButton(RateButton);
-    hot(CoverArea);
-    button(ArtistButton);
-    menuButton(MyStationButton);
-    link(LogoLink);
-    m_volume = new CSkinSlider(VolumeSlider, m_face, this);
-    m_balance = new CSkinSlider(BalanceSlider, m_face, this);
-    button(HelpButton);
-    link(HeadlineLink);
-    button(EqualizerButton);
-    link(TrackLine);
-    button(PlaylistButton);
-    button(MinimiseButton);
-    button(StayOnTopButton);
-    m_liner = new CLinerPane(skin::LinerPane, m_face, this);
-    CSkinLink* banner = link(BannerLink);
-    m_lid = new CLidControl(
-        Lid, m_face, m_cursors, m_ports.clock, [this] { return listening(); }, this);
-    m_controls[Lid] = m_lid;
-    m_lid->setBaseSprite(kLidBaseFrame.toQRect());
-
-    for (auto& [id, c] : m_controls) {
-        place(c, id);
+    FaceControls made = CreateFaceControls(*this, m_face, m_cursors, m_ports.clock, m_ports.browser,
+                                           [this] { return listening(); });
+    m_controls = made.controls;
+    m_presets = made.presets;
+    m_lid = made.lid;
+    m_liner = made.liner;
+    m_volume = made.volume;
+    m_balance = made.balance;
+    m_readout = made.readout;
+    for (auto& [id, c] : m_controls)
         connect(c, &CHotControl::command, this, &playerdialog::OnCommand);
-    }
-    place(m_volume, VolumeSlider);
-    place(m_balance, BalanceSlider);
-    place(m_liner, skin::LinerPane);
-    // Over the track line and the message area, beneath every control.
-    m_readout = new DisplayReadout(this);
-    PlaceOnFace(
-        *m_readout,
-        faceControlRect(TrackLine).toQRect().united(faceControlRect(HeadlineLink).toQRect()),
-        m_face.scale());
-    m_readout->lower();
     // What the overlays hide of the face, kept: every flush of the face asks.
     m_linerCovers = PlacedFaceRect(*m_liner).adjusted(2, 2, -2, -2);
     m_lidCovers = PlacedFaceRect(*m_lid).adjusted(2, 2, -2, -2);
     for (CSkinButton* p : m_presets)
         connect(p, &CSkinButton::openStations, this, [this] { OnCommand(CmdStations); });
-    connect(banner, &CSkinLink::clickReported, this, [this] {
-        if (m_ports.reportBannerClick)
-            m_ports.reportBannerClick();
-    });
-}
-
-void playerdialog::nameControls()
-{
-    for (const ControlName& n : kControlNames)
-        m_controls.at(n.id)->setAccessibleName(faceText(n.name));
-    for (std::size_t i = 0; i < m_presets.size(); ++i) {
-        m_presets[i]->setAccessibleName(
-            faceText(QT_TRANSLATE_NOOP("Face", "Preset %1")).arg(static_cast<int>(i) + 1));
-        SetAccessibleRole(*m_presets[i], QAccessible::RadioButton);
-    }
-    SetAccessibleRole(*m_controls.at(StayOnTopButton), QAccessible::CheckBox);
-    m_volume->setAccessibleName(faceText(QT_TRANSLATE_NOOP("Face", "Volume")));
-    m_balance->setAccessibleName(faceText(QT_TRANSLATE_NOOP("Face", "Balance")));
-    m_readout->setAccessibleName(faceText(QT_TRANSLATE_NOOP("Face", "Display")));
-    m_liner->setAccessibleName(faceText(QT_TRANSLATE_NOOP("Face", "Liner picture")));
-}
-
-void playerdialog::orderTabStops()
-{
-    QWidget* previous = nullptr;
-    for (int id : kTabOrder) {
-        QWidget* w = id == 0               ? static_cast<QWidget*>(m_readout)
-                     : id == VolumeSlider  ? static_cast<QWidget*>(m_volume)
-                     : id == BalanceSlider ? static_cast<QWidget*>(m_balance)
-                                           : static_cast<QWidget*>(m_controls.at(id));
-        if (previous != nullptr)
-            setTabOrder(previous, w);
-        previous = w;
-    }
+    connect(static_cast<CSkinLink*>(m_controls.at(BannerLink)), &CSkinLink::clickReported, this,
+            [this] {
+                if (m_ports.reportBannerClick)
+                    m_ports.reportBannerClick();
+            });
 }
 
 void playerdialog::followFocus(QWidget* now)
@@ -469,7 +272,8 @@ bool playerdialog::OnInitDialog()
     m_volume->Redraw();
     m_balance->Redraw();
 
-    giveSprites();
+    GiveSprites(m_controls, m_ports.settings.alwaysOnTop != 0);
+    m_presetTooltip.fill(false);
     m_liner->Prepare();
 
     static_cast<CSkinLink*>(m_controls.at(LogoLink))->SetAddress(m_ports.homePageUrl);
@@ -482,7 +286,7 @@ bool playerdialog::OnInitDialog()
     if (m_ports.startup.createDecoderPlayer)
         m_ports.startup.createDecoderPlayer();
 
-    addTooltips();
+    AddTooltips(m_controls);
     m_commands->stations.RefreshPresetButtons();
 
     if (!m_ports.ticks.StartTicks())
@@ -527,36 +331,6 @@ bool playerdialog::OnInitDialog()
     if (m_ports.startup.ready)
         m_ports.startup.ready();
     return true;
-}
-
-void playerdialog::giveSprites()
-{
-    for (int id : kSpriteOrder) {
-        CSkinButton* b = button(id);
-        const ButtonSprites* s = findButtonSprites(id);
-        if (b == nullptr || s == nullptr)
-            continue;
-        b->SetSprites(s->normal.toQRect(), s->pressed.toQRect(), s->hover.toQRect());
-        b->latchedSprite() = s->latched.toQRect();
-    }
-    CSkinButton* onTop = button(StayOnTopButton);
-    onTop->latching() = true;
-    onTop->latched() = m_ports.settings.alwaysOnTop != 0;
-    for (CSkinButton* p : m_presets) {
-        p->latching() = true;
-        p->rightClickOpensStations() = true;
-    }
-    m_presetTooltip.fill(false);
-    // Owner-drawn buttons draw once when the window first shows; the LCD labels
-    // have no look on the face without it.
-    for (int id : kSpriteOrder)
-        button(id)->Redraw();
-}
-
-void playerdialog::addTooltips()
-{
-    for (const ToolTipEntry& t : kToolTips)
-        m_controls.at(t.id)->setToolTip(faceText(t.text));
 }
 
 bool playerdialog::listening() const

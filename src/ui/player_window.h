@@ -197,19 +197,14 @@ protected:
 
 private:
     void createControls();
-    void nameControls();
-    void orderTabStops();
     void followFocus(QWidget* now);
     void buildMenus();
-    void giveSprites();
-    void addTooltips();
     bool overlayCovers(const QRect& r) const;
     bool listening() const;
     void runKeyCommand(KeyCommand c);
     void resetButton(int id);
     void toggleStayOnTop();
     void updateMyStationMenuText();
-    void place(QWidget* w, int id);
     void applyFaceScale();
 
     PlayerWindowPorts m_ports;
