@@ -11,7 +11,8 @@
 //   velkari-bench-peers [rounds] [seconds] [contender...]
 //   (VELKARI_BENCH_PLAYER=path runs another build of the player; VELKARI_BENCH_BEFORE=path
 //   adds an older build as the contender velkari-before; VELKARI_BENCH_FILE=path plays that
-//   file, of any format, as the local file instead of the MP3 made here)
+//   file, of any format, as the local file instead of the MP3 made here;
+//   VELKARI_BENCH_PROFILE=dir leaves each window's cost by thread and a perf profile there)
 //
 // CPU is read from /proc/PID/task/*/schedstat (run time of every thread, in
 // nanoseconds), so it is the process's own work whatever the machine's load;
@@ -66,6 +67,8 @@ struct Usage
 {
     double cpuSeconds = 0;
     long long switches = 0;
+    // By thread: its name and id, its run time and context switches.
+    std::map<std::string, std::pair<double, long long>> threads;
 };
 
 std::string readText(const std::string& path)
@@ -90,17 +93,71 @@ Usage usageOf(pid_t pid)
             continue;
         const std::string task = base + "/" + e->d_name;
         unsigned long long runNs = 0;
+        double cpu = 0;
+        long long switches = 0;
         if (std::sscanf(readText(task + "/schedstat").c_str(), "%llu", &runNs) == 1)
-            u.cpuSeconds += runNs / 1e9;
+            cpu = runNs / 1e9;
         std::istringstream status(readText(task + "/status"));
         for (std::string line; std::getline(status, line);) {
             if (line.rfind("voluntary_ctxt_switches:", 0) == 0 ||
                 line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
-                u.switches += std::atoll(line.substr(line.find(':') + 1).c_str());
+                switches += std::atoll(line.substr(line.find(':') + 1).c_str());
         }
+        std::string name = readText(task + "/comm");
+        if (!name.empty() && name.back() == '\n')
+            name.pop_back();
+        u.cpuSeconds += cpu;
+        u.switches += switches;
+        u.threads[name + " " + e->d_name] = {cpu, switches};
     }
     closedir(dir);
     return u;
+}
+
+std::string runOutput(const std::string& command);
+
+// A steady window of `seconds` over a running process: what it cost in it. With
+// VELKARI_BENCH_PROFILE=dir each window also leaves, under the label, what every
+// thread cost (label.threads) and a perf profile with call graphs (label.perf).
+Usage windowOf(pid_t pid, int seconds, const std::string& label)
+{
+    const char* profile = std::getenv("VELKARI_BENCH_PROFILE");
+    const std::string to = profile && *profile ? std::string(profile) + "/" + label : "";
+    // A player run under callgrind (VELKARI_BENCH_PLAYER a wrapper) counts only the
+    // window, dumped under the label.
+    const bool counted = !to.empty() && std::getenv("VELKARI_BENCH_CALLGRIND");
+    if (counted)
+        runOutput("callgrind_control -z " + std::to_string(pid) + " >/dev/null 2>&1");
+    const Usage a = usageOf(pid);
+    if (counted) {
+        std::this_thread::sleep_for(std::chrono::seconds(seconds));
+        runOutput("callgrind_control -d '" + label + "' " + std::to_string(pid) +
+                  " >/dev/null 2>&1");
+    } else if (!to.empty() && std::getenv("VELKARI_BENCH_STRACE")) {
+        // The system calls of every thread, counted (label.strace).
+        runOutput("timeout -s INT " + std::to_string(seconds) + " strace -q -c -f -o '" + to +
+                  ".strace' -p " + std::to_string(pid) + " 2>&1");
+    } else if (to.empty()) {
+        std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    } else {
+        runOutput("perf record -q -g -F 2000 -o '" + to + ".perf' -p " + std::to_string(pid) +
+                  " -- sleep " + std::to_string(seconds) + " 2>&1");
+    }
+    Usage b = usageOf(pid);
+    Usage d;
+    d.cpuSeconds = b.cpuSeconds - a.cpuSeconds;
+    d.switches = b.switches - a.switches;
+    if (!to.empty()) {
+        std::ofstream out(to + ".threads");
+        out << "thread, CPU-s per minute, wake-ups per second over " << seconds << " s\n";
+        for (const auto& [name, after] : b.threads) {
+            const auto before =
+                a.threads.count(name) ? a.threads.at(name) : std::pair<double, long long>{0, 0};
+            out << name << "  " << (after.first - before.first) * 60 / seconds << "  "
+                << double(after.second - before.second) / seconds << "\n";
+        }
+    }
+    return d;
 }
 
 double residentMb(pid_t pid)
@@ -322,12 +379,10 @@ void measure(const Contender& template_, const std::string& file, int seconds,
         if (mapped)
             f.add("start to window, ms", *mapped * 1000);
         std::this_thread::sleep_for(4s);
-        const Usage a = usageOf(pid);
-        std::this_thread::sleep_for(std::chrono::seconds(seconds));
-        const Usage b = usageOf(pid);
+        const Usage u = windowOf(pid, seconds, c.name + "-idle-" + std::to_string(f.round));
         if (alive(pid)) {
-            f.add("idle, CPU-s per minute", (b.cpuSeconds - a.cpuSeconds) * 60 / seconds);
-            f.add("idle, wake-ups per second", double(b.switches - a.switches) / seconds);
+            f.add("idle, CPU-s per minute", u.cpuSeconds * 60 / seconds);
+            f.add("idle, wake-ups per second", double(u.switches) / seconds);
             f.add("idle, resident MB", residentMb(pid));
         } else {
             std::fprintf(stderr, "%s: ended by itself while idle (see %s)\n", c.name.c_str(),
@@ -353,12 +408,11 @@ void measure(const Contender& template_, const std::string& file, int seconds,
         sound.reset();
         waitForWindow(pid, Clock::now());
         std::this_thread::sleep_for(4s);
-        const Usage a = usageOf(pid);
-        std::this_thread::sleep_for(std::chrono::seconds(seconds));
-        const Usage b = usageOf(pid);
+        const Usage u =
+            windowOf(pid, seconds, c.name + "-playing-local-" + std::to_string(f.round));
         if (alive(pid) && playsSound(pid)) {
-            f.add("playing local file, CPU-s per minute",
-                  (b.cpuSeconds - a.cpuSeconds) * 60 / seconds);
+            f.add("playing local file, CPU-s per minute", u.cpuSeconds * 60 / seconds);
+            f.add("playing local file, wake-ups per second", double(u.switches) / seconds);
             f.add("playing local file, resident MB", residentMb(pid));
         } else {
             std::fprintf(stderr, "%s: no stream on the sound server while playing\n",
@@ -389,13 +443,11 @@ void measurePaused(const Contender& c, pid_t pid, int seconds, Figures& f)
         std::fprintf(stderr, "%s: did not pause: %s\n", c.name.c_str(), status.c_str());
         return;
     }
-    const Usage a = usageOf(pid);
-    std::this_thread::sleep_for(std::chrono::seconds(seconds));
-    const Usage b = usageOf(pid);
+    const Usage u = windowOf(pid, seconds, c.name + "-paused-" + std::to_string(f.round));
     if (!alive(pid))
         return;
-    f.add("logged in, paused, CPU-s per minute", (b.cpuSeconds - a.cpuSeconds) * 60 / seconds);
-    f.add("logged in, paused, wake-ups per second", double(b.switches - a.switches) / seconds);
+    f.add("logged in, paused, CPU-s per minute", u.cpuSeconds * 60 / seconds);
+    f.add("logged in, paused, wake-ups per second", double(u.switches) / seconds);
 }
 
 void measureListening(const Contender& template_, int seconds, const std::string& logDir,
@@ -421,13 +473,12 @@ void measureListening(const Contender& template_, int seconds, const std::string
         std::fprintf(stderr, "  first sound after %.0f ms\n", ms);
         f.add("service start to first sound, ms", ms);
         std::this_thread::sleep_for(4s);
-        const Usage a = usageOf(pid);
-        std::this_thread::sleep_for(std::chrono::seconds(seconds));
-        const Usage b = usageOf(pid);
-        if (alive(pid) && playsSound(pid))
-            f.add("playing service track, CPU-s per minute",
-                  (b.cpuSeconds - a.cpuSeconds) * 60 / seconds);
-        else
+        const Usage u =
+            windowOf(pid, seconds, c.name + "-playing-service-" + std::to_string(f.round));
+        if (alive(pid) && playsSound(pid)) {
+            f.add("playing service track, CPU-s per minute", u.cpuSeconds * 60 / seconds);
+            f.add("playing service track, wake-ups per second", double(u.switches) / seconds);
+        } else
             std::fprintf(stderr, "%s: the service track stopped (see %s)\n", c.name.c_str(),
                          log.c_str());
         measurePaused(c, pid, seconds, f);
@@ -751,6 +802,7 @@ int main(int argc, char** argv)
                                         "idle, resident MB",
                                         "local file, start to first sound, ms",
                                         "playing local file, CPU-s per minute",
+                                        "playing local file, wake-ups per second",
                                         "playing local file, resident MB"};
     const auto print = [](const std::string& name, const Stats& s) {
         std::printf("  %-22s  %8.3f / %8.3f / %8.3f", name.c_str(), s.min, s.median, s.max);
@@ -802,20 +854,23 @@ int main(int argc, char** argv)
         }
     };
     for (const std::string row :
-         {"service start to first sound, ms", "playing service track, CPU-s per minute"}) {
+         {"service start to first sound, ms", "playing service track, CPU-s per minute",
+          "playing service track, wake-ups per second"}) {
         const bool playing = row.starts_with("playing");
-        listenersRow(row, playing ? " (ratio: to the local file)" : "",
-                     [&](const Contender& c, const Stats& s) {
-                         const std::string local = c.name.substr(0, c.name.find("-service")) +
-                                                   c.name.substr(c.name.find("-service") + 8);
-                         const auto l =
-                             statsOf(figures[local].values("playing local file, CPU-s per minute"));
-                         if (playing && l && l->median > 0)
-                             printRatio(s, *l,
-                                        roundRatios(figures[c.name], row, figures[local],
-                                                    "playing local file, CPU-s per minute"));
-                         std::printf("\n");
-                     });
+        // The same figure of the same build playing the local file.
+        const std::string localRow =
+            playing ? "playing local file" + row.substr(std::string("playing service track").size())
+                    : "";
+        listenersRow(
+            row, playing ? " (ratio: to the local file)" : "",
+            [&](const Contender& c, const Stats& s) {
+                const std::string local = c.name.substr(0, c.name.find("-service")) +
+                                          c.name.substr(c.name.find("-service") + 8);
+                const auto l = statsOf(figures[local].values(localRow));
+                if (playing && l && l->median > 0)
+                    printRatio(s, *l, roundRatios(figures[c.name], row, figures[local], localRow));
+                std::printf("\n");
+            });
     }
     // Logged in and paused against each peer at rest.
     for (const std::string row :
