@@ -292,11 +292,15 @@ PlayerTickSteps PlayerWorld::tickSteps()
     steps.drawer = {[this] { m_drawer.DrawerTick(); },
                     [this] { return busyUnless(m_drawer.atRest()); }};
     // The meter rests until the level filter is armed at start-up.
-    steps.levelMeter = {[this] {
-                            if (m_meterView)
-                                m_meterView->Tick(m_playback.bitRate());
-                        },
-                        [this] { return busyUnless(!m_meterView || m_meterView->atRest()); }};
+    // Its frames come every 100 ms, not on every tick.
+    steps.levelMeter = {
+        [this] {
+            if (m_meterView)
+                m_meterView->Tick(m_playback.bitRate(), m_app.clock().monotonicMs());
+        },
+        [this] {
+            return m_meterView ? m_meterView->nextDue(m_app.clock().monotonicMs()) : DueIn();
+        }};
     steps.media = {[this] {
                        m_media->Tick();
                        m_mpris->Refresh();

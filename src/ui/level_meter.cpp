@@ -1,18 +1,14 @@
 #include "ui/level_meter.h"
 
+#include "platform/clock.h"
 #include "state/skinlayout.h"
 #include "ui/skin_face.h"
+
+#include <algorithm>
 
 namespace velkari {
 
 using namespace skin;
-
-void CLevelMeterView::Tick(int bitRate)
-{
-    m_meter.setBitRate(bitRate);
-    m_meter.Advance();
-    DrawLevelMeter();
-}
 
 void CLevelMeterView::DrawLevelMeter()
 {
@@ -33,6 +29,43 @@ void CLevelMeterView::DrawLevelMeter()
         m_face.CopyFromSkin(QPoint(meterBarLeft(i), kMeterArea.bottom - h), sprite);
     }
     m_face.FlushRect(kMeterArea.toQRect(), false);
+}
+
+void CLevelMeterView::Tick(int bitRate, int64_t nowMs)
+{
+    m_meter.setBitRate(bitRate);
+    // The steps keep their 50 ms beat: a step is taken once half of its period
+    // has passed, so a tick a little early or late for it still takes it, one
+    // brought by other news in between does not, and one that comes for a frame
+    // takes the step it skipped as well.
+    int steps = 1;
+    if (m_stepping) {
+        const int64_t passed = nowMs - m_lastStepMs;
+        steps = int(std::clamp<int64_t>((passed + kStepMs / 2) / kStepMs, 0, 2));
+        m_lastStepMs += steps * kStepMs;
+        // Far behind (a tick held up), the beat starts again from here.
+        if (nowMs - m_lastStepMs > kStepMs)
+            m_lastStepMs = nowMs;
+    } else {
+        m_drawTick = 1; // out of rest the first step draws
+        m_lastStepMs = nowMs;
+    }
+    m_stepping = true;
+    for (int i = 0; i < steps; ++i) {
+        m_meter.Advance();
+        DrawLevelMeter();
+    }
+    if (atRest())
+        m_stepping = false;
+}
+
+DueIn CLevelMeterView::nextDue(int64_t nowMs) const
+{
+    if (!m_stepping)
+        return m_meter.atRest() && upToDate() ? DueIn() : DueIn(0);
+    // The next drawing step: the next step, or the one after it.
+    const int64_t at = m_lastStepMs + (m_drawTick % 2u != 0 ? kStepMs : 2 * kStepMs);
+    return std::max<int64_t>(0, at - nowMs);
 }
 
 } // namespace velkari
