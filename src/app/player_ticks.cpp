@@ -23,4 +23,10 @@ std::vector<TickStep> PlayerTickOrder(playerdialog& window, PlayerTickSteps step
     };
 }
 
+void PaintEachTickAtItsEnd(TickScheduler& ticks, playerdialog& window)
+{
+    ticks.setAround([&window] { window.beginTickDrawing(); },
+                    [&window] { window.endTickDrawing(); });
+}
+
 } // namespace velkari

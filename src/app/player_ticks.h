@@ -26,4 +26,7 @@ struct PlayerTickSteps
 
 std::vector<TickStep> PlayerTickOrder(playerdialog& window, PlayerTickSteps steps);
 
+// The window paints what each tick drew at the tick's end.
+void PaintEachTickAtItsEnd(TickScheduler& ticks, playerdialog& window);
+
 } // namespace velkari

@@ -88,6 +88,7 @@ PlayerWorld::PlayerWorld(CPlayerApp& app, const QImage& skin)
     // The hand-overs that close the loops: the connection and the window call
     // objects that need them first.
     m_ticks.setSteps(PlayerTickOrder(m_window, tickSteps()));
+    PaintEachTickAtItsEnd(m_ticks, m_window);
     m_connection.attach({m_window, m_drawer, m_window.linerPane(), m_display, m_playback,
                          m_stationsLink, m_accountLink, m_listener});
     m_window.attach({m_stations, m_listener, m_toolWindows, m_commandDialogs});

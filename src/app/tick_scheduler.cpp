@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QTimerEvent>
+#include <algorithm>
 
 namespace velkari {
 
@@ -33,15 +34,22 @@ bool bringsWork(QEvent::Type type)
 
 } // namespace
 
-TickPlan planTick(DueIn due)
+TickPlan planTick(DueIn due, int64_t sinceTickMs)
 {
     // Moving parts tick at the full rate; otherwise the tick sleeps until the next
-    // thing that is due, exactly then, and at most a resting period.
+    // thing that is due, and at most a resting period. It wakes on the full rate's
+    // beat, when a tick that never slept would have served the thing due: parts
+    // due within one period share a tick, and there are never more ticks than at
+    // the full rate.
     if (due == 0)
         return {};
     if (!due || *due >= kRestingTickMs)
         return {kRestingTickMs, Qt::CoarseTimer, true};
-    return {int(*due), Qt::PreciseTimer, true};
+    const int64_t since = std::max<int64_t>(0, sinceTickMs);
+    const int64_t beat = (since + *due + kTickMs - 1) / kTickMs * kTickMs;
+    if (beat - since >= kRestingTickMs)
+        return {kRestingTickMs, Qt::CoarseTimer, true};
+    return {int(beat - since), Qt::PreciseTimer, true};
 }
 
 TickScheduler::TickScheduler(std::vector<TickStep> steps) : m_steps(std::move(steps)) {}
@@ -90,12 +98,18 @@ void TickScheduler::StopTicks()
 
 void TickScheduler::tickNow()
 {
+    if (!m_running)
+        return;
+    if (m_before)
+        m_before();
     for (const TickStep& step : m_steps) {
         if (!m_running)
-            return;
+            break;
         if (step.tick)
             step.tick();
     }
+    if (m_after)
+        m_after();
 }
 
 DueIn TickScheduler::nextDue() const
@@ -123,7 +137,7 @@ void TickScheduler::settle()
 {
     if (!m_running || !m_timer.isActive())
         return;
-    tickEvery(planTick(nextDue()));
+    tickEvery(planTick(nextDue(), m_sinceTick.isValid() ? m_sinceTick.elapsed() : 0));
 }
 
 void TickScheduler::timerEvent(QTimerEvent* e)
@@ -136,6 +150,7 @@ void TickScheduler::timerEvent(QTimerEvent* e)
     // tick that opens nothing leaves it alone.
     const bool outerHolds = m_tickHoldsTimer;
     m_tickHoldsTimer = true;
+    m_sinceTick.start();
     tickNow();
     m_tickHoldsTimer = outerHolds;
     settle();

@@ -1,14 +1,15 @@
 #pragma once
 // The one timer of the player: its steps run in order on the user-interface
 // thread. While a step moves it ticks every 50 ms; otherwise it sleeps until the
-// soonest step is due (a logo frame, a ticker's hold, a retry), exactly then and
-// at most a second, and whatever may bring work (input, a queued call, the
-// engine, a datagram, another thread's ring) wakes it at once.
+// soonest step is due (a logo frame, a ticker's hold, a retry), on the beat of
+// the 50 ms tick and at most a second, and whatever may bring work (input, a
+// queued call, the engine, a datagram, another thread's ring) wakes it at once.
 
 #include "platform/clock.h"
 #include "ports/uiports.h"
 
 #include <QBasicTimer>
+#include <QElapsedTimer>
 #include <QObject>
 #include <functional>
 #include <vector>
@@ -36,7 +37,7 @@ inline DueIn busyUnless(bool atRest)
     return atRest ? DueIn() : DueIn(0);
 }
 
-// The timer's next period for a soonest due.
+// The timer's next period for a soonest due, `sinceTickMs` after the last tick.
 struct TickPlan
 {
     int ms = kTickMs;
@@ -44,7 +45,7 @@ struct TickPlan
     bool resting = false;
     bool operator==(const TickPlan&) const = default;
 };
-TickPlan planTick(DueIn due);
+TickPlan planTick(DueIn due, int64_t sinceTickMs);
 
 class TickScheduler final : public QObject, public Ticks
 {
@@ -54,6 +55,13 @@ public:
 
     // The steps, in the order they run. Set before the ticks start.
     void setSteps(std::vector<TickStep> steps) { m_steps = std::move(steps); }
+    // Run around every tick's steps while started (after also when a step
+    // stopped the ticks), as the window's painting of what they drew needs.
+    void setAround(std::function<void()> before, std::function<void()> after)
+    {
+        m_before = std::move(before);
+        m_after = std::move(after);
+    }
 
     bool StartTicks() override;
     void StopTicks() override;
@@ -78,7 +86,10 @@ private:
     void settle();
 
     std::vector<TickStep> m_steps;
+    std::function<void()> m_before;
+    std::function<void()> m_after;
     QBasicTimer m_timer;
+    QElapsedTimer m_sinceTick;
     TickPlan m_plan;
     bool m_running = false;
     // Set while a tick runs and its timer is the one Qt holds back (see timerEvent).

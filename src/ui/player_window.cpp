@@ -13,6 +13,7 @@
 #include "ui/window_states.h"
 #include "ui/window_surface.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -125,7 +126,21 @@ playerdialog::playerdialog(const QImage& skin, PlayerWindowPorts ports, QWidget*
     m_faceHeight = m_face.faceRect().height();
     m_face.setScale(FaceScale(AutomaticFaceScale(devicePixelRatioF()), devicePixelRatioF()));
     setFixedSize(m_face.scale().windowSize(m_face.faceRect().size()));
-    m_face.setUpdateSink([this](const QRect& r) { update(m_face.scale().toWindow(r)); });
+    m_face.setUpdateSink([this](const QRect& r) {
+        if (m_tickDrawn)
+            *m_tickDrawn += m_face.scale().toWindow(r);
+        else
+            update(m_face.scale().toWindow(r));
+    });
+    // A loop that waits inside a tick paints what the tick drew so far the usual
+    // way, and what the tick draws after it.
+    if (auto* dispatcher = QAbstractEventDispatcher::instance(thread()))
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+            if (!m_tickDrawn)
+                return;
+            update(*m_tickDrawn);
+            m_tickDrawn.reset();
+        });
     m_face.setOverlayTest([this](const QRect& r) { return overlayCovers(r); });
     m_dialogColour = m_face.dialogColour();
     InstallFaceAccessibility();
@@ -512,6 +527,24 @@ void playerdialog::timerEvent(QTimerEvent* e)
         return;
     }
     QDialog::timerEvent(e);
+}
+
+void playerdialog::beginTickDrawing()
+{
+    if (m_tickDepth++ == 0)
+        m_tickDrawn.emplace();
+}
+
+void playerdialog::endTickDrawing()
+{
+    if (m_tickDepth > 0 && --m_tickDepth > 0)
+        return;
+    if (!m_tickDrawn)
+        return;
+    const QRegion drawn = *m_tickDrawn;
+    m_tickDrawn.reset();
+    if (!drawn.isEmpty())
+        repaint(drawn);
 }
 
 bool playerdialog::eventFilter(QObject* watched, QEvent* e)

@@ -30,6 +30,7 @@
 
 #include <QBasicTimer>
 #include <QDialog>
+#include <QRegion>
 #include <array>
 #include <functional>
 #include <map>
@@ -91,6 +92,11 @@ public:
     void OnCommand(int id);
     // The idle check, a step of the tick.
     IdleWatch& idleWatch() { return m_idle; }
+    // Around every tick: what the tick draws on the face is painted and sent to
+    // the display at its end, in one go and at once. Asked for through update(),
+    // each frame also cost a posted event and a round of the loop to wake it.
+    void beginTickDrawing();
+    void endTickDrawing();
 
     // The window's states while in and out of the service: the transport and
     // time buttons, the rate button, the connect and disconnect items and the
@@ -233,6 +239,9 @@ private:
     QMenu* m_myStationMenu = nullptr;
     QMenu* m_systemMenu = nullptr;
     bool m_onTop = false;
+    // While a tick runs: the window's part that its drawing changed.
+    std::optional<QRegion> m_tickDrawn;
+    int m_tickDepth = 0;
     std::optional<int> m_requestedScale;
     bool m_screenWatched = false;
     int m_faceHeight = 0;

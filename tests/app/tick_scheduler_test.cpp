@@ -15,21 +15,30 @@ namespace {
 
 TEST(TickScheduler, SleepsAsLongAsTheSoonestDueAllows)
 {
+    // Something due wakes the tick on the full rate's beat after the last tick,
+    // as a tick that never slept would have served it.
     const struct
     {
         DueIn due;
+        int64_t sinceTick;
         TickPlan plan;
     } cases[] = {
-        {0, {kTickMs, Qt::CoarseTimer, false}},
-        {1, {1, Qt::PreciseTimer, true}},
-        {400, {400, Qt::PreciseTimer, true}},
-        {kRestingTickMs - 1, {kRestingTickMs - 1, Qt::PreciseTimer, true}},
-        {kRestingTickMs, {kRestingTickMs, Qt::CoarseTimer, true}},
-        {3'600'000, {kRestingTickMs, Qt::CoarseTimer, true}},
-        {std::nullopt, {kRestingTickMs, Qt::CoarseTimer, true}},
+        {0, 0, {kTickMs, Qt::CoarseTimer, false}},
+        {0, 30, {kTickMs, Qt::CoarseTimer, false}},
+        {1, 0, {kTickMs, Qt::PreciseTimer, true}},
+        {10, 30, {20, Qt::PreciseTimer, true}},
+        {20, 30, {20, Qt::PreciseTimer, true}},
+        {60, 0, {100, Qt::PreciseTimer, true}},
+        {400, 0, {400, Qt::PreciseTimer, true}},
+        {kRestingTickMs - 60, 0, {kRestingTickMs - 50, Qt::PreciseTimer, true}},
+        {kRestingTickMs - 1, 0, {kRestingTickMs, Qt::CoarseTimer, true}},
+        {kRestingTickMs, 0, {kRestingTickMs, Qt::CoarseTimer, true}},
+        {3'600'000, 0, {kRestingTickMs, Qt::CoarseTimer, true}},
+        {std::nullopt, 0, {kRestingTickMs, Qt::CoarseTimer, true}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(planTick(c.due), c.plan) << (c.due ? *c.due : -1);
+        EXPECT_EQ(planTick(c.due, c.sinceTick), c.plan)
+            << (c.due ? *c.due : -1) << " due, " << c.sinceTick << " ms after the tick";
 }
 
 // A logo frame due at a clock second and a hold that moves: the soonest wins,
@@ -44,10 +53,10 @@ TEST(TickScheduler, TheSoonestStepDecidesOnTheClock)
                          {{}, [&] { return busyUnless(!moving); }},
                          {{}, {}}});
     EXPECT_EQ(ticks.nextDue(), DueIn(2000));
-    EXPECT_EQ(planTick(ticks.nextDue()).ms, kRestingTickMs);
+    EXPECT_EQ(planTick(ticks.nextDue(), 0).ms, kRestingTickMs);
     clock.advanceMs(1700);
     EXPECT_EQ(ticks.nextDue(), DueIn(300));
-    EXPECT_EQ(planTick(ticks.nextDue()), (TickPlan{300, Qt::PreciseTimer, true}));
+    EXPECT_EQ(planTick(ticks.nextDue(), 0), (TickPlan{300, Qt::PreciseTimer, true}));
     moving = true;
     EXPECT_EQ(ticks.nextDue(), DueIn(0));
     moving = false;

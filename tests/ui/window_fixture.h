@@ -103,6 +103,7 @@ struct WindowWorld
                                     "http://home.test/download/help.html"});
         window->attach(ports.commands());
         ticks.setSteps(PlayerTickOrder(*window, timer));
+        PaintEachTickAtItsEnd(ticks, *window);
         window->setCursorReader([this]() -> std::optional<QPoint> { return cursor; });
         if (!initialise)
             return;

@@ -1101,6 +1101,67 @@ TEST(Timer, SleepsUntilTheNextThingDue)
     EXPECT_LE(ticks - sleeping, 4) << "ticked at more than the due rate";
 }
 
+TEST(Timer, WakesOnTheFullRatesBeatForWhatIsDueSooner)
+{
+    // Something always due in 10 ms (a logo frame, a message's step) is served on
+    // the 50 ms beat, as a tick that never slept would serve it: never more often.
+    int ticks = 0;
+    DueIn next = 10;
+    WindowWorld w([&](WindowWorld& w) {
+        w.timer.connection.tick = [&] { ++ticks; };
+        w.timer.connection.due = [&] { return next; };
+    });
+    ASSERT_TRUE(runUntil([&] { return w.ticks.resting(); }, 5000));
+    const int before = ticks;
+    runUntil([] { return false; }, 1000);
+    EXPECT_GE(ticks - before, 5) << "the things due were not served";
+    EXPECT_LE(ticks - before, 24) << "ticked faster than the full rate";
+}
+
+// Counts the paint events a widget gets and the region each covers.
+class PaintCounter final : public QObject
+{
+public:
+    std::vector<QRegion> painted;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            painted.push_back(static_cast<QPaintEvent*>(e)->region());
+        return false;
+    }
+};
+
+TEST(Timer, ATicksDrawingIsPaintedInOneGoBeforeTheTickEnds)
+{
+    // Two steps of one tick draw two parts of the face; the window is painted
+    // once, for both, before the tick returns (nothing posted for later).
+    const QRect first(10, 10, 8, 4), second(60, 30, 6, 6);
+    QRgb ink = qRgb(200, 10, 10);
+    WindowWorld w([&](WindowWorld& w) {
+        const auto draw = [&w, &ink](const QRect& r) {
+            w.window->face().backBuffer().fill(Qt::black);
+            QPainter(&w.window->face().backBuffer()).fillRect(r, QColor::fromRgb(ink));
+            w.window->face().FlushRect(r, true);
+        };
+        w.timer.display.tick = [draw, first] { draw(first); };
+        w.timer.media.tick = [draw, second] { draw(second); };
+        w.timer.connection.due = [] { return DueIn(); };
+    });
+    runUntil([] { return false; }, 200); // the first paints of the window are done
+    PaintCounter counter;
+    w.window->installEventFilter(&counter);
+    ink = qRgb(10, 200, 10);
+    w.tick();
+    ASSERT_EQ(counter.painted.size(), 1u) << "not painted in one go within the tick";
+    EXPECT_TRUE(counter.painted[0].contains(first));
+    EXPECT_TRUE(counter.painted[0].contains(second));
+    EXPECT_FALSE(counter.painted[0].contains(QRect(40, 20, 4, 4)))
+        << "painted the rectangle around both";
+    runUntil([] { return false; }, 100);
+    EXPECT_EQ(counter.painted.size(), 1u) << "painted again for the same drawing";
+    w.window->removeEventFilter(&counter);
+}
+
 TEST(DialogColour, IsTheSkinsPixelOrAFallbackForASkinTooSmall)
 {
     const QPoint at(skin::kDialogColourPixel.x, skin::kDialogColourPixel.y);
