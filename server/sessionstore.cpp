@@ -1,5 +1,6 @@
 #include "sessionstore.h"
 
+#include "pgconnect.h"
 #include "wire/bytes.h"
 
 #include <cstdlib>
@@ -227,12 +228,9 @@ std::optional<SessionRecord> SessionRecord::decode(std::span<const uint8_t> byte
 
 std::unique_ptr<SessionStore> SessionStore::open(const std::string& target, std::string& error)
 {
-    PGconn* conn = PQconnectdb(target.c_str());
-    if (!conn || PQstatus(conn) != CONNECTION_OK) {
-        error = conn ? message(conn) : "out of memory";
-        PQfinish(conn);
+    PGconn* conn = connectFirstAnswering(target, error);
+    if (!conn)
         return nullptr;
-    }
     PQsetNoticeProcessor(
         conn, [](void*, const char*) {}, nullptr);
     // Instances starting together: CREATE ... IF NOT EXISTS is no guard against
@@ -261,11 +259,13 @@ bool SessionStore::connected()
         return true;
     // The database restarted, or the replica was promoted behind a host list: a
     // fresh connection, with the session's settings again.
-    PQreset(m_conn);
-    if (PQstatus(m_conn) != CONNECTION_OK) {
-        m_error = message(m_conn);
+    PGconn* fresh = reconnectFirstAnswering(m_conn, m_error);
+    if (!fresh)
         return false;
-    }
+    PQfinish(m_conn);
+    m_conn = fresh;
+    PQsetNoticeProcessor(
+        m_conn, [](void*, const char*) {}, nullptr);
     PQclear(PQexec(m_conn, kSettings));
     return true;
 }

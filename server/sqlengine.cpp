@@ -1,5 +1,7 @@
 #include "sqlengine.h"
 
+#include "pgconnect.h"
+
 #include <chrono>
 #include <libpq-fe.h>
 #include <poll.h>
@@ -114,17 +116,7 @@ class PostgresConnection
 public:
     PostgresConnection(PGconn* conn, SqlLimits limits) : m_conn(conn), m_limits(limits)
     {
-        // Notices (an index that exists already, say) are not the log's business;
-        // a server's farewell (FATAL while idle) means the connection is finished.
-        PQsetNoticeReceiver(
-            m_conn,
-            [](void* self, const PGresult* notice) {
-                const char* severity = PQresultErrorField(notice, PG_DIAG_SEVERITY_NONLOCALIZED);
-                if (severity && (std::string_view(severity) == "FATAL" ||
-                                 std::string_view(severity) == "PANIC"))
-                    static_cast<PostgresConnection*>(self)->m_farewell = true;
-            },
-            this);
+        listen();
     }
     ~PostgresConnection() { PQfinish(m_conn); }
 
@@ -178,14 +170,35 @@ public:
     bool reconnect()
     {
         m_farewell = false;
-        PQreset(m_conn);
-        m_lost = PQstatus(m_conn) != CONNECTION_OK;
-        if (m_lost)
-            m_lastError = trimmed(PQerrorMessage(m_conn));
-        return !m_lost;
+        std::string why;
+        PGconn* fresh = reconnectFirstAnswering(m_conn, why);
+        m_lost = !fresh;
+        if (m_lost) {
+            m_lastError = why;
+            return false;
+        }
+        PQfinish(m_conn);
+        m_conn = fresh;
+        listen();
+        return true;
     }
 
 private:
+    // Notices (an index that exists already, say) are not the log's business; a
+    // server's farewell (FATAL while idle) means the connection is finished.
+    void listen()
+    {
+        PQsetNoticeReceiver(
+            m_conn,
+            [](void* self, const PGresult* notice) {
+                const char* severity = PQresultErrorField(notice, PG_DIAG_SEVERITY_NONLOCALIZED);
+                if (severity && (std::string_view(severity) == "FATAL" ||
+                                 std::string_view(severity) == "PANIC"))
+                    static_cast<PostgresConnection*>(self)->m_farewell = true;
+            },
+            this);
+    }
+
     // A restarted database closes its idle connections: what it said meanwhile
     // waits in the socket. Reading it now finds the closed connection before a
     // statement is lost on it.

@@ -5,10 +5,16 @@
 #include "sessionstore.h"
 #include "storetargets.h"
 
+#include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
+#include <map>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace velkari::server {
@@ -211,6 +217,62 @@ TEST(SessionStore, ASaveWaitsForTheSynchronousStandbyTheServerNames)
     save.join();
     ASSERT_TRUE(written);
     EXPECT_EQ(written->size(), 1u);
+}
+
+// A primary that died without a word, first in the store's list of hosts, with
+// the promoted replica after it: each connect asks both at once and takes the one
+// that answers. One after another, it would wait on the dead host first (here for
+// ever: a listener that never answers, and no connect timeout).
+TEST(SessionStore, AHostThatNeverAnswersFirstInTheListHoldsNoConnectBack)
+{
+    if (!postgresCluster())
+        GTEST_SKIP() << "needs the test PostgreSQL cluster (scripts/test-services)";
+    PostgresDatabase database;
+    PQconninfoOption* parsed = PQconninfoParse(database.url().c_str(), nullptr);
+    ASSERT_TRUE(parsed);
+    std::map<std::string, std::string> options;
+    for (PQconninfoOption* o = parsed; o->keyword; ++o)
+        if (o->val)
+            options[o->keyword] = o->val;
+    PQconninfoFree(parsed);
+
+    const int silent = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in loopback{};
+    loopback.sin_family = AF_INET;
+    loopback.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof loopback;
+    ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&loopback), sizeof loopback), 0);
+    ASSERT_EQ(listen(silent, 8), 0);
+    getsockname(silent, reinterpret_cast<sockaddr*>(&loopback), &length);
+    const std::string target =
+        "host=127.0.0.1," + options["host"] + " port=" + std::to_string(ntohs(loopback.sin_port)) +
+        "," + (options.count("port") ? options["port"] : "5432") + " dbname=" + options["dbname"] +
+        " user=" + options["user"] + " connect_timeout=0";
+
+    std::atomic<bool> done{false};
+    std::string error;
+    bool opened = false, savedBefore = false, savedAfter = false;
+    std::thread client([&] {
+        auto store = SessionStore::open(target, error);
+        opened = bool(store);
+        if (store) {
+            savedBefore = bool(store->write({{sessionKey(0x7F000001, 4000), 0, {1}}}, {}));
+            database.closeConnections();
+            // The first statement may find the connection gone; the next connects again.
+            for (int i = 0; i < 2 && !savedAfter; ++i)
+                savedAfter = bool(store->write({{sessionKey(0x7F000001, 4001), 0, {2}}}, {}));
+        }
+        done = true;
+    });
+    for (int i = 0; i < 3000 && !done; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const bool inTime = done;
+    close(silent); // lets a connect that waits on it go on to the next host
+    client.join();
+    EXPECT_TRUE(inTime) << "a connect waited on the host that never answers";
+    EXPECT_TRUE(opened) << error;
+    EXPECT_TRUE(savedBefore);
+    EXPECT_TRUE(savedAfter) << "no connection again after the database closed it";
 }
 
 TEST(SessionStore, OpeningAnUnreachableDatabaseSaysWhy)
