@@ -4,10 +4,14 @@
 #include "ui/display_readout.h"
 #include "ui/face_accessibility.h"
 #include "ui/face_scale.h"
+#include "ui/hot_control.h"
 #include "ui/lid_control.h"
 #include "ui/liner_pane.h"
-#include "ui/skin_controls.h"
+#include "ui/skin_button.h"
 #include "ui/skin_face.h"
+#include "ui/skin_link.h"
+#include "ui/skin_menu_button.h"
+#include "ui/skin_slider.h"
 
 #include <QCoreApplication>
 #include <QWidget>
