@@ -29,6 +29,8 @@
 // VELKARI_BENCH_TARGET=ADDRESS:PORT sends the crowd to a service already running
 // there (behind a balancer on other hosts, say) instead of starting instances;
 // instances is then 0 and store is that service's store.
+// With --channel-key FILE in VELKARI_BENCH_SERVER_ARGS the crowd seals its
+// conversations under the key in FILE.pub, as players given it do.
 // VELKARI_BENCH_SOURCES=ADDRESS/COUNT binds the players' sockets to COUNT
 // addresses from ADDRESS up, one after another, so a crowd on a test host comes
 // from many addresses as real listeners do (the host must own them).
@@ -38,6 +40,7 @@
 
 #include "../tests/support/freeport.h"
 #include "passwords.h"
+#include "platform/sealedsocket.h"
 #include "protocol/requests.h"
 #include "protocol/servermessage.h"
 #include "protocol/stationmessages.h"
@@ -61,6 +64,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <new>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -400,9 +404,41 @@ long rssKiB(pid_t pid)
     return 0;
 }
 
+// A player's connected socket as the player's own sealing layer takes it.
+class FdSocket final : public velkari::DatagramSocket
+{
+public:
+    explicit FdSocket(int fd) : m_fd(fd) {}
+    int open(uint16_t) override { return 0; }
+    int setPeer(const std::string&, uint16_t) override { return 0; }
+    int send(std::span<const uint8_t> bytes) override
+    {
+        return ::send(m_fd, bytes.data(), bytes.size(), 0) < 0 ? errno : 0;
+    }
+    velkari::ReceiveResult receive(std::span<uint8_t> buffer) override
+    {
+        const ssize_t n = recv(m_fd, buffer.data(), buffer.size(), 0);
+        return n > 0 ? velkari::ReceiveResult{static_cast<std::size_t>(n), 0, 0}
+                     : velkari::ReceiveResult{};
+    }
+    void close() override {}
+    bool isOpen() const override { return true; }
+    uint16_t localPort() const override { return 0; }
+
+private:
+    int m_fd;
+};
+
+// The service's key when the servers were given --channel-key: every player
+// seals its conversation under it.
+std::optional<velkari::ChannelKey> g_serviceKey;
+
 struct Player
 {
     int fd = -1;
+    // The socket the conversation goes through: sealed when the service's key is given.
+    std::unique_ptr<FdSocket> raw;
+    std::unique_ptr<velkari::SealedSocket> link;
     int32_t seq = 0;
     int32_t inbound = 0;
     struct Pending
@@ -459,6 +495,9 @@ public:
             }
             if (p.fd < 0 || connect(p.fd, reinterpret_cast<sockaddr*>(&server), sizeof server) != 0)
                 return false;
+            p.raw = std::make_unique<FdSocket>(p.fd);
+            p.link = std::make_unique<velkari::SealedSocket>(*p.raw);
+            p.link->setServiceKey(g_serviceKey);
             epoll_event ev{};
             ev.events = EPOLLIN;
             ev.data.u64 = i;
@@ -535,11 +574,11 @@ public:
             for (int e = 0; e < n; ++e) {
                 Player& p = m_players[events[e].data.u64];
                 for (;;) {
-                    ssize_t len = recv(p.fd, buffer, sizeof buffer, 0);
-                    if (len < static_cast<ssize_t>(kHeaderSize))
+                    velkari::ReceiveResult r = p.link->receive(std::span(buffer, sizeof buffer));
+                    if (r.length < kHeaderSize)
                         break;
                     ++received;
-                    onDatagram(p, std::span<const uint8_t>(buffer, static_cast<std::size_t>(len)));
+                    onDatagram(p, std::span<const uint8_t>(buffer, r.length));
                 }
             }
             const auto now = SteadyClock::now();
@@ -555,7 +594,7 @@ public:
                         }
                     }
                     if (now - pend.sent >= std::chrono::seconds(2)) {
-                        ::send(p.fd, pend.bytes.data(), pend.bytes.size(), 0);
+                        p.link->send(pend.bytes);
                         pend.sent = now;
                         ++sent;
                         ++resent;
@@ -623,7 +662,7 @@ private:
     void send(Player& p, const CServerMessage& m)
     {
         std::vector<uint8_t> bytes = m.Frame(++p.seq);
-        ::send(p.fd, bytes.data(), bytes.size(), 0);
+        p.link->send(bytes);
         ++sent;
         p.pending[p.seq] = {std::move(bytes), SteadyClock::now(), SteadyClock::now()};
     }
@@ -631,7 +670,7 @@ private:
     void ack(Player& p, int32_t seq)
     {
         std::vector<uint8_t> a = FrameAck(seq);
-        ::send(p.fd, a.data(), a.size(), 0);
+        p.link->send(a);
         ++sent;
     }
 
@@ -1096,6 +1135,24 @@ int main(int argc, char** argv)
     if (target)
         velkari::server::initPasswords();
     const std::string accountPrefix = "load" + std::to_string(getpid()) + "x";
+    // With --channel-key among the servers' options the crowd seals its
+    // conversations under the key the first server wrote beside its file.
+    if (const char* extra = std::getenv("VELKARI_BENCH_SERVER_ARGS")) {
+        std::istringstream words(extra);
+        for (std::string w; words >> w;) {
+            if (w != "--channel-key" || !(words >> w))
+                continue;
+            std::ifstream pub(w + ".pub");
+            std::string text;
+            pub >> text;
+            g_serviceKey = velkari::ParseChannelKey(text);
+            if (!g_serviceKey) {
+                std::fprintf(stderr, "velkari-bench-server: no channel key in %s.pub\n", w.c_str());
+                stopServers();
+                return 2;
+            }
+        }
+    }
     CrowdShare* share = parts > 1 ? mapCrowdShare() : nullptr;
     if (parts > 1 && !share) {
         std::fprintf(stderr, "velkari-bench-server: cannot share memory with the crowd's parts\n");
