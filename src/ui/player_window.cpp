@@ -9,6 +9,7 @@
 #include "ui/face_controls.h"
 #include "ui/menu_mnemonics.h"
 #include "ui/resource_image.h"
+#include "ui/window_menus.h"
 #include "ui/window_placement.h"
 #include "ui/window_states.h"
 #include "ui/window_surface.h"
@@ -59,22 +60,6 @@ QString faceText(const char* text)
 std::string faceMessage(const char* text)
 {
     return faceText(text).toStdString();
-}
-
-QMenu* buildMenu(QWidget* parent, const MenuItem* items, std::size_t count)
-{
-    auto* menu = new QMenu(parent);
-    for (std::size_t i = 0; i < count; ++i) {
-        if (items[i].id == 0) {
-            menu->addSeparator();
-            continue;
-        }
-        QAction* a = menu->addAction(faceText(items[i].text));
-        a->setData(items[i].id);
-        if (isRateCommand(items[i].id))
-            a->setCheckable(true);
-    }
-    return menu;
 }
 
 FaceCursors loadCursors()
@@ -145,7 +130,8 @@ playerdialog::playerdialog(const QImage& skin, PlayerWindowPorts ports, QWidget*
     m_dialogColour = m_face.dialogColour();
     InstallFaceAccessibility();
     createControls();
-    buildMenus();
+    m_menus.emplace(*this);
+    hookMenus();
     connect(qApp, &QApplication::focusChanged, this,
             [this](QWidget*, QWidget* now) { followFocus(now); });
 }
@@ -201,32 +187,15 @@ void playerdialog::SetHighContrast(bool on)
     m_surface.redrawFocusMark();
 }
 
-void playerdialog::buildMenus()
+void playerdialog::hookMenus()
 {
-    m_mainMenu = buildMenu(this, kMainMenu, std::size(kMainMenu));
-    m_rateMenu = buildMenu(this, kRateMenu, std::size(kRateMenu));
-    m_myStationMenu = buildMenu(this, kMyStationMenu, std::size(kMyStationMenu));
-    // Without a title bar the window's own menu comes up on a right click on the
-    // face; it carries what the window manager's menu would, plus About.
-    m_systemMenu = new QMenu(this);
-    QAction* move = m_systemMenu->addAction(faceText(QT_TRANSLATE_NOOP("Face", "&Move")));
-    connect(move, &QAction::triggered, this, [this] {
-        if (windowHandle() != nullptr)
-            windowHandle()->startSystemMove();
-    });
-    QAction* minimise = m_systemMenu->addAction(faceText(QT_TRANSLATE_NOOP("Face", "Mi&nimize")));
-    connect(minimise, &QAction::triggered, this, [this] { showMinimized(); });
-
-    auto* menu = static_cast<CSkinMenuButton*>(m_controls.at(MenuButton));
-    menu->SetMenu(m_mainMenu);
-    static_cast<CSkinMenuButton*>(m_controls.at(RateButton))->SetMenu(m_rateMenu);
-    static_cast<CSkinMenuButton*>(m_controls.at(MyStationButton))->SetMenu(m_myStationMenu);
+    static_cast<CSkinMenuButton*>(m_controls.at(MenuButton))->SetMenu(&m_menus->main());
+    static_cast<CSkinMenuButton*>(m_controls.at(RateButton))->SetMenu(&m_menus->rate());
+    static_cast<CSkinMenuButton*>(m_controls.at(MyStationButton))->SetMenu(&m_menus->myStation());
     for (int id : {MenuButton, RateButton, MyStationButton})
         static_cast<CSkinMenuButton*>(m_controls.at(id))->setAboutToDrop([this] {
             updateMyStationMenuText();
         });
-    for (QMenu* m : {m_mainMenu, m_rateMenu, m_myStationMenu, m_systemMenu})
-        GiveMnemonicsOnShow(*m);
 }
 
 void playerdialog::setMenuRunner(const CSkinMenuButton::MenuRunner& runner)
@@ -237,11 +206,7 @@ void playerdialog::setMenuRunner(const CSkinMenuButton::MenuRunner& runner)
 
 QAction* playerdialog::menuAction(int id) const
 {
-    for (QMenu* m : {m_mainMenu, m_rateMenu, m_myStationMenu, m_systemMenu})
-        for (QAction* a : m->actions())
-            if (a->data().isValid() && a->data().toInt() == id)
-                return a;
-    return nullptr;
+    return m_menus->action(id);
 }
 
 CHotControl* playerdialog::control(int id) const
@@ -266,10 +231,7 @@ bool playerdialog::OnInitDialog()
 {
     std::srand(static_cast<unsigned>(m_ports.clock.seconds()));
 
-    m_systemMenu->addSeparator();
-    QAction* aboutPlayer =
-        m_systemMenu->addAction(faceText(QT_TRANSLATE_NOOP("Face", "&About player...")));
-    aboutPlayer->setData(static_cast<int>(CmdSystemAbout));
+    QAction* aboutPlayer = m_menus->addAboutPlayer();
     connect(aboutPlayer, &QAction::triggered, this, [this] { OnCommand(CmdSystemAbout); });
 
     setWindowIcon(loadIcon());
@@ -476,7 +438,7 @@ void playerdialog::mousePressEvent(QMouseEvent* e)
     }
     if (e->button() == Qt::RightButton) {
         e->accept();
-        m_systemMenu->popup(e->globalPosition().toPoint());
+        m_menus->system().popup(e->globalPosition().toPoint());
         return;
     }
     QDialog::mousePressEvent(e);
@@ -613,8 +575,7 @@ void playerdialog::done(int result)
 
 void playerdialog::CheckRatingMenu(int rating)
 {
-    for (int id = CmdRate10; id <= CmdRate0; ++id)
-        menuAction(id)->setChecked(rateOf(id) == rating);
+    m_menus->checkRating(rating);
 }
 
 void playerdialog::toggleStayOnTop()
@@ -770,12 +731,9 @@ void playerdialog::ShowNowPlaying(const std::string& title, const std::string& a
 
 void playerdialog::updateMyStationMenuText()
 {
-    // A menu shows "&" as a mnemonic; a title's own ampersands stay visible.
     const TrackInfo* named = MyStationMenuTrack(m_ports.connection);
     m_menuTrack = named ? std::optional<TrackInfo>(*named) : std::nullopt;
-    QString text = local(MyStationMenuText(m_ports.connection));
-    text.replace(QLatin1Char('&'), QStringLiteral("&&"));
-    menuAction(CmdAddToMyStation)->setText(text);
+    m_menus->setMyStationText(local(MyStationMenuText(m_ports.connection)));
 }
 
 // --- presets

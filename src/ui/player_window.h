@@ -25,6 +25,7 @@
 #include "ui/skin_link.h"
 #include "ui/skin_menu_button.h"
 #include "ui/skin_slider.h"
+#include "ui/window_menus.h"
 #include "ui/window_states.h"
 #include "ui/window_surface.h"
 
@@ -170,10 +171,10 @@ public:
     CLinerPane& linerPane() { return *m_liner; }
     CSkinSlider& volumeSlider() { return *m_volume; }
     CSkinSlider& balanceSlider() { return *m_balance; }
-    QMenu& mainMenu() { return *m_mainMenu; }
-    QMenu& rateMenu() { return *m_rateMenu; }
-    QMenu& myStationMenu() { return *m_myStationMenu; }
-    QMenu& systemMenu() { return *m_systemMenu; }
+    QMenu& mainMenu() { return m_menus->main(); }
+    QMenu& rateMenu() { return m_menus->rate(); }
+    QMenu& myStationMenu() { return m_menus->myStation(); }
+    QMenu& systemMenu() { return m_menus->system(); }
     QAction* menuAction(int id) const;
     const FaceCursors& cursors() const { return m_cursors; }
 
@@ -204,7 +205,8 @@ protected:
 private:
     void createControls();
     void followFocus(QWidget* now);
-    void buildMenus();
+    // The buttons drop the menus.
+    void hookMenus();
     bool overlayCovers(const QRect& r) const;
     bool listening() const;
     void runKeyCommand(KeyCommand c);
@@ -234,10 +236,8 @@ private:
     DisplayReadout* m_readout = nullptr;
     QString m_title;
     bool m_keyboardFocus = false; // the focus last moved by Tab or Shift+Tab
-    QMenu* m_mainMenu = nullptr;
-    QMenu* m_rateMenu = nullptr;
-    QMenu* m_myStationMenu = nullptr;
-    QMenu* m_systemMenu = nullptr;
+    // Made after the controls: they come first among the window's children.
+    std::optional<WindowMenus> m_menus;
     bool m_onTop = false;
     // While a tick runs: the window's part that its drawing changed.
     std::optional<QRegion> m_tickDrawn;
