@@ -107,14 +107,7 @@ void StationHandler::sendStation(Session& s, const std::string& code, int32_t us
     if (userStationId > 0) {
         m_store.storeRead<Publication>(
             s, [userStationId](Store& st) { return st.publicationById(userStationId); },
-            [this, missing](Session& s, Fetched<Publication>& p) {
-                if (p.failed())
-                    m_out.send(s, serverText(TextKind::OneTime, kStoreUnavailableText));
-                else if (p)
-                    sendUserStation(s, *p);
-                else
-                    missing(s);
-            });
+            [this, missing](Session& s, Fetched<Publication>& p) { sendFound(s, p, missing); });
         return;
     }
     const LibraryStation* st = m_table.library().station(code);
@@ -140,6 +133,17 @@ void StationHandler::sendServiceStation(Session& s, const LibraryStation& st)
     s.outstandingEvents = 0;
     m_out.send(s, stationInfo(st.code, 0, wireText(st.name), st.noRepeatWindow, table));
     m_table.log(s, "station " + st.code + " with " + std::to_string(table.size()) + " tracks");
+}
+
+void StationHandler::sendFound(Session& s, Fetched<Publication>& p,
+                               const std::function<void(Session&)>& missing)
+{
+    if (p.failed())
+        m_out.send(s, serverText(TextKind::OneTime, kStoreUnavailableText));
+    else if (p)
+        sendUserStation(s, *p);
+    else
+        missing(s);
 }
 
 void StationHandler::sendUserStation(Session& s, const Publication& p)
@@ -188,14 +192,7 @@ void StationHandler::onOpenUserStation(Session& s, std::span<const uint8_t> payl
     }
     m_store.storeRead<Publication>(
         s, [name = *name](Store& st) { return st.publicationByName(name); },
-        [this, nobody](Session& s, Fetched<Publication>& p) {
-            if (p.failed())
-                m_out.send(s, serverText(TextKind::OneTime, kStoreUnavailableText));
-            else if (p)
-                sendUserStation(s, *p);
-            else
-                nobody(s);
-        });
+        [this, nobody](Session& s, Fetched<Publication>& p) { sendFound(s, p, nobody); });
 }
 
 void StationHandler::onRate(Session& s, std::span<const uint8_t> payload)

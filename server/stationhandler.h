@@ -28,6 +28,9 @@ private:
                      std::function<void(Session&)> missing);
     void sendServiceStation(Session& s, const LibraryStation& st);
     void sendUserStation(Session& s, const Publication& p);
+    // A listener's station as the store found it, or the reason it is not sent.
+    void sendFound(Session& s, Fetched<Publication>& p,
+                   const std::function<void(Session&)>& missing);
 
     void onTune(Session& s, std::span<const uint8_t> payload);
     void onOpenUserStation(Session& s, std::span<const uint8_t> payload);
