@@ -1,5 +1,7 @@
 #include "wire.h"
 
+#include "wire/banner.h"
+
 #include <algorithm>
 
 namespace velkari::server {
@@ -54,11 +56,6 @@ std::vector<std::string_view> fitTexts(std::vector<std::string_view> texts, std:
         room -= t.size();
     }
     return texts;
-}
-
-Outgoing make(ServerType type, ByteWriter& w)
-{
-    return Outgoing{type, w.take()};
 }
 
 // The message's payload as the codec writes it, within what the player reads.
@@ -210,22 +207,17 @@ Outgoing paneSpot(std::string_view streamUrl, std::string_view pictureUrl)
 Outgoing banner(int16_t displaySeconds, int16_t bannerId, std::string_view imageUrl,
                 std::string_view linkUrl)
 {
-    ByteWriter w;
-    w.i16(displaySeconds);
-    w.i16(bannerId);
-    for (std::string_view text : fitTexts({imageUrl, linkUrl}, kMaxServerPayload - 4))
-        w.text(text);
-    return make(ServerType::Banner, w);
+    const auto texts = fitTexts({imageUrl, linkUrl}, kMaxServerPayload - 4);
+    return message(
+        wire::Banner{displaySeconds, bannerId, std::string(texts[0]), std::string(texts[1])});
 }
 
 Outgoing bannerSpot(int16_t bannerId, std::string_view streamUrl, std::string_view imageUrl,
                     std::string_view linkUrl)
 {
-    ByteWriter w;
-    w.i16(bannerId);
-    for (std::string_view text : fitTexts({streamUrl, imageUrl, linkUrl}, kMaxServerPayload - 2))
-        w.text(text);
-    return make(ServerType::BannerSpot, w);
+    const auto texts = fitTexts({streamUrl, imageUrl, linkUrl}, kMaxServerPayload - 2);
+    return message(wire::BannerSpot{bannerId, std::string(texts[0]), std::string(texts[1]),
+                                    std::string(texts[2])});
 }
 
 Outgoing newVersion(bool recommended, std::string_view downloadUrl)
@@ -243,13 +235,6 @@ Outgoing stationTaken(std::string_view ownerName)
 // ---- Client requests ----
 
 namespace {
-
-template <typename T> std::optional<T> done(const ByteReader& r, T value)
-{
-    if (r.failed())
-        return std::nullopt;
-    return value;
-}
 
 // The request as the codec reads it; null when a field is missing.
 template <typename M> std::optional<M> decoded(std::span<const uint8_t> payload)

@@ -1,16 +1,18 @@
 #include "protocol/bannermessages.h"
 
 #include "protocol/serversocket.h"
+#include "wire/banner.h"
 
 namespace velkari {
 
 CBannerMsg::CBannerMsg(std::span<const uint8_t> payload)
 {
-    ByteReader in(payload);
-    displaySeconds = in.i16();
-    bannerId = in.i16();
-    imageUrl = in.text();
-    linkUrl = in.text();
+    wire::Banner m;
+    wire::decode(payload, m);
+    displaySeconds = m.displaySeconds;
+    bannerId = m.bannerId;
+    imageUrl = std::move(m.imageUrl);
+    linkUrl = std::move(m.linkUrl);
 }
 
 void CBannerMsg::Handle(CServerSocket& socket)
@@ -20,11 +22,12 @@ void CBannerMsg::Handle(CServerSocket& socket)
 
 CBannerSpotMsg::CBannerSpotMsg(std::span<const uint8_t> payload)
 {
-    ByteReader in(payload);
-    bannerId = in.i16();
-    streamUrl = in.text();
-    imageUrl = in.text();
-    linkUrl = in.text();
+    wire::BannerSpot m;
+    wire::decode(payload, m);
+    bannerId = m.bannerId;
+    streamUrl = std::move(m.streamUrl);
+    imageUrl = std::move(m.imageUrl);
+    linkUrl = std::move(m.linkUrl);
 }
 
 void CBannerSpotMsg::Handle(CServerSocket& socket)

@@ -94,9 +94,4 @@ CMyStationInfoMsg::CMyStationInfoMsg(std::string publicName, std::string comment
     }
 }
 
-void CBannerClickedMsg::WritePayload(PayloadWriter& out) const
-{
-    out.i16(m_bannerId);
-}
-
 } // namespace velkari

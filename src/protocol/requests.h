@@ -6,6 +6,7 @@
 #include "protocol/servermessage.h"
 #include "stations/mystation.h"
 #include "wire/account.h"
+#include "wire/banner.h"
 #include "wire/connection.h"
 #include "wire/messagetypes.h"
 #include "wire/station.h"
@@ -161,10 +162,10 @@ public:
     }
 };
 
-class CBannerRequestMsg final : public CServerMessage
+class CBannerRequestMsg final : public CRequestMsg<wire::BannerRequest>
 {
 public:
-    int TypeCode() const override { return typeCode(ClientType::BannerRequest); }
+    CBannerRequestMsg() : CRequestMsg({}) {}
 };
 
 class CSpeedClassMsg final : public CRequestMsg<wire::SpeedClass>
@@ -176,15 +177,13 @@ public:
     }
 };
 
-class CBannerClickedMsg final : public CServerMessage
+class CBannerClickedMsg final : public CRequestMsg<wire::BannerClicked>
 {
 public:
-    explicit CBannerClickedMsg(int bannerId) : m_bannerId(static_cast<int16_t>(bannerId)) {}
-    int TypeCode() const override { return typeCode(ClientType::BannerClicked); }
-    void WritePayload(PayloadWriter& out) const override;
-
-private:
-    int16_t m_bannerId;
+    explicit CBannerClickedMsg(int bannerId)
+        : CRequestMsg(wire::BannerClicked{{static_cast<int16_t>(bannerId)}})
+    {
+    }
 };
 
 class CArtistInfoMsg final : public CRequestMsg<wire::ArtistInfo>

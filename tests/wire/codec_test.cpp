@@ -2,6 +2,7 @@
 // and what the reader says of a payload one byte short and one byte over.
 
 #include "wire/account.h"
+#include "wire/banner.h"
 #include "wire/connection.h"
 #include "wire/station.h"
 #include "wire/track.h"
@@ -93,6 +94,8 @@ const Case kCases[] = {
     {"track headlines", readBack(TrackHeadlines{7, "a\nb"}), Whole, Whole},
     {"schedule event", readBack(ScheduleEvent{1, 99}), Refused, Partial},
     {"pane spot", readBack(PaneSpot{0, "http://s", "http://p"}), Refused, Partial},
+    {"banner", readBack(Banner{30, 4, "http://i", "http://l"}), Refused, Partial},
+    {"banner spot", readBack(BannerSpot{4, "http://s", "http://i", "http://l"}), Refused, Partial},
     // The player's requests.
     {"echo reply", readBack(EchoReply{7, -8}), Refused, Partial},
     {"keep alive", readBack(KeepAlive{0xfffffff0u}), Refused, Partial},
@@ -117,6 +120,8 @@ const Case kCases[] = {
     {"artist info", readBack(ArtistInfo{{12}}), Refused, Partial},
     {"pane event started", readBack(PaneEventStarted{{4}}), Refused, Partial},
     {"pane recall started", readBack(PaneRecallStarted{{5}}), Refused, Partial},
+    {"banner request", readBack(BannerRequest{}), Refused, Partial},
+    {"banner clicked", readBack(BannerClicked{{4}}), Refused, Partial},
 };
 
 TEST(WireCodec, EveryMessageReadsBackAsWritten)
