@@ -1,7 +1,5 @@
 #include "wire.h"
 
-#include "wire/banner.h"
-
 #include <algorithm>
 
 namespace velkari::server {

@@ -5,10 +5,8 @@
 // them; client requests are parsed defensively, since any sender can put anything
 // in a datagram: a request that does not parse is dropped, never half-applied.
 
-#include "protocol/requests.h"
-#include "protocol/servermessage.h"
-#include "protocol/stationmessages.h"
 #include "wire/account.h"
+#include "wire/banner.h"
 #include "wire/bytes.h"
 #include "wire/connection.h"
 #include "wire/messagetypes.h"
@@ -24,12 +22,12 @@
 
 namespace velkari::server {
 
-// The framing and limits are the player's own.
+// The framing and limits are the wire's.
 using velkari::ClientType;
-using velkari::kHeaderSize;
-using velkari::kMaxPayload;
 using velkari::ServerType;
 using wire::kClientVersion;
+using wire::kHeaderSize;
+using wire::kMaxPayload;
 using wire::kMaxStationName;
 using wire::kMaxTrackRecords;
 // The player reads at most this much of a datagram, header included; anything
