@@ -59,7 +59,7 @@ PlayerWorld::PlayerWorld(CPlayerApp& app, const QImage& skin)
       m_stationRequests(m_connection),
       m_stations(m_settings, app.state().catalogue, m_connection.state(), app.state().history,
                  app.clock(), app.prompts(),
-                 StationPorts{m_stationRequests, m_connection, m_window, m_stationsWindow,
+                 StationPorts{m_stationRequests, m_connection, m_window.presets(), m_stationsWindow,
                               m_display, m_window.linerPane(), m_drawer}),
       m_stationsLink(m_stations, app.state().history, m_settings), m_listenerRequests(m_connection),
       m_listenerDialogs(m_dialogColour, app.state().catalogue, app.prompts()),

@@ -43,14 +43,6 @@ QString local(const std::string& s)
     return QString::fromLocal8Bit(s.data(), static_cast<qsizetype>(s.size()));
 }
 
-// A tooltip that looks like markup is read as markup; names from the server show
-// as they are.
-QString plainTip(const std::string& s)
-{
-    const QString text = local(s);
-    return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpacePre) : text;
-}
-
 QString faceText(const char* text)
 {
     return QCoreApplication::translate("Face", text);
@@ -153,6 +145,7 @@ void playerdialog::createControls()
                                            [this] { return listening(); });
     m_controls = made.controls;
     m_presets = made.presets;
+    m_presetRow.setButtons(made.presets);
     m_lid = made.lid;
     m_liner = made.liner;
     m_volume = made.volume;
@@ -250,7 +243,7 @@ bool playerdialog::OnInitDialog()
     m_balance->Redraw();
 
     GiveSprites(m_controls, m_ports.settings.alwaysOnTop != 0);
-    m_presetTooltip.fill(false);
+    m_presetRow.forgetTooltips();
     m_liner->Prepare();
 
     static_cast<CSkinLink*>(m_controls.at(LogoLink))->SetAddress(m_ports.homePageUrl);
@@ -734,46 +727,6 @@ void playerdialog::updateMyStationMenuText()
     const TrackInfo* named = MyStationMenuTrack(m_ports.connection);
     m_menuTrack = named ? std::optional<TrackInfo>(*named) : std::nullopt;
     m_menus->setMyStationText(local(MyStationMenuText(m_ports.connection)));
-}
-
-// --- presets
-
-void playerdialog::RefreshPresetButtons(const std::array<std::string, kPresetCount>& names)
-{
-    for (std::size_t i = 0; i < kPresetCount; ++i) {
-        CSkinButton* b = m_presets[i];
-        const std::string& name = names[i];
-        if (m_presetTooltip[i]) {
-            if (!name.empty()) {
-                b->setToolTip(plainTip(name));
-            } else {
-                b->setToolTip(QString());
-                m_presetTooltip[i] = false;
-            }
-        } else if (!name.empty()) {
-            b->setToolTip(plainTip(name));
-            m_presetTooltip[i] = true;
-        }
-        b->label() = name;
-        b->setAccessibleDescription(name.empty() ? faceText(QT_TRANSLATE_NOOP("Face", "No station"))
-                                                 : local(name));
-    }
-}
-
-bool playerdialog::IsPresetLatched(int preset) const
-{
-    if (preset < 1 || preset > kPresetCount)
-        return false;
-    return m_presets[static_cast<std::size_t>(preset - 1)]->isLatched();
-}
-
-void playerdialog::SetPresetLatched(int preset, bool latched)
-{
-    if (preset < 1 || preset > kPresetCount)
-        return;
-    CSkinButton* b = m_presets[static_cast<std::size_t>(preset - 1)];
-    b->latched() = latched;
-    b->Redraw();
 }
 
 } // namespace velkari

@@ -21,6 +21,7 @@
 #include "ui/lid_control.h"
 #include "ui/liner_pane.h"
 #include "ui/player_menus.h"
+#include "ui/preset_row.h"
 #include "ui/skin_face.h"
 #include "ui/skin_link.h"
 #include "ui/skin_menu_button.h"
@@ -70,10 +71,7 @@ struct PlayerWindowPorts
 
 // The window is the connection's window port and the listener commands' view of
 // the rate menu and buttons.
-class playerdialog final : public QDialog,
-                           public PresetButtons,
-                           public PlayerWindowPort,
-                           public ListenerControls
+class playerdialog final : public QDialog, public PlayerWindowPort, public ListenerControls
 {
     Q_OBJECT
 public:
@@ -158,10 +156,8 @@ public:
     // screen's density.
     void SetFaceScale(std::optional<int> scale);
 
-    // PresetButtons
-    void RefreshPresetButtons(const std::array<std::string, kPresetCount>& names) override;
-    bool IsPresetLatched(int preset) const override;
-    void SetPresetLatched(int preset, bool latched) override;
+    // The preset buttons, as the stations see them.
+    PresetRow& presets() { return m_presetRow; }
 
     SkinFace& face() { return m_face; }
     QColor dialogColour() const { return m_dialogColour; }
@@ -225,7 +221,7 @@ private:
     std::map<int, CHotControl*> m_controls;
     WindowStates m_states;
     std::array<CSkinButton*, kPresetCount> m_presets{};
-    std::array<bool, kPresetCount> m_presetTooltip{};
+    PresetRow m_presetRow;
     bool m_trackTooltip = false;
     // The track the MyStation item named when a menu last dropped.
     std::optional<TrackInfo> m_menuTrack;

@@ -95,8 +95,8 @@ TEST(PresetButton, LatchesOnlyWhenReleasedOverIt)
     // A second click does not release it; only the station logic does.
     hover(preset, {4, 4});
     QTest::mouseClick(preset, Qt::LeftButton, {}, {4, 4});
-    EXPECT_TRUE(w.window->IsPresetLatched(2));
-    w.window->SetPresetLatched(2, false);
+    EXPECT_TRUE(w.window->presets().IsPresetLatched(2));
+    w.window->presets().SetPresetLatched(2, false);
     EXPECT_FALSE(preset->isLatched());
 }
 

@@ -194,7 +194,7 @@ TEST(KeyboardPress, SpaceAndEnterPressTheFocusedControl)
     WindowWorld w;
     activate(w);
     QTest::keyClick(w.window->control(Preset1Button), Qt::Key_Space);
-    EXPECT_TRUE(w.window->IsPresetLatched(1));
+    EXPECT_TRUE(w.window->presets().IsPresetLatched(1));
     // An inactive button does nothing, and the window's own keys act through a
     // focused control.
     w.ports.calls.clear();

@@ -830,10 +830,10 @@ TEST(Tooltips, PresetsAndTheTrackLine)
 {
     WindowWorld w;
     EXPECT_EQ(w.window->control(FileButton)->toolTip(), QStringLiteral("Open Mpeg3 file"));
-    w.window->RefreshPresetButtons({"Jazz", "", "Rock", "", ""});
+    w.window->presets().RefreshPresetButtons({"Jazz", "", "Rock", "", ""});
     EXPECT_EQ(w.window->button(Preset1Button)->toolTip(), QStringLiteral("Jazz"));
     EXPECT_TRUE(w.window->button(Preset2Button)->toolTip().isEmpty());
-    w.window->RefreshPresetButtons({"", "", "Rock Classics", "", ""});
+    w.window->presets().RefreshPresetButtons({"", "", "Rock Classics", "", ""});
     EXPECT_TRUE(w.window->button(Preset1Button)->toolTip().isEmpty());
     EXPECT_EQ(w.window->button(Preset3Button)->toolTip(), QStringLiteral("Rock Classics"));
     EXPECT_EQ(w.window->button(Preset3Button)->label(), "Rock Classics");
@@ -850,7 +850,7 @@ TEST(Tooltips, PresetsAndTheTrackLine)
     EXPECT_TRUE(w.window->control(TrackLine)->toolTip().isEmpty());
 
     // Names that look like markup show as typed.
-    w.window->RefreshPresetButtons({"<b>Loud</b>", "", "", "", ""});
+    w.window->presets().RefreshPresetButtons({"<b>Loud</b>", "", "", "", ""});
     w.connection.currentTrack = std::make_unique<TrackInfo>();
     w.connection.currentTrack->artist = "<img src=\"/etc/x.png\">";
     w.window->UpdateTrackTooltip();
