@@ -77,6 +77,12 @@ TEST(WindowConnection, ANoticeFromAHandlerKeepsTheSessionAcknowledged)
     peer.send(3, "4d000000");
     ASSERT_TRUE(
         spinUntil([&] { return conn.state().playerMode == PlayerMode::ServiceListening; }, 5000));
+    // The welcome may say something of its own (an unsealed connection does).
+    const auto panelMessages = [&, welcomed = fake.callsOf("AddPanelMessage").size()] {
+        const auto all = fake.callsOf("AddPanelMessage");
+        return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(welcomed),
+                                        all.end());
+    };
 
     // Once the notice is up, two more messages; the notice is closed when the
     // server has its acknowledgements, or after five seconds.
@@ -96,21 +102,20 @@ TEST(WindowConnection, ANoticeFromAHandlerKeepsTheSessionAcknowledged)
         }
         if (peer.unacked() == 0 || sinceOpen.elapsed() > 5000) {
             acknowledgedWhileOpen = peer.unacked() == 0;
-            handledWhileOpen = !fake.callsOf("AddPanelMessage").empty();
+            handledWhileOpen = !panelMessages().empty();
             notice->accept();
         }
     });
     watch.start(20);
     peer.send(8, "01 'Hold on'");
 
-    ASSERT_TRUE(spinUntil([&] { return fake.callsOf("AddPanelMessage").size() >= 2; }, 15000))
+    ASSERT_TRUE(spinUntil([&] { return panelMessages().size() >= 2; }, 15000))
         << "the messages were never handled";
     EXPECT_TRUE(sentWhileOpen) << "the notice never opened";
     EXPECT_TRUE(acknowledgedWhileOpen) << "the connection stood still under the notice";
     EXPECT_FALSE(handledWhileOpen) << "a handler ran inside another handler's window";
-    EXPECT_EQ(
-        fake.callsOf("AddPanelMessage"),
-        (std::vector<std::string>{"AddPanelMessage(first,1,0)", "AddPanelMessage(second,1,0)"}));
+    EXPECT_EQ(panelMessages(), (std::vector<std::string>{"AddPanelMessage(first,1,0)",
+                                                         "AddPanelMessage(second,1,0)"}));
     EXPECT_EQ(conn.state().playerMode, PlayerMode::ServiceListening);
     watch.stop();
     peerTimer.stop();
