@@ -257,11 +257,9 @@ void CServerSocket::waitToRetry()
     m_waiting.clear();
     const int64_t seconds = std::max<int64_t>(1, (pause + 500) / 1000);
     ports().display.SetHeadline(
+        // Short enough for the headline; the next "Connecting" says it tries again.
         m_socket.keyRefused()
-            ? Message(QT_TRANSLATE_NOOP("Messages", "The service's key does not match the one "
-                                                    "given with its address. Trying again in %1 s "
-                                                    ". . ."),
-                      std::to_string(seconds))
+            ? Message(QT_TRANSLATE_NOOP("Messages", "The service's key does not match."))
             : Message(QT_TRANSLATE_NOOP("Messages", "Reconnecting to Velkari in %1 s . . ."),
                       std::to_string(seconds)),
         false);
@@ -505,8 +503,7 @@ void CServerSocket::OnConnectionLost()
     if (was != PlayerMode::ServiceListening) {
         ports().display.SetHeadline(
             m_socket.keyRefused()
-                ? Message(QT_TRANSLATE_NOOP("Messages", "The service's key does not match the one "
-                                                        "given with its address."))
+                ? Message(QT_TRANSLATE_NOOP("Messages", "The service's key does not match."))
                 : Message(QT_TRANSLATE_NOOP("Messages", "Unable to connect to Velkari!")),
             false);
         return;
