@@ -21,7 +21,6 @@ namespace velkari {
 namespace {
 
 using namespace e2e;
-using Clock = std::chrono::steady_clock;
 
 const QString kBinaryDir = QStringLiteral(VELKARI_BINARY_DIR);
 constexpr int kRecordRate = 22050;

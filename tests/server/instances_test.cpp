@@ -84,25 +84,25 @@ int firstTrack(const ScriptedPlayer::Message& station)
     return info.trackCount > 0 ? info.trackTable[0] | info.trackTable[1] << 8 : -1;
 }
 
-// Each instance on a port of its own, so the test moves the player (one socket)
-// from one to the other as a balancer would. The conversation goes on wherever
-// the player's datagrams land, back at a first instance that still holds an old
-// copy too, and the played report counts once.
-TEST(Instances, AConversationGoesOnAtWhicheverInstanceTheDatagramsReach)
+// Two instances on one fresh PostgreSQL database, each on a port of its own, so a
+// test moves the player (one socket) from one to the other as a balancer would;
+// zoe has an account.
+struct TwoInstances
 {
-    if (!postgresCluster())
-        GTEST_SKIP() << "needs the test PostgreSQL cluster (scripts/test-services)";
     PostgresDatabase database;
     TempDir dir;
-    const auto lib = dir.path() / "lib";
-    writeFile(lib / "Jazz" / "station.ini", "code = axis\nname = Late Jazz\n");
-    writeFile(lib / "Jazz" / "01.mp3", taggedTrack("Night Walk", "Ann", "Blue"));
     Instance a, b;
-    const int portA = velkari::test::freeLoopbackPort(SOCK_DGRAM);
-    ASSERT_NO_FATAL_FAILURE(a.start(lib, database.url(), portA, false));
-    const int portB = velkari::test::freeLoopbackPort(SOCK_DGRAM);
-    ASSERT_NO_FATAL_FAILURE(b.start(lib, database.url(), portB, false));
+    int portA = 0, portB = 0;
+
+    void start()
     {
+        const auto lib = dir.path() / "lib";
+        writeFile(lib / "Jazz" / "station.ini", "code = axis\nname = Late Jazz\n");
+        writeFile(lib / "Jazz" / "01.mp3", taggedTrack("Night Walk", "Ann", "Blue"));
+        portA = velkari::test::freeLoopbackPort(SOCK_DGRAM);
+        ASSERT_NO_FATAL_FAILURE(a.start(lib, database.url(), portA, false));
+        portB = velkari::test::freeLoopbackPort(SOCK_DGRAM);
+        ASSERT_NO_FATAL_FAILURE(b.start(lib, database.url(), portB, false));
         std::string error;
         auto store = Store::open(database.url(), error);
         ASSERT_TRUE(store) << error;
@@ -111,6 +111,20 @@ TEST(Instances, AConversationGoesOnAtWhicheverInstanceTheDatagramsReach)
         u.passwordHash = hashPassword("pw", HashCost::Minimum);
         ASSERT_TRUE(store->createUser(u));
     }
+};
+
+// Each instance on a port of its own, so the test moves the player (one socket)
+// from one to the other as a balancer would. The conversation goes on wherever
+// the player's datagrams land, back at a first instance that still holds an old
+// copy too, and the played report counts once.
+TEST(Instances, AConversationGoesOnAtWhicheverInstanceTheDatagramsReach)
+{
+    if (!postgresCluster())
+        GTEST_SKIP() << "needs the test PostgreSQL cluster (scripts/test-services)";
+    TwoInstances both;
+    ASSERT_NO_FATAL_FAILURE(both.start());
+    Instance &a = both.a, &b = both.b;
+    const int portA = both.portA, portB = both.portB;
 
     // The player takes every message in order (a number skipped is never taken),
     // so each wait below also checks that the numbering went on unbroken.
@@ -159,25 +173,12 @@ TEST(Instances, WhatALoginHeldBackUntilThePlayerAnsweredComesFromTheInstanceItAn
 {
     if (!postgresCluster())
         GTEST_SKIP() << "needs the test PostgreSQL cluster (scripts/test-services)";
-    PostgresDatabase database;
-    TempDir dir;
-    const auto lib = dir.path() / "lib";
-    writeFile(lib / "Jazz" / "station.ini", "code = axis\nname = Late Jazz\n");
-    writeFile(lib / "Jazz" / "01.mp3", taggedTrack("Night Walk", "Ann", "Blue"));
-    Instance a, b;
-    const int portA = velkari::test::freeLoopbackPort(SOCK_DGRAM);
-    ASSERT_NO_FATAL_FAILURE(a.start(lib, database.url(), portA, false));
-    const int portB = velkari::test::freeLoopbackPort(SOCK_DGRAM);
-    ASSERT_NO_FATAL_FAILURE(b.start(lib, database.url(), portB, false));
+    TwoInstances both;
+    ASSERT_NO_FATAL_FAILURE(both.start());
+    Instance& b = both.b;
+    const int portA = both.portA, portB = both.portB;
+    PostgresDatabase& database = both.database;
     std::string error;
-    {
-        auto store = Store::open(database.url(), error);
-        ASSERT_TRUE(store) << error;
-        NewUser u;
-        u.name = "zoe";
-        u.passwordHash = hashPassword("pw", HashCost::Minimum);
-        ASSERT_TRUE(store->createUser(u));
-    }
     auto sessions = SessionStore::open(database.url(), error);
     ASSERT_TRUE(sessions) << error;
 
