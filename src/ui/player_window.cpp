@@ -7,7 +7,6 @@
 #include "stations/listenercommands.h"
 #include "ui/face_accessibility.h"
 #include "ui/face_controls.h"
-#include "ui/menu_mnemonics.h"
 #include "ui/resource_image.h"
 #include "ui/window_menus.h"
 #include "ui/window_placement.h"
@@ -98,7 +97,11 @@ playerdialog::playerdialog(const QImage& skin, PlayerWindowPorts ports, QWidget*
                                                        [this](int id) { return menuAction(id); }),
       m_idle(
           m_ports.clock, m_ports.prompts, m_ports.service, [this] { return listening(); },
-          []() -> std::optional<QPoint> { return QCursor::pos(); })
+          []() -> std::optional<QPoint> { return QCursor::pos(); }),
+      m_outsideQuit(*this, [this] {
+          m_commands->windows.PlaylistKeepUnasked();
+          EndPlayer();
+      })
 {
     m_faceHeight = m_face.faceRect().height();
     m_face.setScale(FaceScale(AutomaticFaceScale(devicePixelRatioF()), devicePixelRatioF()));
@@ -215,7 +218,7 @@ CSkinButton* playerdialog::button(int id) const
 
 int playerdialog::RunModal()
 {
-    if (!OnInitDialog() || m_quitting)
+    if (!OnInitDialog() || m_outsideQuit.started())
         return QDialog::Accepted;
     return exec();
 }
@@ -451,37 +454,9 @@ void playerdialog::closeEvent(QCloseEvent* e)
 
 void playerdialog::QuitFromOutside()
 {
-    if (m_ending || m_quitting)
+    if (m_ending)
         return;
-    m_quitting = true;
-    m_quitTimer.start(0, this);
-}
-
-// --- the timer
-
-void playerdialog::timerEvent(QTimerEvent* e)
-{
-    if (e->timerId() == m_quitTimer.timerId()) {
-        // What closes may open something else (a message after a Cancel): the
-        // timer comes back until nothing but this window is left.
-        m_quitTimer.start(20, this);
-        if (QWidget* popup = QApplication::activePopupWidget()) {
-            popup->close();
-            return;
-        }
-        if (QWidget* modal = QApplication::activeModalWidget(); modal != nullptr && modal != this) {
-            if (auto* dialog = qobject_cast<QDialog*>(modal))
-                dialog->reject();
-            else
-                modal->close();
-            return;
-        }
-        m_quitTimer.stop();
-        m_commands->windows.PlaylistKeepUnasked();
-        EndPlayer();
-        return;
-    }
-    QDialog::timerEvent(e);
+    m_outsideQuit.start();
 }
 
 void playerdialog::beginTickDrawing()

@@ -20,6 +20,7 @@
 #include "ui/key_commands.h"
 #include "ui/lid_control.h"
 #include "ui/liner_pane.h"
+#include "ui/outside_quit.h"
 #include "ui/player_menus.h"
 #include "ui/preset_row.h"
 #include "ui/skin_face.h"
@@ -195,7 +196,6 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void showEvent(QShowEvent* e) override;
-    void timerEvent(QTimerEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
@@ -244,10 +244,9 @@ private:
     QRect m_linerCovers;
     QRect m_lidCovers;
     bool m_ending = false;
-    bool m_quitting = false;
-    QBasicTimer m_quitTimer;
 
     IdleWatch m_idle;
+    OutsideQuit m_outsideQuit;
 };
 
 } // namespace velkari
