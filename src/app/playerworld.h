@@ -37,7 +37,7 @@
 #include "ui/mediasession.h"
 #include "ui/mixer_sliders.h"
 #include "ui/player_window.h"
-#include "ui/stations/listener_dialog.h"
+#include "ui/stations/qtlistenerdialogs.h"
 #include "ui/stations/stations_window.h"
 #include "ui/tool_windows.h"
 #include "web/browser.h"

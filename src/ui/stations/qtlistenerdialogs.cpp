@@ -1,4 +1,4 @@
-#include "ui/stations/listener_dialog.h"
+#include "ui/stations/qtlistenerdialogs.h"
 
 #include "ui/stations/mystation_dialog.h"
 #include "ui/stations/review_dialog.h"
