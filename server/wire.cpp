@@ -66,31 +66,20 @@ template <typename M> Outgoing message(const M& m)
 
 std::optional<Frame> parseFrame(std::span<const uint8_t> datagram)
 {
-    if (datagram.size() < kHeaderSize)
+    std::optional<wire::Header> header = wire::readHeader(datagram);
+    if (!header)
         return std::nullopt;
-    ByteReader r(datagram);
-    Frame f;
-    f.type = static_cast<int8_t>(r.u8());
-    f.seq = r.i32();
-    f.payload = datagram.subspan(kHeaderSize);
-    return f;
+    return Frame{static_cast<int8_t>(header->type), header->seq, datagram.subspan(kHeaderSize)};
 }
 
 std::vector<uint8_t> ackDatagram(int32_t seq)
 {
-    ByteWriter w;
-    w.u8(0);
-    w.i32(seq);
-    return w.take();
+    return wire::ack(seq);
 }
 
 std::vector<uint8_t> frameDatagram(const Outgoing& message, int32_t seq)
 {
-    ByteWriter w;
-    w.u8(static_cast<uint8_t>(message.type));
-    w.i32(seq);
-    w.bytes(std::span<const uint8_t>(message.payload));
-    return w.take();
+    return wire::datagram(static_cast<uint8_t>(message.type), seq, message.payload);
 }
 
 Outgoing echoRequest(int32_t first, int32_t second)

@@ -22,7 +22,7 @@ class CServerSocket;
 
 using wire::kHeaderSize;
 using wire::kMaxPayload;
-inline constexpr int kAckType = 0;
+inline constexpr int kAckType = wire::kAckType;
 
 // Appends payload fields; a field that would take the payload past kMaxPayload
 // bytes is skipped whole, so the message stays a prefix of well-formed fields.

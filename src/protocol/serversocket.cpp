@@ -520,11 +520,11 @@ void CServerSocket::OnConnectionLost()
 
 void CServerSocket::Dispatch(std::span<const uint8_t> datagram)
 {
-    if (datagram.size() < kHeaderSize)
+    std::optional<wire::Header> header = wire::readHeader(datagram);
+    if (!header)
         return;
-    ByteReader header(datagram.first(kHeaderSize));
-    int type = static_cast<int8_t>(header.u8());
-    int32_t seq = header.i32();
+    int type = static_cast<int8_t>(header->type);
+    int32_t seq = header->seq;
 
     if (type == kAckType) {
         auto it = std::find_if(m_pending.begin(), m_pending.end(),

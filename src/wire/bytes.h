@@ -40,6 +40,7 @@ public:
     void bytes(std::span<const uint8_t> s) { m_bytes.insert(m_bytes.end(), s.begin(), s.end()); }
     void zeros(std::size_t n) { m_bytes.insert(m_bytes.end(), n, 0); }
 
+    void reserve(std::size_t n) { m_bytes.reserve(n); }
     const std::vector<uint8_t>& data() const { return m_bytes; }
     std::vector<uint8_t> take() { return std::move(m_bytes); }
     std::size_t size() const { return m_bytes.size(); }

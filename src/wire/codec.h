@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -120,6 +121,14 @@ public:
             R::fields(records[i], *this);
     }
 
+    // Bytes laid out elsewhere, such as a payload after its header.
+    void raw(std::span<const uint8_t> bytes)
+    {
+        if (fits(bytes.size()))
+            m_out.bytes(bytes);
+    }
+
+    void reserve(std::size_t n) { m_out.reserve(n); }
     std::size_t size() const { return m_out.size(); }
     std::size_t room() const { return m_limit - m_out.size(); }
     bool fits(std::size_t n) const { return n <= room(); }
@@ -233,17 +242,49 @@ template <typename M> Decoded decode(std::span<const uint8_t> payload, M& messag
     return {!in.failed(), !in.failed() && in.atEnd()};
 }
 
+// What every datagram begins with. Type 0 is the bare acknowledgement.
+inline constexpr uint8_t kAckType = 0;
+struct Header
+{
+    uint8_t type = 0;
+    int32_t seq = 0;
+    bool operator==(const Header&) const = default;
+    template <typename M, typename V> static void fields(M& m, V& v)
+    {
+        v.u8(m.type);
+        v.i32(m.seq);
+    }
+};
+
+// Null when the datagram is shorter than its header.
+inline std::optional<Header> readHeader(std::span<const uint8_t> datagram)
+{
+    if (datagram.size() < kHeaderSize)
+        return std::nullopt;
+    std::optional<Header> h(std::in_place);
+    decode(datagram.first(kHeaderSize), *h);
+    return h;
+}
+
+inline std::vector<uint8_t> datagram(uint8_t type, int32_t seq, std::span<const uint8_t> payload)
+{
+    Encoder out(kHeaderSize + payload.size());
+    out.reserve(kHeaderSize + payload.size());
+    encode(Header{type, seq}, out);
+    out.raw(payload);
+    return out.take();
+}
+
+inline std::vector<uint8_t> ack(int32_t seq)
+{
+    return datagram(kAckType, seq, {});
+}
+
 // The whole datagram of a message with its sequence number.
 template <typename M>
 std::vector<uint8_t> frame(const M& message, int32_t seq, std::size_t limit = kMaxPayload)
 {
-    Encoder payload(limit);
-    M::fields(message, payload);
-    ByteWriter out;
-    out.u8(static_cast<uint8_t>(M::kType));
-    out.i32(seq);
-    out.bytes(std::span<const uint8_t>(payload.take()));
-    return out.take();
+    return datagram(static_cast<uint8_t>(M::kType), seq, encode(message, limit));
 }
 
 // A message with nothing but its type.
