@@ -584,61 +584,24 @@ void playerdialog::CloseAnimated()
 
 void playerdialog::ApplyStayOnTop()
 {
-    const bool on = m_ports.settings.alwaysOnTop != 0;
-    m_onTop = on;
-    Qt::WindowFlags flags = windowFlags();
-    flags.setFlag(Qt::WindowStaysOnTopHint, on);
-    if (flags == windowFlags())
-        return;
-    if (windowHandle() != nullptr) {
-        // Changing the widget's flags would recreate and hide the window; the
-        // native window changes its band in place.
-        overrideWindowFlags(flags);
-        windowHandle()->setFlags(flags);
-    } else {
-        setWindowFlags(flags);
-    }
+    m_onTop = m_ports.settings.alwaysOnTop != 0;
+    SetStaysOnTop(*this, m_onTop);
 }
 
 void playerdialog::ResizeWindow(int height)
 {
     m_faceHeight = height;
-    // Some window managers put a resized window that never asked for a place at
-    // (0,0); the window says where it stays.
-    const QPoint at = pos();
-    setFixedSize(m_face.scale().windowSize(QSize(m_face.faceRect().width(), height)));
-    if (testAttribute(Qt::WA_Moved) && pos() != at)
-        move(at);
+    ResizeInPlace(*this, m_face.scale().windowSize(QSize(m_face.faceRect().width(), height)));
 }
-
-namespace {
-
-bool desktopTellsPositions()
-{
-    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
-}
-
-} // namespace
 
 void playerdialog::PlaceOnScreen(std::optional<QPoint> last)
 {
-    if (!desktopTellsPositions())
-        return;
-    QList<QRect> areas;
-    for (const QScreen* s : QGuiApplication::screens())
-        areas.push_back(s->availableGeometry());
-    const QScreen* primary = QGuiApplication::primaryScreen();
-    if (primary == nullptr)
-        return;
-    const QSize face = m_face.scale().toWindow(m_face.faceRect().size());
-    move(WindowPlacement(last, face, areas, primary->availableGeometry()));
+    velkari::PlaceOnScreen(*this, m_face.scale().toWindow(m_face.faceRect().size()), last);
 }
 
 std::optional<QPoint> playerdialog::Placement() const
 {
-    if (!desktopTellsPositions() || !testAttribute(Qt::WA_Moved))
-        return std::nullopt;
-    return pos();
+    return ScreenPlacement(*this);
 }
 
 void playerdialog::SetWindowRegion(const QRegion& region)

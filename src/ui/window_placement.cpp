@@ -1,5 +1,9 @@
 #include "ui/window_placement.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
 #include <algorithm>
 
 namespace velkari {
@@ -38,6 +42,59 @@ QPoint WindowPlacement(std::optional<QPoint> last, QSize size, const QList<QRect
     if (best == nullptr)
         return keptInside(middle, size, primary);
     return keptInside(*last, size, *best);
+}
+
+namespace {
+
+bool desktopTellsPositions()
+{
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+} // namespace
+
+void PlaceOnScreen(QWidget& window, QSize size, std::optional<QPoint> last)
+{
+    if (!desktopTellsPositions())
+        return;
+    QList<QRect> areas;
+    for (const QScreen* s : QGuiApplication::screens())
+        areas.push_back(s->availableGeometry());
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    if (primary == nullptr)
+        return;
+    window.move(WindowPlacement(last, size, areas, primary->availableGeometry()));
+}
+
+std::optional<QPoint> ScreenPlacement(const QWidget& window)
+{
+    if (!desktopTellsPositions() || !window.testAttribute(Qt::WA_Moved))
+        return std::nullopt;
+    return window.pos();
+}
+
+void SetStaysOnTop(QWidget& window, bool on)
+{
+    Qt::WindowFlags flags = window.windowFlags();
+    flags.setFlag(Qt::WindowStaysOnTopHint, on);
+    if (flags == window.windowFlags())
+        return;
+    if (window.windowHandle() != nullptr) {
+        // Changing the widget's flags would recreate and hide the window; the
+        // native window changes its band in place.
+        window.overrideWindowFlags(flags);
+        window.windowHandle()->setFlags(flags);
+    } else {
+        window.setWindowFlags(flags);
+    }
+}
+
+void ResizeInPlace(QWidget& window, QSize size)
+{
+    const QPoint at = window.pos();
+    window.setFixedSize(size);
+    if (window.testAttribute(Qt::WA_Moved) && window.pos() != at)
+        window.move(at);
 }
 
 } // namespace velkari

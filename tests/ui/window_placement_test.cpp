@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 namespace velkari::test {
@@ -81,3 +82,32 @@ TEST(WindowPlacement, ADialogOpensCentredOnTheWindowEvenBeforeItShows)
 
 } // namespace
 } // namespace velkari::test
+
+namespace velkari {
+namespace {
+
+TEST(WindowBand, StayOnTopChangesTheBandWithoutHidingTheWindow)
+{
+    QWidget window;
+    SetStaysOnTop(window, true);
+    EXPECT_TRUE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint)) << "before it shows";
+    window.show();
+    for (bool on : {false, true, false}) {
+        SetStaysOnTop(window, on);
+        EXPECT_EQ(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint), on);
+        EXPECT_TRUE(window.isVisible()) << "changing the band hid the window";
+    }
+}
+
+TEST(WindowBand, AResizeKeepsAPlacedWindowWhereItIs)
+{
+    QWidget window;
+    window.move(120, 80);
+    window.show();
+    ResizeInPlace(window, QSize(300, 200));
+    EXPECT_EQ(window.size(), QSize(300, 200));
+    EXPECT_EQ(window.pos(), QPoint(120, 80));
+}
+
+} // namespace
+} // namespace velkari
