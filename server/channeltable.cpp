@@ -160,14 +160,17 @@ void ChannelTable::erase(std::unordered_map<Address, Entry, AddressHash>::iterat
     m_entries.erase(it);
 }
 
-void ChannelTable::tick()
+void ChannelTable::tick(const std::function<bool(const Address&)>& holds)
 {
     const int64_t now = m_clock.monotonicMs();
+    const int64_t unusedMs = m_limits.unusedHandshakeSeconds * 1000LL;
     for (auto it = m_entries.begin(); it != m_entries.end();) {
         Entry& e = it->second;
-        if (e.pending && now - e.pending->madeMs >= m_limits.unusedHandshakeSeconds * 1000LL)
+        if (e.pending && now - e.pending->madeMs >= unusedMs)
             e.pending.reset();
-        if (!e.pending && (!e.current || now - e.usedMs >= m_limits.idleSeconds * 1000LL)) {
+        const bool idle = now - e.usedMs >= m_limits.idleSeconds * 1000LL ||
+                          (holds && now - e.usedMs >= unusedMs && !holds(it->first));
+        if (!e.pending && (!e.current || idle)) {
             auto gone = it++;
             erase(gone);
             continue;

@@ -17,6 +17,7 @@
 #include "ports.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -61,8 +62,11 @@ public:
     bool restore(const Address& of, std::span<const uint8_t> stored);
     bool has(const Address& of) const;
 
-    // Forgets idle channels and unused handshakes; a few times a second.
-    void tick();
+    // Forgets idle channels and unused handshakes; a few times a second. With
+    // holds, a channel whose address has no session here (it said goodbye, or
+    // another instance serves it) is forgotten once unused as long as a handshake
+    // may wait for its login, so a plain player may use the address again.
+    void tick(const std::function<bool(const Address&)>& holds = {});
 
     const ChannelKeyPair& key() const { return m_key; }
     struct Counts

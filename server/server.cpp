@@ -454,7 +454,7 @@ void VelkariServer::loop()
             lastTick = now;
             p.service->tick();
             if (p.channels)
-                p.channels->tick();
+                p.channels->tick([&p](const Address& a) { return p.service->holds(a); });
             if (p.peerLog)
                 p.peerLog->flush();
         }

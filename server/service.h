@@ -79,6 +79,8 @@ public:
     void shutdown(Stop how);
 
     std::size_t sessionCount() const { return m_table.count(); }
+    // A session of the address is held here.
+    bool holds(const Address& a) { return m_table.find(a) != nullptr; }
     // Reports (plays, ratings, usage, visits, reviews) the store did not take.
     uint64_t writesLost() const { return m_out.writesLost(); }
     // Datagrams whose handling failed, each dropped alone.

@@ -162,6 +162,33 @@ TEST_F(ChannelTableTest, IdleChannelsAndUnusedHandshakesAreForgotten)
     EXPECT_FALSE(table.has(player));
 }
 
+// Once its session has gone (a goodbye, or served elsewhere), a channel is kept
+// only as long as a handshake waits for its login: then the address is free for
+// a plain player again.
+TEST_F(ChannelTableTest, AChannelWithoutASessionIsForgottenOnceUnused)
+{
+    ClientHandshake client(key.publicKey);
+    std::optional<ChannelState> channel = shake(player, client);
+    ASSERT_TRUE(channel);
+    ASSERT_EQ(open(player, channel->seal(std::vector<uint8_t>{1})), ChannelTable::Verdict::Opened);
+    bool session = true;
+    const auto holds = [&](const Address&) { return session; };
+
+    clock.advanceSeconds(limits.unusedHandshakeSeconds);
+    table.tick(holds);
+    EXPECT_TRUE(table.has(player)) << "a channel with its session was forgotten";
+    ASSERT_EQ(open(player, channel->seal(std::vector<uint8_t>{7})), ChannelTable::Verdict::Opened);
+    session = false;
+    clock.advanceSeconds(limits.unusedHandshakeSeconds - 1);
+    table.tick(holds);
+    EXPECT_TRUE(table.has(player)) << "forgotten while a login could still come";
+    clock.advanceSeconds(1);
+    table.tick(holds);
+    EXPECT_FALSE(table.has(player));
+    const std::vector<uint8_t> plainLogin = {3, 1, 0, 0, 0};
+    EXPECT_EQ(open(player, plainLogin), ChannelTable::Verdict::Plain);
+}
+
 // The channel as the shared store keeps it: another table takes it back and the
 // player's next record opens there.
 TEST_F(ChannelTableTest, AStoredChannelOpensAtAnotherInstance)
