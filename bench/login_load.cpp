@@ -21,8 +21,9 @@
 // All print the server's memory (RSS) at the start and its peak.
 // $VELKARI_SERVER runs another server binary (for a before-and-after figure).
 
-#include "protocol/requests.h"
-#include "protocol/servermessage.h"
+#include "wire/account.h"
+#include "wire/station.h"
+#include "wire/track.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -98,9 +99,9 @@ struct Peer
         return fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0 &&
                connect(fd, reinterpret_cast<sockaddr*>(&server), sizeof server) == 0;
     }
-    void send(const CServerMessage& m)
+    template <typename M> void send(const M& m)
     {
-        std::vector<uint8_t> bytes = m.Frame(++seq);
+        std::vector<uint8_t> bytes = wire::frame(m, ++seq);
         ::send(fd, bytes.data(), bytes.size(), 0);
         pending[seq] = {std::move(bytes), Clock::now()};
     }
@@ -109,11 +110,11 @@ struct Peer
         seq = inbound = 0;
         pending.clear();
         arrived.clear();
-        CLoginMsg::Values v;
+        wire::Login v;
         v.connectionNumber = ++connection;
         v.userName = name;
         v.password = password;
-        send(CLoginMsg(v));
+        send(v);
     }
     // Reads what arrived and sends what is due again; false when nothing came.
     bool pump()
@@ -125,14 +126,15 @@ struct Peer
             if (n < 5)
                 break;
             any = true;
-            const int type = static_cast<int8_t>(buffer[0]);
-            const int32_t s = static_cast<int32_t>(buffer[1] | buffer[2] << 8 | buffer[3] << 16 |
-                                                   static_cast<uint32_t>(buffer[4]) << 24);
-            if (type == kAckType) {
+            const wire::Header h =
+                *wire::readHeader(std::span(buffer, static_cast<std::size_t>(n)));
+            const int type = static_cast<int8_t>(h.type);
+            const int32_t s = h.seq;
+            if (type == wire::kAckType) {
                 pending.erase(s);
                 continue;
             }
-            std::vector<uint8_t> a = FrameAck(s);
+            std::vector<uint8_t> a = wire::ack(s);
             ::send(fd, a.data(), a.size(), 0);
             if (s == inbound + 1) {
                 inbound = s;
@@ -223,8 +225,8 @@ double logIn(Peer& p, const std::string& name, const std::string& password, bool
             p.pump();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        p.send(CRegisterMsg(
-            {0, "male", name, password, name + "@example.org", "DSL", "25 - 29", "Jazz", "12345"}));
+        p.send(wire::Register{0, 1, name, password, name + "@example.org", "DSL", "25 - 29", "Jazz",
+                              "12345"});
         while (!p.got(kAccountAccepted) && !p.got(kRegistrationError) &&
                secondsSince(start) < timeout) {
             p.pump();
@@ -468,8 +470,8 @@ int registrations(int seconds, int sockets)
             if (!c.welcomed && c.peer.got(kWelcome)) {
                 c.welcomed = true;
                 const std::string name = "n" + std::to_string(++names);
-                c.peer.send(CRegisterMsg({0, "male", name, "pw", name + "@example.org", "DSL",
-                                          "25 - 29", "Jazz", "12345"}));
+                c.peer.send(wire::Register{0, 1, name, "pw", name + "@example.org", "DSL",
+                                           "25 - 29", "Jazz", "12345"});
             } else if (c.peer.got(kAccountAccepted) || c.peer.got(kRegistrationError)) {
                 made += c.peer.got(kAccountAccepted);
                 c.welcomed = false;
@@ -544,8 +546,8 @@ int writes(int seconds)
     long sent = 0;
     const auto start = Clock::now();
     while (secondsSince(start) < seconds) {
-        p.send(CTrackChosenMsg(1));
-        p.send(CArtistInfoMsg(1));
+        p.send(wire::TrackChosen{{1}});
+        p.send(wire::ArtistInfo{{1}});
         sent += 2;
         p.pump();
         // As fast as the service takes them: a few unacknowledged at a time.
