@@ -41,12 +41,13 @@
 #include "../tests/support/freeport.h"
 #include "passwords.h"
 #include "platform/sealedsocket.h"
-#include "protocol/requests.h"
-#include "protocol/servermessage.h"
-#include "protocol/stationmessages.h"
-#include "protocol/trackmessages.h"
 #include "sqlengine.h"
 #include "store.h"
+#include "wire/account.h"
+#include "wire/banner.h"
+#include "wire/connection.h"
+#include "wire/station.h"
+#include "wire/track.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -568,14 +569,14 @@ public:
     {
         const auto end = SteadyClock::now() + std::chrono::milliseconds(ms);
         epoll_event events[256];
-        uint8_t buffer[kHeaderSize + kMaxPayload + 1];
+        uint8_t buffer[wire::kHeaderSize + wire::kMaxPayload + 1];
         while (SteadyClock::now() < end) {
             int n = epoll_wait(m_epoll, events, 256, 2);
             for (int e = 0; e < n; ++e) {
                 Player& p = m_players[events[e].data.u64];
                 for (;;) {
                     velkari::ReceiveResult r = p.link->receive(std::span(buffer, sizeof buffer));
-                    if (r.length < kHeaderSize)
+                    if (r.length < wire::kHeaderSize)
                         break;
                     ++received;
                     onDatagram(p, std::span<const uint8_t>(buffer, r.length));
@@ -610,7 +611,7 @@ public:
                     p.queuedEvents > 0 && now >= p.nextTrackAt)
                     startTrack(p);
                 if (p.phase == Player::Phase::Listening && now >= p.nextKeepAlive) {
-                    send(p, CKeepAliveMsg(static_cast<uint32_t>(msSince(m_started))));
+                    send(p, wire::KeepAlive{static_cast<uint32_t>(msSince(m_started))});
                     p.nextKeepAlive = now + std::chrono::seconds(30);
                     ++keepAlives;
                 }
@@ -621,8 +622,8 @@ public:
     void goodbyeAll()
     {
         for (Player& p : m_players) {
-            send(p, CStationUsageMsg({{"stat", 1}}));
-            send(p, CGoodbyeMsg());
+            send(p, wire::StationUsageReport{{{"stat", 1}}});
+            send(p, wire::Goodbye{});
         }
         pump(500);
     }
@@ -647,7 +648,7 @@ private:
         p.seq = p.inbound = 0;
         p.pending.clear();
         p.phase = Player::Phase::LoggingIn;
-        CLoginMsg::Values v;
+        wire::Login v;
         v.connectionNumber =
             static_cast<int32_t>(m_first + i + 1 + 1000000 * std::size_t(p.logins));
         ++p.logins;
@@ -656,12 +657,12 @@ private:
             v.userName = m_accounts[i];
             v.password = "pw";
         }
-        send(p, CLoginMsg(v));
+        send(p, v);
     }
 
-    void send(Player& p, const CServerMessage& m)
+    template <typename M> void send(Player& p, const M& m)
     {
-        std::vector<uint8_t> bytes = m.Frame(++p.seq);
+        std::vector<uint8_t> bytes = wire::frame(m, ++p.seq);
         p.link->send(bytes);
         ++sent;
         p.pending[p.seq] = {std::move(bytes), SteadyClock::now(), SteadyClock::now()};
@@ -669,7 +670,7 @@ private:
 
     void ack(Player& p, int32_t seq)
     {
-        std::vector<uint8_t> a = FrameAck(seq);
+        std::vector<uint8_t> a = wire::ack(seq);
         p.link->send(a);
         ++sent;
     }
@@ -680,17 +681,17 @@ private:
         p.chosen = p.tracks[m_random() % p.tracks.size()];
         p.playing = true;
         p.choseAt = SteadyClock::now();
-        send(p, CTrackChosenMsg(p.chosen));
+        send(p, wire::TrackChosen{{static_cast<int16_t>(p.chosen)}});
         ++chosenSent;
-        send(p, CReadyMsg());
+        send(p, wire::Ready{});
     }
 
     void onDatagram(Player& p, std::span<const uint8_t> d)
     {
-        const int type = static_cast<int8_t>(d[0]);
-        const int32_t seq =
-            static_cast<int32_t>(d[1] | d[2] << 8 | d[3] << 16 | static_cast<uint32_t>(d[4]) << 24);
-        if (type == kAckType) {
+        const wire::Header header = *wire::readHeader(d);
+        const int type = static_cast<int8_t>(header.type);
+        const int32_t seq = header.seq;
+        if (type == wire::kAckType) {
             p.pending.erase(seq);
             return;
         }
@@ -702,7 +703,7 @@ private:
             return;
         p.inbound = seq;
         ack(p, seq);
-        auto payload = d.subspan(kHeaderSize);
+        auto payload = d.subspan(wire::kHeaderSize);
         switch (type) {
         case 3: // welcome: register as a new listener
             if (p.phase == Player::Phase::LoggingIn) {
@@ -712,18 +713,18 @@ private:
                     "load" + std::to_string(getpid()) + "x" +
                     std::to_string(m_first + std::size_t(&p - m_players.data()));
                 if (!m_withAccounts)
-                    send(p, CRegisterMsg({0, "male", name, "pw", name + "@example.org", "DSL",
-                                          "25 - 29", "Jazz", "12345"}));
-                send(p, CBannerRequestMsg());
-                send(p, CSpeedClassMsg(0));
+                    send(p, wire::Register{0, 1, name, "pw", name + "@example.org", "DSL",
+                                           "25 - 29", "Jazz", "12345"});
+                send(p, wire::BannerRequest{});
+                send(p, wire::SpeedClass{{0}});
             }
             break;
         case 7: {
-            CStationInfoMsg info(payload);
+            wire::StationInfo info;
+            wire::decode(payload, info);
             p.tracks.clear();
-            for (int i = 0; i < info.trackCount; ++i)
-                p.tracks.push_back(
-                    static_cast<int16_t>(info.trackTable[i * 5] | info.trackTable[i * 5 + 1] << 8));
+            for (const wire::TrackRecord& t : info.tracks)
+                p.tracks.push_back(t.trackId);
             if (!p.tracks.empty() && p.phase != Player::Phase::Listening) {
                 p.phase = Player::Phase::Listening;
                 // Keep-alives spread over the 30 s as players' starts spread them.
@@ -731,26 +732,30 @@ private:
                     SteadyClock::now() +
                     std::chrono::milliseconds(static_cast<long>(30000 * m_jitter(m_random)));
             }
-            send(p, CReadyMsg());
+            send(p, wire::Ready{});
             break;
         }
         case 17: { // a schedule event: track events wait for the current track
-            const int kind = payload.size() >= 2 ? payload[0] : 0;
-            if (kind == 0)
+            wire::ScheduleEvent event;
+            wire::decode(payload, event);
+            if (event.kind == 0)
                 ++p.queuedEvents;
             else
-                send(p, CPaneEventStartedMsg(payload.size() >= 6 ? payload[2] : 0));
+                send(p, wire::PaneEventStarted{{static_cast<int16_t>(event.eventId)}});
             break;
         }
         case 9: // the stream address of the chosen track
             if (p.playing) {
                 if (measuring)
                     latencies.push_back(msSince(p.choseAt));
-                if (measuring && streams.size() < wantedStreams)
-                    streams.push_back(CPlayStreamMsg(payload).streamUrl);
+                if (measuring && streams.size() < wantedStreams) {
+                    wire::PlayStream stream;
+                    wire::decode(payload, stream);
+                    streams.push_back(std::move(stream.url));
+                }
                 p.playing = false;
                 ++tracksPlayed;
-                send(p, CTrackPlayedMsg(p.chosen, "stat"));
+                send(p, wire::TrackPlayed{static_cast<int16_t>(p.chosen), "stat"});
                 ++playedSent;
                 // Tracks differ in length: players drift apart as real ones do
                 // instead of choosing in lockstep.
