@@ -1,5 +1,7 @@
 #include "channeltable.h"
 
+#include <sodium.h>
+
 namespace velkari::server {
 
 ChannelTable::ChannelTable(ChannelKeyPair key, const Clock& clock, Transport& out,
@@ -7,7 +9,25 @@ ChannelTable::ChannelTable(ChannelKeyPair key, const Clock& clock, Transport& ou
     : m_key(key), m_clock(clock), m_out(out), m_limits(limits)
 {
     ChannelCryptoReady();
+    static const char label[] = "velkari stored channel";
+    crypto_generichash(m_storeKey.data(), m_storeKey.size(),
+                       reinterpret_cast<const uint8_t*>(label), sizeof label - 1,
+                       m_key.secretKey.data(), m_key.secretKey.size());
 }
+
+namespace {
+
+std::array<uint8_t, 6> addressBytes(const Address& a)
+{
+    return {static_cast<uint8_t>(a.ip >> 24),  static_cast<uint8_t>(a.ip >> 16),
+            static_cast<uint8_t>(a.ip >> 8),   static_cast<uint8_t>(a.ip),
+            static_cast<uint8_t>(a.port >> 8), static_cast<uint8_t>(a.port)};
+}
+
+constexpr std::size_t kStoredNonce = crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;
+constexpr std::size_t kStoredTag = crypto_aead_xchacha20poly1305_ietf_ABYTES;
+
+} // namespace
 
 ChannelTable::Verdict ChannelTable::open(const Address& from, std::span<const uint8_t> datagram,
                                          std::vector<uint8_t>& plain)
@@ -125,12 +145,32 @@ std::optional<std::vector<uint8_t>> ChannelTable::stored(const Address& of) cons
     auto it = m_entries.find(of);
     if (it == m_entries.end() || !it->second.current)
         return std::nullopt;
-    return it->second.current->encode();
+    std::vector<uint8_t> plain = it->second.current->encode();
+    std::vector<uint8_t> out(kStoredNonce + plain.size() + kStoredTag);
+    randombytes_buf(out.data(), kStoredNonce);
+    const auto ad = addressBytes(of);
+    unsigned long long length = 0;
+    crypto_aead_xchacha20poly1305_ietf_encrypt(out.data() + kStoredNonce, &length, plain.data(),
+                                               plain.size(), ad.data(), ad.size(), nullptr,
+                                               out.data(), m_storeKey.data());
+    sodium_memzero(plain.data(), plain.size());
+    return out;
 }
 
 bool ChannelTable::restore(const Address& of, std::span<const uint8_t> stored)
 {
-    std::optional<ChannelState> state = ChannelState::decode(stored);
+    if (stored.size() < kStoredNonce + kStoredTag)
+        return false;
+    std::vector<uint8_t> plain(stored.size() - kStoredNonce - kStoredTag);
+    const auto ad = addressBytes(of);
+    unsigned long long length = 0;
+    if (crypto_aead_xchacha20poly1305_ietf_decrypt(
+            plain.data(), &length, nullptr, stored.data() + kStoredNonce,
+            stored.size() - kStoredNonce, ad.data(), ad.size(), stored.data(),
+            m_storeKey.data()) != 0)
+        return false;
+    std::optional<ChannelState> state = ChannelState::decode(plain);
+    sodium_memzero(plain.data(), plain.size());
     if (!state)
         return false;
     auto it = m_entries.find(of);

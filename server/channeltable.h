@@ -57,7 +57,8 @@ public:
     std::optional<std::vector<uint8_t>> seal(const Address& to, std::span<const uint8_t> datagram);
 
     // The channel as the shared session store keeps it, and as another instance
-    // takes it back.
+    // takes it back: sealed under a key derived from the service's secret key, which
+    // every instance has and the database does not, and bound to the address.
     std::optional<std::vector<uint8_t>> stored(const Address& of) const;
     bool restore(const Address& of, std::span<const uint8_t> stored);
     bool has(const Address& of) const;
@@ -107,6 +108,7 @@ private:
     void erase(std::unordered_map<Address, Entry, AddressHash>::iterator it);
 
     ChannelKeyPair m_key;
+    ChannelKey m_storeKey{};
     const Clock& m_clock;
     Transport& m_out;
     ChannelLimits m_limits;

@@ -204,6 +204,11 @@ TEST_F(ChannelTableTest, AStoredChannelOpensAtAnotherInstance)
     SentDatagrams otherOut;
     ChannelTable survivor(key, clock, otherOut);
     EXPECT_FALSE(survivor.restore(player, std::span(*stored).first(10)));
+    // Sealed at rest: no other service key opens it, nor another address's row.
+    ChannelTable stranger(ChannelKeyPair::generate(), clock, otherOut);
+    EXPECT_FALSE(stranger.restore(player, *stored));
+    EXPECT_FALSE(survivor.restore(other, *stored));
+    EXPECT_FALSE(survivor.has(other));
     ASSERT_TRUE(survivor.restore(player, *stored));
     std::vector<uint8_t> plain;
     EXPECT_EQ(survivor.open(player, channel->seal(std::vector<uint8_t>{2}), plain),
