@@ -458,6 +458,14 @@
         <translation>Neuer Verbindungsversuch in %1 s . . .</translation>
     </message>
     <message>
+        <source>Not encrypted: no key was given for this service.</source>
+        <translation>Nicht verschlüsselt: für diesen Dienst wurde kein Schlüssel angegeben.</translation>
+    </message>
+    <message>
+        <source>The service&apos;s key does not match.</source>
+        <translation>Der Schlüssel des Dienstes stimmt nicht.</translation>
+    </message>
+    <message>
         <source>Can&apos;t receive: %1</source>
         <translation>Empfang nicht möglich: %1</translation>
     </message>

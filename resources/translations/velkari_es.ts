@@ -458,6 +458,14 @@
         <translation>Reconectando con Velkari en %1 s . . .</translation>
     </message>
     <message>
+        <source>Not encrypted: no key was given for this service.</source>
+        <translation>Sin cifrar: no se dio ninguna clave para este servicio.</translation>
+    </message>
+    <message>
+        <source>The service&apos;s key does not match.</source>
+        <translation>La clave del servicio no coincide.</translation>
+    </message>
+    <message>
         <source>Can&apos;t receive: %1</source>
         <translation>No se puede recibir: %1</translation>
     </message>

@@ -458,6 +458,14 @@
         <translation>Reconnexion à Velkari dans %1 s . . .</translation>
     </message>
     <message>
+        <source>Not encrypted: no key was given for this service.</source>
+        <translation>Non chiffré : aucune clé n&apos;a été donnée pour ce service.</translation>
+    </message>
+    <message>
+        <source>The service&apos;s key does not match.</source>
+        <translation>La clé du service ne correspond pas.</translation>
+    </message>
+    <message>
         <source>Can&apos;t receive: %1</source>
         <translation>Réception impossible : %1</translation>
     </message>

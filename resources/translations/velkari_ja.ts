@@ -458,6 +458,14 @@
         <translation>%1 秒後に Velkari へ再接続 . . .</translation>
     </message>
     <message>
+        <source>Not encrypted: no key was given for this service.</source>
+        <translation>暗号化されていません: このサービスの鍵が指定されていません。</translation>
+    </message>
+    <message>
+        <source>The service&apos;s key does not match.</source>
+        <translation>サービスの鍵が一致しません。</translation>
+    </message>
+    <message>
         <source>Can&apos;t receive: %1</source>
         <translation>受信できません: %1</translation>
     </message>
