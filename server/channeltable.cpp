@@ -119,8 +119,11 @@ void ChannelTable::onHello(const Address& from, std::span<const uint8_t> hello)
 
 bool ChannelTable::mayStartHandshake(const Address& from, bool newEntry)
 {
+    // Looked up, not indexed: a flood of hellos from forged sources must leave
+    // no trace of the sources it never gave a channel.
+    auto held = m_perAddress.find(from.ip);
     if (newEntry && (m_entries.size() >= m_limits.maxChannels ||
-                     m_perAddress[from.ip] >= m_limits.maxPerAddress))
+                     (held != m_perAddress.end() && held->second >= m_limits.maxPerAddress)))
         return false;
     const int64_t now = m_clock.monotonicMs();
     RateWindow& r = m_rates[from.ip];

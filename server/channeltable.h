@@ -70,6 +70,8 @@ public:
     void tick(const std::function<bool(const Address&)>& holds = {});
 
     const ChannelKeyPair& key() const { return m_key; }
+    // Addresses the table keeps anything for (channels, handshake rates).
+    std::size_t addressesKept() const { return m_perAddress.size() + m_rates.size(); }
     struct Counts
     {
         uint64_t handshakes = 0;   // answered with a new channel

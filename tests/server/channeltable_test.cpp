@@ -140,6 +140,21 @@ TEST_F(ChannelTableTest, HandshakesFromOneAddressAreLimitedPerSecond)
     EXPECT_TRUE(shake(player, later));
 }
 
+// Hellos from many forged sources, none made for our key: refused, and once
+// their second is over nothing of them is kept.
+TEST_F(ChannelTableTest, RefusedHellosFromManySourcesLeaveNothingBehind)
+{
+    std::vector<uint8_t> plain;
+    for (uint32_t i = 0; i < 500; ++i) {
+        ClientHandshake forged(ChannelKeyPair::generate().publicKey);
+        table.open(Address{0x0a000000 + i, 9}, forged.hello(), plain);
+    }
+    EXPECT_EQ(table.counts().refused, 500u);
+    clock.advanceSeconds(2);
+    table.tick();
+    EXPECT_EQ(table.addressesKept(), 0u);
+}
+
 TEST_F(ChannelTableTest, IdleChannelsAndUnusedHandshakesAreForgotten)
 {
     ClientHandshake used(key.publicKey), unused(key.publicKey);
