@@ -8,7 +8,6 @@
 #include "ui/high_contrast.h"
 #include "web/serviceurls.h"
 
-#include <QCoreApplication>
 #include <filesystem>
 
 namespace velkari {
@@ -180,14 +179,7 @@ void PlayerWorld::createMediaSession()
         showNowPlaying();
     });
     m_window.displayReadout().setTimeSource([this] {
-        const std::optional<TimeReadout> t = m_playback.timeReadout();
-        if (!t)
-            return QString();
-        const QString time =
-            QStringLiteral("%1:%2").arg(t->minutes).arg(t->seconds, 2, 10, QLatin1Char('0'));
-        return m_settings.showRemainingTime != 0
-                   ? QCoreApplication::translate("Face", "%1 remaining").arg(time)
-                   : QCoreApplication::translate("Face", "%1 played").arg(time);
+        return ReadoutTimeText(m_playback.timeReadout(), m_settings.showRemainingTime != 0);
     });
     m_display.watchCover([this] { m_media->CoverReset(); }, [this] { m_media->CoverRequested(); });
 }

@@ -1,9 +1,20 @@
 #include "ui/display_readout.h"
 
 #include <QAccessible>
+#include <QCoreApplication>
 #include <QStringList>
 
 namespace velkari {
+
+QString ReadoutTimeText(const std::optional<TimeReadout>& time, bool remaining)
+{
+    if (!time)
+        return QString();
+    const QString text =
+        QStringLiteral("%1:%2").arg(time->minutes).arg(time->seconds, 2, 10, QLatin1Char('0'));
+    return remaining ? QCoreApplication::translate("Face", "%1 remaining").arg(text)
+                     : QCoreApplication::translate("Face", "%1 played").arg(text);
+}
 
 DisplayReadout::DisplayReadout(QWidget* parent) : QWidget(parent)
 {

@@ -5,11 +5,18 @@
 //
 // User-interface thread only.
 
+#include "state/playerstate.h"
+
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 namespace velkari {
+
+// The time as the readout says it: "3:07 played" or "3:07 remaining", nothing
+// when no time shows.
+QString ReadoutTimeText(const std::optional<TimeReadout>& time, bool remaining);
 
 class DisplayReadout final : public QWidget
 {
