@@ -1374,9 +1374,15 @@ int main(int argc, char** argv)
                 streamSeconds.empty() ? 0.0 : percentile(streamSeconds, 1.0));
     const long chosenStored = reportsAfter.first - reportsBefore.first,
                playedStored = reportsAfter.second - reportsBefore.second;
-    std::printf("reports stored               %ld of %ld chosen, %ld of %ld played (%ld lost)\n",
-                chosenStored, chosenSent, playedStored, playedSent,
-                chosenSent - chosenStored + playedSent - playedStored);
+    // More stored than sent is a report stored twice (a commit whose answer was
+    // lost, written again), not one lost less.
+    const long lostReports = std::max(0L, chosenSent - chosenStored) +
+                             std::max(0L, playedSent - playedStored),
+               twice = std::max(0L, chosenStored - chosenSent) +
+                       std::max(0L, playedStored - playedSent);
+    std::printf("reports stored               %ld of %ld chosen, %ld of %ld played (%ld lost, "
+                "%ld stored twice)\n",
+                chosenStored, chosenSent, playedStored, playedSent, lostReports, twice);
     if (onPostgres)
         std::printf("PostgreSQL CPU               %.3f s per second (every postgres process)\n",
                     postgresCpu / elapsed);
