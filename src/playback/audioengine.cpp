@@ -6,6 +6,7 @@
 #include "playback/networkinput.h"
 #include "playback/pcmequalizer.h"
 #include "playback/pulseoutput.h"
+#include "playback/samplegain.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -112,7 +113,6 @@ struct AudioEngine::Impl
     void failStream(DecoderError error);
     void haltOutput();
     void applyEqualizer();
-    void applyGain(int16_t* samples, size_t count) const;
     static int deviceWrite(OutputFilterContext* ctx, int16_t* samples, int bytes, int, int, int);
 
     // Notifications.
@@ -739,15 +739,6 @@ bool AudioEngine::Impl::ensureOutput(long newRate, int newChannels)
     return false;
 }
 
-void AudioEngine::Impl::applyGain(int16_t* samples, size_t count) const
-{
-    const auto factor = static_cast<float>(gain);
-    for (size_t i = 0; i < count; ++i) {
-        const float v = float(samples[i]) * factor;
-        samples[i] = int16_t(std::lrint(std::clamp(v, -32768.0f, 32767.0f)));
-    }
-}
-
 void AudioEngine::Impl::finishOutput()
 {
     tailPending = false;
@@ -774,7 +765,7 @@ void AudioEngine::Impl::writeBlock(unsigned char* audio, size_t bytes)
     if (pcmEqualizer.active())
         pcmEqualizer.process(reinterpret_cast<int16_t*>(audio), bytes / (2 * size_t(channels)));
     if (gain != 1.0)
-        applyGain(reinterpret_cast<int16_t*>(audio), bytes / 2);
+        ScaleSamples(reinterpret_cast<int16_t*>(audio), bytes / 2, static_cast<float>(gain));
     head->write(head, reinterpret_cast<int16_t*>(audio), int(bytes), int(rate), channels, 0);
     position += int64_t(bytes / (2 * size_t(channels)));
     postStreamInfo(false);

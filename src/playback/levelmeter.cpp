@@ -25,18 +25,25 @@ void LevelMeter::Measure(const int16_t* samples, int bytes)
         return;
     const int every = MeasureEvery(m_bitRate.load(std::memory_order_relaxed));
     const int values = bytes / 2;
+    // Values come in groups of three, and a group counts when its first two are in
+    // the block; only every `every`-th counted group is measured, so the loop goes
+    // from one measured group to the next.
+    const int groups = values >= 2 ? (values - 2) / 3 + 1 : 0;
     int counter = m_sampleCounter.load(std::memory_order_relaxed);
+    // max: the bit rate can drop while the count is above it; the next group measures.
+    int g = std::max(0, every - counter - 1);
     bool measured = false;
-    for (int k = 0; k + 1 < values; k += 3) {
-        // >= rather than ==: the bit rate can drop while the count is above it.
-        if (++counter < every)
-            continue;
-        counter = 0;
-        // Full scale is 32767 as well as 32768: both give the top of the meter.
-        const int y = std::min(std::abs(static_cast<int>(samples[k + 1])), 32767);
-        const int r = static_cast<int>(24.0 * std::sqrt(static_cast<double>(y) / 32767.0));
-        m_delay[kNewest].store(2 * r, std::memory_order_relaxed);
-        measured = measured || r != 0;
+    if (g >= groups) {
+        counter += groups;
+    } else {
+        for (; g < groups; g += every) {
+            // Full scale is 32767 as well as 32768: both give the top of the meter.
+            const int y = std::min(std::abs(static_cast<int>(samples[3 * g + 1])), 32767);
+            const int r = static_cast<int>(24.0 * std::sqrt(static_cast<double>(y) / 32767.0));
+            m_delay[kNewest].store(2 * r, std::memory_order_relaxed);
+            measured = measured || r != 0;
+        }
+        counter = groups - 1 - (g - every);
     }
     m_sampleCounter.store(counter, std::memory_order_relaxed);
     if (measured)

@@ -6,6 +6,10 @@
 #include "support/recordingdecoder.h"
 #include "support/recordingprompts.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -81,6 +85,54 @@ TEST(LevelMeter, ShortBlocksAndTrailingValuesAreNotMeasured)
         measured += m.delay(LevelMeter::kNewest) != 0 ? 1 : 0;
     }
     EXPECT_EQ(measured, 4);
+}
+
+// The meter one group at a time, as it first counted: the measured value the block
+// leaves in the newest delay step, or -1 when the block measures nothing.
+struct GroupByGroup
+{
+    int counter = 0;
+    int measure(const std::vector<int16_t>& v, int every)
+    {
+        int last = -1;
+        for (size_t k = 0; k + 1 < v.size(); k += 3) {
+            if (++counter < every)
+                continue;
+            counter = 0;
+            const int y = std::min(std::abs(int(v[k + 1])), 32767);
+            last = 2 * int(24.0 * std::sqrt(double(y) / 32767.0));
+        }
+        return last;
+    }
+};
+
+// Blocks of every length from one value to a few thousand, the bit rate changing
+// between them (a drop leaves the count above the new step): the meter measures
+// the same groups as one that counts every group.
+TEST(LevelMeter, BlockByBlockItMeasuresTheGroupsAGroupByGroupCountWould)
+{
+    LevelMeter m;
+    GroupByGroup reference;
+    uint32_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    const int rates[] = {512, 128, 16, 320, 24, 512, 32, 64};
+    int measuredBlocks = 0;
+    for (int b = 0; b < 4000; ++b) {
+        const int rate = rates[(b / 37) % 8];
+        m.setBitRate(rate);
+        std::vector<int16_t> v(b % 50 == 0 ? next() % 4000 : next() % 40 + 1);
+        for (auto& x : v)
+            x = int16_t(int(next() % 65536) - 32768);
+        m.setDelay(LevelMeter::kNewest, -1);
+        m.Measure(v.data(), int(v.size() * 2));
+        const int expected = reference.measure(v, LevelMeter::MeasureEvery(rate));
+        ASSERT_EQ(m.delay(LevelMeter::kNewest), expected) << "block " << b << " of " << v.size();
+        measuredBlocks += expected >= 0 ? 1 : 0;
+    }
+    EXPECT_GT(measuredBlocks, 200); // the stream measured often enough to tell
 }
 
 TEST(LevelMeter, AFullScaleValueReachesTheMiddleBarAsTwentyFourAndTravelsOutwards)
