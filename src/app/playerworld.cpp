@@ -1,7 +1,6 @@
 #include "app/playerworld.h"
 
 #include "app/application.h"
-#include "display/localcover.h"
 #include "local/openarguments.h"
 #include "platform/desktopcontrast.h"
 #include "state/settingsrecord.h"
@@ -119,11 +118,7 @@ PlayerWorld::PlayerWorld(CPlayerApp& app, const QImage& skin)
         m_playback.onLocalTag(path, {t.trackGain, t.albumGain, t.trackPeak, t.albumPeak});
         if (m_connection.state().playerMode == PlayerMode::ServiceListening)
             return; // the service's tracks bring their own covers
-        const QImage cover = path.empty() ? QImage() : LocalCoverPicture(path, t.cover);
-        if (cover.isNull())
-            m_display.ShowDefaultCover();
-        else
-            m_display.ShowLocalCover(cover);
+        m_display.ShowFileCover(path, t.cover);
     });
 
     // Dialogs open over the player window.

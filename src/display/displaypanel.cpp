@@ -1,6 +1,7 @@
 #include "display/displaypanel.h"
 
 #include "display/blit.h"
+#include "display/localcover.h"
 #include "display/picturefetch.h"
 #include "platform/clock.h"
 #include "state/skinlayout.h"
@@ -120,6 +121,15 @@ void DisplayPanel::FetchCover(const std::string& url)
     if (m_coverRequested)
         m_coverRequested();
     m_fetcher.FetchImage(std::move(request));
+}
+
+void DisplayPanel::ShowFileCover(const std::string& path, const std::string& embedded)
+{
+    const QImage cover = path.empty() ? QImage() : LocalCoverPicture(path, embedded);
+    if (cover.isNull())
+        ShowDefaultCover();
+    else
+        ShowLocalCover(cover);
 }
 
 void DisplayPanel::ShowLocalCover(const QImage& picture)

@@ -603,6 +603,27 @@ TEST_F(CoverTest, FailedPictureBringsBackTheDefaultCover)
     EXPECT_TRUE(showsSkin(face, kCover, QPoint(239, 117)));
 }
 
+// A local file shows its tag's picture, and a file without one, or no file, the
+// default cover again.
+TEST_F(CoverTest, ALocalFileShowsItsOwnCoverOrTheDefault)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string audio = dir.filePath(QStringLiteral("track.mp3")).toStdString();
+    QImage red(60, 60, QImage::Format_RGB32);
+    red.fill(0xffff0000);
+    const std::vector<uint8_t> jpeg = test::writeJpeg(red);
+    panel->ShowFileCover(audio, std::string(jpeg.begin(), jpeg.end()));
+    EXPECT_GT(qRed(face.backBuffer().pixel(30, 40)), 200);
+    EXPECT_LT(qGreen(face.backBuffer().pixel(30, 40)), 60);
+
+    panel->ShowFileCover(audio, "");
+    EXPECT_TRUE(showsSkin(face, kCover, QPoint(239, 117))) << "nothing beside the file";
+    panel->ShowFileCover(audio, std::string(jpeg.begin(), jpeg.end()));
+    panel->ShowFileCover("", "");
+    EXPECT_TRUE(showsSkin(face, kCover, QPoint(239, 117))) << "no file";
+}
+
 TEST_F(CoverTest, FetchedCoverShowsOnTheNextTickWhileListening)
 {
     test::LoopbackHttpServer server;
