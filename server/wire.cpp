@@ -84,7 +84,7 @@ std::vector<uint8_t> frameDatagram(const Outgoing& message, int32_t seq)
 
 Outgoing echoRequest(int32_t first, int32_t second)
 {
-    return message(wire::EchoRequest{first, second});
+    return message(wire::EchoRequest{{first, second}});
 }
 
 Outgoing welcome(int32_t userId)

@@ -25,7 +25,7 @@ using wire::kClientVersion;
 class CEchoReplyMsg final : public CRequestMsg<wire::EchoReply>
 {
 public:
-    CEchoReplyMsg(int32_t first, int32_t second) : CRequestMsg({first, second}) {}
+    CEchoReplyMsg(int32_t first, int32_t second) : CRequestMsg(wire::EchoReply{{first, second}}) {}
 };
 
 class CLoginMsg final : public CRequestMsg<wire::Login>

@@ -9,17 +9,22 @@
 
 namespace velkari::wire {
 
-struct EchoRequest
+// The echo's two numbers, sent by the service and returned as they came.
+struct EchoNumbers
 {
-    static constexpr ServerType kType = ServerType::EchoRequest;
     int32_t first = 0;
     int32_t second = 0;
-    bool operator==(const EchoRequest&) const = default;
+    bool operator==(const EchoNumbers&) const = default;
     template <typename M, typename V> static void fields(M& m, V& v)
     {
         v.i32(m.first);
         v.i32(m.second);
     }
+};
+
+struct EchoRequest : EchoNumbers
+{
+    static constexpr ServerType kType = ServerType::EchoRequest;
 };
 
 struct Welcome
@@ -58,17 +63,9 @@ struct NewVersion
     }
 };
 
-struct EchoReply
+struct EchoReply : EchoNumbers
 {
     static constexpr ClientType kType = ClientType::EchoReply;
-    int32_t first = 0;
-    int32_t second = 0;
-    bool operator==(const EchoReply&) const = default;
-    template <typename M, typename V> static void fields(M& m, V& v)
-    {
-        v.i32(m.first);
-        v.i32(m.second);
-    }
 };
 
 struct KeepAlive

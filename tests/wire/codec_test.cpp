@@ -68,7 +68,7 @@ using enum Verdict;
 
 const Case kCases[] = {
     // The service's messages.
-    {"echo request", readBack(EchoRequest{-5, 6}), Refused, Partial},
+    {"echo request", readBack(EchoRequest{{-5, 6}}), Refused, Partial},
     {"welcome", readBack(Welcome{4711}), Refused, Partial},
     {"force disconnect", readBack(ForceDisconnect{}), Refused, Partial},
     // The text is the rest of the payload: any length of it is whole.
@@ -97,7 +97,7 @@ const Case kCases[] = {
     {"banner", readBack(Banner{30, 4, "http://i", "http://l"}), Refused, Partial},
     {"banner spot", readBack(BannerSpot{4, "http://s", "http://i", "http://l"}), Refused, Partial},
     // The player's requests.
-    {"echo reply", readBack(EchoReply{7, -8}), Refused, Partial},
+    {"echo reply", readBack(EchoReply{{7, -8}}), Refused, Partial},
     {"keep alive", readBack(KeepAlive{0xfffffff0u}), Refused, Partial},
     {"goodbye", readBack(Goodbye{}), Refused, Partial},
     {"speed class", readBack(SpeedClass{{1}}), Refused, Partial},
