@@ -2,6 +2,7 @@
 #include "stations/station.h"
 #include "support/qtapp.h"
 #include "support/recordingprompts.h"
+#include "ui/stations/broadcast_dialog.h"
 #include "ui/stations/mystation_dialog.h"
 #include "ui/stations/qtlistenerdialogs.h"
 #include "ui/stations/review_dialog.h"

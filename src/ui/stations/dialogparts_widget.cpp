@@ -3,10 +3,12 @@
 #include "ui/style/dialog_style.h"
 
 #include <QFont>
+#include <QLabel>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTextCursor>
 #include <QWindow>
 
@@ -90,6 +92,23 @@ std::string localBytes(const QString& text)
 void setControlId(QWidget& widget, int id)
 {
     widget.setObjectName(QString::number(id));
+}
+
+QLabel* dialogBannerLabel(const QString& title, const QColor& colour, int width, QWidget* parent)
+{
+    auto* l = new QLabel(parent);
+    l->setPixmap(DialogBanner(title, colour, width));
+    l->setAlignment(Qt::AlignCenter);
+    return l;
+}
+
+QPushButton* dialogButton(const QString& text, QWidget* parent, int id)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setAutoDefault(false);
+    if (id != 0)
+        setControlId(*b, id);
+    return b;
 }
 
 } // namespace velkari

@@ -8,7 +8,9 @@
 #include <QString>
 #include <string>
 
+class QLabel;
 class QPlainTextEdit;
+class QPushButton;
 class QWidget;
 
 namespace velkari {
@@ -26,6 +28,12 @@ protected:
 
 // A banner strip with a title over the dialog colour.
 QPixmap DialogBanner(const QString& title, const QColor& colour, int width, int height = 44);
+
+// DialogBanner as a centred label of the dialog.
+QLabel* dialogBannerLabel(const QString& title, const QColor& colour, int width, QWidget* parent);
+// A button that Enter does not press unless it has the focus, with its designed id
+// (none when id is 0).
+QPushButton* dialogButton(const QString& text, QWidget* parent, int id = 0);
 
 // The edit accepts no more than maxChars characters, typed or pasted.
 void LimitPlainText(QPlainTextEdit& edit, int maxChars);

@@ -1,5 +1,6 @@
 #include "ui/stations/qtlistenerdialogs.h"
 
+#include "ui/stations/broadcast_dialog.h"
 #include "ui/stations/mystation_dialog.h"
 #include "ui/stations/review_dialog.h"
 
