@@ -1,5 +1,7 @@
 #include "ui/key_commands.h"
 
+#include "ui/player_menus.h"
+
 #include <Qt>
 
 namespace velkari {
@@ -26,6 +28,31 @@ KeyDecision FilterKey(int qtKey, bool control)
     default:
         return {};
     }
+}
+
+KeyAction KeyActionOf(KeyCommand command)
+{
+    switch (command) {
+    case KeyCommand::None:
+        return {};
+    case KeyCommand::Connect:
+        return {CmdConnect, true};
+    case KeyCommand::Disconnect:
+        return {CmdDisconnect, true};
+    case KeyCommand::OpenUrl:
+        return {CmdOpenUrl};
+    case KeyCommand::OpenFile:
+        return {CmdOpenFile};
+    case KeyCommand::Exit:
+        return {CmdExit};
+    case KeyCommand::Stations:
+        return {CmdStations};
+    case KeyCommand::SeekBack:
+        return {0, false, -kSeekStepSeconds};
+    case KeyCommand::SeekForward:
+        return {0, false, kSeekStepSeconds};
+    }
+    return {};
 }
 
 } // namespace velkari

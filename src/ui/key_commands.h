@@ -28,4 +28,16 @@ struct KeyDecision
 // act when their menu items are enabled), L, O and S act with or without it.
 KeyDecision FilterKey(int qtKey, bool control);
 
+// What a key's decision does: a command of the window (only while its menu item
+// is enabled, for Connect and Disconnect: the connection says which of the two
+// it takes at each moment), or a seek in the playing file.
+struct KeyAction
+{
+    int command = 0; // 0: none
+    bool whenItemEnabled = false;
+    int seekSeconds = 0;
+    bool operator==(const KeyAction&) const = default;
+};
+KeyAction KeyActionOf(KeyCommand command);
+
 } // namespace velkari

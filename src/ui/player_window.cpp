@@ -387,39 +387,14 @@ void playerdialog::keyPressEvent(QKeyEvent* e)
 
 void playerdialog::runKeyCommand(KeyCommand c)
 {
-    switch (c) {
-    case KeyCommand::None:
+    const KeyAction a = KeyActionOf(c);
+    if (a.seekSeconds != 0)
+        m_ports.playback.SeekBy(a.seekSeconds);
+    if (a.command == 0)
         return;
-    // The keys do what their menu items do, when the items do: the connection
-    // says which of the two it takes at each moment (connecting, waiting to
-    // try again, listening).
-    case KeyCommand::Connect:
-        if (menuAction(CmdConnect)->isEnabled())
-            OnCommand(CmdConnect);
+    if (a.whenItemEnabled && !menuAction(a.command)->isEnabled())
         return;
-    case KeyCommand::Disconnect:
-        if (menuAction(CmdDisconnect)->isEnabled())
-            OnCommand(CmdDisconnect);
-        return;
-    case KeyCommand::OpenUrl:
-        OnCommand(CmdOpenUrl);
-        return;
-    case KeyCommand::OpenFile:
-        OnCommand(CmdOpenFile);
-        return;
-    case KeyCommand::Exit:
-        OnCommand(CmdExit);
-        return;
-    case KeyCommand::Stations:
-        OnCommand(CmdStations);
-        return;
-    case KeyCommand::SeekBack:
-        m_ports.playback.SeekBy(-kSeekStepSeconds);
-        return;
-    case KeyCommand::SeekForward:
-        m_ports.playback.SeekBy(kSeekStepSeconds);
-        return;
-    }
+    OnCommand(a.command);
 }
 
 void playerdialog::mousePressEvent(QMouseEvent* e)

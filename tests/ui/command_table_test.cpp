@@ -5,6 +5,7 @@
 #include "state/skinlayout.h"
 #include "support/recordingwindowports.h"
 #include "ui/command_table.h"
+#include "ui/key_commands.h"
 #include "ui/player_menus.h"
 
 #include <gtest/gtest.h>
@@ -65,6 +66,35 @@ TEST(CommandTable, EveryMenuItemAndEveryControlThatSendsHasAHandler)
     for (const FaceControl& c : kFaceControls) {
         if (!sendsNoCommand(c.id)) {
             EXPECT_TRUE(w.table.handles(c.id)) << c.name;
+        }
+    }
+}
+
+// The keys run commands of the same table: a key whose command nobody handles
+// would do nothing.
+TEST(CommandTable, EveryKeysCommandIsInTheTable)
+{
+    CommandWorld w;
+    const struct
+    {
+        KeyCommand key;
+        KeyAction action;
+    } cases[] = {
+        {KeyCommand::None, {}},
+        {KeyCommand::Connect, {CmdConnect, true}},
+        {KeyCommand::Disconnect, {CmdDisconnect, true}},
+        {KeyCommand::OpenUrl, {CmdOpenUrl}},
+        {KeyCommand::OpenFile, {CmdOpenFile}},
+        {KeyCommand::Exit, {CmdExit}},
+        {KeyCommand::Stations, {CmdStations}},
+        {KeyCommand::SeekBack, {0, false, -kSeekStepSeconds}},
+        {KeyCommand::SeekForward, {0, false, kSeekStepSeconds}},
+    };
+    for (const auto& c : cases) {
+        const KeyAction a = KeyActionOf(c.key);
+        EXPECT_EQ(a, c.action) << int(c.key);
+        if (a.command != 0) {
+            EXPECT_TRUE(w.table.handles(a.command)) << int(c.key);
         }
     }
 }
