@@ -4,9 +4,6 @@
 
 namespace velkari::server {
 
-static_assert(kPlayerDatagram == velkari::kReceiveBufferSize,
-              "server messages are bounded by what the player receives");
-
 Link::Verdict Link::receive(const Frame& frame, int64_t)
 {
     if (frame.type == 0) {

@@ -7,7 +7,6 @@
 // acknowledged again and dropped, a newer one is dropped unacknowledged so the
 // peer repeats it in order. No sockets here: callers send the bytes this class hands back.
 
-#include "protocol/serversocket.h"
 #include "wire.h"
 
 #include <cstdint>
@@ -19,7 +18,7 @@ namespace velkari::server {
 // Once a second, twice as often as the player: on a lossy link the player waits
 // on the service's messages in order, and a lost one holds up all behind it.
 inline constexpr int64_t kResendAfterMs = 1000;
-using velkari::kMaxTransmissions;
+using wire::kMaxTransmissions;
 
 class Link
 {

@@ -30,9 +30,8 @@ using wire::kHeaderSize;
 using wire::kMaxPayload;
 using wire::kMaxStationName;
 using wire::kMaxTrackRecords;
-// The player reads at most this much of a datagram, header included; anything
-// longer is dropped unread. Every server message is built to fit it.
-inline constexpr std::size_t kPlayerDatagram = 8192;
+// Every server message is built to fit what the player reads.
+using wire::kPlayerDatagram;
 inline constexpr std::size_t kMaxServerPayload = kPlayerDatagram - kHeaderSize;
 
 // A station code: exactly four bytes on the wire, shorter codes padded with zeros.

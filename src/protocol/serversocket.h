@@ -41,8 +41,8 @@ struct SettingsRecord;
 
 inline constexpr uint16_t kServicePort = 3167;
 inline constexpr const char* kDefaultServerAddress = "localhost";
-inline constexpr std::size_t kReceiveBufferSize = 8192;
-inline constexpr int kMaxTransmissions = 5;
+inline constexpr std::size_t kReceiveBufferSize = wire::kPlayerDatagram;
+using wire::kMaxTransmissions;
 // Accepted messages waiting for a handler's window to close. Beyond this the next
 // one is left unacknowledged, so the server holds it and sends it again.
 inline constexpr std::size_t kMaxWaitingMessages = 256;

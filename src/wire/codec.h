@@ -32,6 +32,12 @@ inline constexpr std::size_t kHeaderSize = 5;
 inline constexpr std::size_t kMaxPayload = 8192;
 inline constexpr std::size_t kCodeBytes = 4;
 inline constexpr std::size_t kMaxStationName = 32;
+// The player reads at most this much of a datagram, header included; anything
+// longer is dropped unread.
+inline constexpr std::size_t kPlayerDatagram = 8192;
+// A numbered message is sent at most this many times; then its sender decides
+// whether the peer is gone.
+inline constexpr int kMaxTransmissions = 5;
 
 // Where reading goes on after a station name longer than its limit.
 enum class AfterLongName
