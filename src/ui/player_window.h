@@ -1,9 +1,10 @@
 #pragma once
 // playerdialog: the player's one main window. A frameless 432 x 116 dialog whose
 // whole surface is the skinned face; the application runs it modally and the
-// program ends when its loop ends. It owns the face's pixels, the controls, the
-// menus and the 50 ms timer that drives the display, the schedule, the
-// connection, the drawer, the level meter, the lid and the idle check.
+// program ends when its loop ends. It holds the face, its controls, menus and
+// surface, takes the window's events and hands them on: commands to the command
+// table, the ticks' start and end to the tick (which drives the display, the
+// connection, the lid and the rest).
 //
 // Everything here runs on the user-interface thread.
 
@@ -31,7 +32,6 @@
 #include "ui/window_states.h"
 #include "ui/window_surface.h"
 
-#include <QBasicTimer>
 #include <QDialog>
 #include <QRegion>
 #include <array>
