@@ -8,6 +8,7 @@
 #include "ui/face_accessibility.h"
 #include "ui/face_controls.h"
 #include "ui/resource_image.h"
+#include "ui/track_texts.h"
 #include "ui/window_menus.h"
 #include "ui/window_placement.h"
 #include "ui/window_states.h"
@@ -611,22 +612,14 @@ void playerdialog::UpdateTrackTooltip()
         m_trackTooltip = false;
         return;
     }
-    // The labels go through the translation one by one, the names as they are.
-    const QString tip = faceText(QT_TRANSLATE_NOOP("Face", "artist - ")) + local(t->artist) +
-                        QStringLiteral("  |  ") + faceText(QT_TRANSLATE_NOOP("Face", "album - ")) +
-                        local(t->album) + QStringLiteral("  |  ") +
-                        faceText(QT_TRANSLATE_NOOP("Face", "track - ")) + local(t->title);
-    line->setToolTip(Qt::mightBeRichText(tip) ? Qt::convertFromPlainText(tip, Qt::WhiteSpacePre)
-                                              : tip);
+    line->setToolTip(TrackLineTip(*t));
     m_trackTooltip = true;
 }
 
 void playerdialog::ShowNowPlaying(const std::string& title, const std::string& artist,
                                   const std::string& station)
 {
-    const QString song = artist.empty() || title.empty()
-                             ? QString::fromStdString(title.empty() ? artist : title)
-                             : QString::fromStdString(artist + " - " + title);
+    const QString song = NowPlayingSong(title, artist);
     m_readout->setNowPlaying(song, QString::fromStdString(station));
     m_title =
         song.isEmpty() ? QString() : faceText(QT_TRANSLATE_NOOP("Face", "%1 - Velkari")).arg(song);

@@ -1,0 +1,41 @@
+#include "ui/track_texts.h"
+
+#include "state/playerstate.h"
+
+#include <QCoreApplication>
+#include <QTextDocument>
+
+namespace velkari {
+
+namespace {
+
+QString local(const std::string& s)
+{
+    return QString::fromLocal8Bit(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+QString faceText(const char* text)
+{
+    return QCoreApplication::translate("Face", text);
+}
+
+} // namespace
+
+QString NowPlayingSong(const std::string& title, const std::string& artist)
+{
+    if (artist.empty() || title.empty())
+        return QString::fromStdString(title.empty() ? artist : title);
+    return QString::fromStdString(artist + " - " + title);
+}
+
+QString TrackLineTip(const TrackInfo& t)
+{
+    // The labels go through the translation one by one, the names as they are.
+    const QString tip = faceText(QT_TRANSLATE_NOOP("Face", "artist - ")) + local(t.artist) +
+                        QStringLiteral("  |  ") + faceText(QT_TRANSLATE_NOOP("Face", "album - ")) +
+                        local(t.album) + QStringLiteral("  |  ") +
+                        faceText(QT_TRANSLATE_NOOP("Face", "track - ")) + local(t.title);
+    return Qt::mightBeRichText(tip) ? Qt::convertFromPlainText(tip, Qt::WhiteSpacePre) : tip;
+}
+
+} // namespace velkari
