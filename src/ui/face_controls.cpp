@@ -4,6 +4,7 @@
 #include "ui/display_readout.h"
 #include "ui/face_accessibility.h"
 #include "ui/face_scale.h"
+#include "ui/face_text.h"
 #include "ui/hot_control.h"
 #include "ui/lid_control.h"
 #include "ui/liner_pane.h"
@@ -116,11 +117,6 @@ constexpr int kTabOrder[] = {
     NextButton,
     BannerLink,
 };
-
-QString faceText(const char* text)
-{
-    return QCoreApplication::translate("Face", text);
-}
 
 // The order the buttons get their sprites in.
 constexpr int kSpriteOrder[] = {

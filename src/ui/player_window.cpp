@@ -7,6 +7,7 @@
 #include "stations/listenercommands.h"
 #include "ui/face_accessibility.h"
 #include "ui/face_controls.h"
+#include "ui/face_text.h"
 #include "ui/resource_image.h"
 #include "ui/track_texts.h"
 #include "ui/window_menus.h"
@@ -37,22 +38,6 @@ namespace velkari {
 namespace {
 
 using namespace skin;
-
-QString local(const std::string& s)
-{
-    return QString::fromLocal8Bit(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-QString faceText(const char* text)
-{
-    return QCoreApplication::translate("Face", text);
-}
-
-// For the prompts, which speak UTF-8.
-std::string faceMessage(const char* text)
-{
-    return faceText(text).toStdString();
-}
 
 FaceCursors loadCursors()
 {
@@ -632,7 +617,7 @@ void playerdialog::updateMyStationMenuText()
 {
     const TrackInfo* named = MyStationMenuTrack(m_ports.connection);
     m_menuTrack = named ? std::optional<TrackInfo>(*named) : std::nullopt;
-    m_menus->setMyStationText(local(MyStationMenuText(m_ports.connection)));
+    m_menus->setMyStationText(localText(MyStationMenuText(m_ports.connection)));
 }
 
 } // namespace velkari

@@ -1,5 +1,6 @@
 #include "ui/preset_row.h"
 
+#include "ui/face_text.h"
 #include "ui/skin_button.h"
 
 #include <QCoreApplication>
@@ -9,16 +10,11 @@ namespace velkari {
 
 namespace {
 
-QString local(const std::string& s)
-{
-    return QString::fromLocal8Bit(s.data(), static_cast<qsizetype>(s.size()));
-}
-
 // A tooltip that looks like markup is read as markup; names from the server show
 // as they are.
 QString plainTip(const std::string& s)
 {
-    const QString text = local(s);
+    const QString text = localText(s);
     return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpacePre) : text;
 }
 
@@ -42,7 +38,7 @@ void PresetRow::RefreshPresetButtons(const std::array<std::string, kPresetCount>
         }
         b->label() = name;
         b->setAccessibleDescription(name.empty() ? QCoreApplication::translate("Face", "No station")
-                                                 : local(name));
+                                                 : localText(name));
     }
 }
 

@@ -1,25 +1,12 @@
 #include "ui/track_texts.h"
 
 #include "state/playerstate.h"
+#include "ui/face_text.h"
 
 #include <QCoreApplication>
 #include <QTextDocument>
 
 namespace velkari {
-
-namespace {
-
-QString local(const std::string& s)
-{
-    return QString::fromLocal8Bit(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-QString faceText(const char* text)
-{
-    return QCoreApplication::translate("Face", text);
-}
-
-} // namespace
 
 QString NowPlayingSong(const std::string& title, const std::string& artist)
 {
@@ -31,10 +18,10 @@ QString NowPlayingSong(const std::string& title, const std::string& artist)
 QString TrackLineTip(const TrackInfo& t)
 {
     // The labels go through the translation one by one, the names as they are.
-    const QString tip = faceText(QT_TRANSLATE_NOOP("Face", "artist - ")) + local(t.artist) +
+    const QString tip = faceText(QT_TRANSLATE_NOOP("Face", "artist - ")) + localText(t.artist) +
                         QStringLiteral("  |  ") + faceText(QT_TRANSLATE_NOOP("Face", "album - ")) +
-                        local(t.album) + QStringLiteral("  |  ") +
-                        faceText(QT_TRANSLATE_NOOP("Face", "track - ")) + local(t.title);
+                        localText(t.album) + QStringLiteral("  |  ") +
+                        faceText(QT_TRANSLATE_NOOP("Face", "track - ")) + localText(t.title);
     return Qt::mightBeRichText(tip) ? Qt::convertFromPlainText(tip, Qt::WhiteSpacePre) : tip;
 }
 

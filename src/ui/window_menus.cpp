@@ -1,5 +1,6 @@
 #include "ui/window_menus.h"
 
+#include "ui/face_text.h"
 #include "ui/menu_mnemonics.h"
 #include "ui/player_menus.h"
 
@@ -13,11 +14,6 @@
 namespace velkari {
 
 namespace {
-
-QString faceText(const char* text)
-{
-    return QCoreApplication::translate("Face", text);
-}
 
 QMenu* buildMenu(QWidget* parent, std::span<const MenuItem> items)
 {

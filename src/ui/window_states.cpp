@@ -1,6 +1,7 @@
 #include "ui/window_states.h"
 
 #include "state/skinlayout.h"
+#include "ui/face_text.h"
 #include "ui/player_menus.h"
 #include "ui/skin_link.h"
 #include "ui/skin_menu_button.h"
@@ -16,11 +17,6 @@ namespace {
 using namespace skin;
 
 constexpr int kTransportIds[] = {PreviousButton, StopButton, PlayButton, PauseButton, NextButton};
-
-QString faceText(const char* text)
-{
-    return QCoreApplication::translate("Face", text);
-}
 
 } // namespace
 
