@@ -229,7 +229,7 @@ PlayerWindowPorts PlayerWorld::windowPorts()
         return m_accountLink.AccountCheck() || !m_app.options().open.empty();
     };
     startup.staysLocal = [this] { return !m_app.options().open.empty(); };
-    startup.restorePlaylist = [this] { m_playlistTool.Restore(); };
+    startup.restorePlaylist = [this] { m_playlistTool.restore(); };
     // What the command line names plays once the window runs, after the start-up
     // steps (which may have connected to the service).
     startup.ready = [this] {
@@ -260,7 +260,7 @@ PlayerTickSteps PlayerWorld::tickSteps()
 {
     PlayerTickSteps steps;
     steps.display = {[this] {
-                         m_tags.Collect();
+                         m_tags.collect();
                          m_display.DisplayTick();
                      },
                      [this]() -> DueIn {

@@ -590,11 +590,11 @@ bool Id3TagReader::ReadId3Tag(const std::string& pathOrAddress)
         std::unique_lock lock(m_shared->mutex);
         m_shared->done.wait_for(lock, kTagWaitMs, [&] { return m_shared->read.has_value(); });
     }
-    Collect();
+    collect();
     return true;
 }
 
-void Id3TagReader::Collect()
+void Id3TagReader::collect()
 {
     if (!m_reading)
         return;

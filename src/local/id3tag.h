@@ -88,12 +88,12 @@ public:
 
     // Withdraws the previous track's pages and, for a local file, reads its tag off
     // this thread. A read done within a few tens of milliseconds has its pages
-    // queued before this returns; a slower one, by the Collect that finds it done.
+    // queued before this returns; a slower one, by the collect() that finds it done.
     // Addresses (http, https, tcp) have no tag and always may play; a local file
     // that cannot be opened as a regular file may not.
     bool ReadId3Tag(const std::string& pathOrAddress) override;
     // On the window's tick: takes a tag that has been read.
-    void Collect();
+    void collect();
     // A read is out: the tick must come back for it.
     bool reading() const { return m_reading; }
 

@@ -132,15 +132,15 @@ void playItems(const std::vector<OpenItem>& items, OpenPorts& ports)
         switch (only.kind) {
         case OpenItem::File:
             ports.playback.PlayLocalFile(only.value);
-            ports.player.OpenLid();
+            ports.player.openLid();
             return;
         case OpenItem::Stream:
             ports.playback.PlayUserUrl(only.value);
             return;
         case OpenItem::Playlist:
-            if (ports.editor.LoadPlaylistFile(only.value) && ports.playlist.count() > 0) {
-                ports.player.StartPlaylistEntry(0);
-                ports.player.OpenLid();
+            if (ports.editor.loadPlaylistFile(only.value) && ports.playlist.count() > 0) {
+                ports.player.startPlaylistEntry(0);
+                ports.player.openLid();
             }
             return;
         case OpenItem::Bad:
@@ -167,13 +167,13 @@ void playItems(const std::vector<OpenItem>& items, OpenPorts& ports)
     }
     if (entries.empty())
         return;
-    ports.editor.AddPaths(entries);
+    ports.editor.addPaths(entries);
     const std::vector<std::string>& listed = ports.playlist.entries();
     const auto first = std::find(listed.begin(), listed.end(), entries.front());
     if (first == listed.end())
         return;
-    ports.player.StartPlaylistEntry(static_cast<int>(first - listed.begin()));
-    ports.player.OpenLid();
+    ports.player.startPlaylistEntry(static_cast<int>(first - listed.begin()));
+    ports.player.openLid();
 }
 
 } // namespace

@@ -8,9 +8,9 @@
 
 namespace velkari {
 
-bool ControlPlaylistPlayer::StartPlaylistEntry(int index)
+bool ControlPlaylistPlayer::startPlaylistEntry(int index)
 {
-    return m_playback.StartPlaylistEntry(index);
+    return m_playback.startPlaylistEntry(index);
 }
 
 void ControlPlaylistPlayer::NextEntry(bool play)
@@ -18,7 +18,7 @@ void ControlPlaylistPlayer::NextEntry(bool play)
     m_playback.NextEntry(play);
 }
 
-void ControlPlaylistPlayer::OpenLid()
+void ControlPlaylistPlayer::openLid()
 {
     if (m_openLid)
         m_openLid();
@@ -48,7 +48,7 @@ void PlaylistEditor::refreshList()
         return;
     m_view->setLines(m_playlist.displayLines());
     m_view->markPlaying(m_playlist.current());
-    UpdateButtons();
+    updateButtons();
     readRowTitles();
 }
 
@@ -84,7 +84,7 @@ void PlaylistEditor::rowTitleFound(const std::string& path, const std::string& t
     }
 }
 
-void PlaylistEditor::UpdateButtons()
+void PlaylistEditor::updateButtons()
 {
     if (m_view == nullptr)
         return;
@@ -102,7 +102,7 @@ std::optional<int> PlaylistEditor::singleSelection() const
     return rows.front();
 }
 
-void PlaylistEditor::Restore()
+void PlaylistEditor::restore()
 {
     if (m_settings.playlistActive == 0)
         return;
@@ -115,7 +115,7 @@ void PlaylistEditor::Restore()
         m_player.NextEntry(false);
 }
 
-void PlaylistEditor::OpenPlaylist()
+void PlaylistEditor::openPlaylist()
 {
     SavePrompt();
     const std::optional<std::string> path = m_dialogs.choosePlaylistToOpen();
@@ -127,7 +127,7 @@ void PlaylistEditor::OpenPlaylist()
     m_settings.playlistActive = 1;
 }
 
-bool PlaylistEditor::LoadPlaylistFile(const std::string& path)
+bool PlaylistEditor::loadPlaylistFile(const std::string& path)
 {
     SavePrompt();
     if (!m_playlist.LoadPlaylist(path, true))
@@ -137,13 +137,13 @@ bool PlaylistEditor::LoadPlaylistFile(const std::string& path)
     return true;
 }
 
-void PlaylistEditor::AddPaths(const std::vector<std::string>& paths)
+void PlaylistEditor::addPaths(const std::vector<std::string>& paths)
 {
     m_playlist.addFiles(paths);
     refreshList();
 }
 
-void PlaylistEditor::AddFiles()
+void PlaylistEditor::addFiles()
 {
     const std::vector<std::string> paths = m_dialogs.chooseFilesToAdd();
     if (paths.empty())
@@ -152,7 +152,7 @@ void PlaylistEditor::AddFiles()
     refreshList();
 }
 
-void PlaylistEditor::DeleteSelected()
+void PlaylistEditor::deleteSelected()
 {
     if (m_view == nullptr)
         return;
@@ -163,7 +163,7 @@ void PlaylistEditor::DeleteSelected()
     refreshList();
 }
 
-void PlaylistEditor::MoveUp()
+void PlaylistEditor::moveUp()
 {
     const std::optional<int> row = singleSelection();
     if (!row)
@@ -171,11 +171,11 @@ void PlaylistEditor::MoveUp()
     if (const std::optional<int> moved = m_playlist.moveUp(*row)) {
         refreshList();
         m_view->selectOnly(*moved);
-        UpdateButtons();
+        updateButtons();
     }
 }
 
-void PlaylistEditor::MoveDown()
+void PlaylistEditor::moveDown()
 {
     const std::optional<int> row = singleSelection();
     if (!row)
@@ -183,17 +183,17 @@ void PlaylistEditor::MoveDown()
     if (const std::optional<int> moved = m_playlist.moveDown(*row)) {
         refreshList();
         m_view->selectOnly(*moved);
-        UpdateButtons();
+        updateButtons();
     }
 }
 
-void PlaylistEditor::Shuffle()
+void PlaylistEditor::shuffle()
 {
     m_playlist.shuffle(m_random);
     refreshList();
 }
 
-void PlaylistEditor::SavePlaylistAs()
+void PlaylistEditor::savePlaylistAs()
 {
     const std::optional<std::string> path = m_dialogs.choosePlaylistToSave(m_playlist.fileName());
     if (!path || path->empty())
@@ -210,12 +210,12 @@ void PlaylistEditor::SavePrompt()
     if (!m_playlist.modified() || !m_dialogs.askSavePlaylist())
         return;
     if (m_playlist.fileName().empty())
-        SavePlaylistAs();
+        savePlaylistAs();
     else
         m_playlist.SavePlaylist(true);
 }
 
-void PlaylistEditor::KeepUnasked(const std::string& fileForUnnamed)
+void PlaylistEditor::keepUnasked(const std::string& fileForUnnamed)
 {
     if (!m_playlist.modified())
         return;
@@ -230,15 +230,15 @@ void PlaylistEditor::KeepUnasked(const std::string& fileForUnnamed)
         m_playlist.rememberFile(fileForUnnamed);
 }
 
-void PlaylistEditor::StartSelected()
+void PlaylistEditor::startSelected()
 {
     if (m_view == nullptr || m_view->selectedRows().empty())
         return;
     const std::optional<int> anchor = m_view->anchorRow();
     if (!anchor)
         return;
-    if (m_player.StartPlaylistEntry(*anchor))
-        m_player.OpenLid();
+    if (m_player.startPlaylistEntry(*anchor))
+        m_player.openLid();
 }
 
 } // namespace velkari

@@ -60,10 +60,10 @@ public:
     virtual ~PlaylistPlayer() = default;
     // A double-clicked entry; false only for an index outside the list (after the
     // player said "Bad playlist.").
-    virtual bool StartPlaylistEntry(int index) = 0;
+    virtual bool startPlaylistEntry(int index) = 0;
     virtual void NextEntry(bool play) = 0;
     // Slides the lid off the transport buttons.
-    virtual void OpenLid() = 0;
+    virtual void openLid() = 0;
 };
 
 // PlaylistPlayer on playback control and the player window's lid.
@@ -74,9 +74,9 @@ public:
         : m_playback(playback), m_openLid(std::move(openLid))
     {
     }
-    bool StartPlaylistEntry(int index) override;
+    bool startPlaylistEntry(int index) override;
     void NextEntry(bool play) override;
-    void OpenLid() override;
+    void openLid() override;
 
 private:
     PlaybackControl& m_playback;
@@ -96,29 +96,29 @@ public:
     // At start-up, before connecting: reloads the playlist file when the playlist
     // was active at the last exit, and opens its first entry without playing
     // unless the player connects at start.
-    void Restore();
+    void restore();
 
-    void OpenPlaylist();
-    void AddFiles();
+    void openPlaylist();
+    void addFiles();
     // The same two without their file choosers, for files named on the command
-    // line: the list shows them at once. LoadPlaylistFile reports a file it
+    // line: the list shows them at once. loadPlaylistFile reports a file it
     // cannot read and then keeps the list as it was.
-    bool LoadPlaylistFile(const std::string& path);
-    void AddPaths(const std::vector<std::string>& paths);
-    void DeleteSelected();
-    void MoveUp();
-    void MoveDown();
-    void Shuffle();
+    bool loadPlaylistFile(const std::string& path);
+    void addPaths(const std::vector<std::string>& paths);
+    void deleteSelected();
+    void moveUp();
+    void moveDown();
+    void shuffle();
     // Save Playlist...: asks where, then writes with error reports.
-    void SavePlaylistAs();
+    void savePlaylistAs();
     // Asks to save when the list has unsaved changes and honours the answer.
     void SavePrompt();
     // A quit from outside (a signal, the session, the desktop's Quit) has nobody to
     // ask: unsaved changes are written to the list's file, an unnamed list to
     // fileForUnnamed, which the next start then restores.
-    void KeepUnasked(const std::string& fileForUnnamed);
-    void StartSelected();
-    void UpdateButtons();
+    void keepUnasked(const std::string& fileForUnnamed);
+    void startSelected();
+    void updateButtons();
 
 private:
     void refreshList();

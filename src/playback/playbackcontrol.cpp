@@ -170,7 +170,7 @@ bool PlaybackControl::PlayPlaylistEntry(int index, bool start)
     return mayPlay;
 }
 
-bool PlaybackControl::StartPlaylistEntry(int index)
+bool PlaybackControl::startPlaylistEntry(int index)
 {
     m_autoAdvancing = false;
     if (index < 0 || index >= m_ports.playlist.count()) {

@@ -90,7 +90,7 @@ public:
     // outside the list, else the entry is opened, played when it may be, and becomes
     // current, and the playlist drives the next track either way. Returns false
     // only for the bad index (the window then leaves its lid alone).
-    bool StartPlaylistEntry(int index);
+    bool startPlaylistEntry(int index);
     // The entry after / before the playlist's current one, wrapping around; the
     // opened entry becomes current even when it may not play.
     void NextEntry(bool play) override;

@@ -11,7 +11,7 @@ namespace velkari {
 
 void PlayerToolWindows::ShowPlaylistWindow()
 {
-    m_parts.playlist.ShowWindow();
+    m_parts.playlist.showWindow();
 }
 
 void PlayerToolWindows::PlaylistSavePrompt()
@@ -21,7 +21,7 @@ void PlayerToolWindows::PlaylistSavePrompt()
 
 void PlayerToolWindows::PlaylistKeepUnasked()
 {
-    m_parts.playlist.KeepUnasked(m_parts.keptPlaylistFile);
+    m_parts.playlist.keepUnasked(m_parts.keptPlaylistFile);
 }
 
 void PlayerToolWindows::RunEqualizerWindow()

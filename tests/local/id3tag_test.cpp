@@ -140,7 +140,7 @@ void collectTag(Id3TagReader& reader)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (reader.reading() && std::chrono::steady_clock::now() < end) {
-        reader.Collect();
+        reader.collect();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
@@ -235,7 +235,7 @@ TEST_F(Id3TagReaderTest, AHugeFileWithoutATagHoldsNobody)
     ASSERT_TRUE(reader.ReadId3Tag(zeros));
     ASSERT_TRUE(read(tagged));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    reader.Collect();
+    reader.collect();
     EXPECT_EQ(reader.tag().title, "Next");
     EXPECT_EQ(display.calls,
               (std::vector<std::string>{"RemovePanelMessages(16)", "RemovePanelMessages(16)",

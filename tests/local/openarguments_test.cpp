@@ -72,13 +72,13 @@ public:
 class RecordingPlaylistPlayer final : public PlaylistPlayer, public PlaylistDialogs
 {
 public:
-    bool StartPlaylistEntry(int index) override
+    bool startPlaylistEntry(int index) override
     {
         calls.push_back("entry " + std::to_string(index));
         return true;
     }
     void NextEntry(bool) override {}
-    void OpenLid() override { calls.push_back("lid"); }
+    void openLid() override { calls.push_back("lid"); }
     std::optional<std::string> choosePlaylistToOpen() override { return std::nullopt; }
     std::vector<std::string> chooseFilesToAdd() override { return {}; }
     std::optional<std::string> choosePlaylistToSave(const std::string&) override

@@ -74,7 +74,7 @@ protected:
 
     CPlaylistDialog& shown()
     {
-        tool.ShowWindow();
+        tool.showWindow();
         CPlaylistDialog* w = tool.window();
         EXPECT_NE(w, nullptr);
         EXPECT_TRUE(QTest::qWaitForWindowExposed(w));
@@ -302,7 +302,7 @@ TEST_F(PlaylistWindowTest, RestoreOpensTheFirstEntryWithoutPlayingInAHiddenWindo
 {
     load("/first.mp3\n/second.mp3\n");
     settings.playlistActive = 1;
-    tool.Restore();
+    tool.restore();
     ASSERT_NE(tool.window(), nullptr);
     EXPECT_FALSE(tool.window()->isVisible());
     EXPECT_EQ(rows(*tool.window()), (Lines{"1. first.mp3", "2. second.mp3"}));

@@ -78,13 +78,13 @@ struct FakeDialogs final : PlaylistDialogs
 
 struct FakePlayer final : PlaylistPlayer
 {
-    bool StartPlaylistEntry(int index) override
+    bool startPlaylistEntry(int index) override
     {
         calls.push_back("start " + std::to_string(index));
         return index >= 0 && index < count;
     }
     void NextEntry(bool play) override { calls.push_back(play ? "next play" : "next"); }
-    void OpenLid() override { calls.push_back("lid"); }
+    void openLid() override { calls.push_back("lid"); }
 
     int count = 0;
     Lines calls;
@@ -150,12 +150,12 @@ TEST_F(PlaylistEditorTest, ButtonsFollowTheSelection)
     };
     for (const Case& c : cases) {
         view.select(c.rows);
-        editor.UpdateButtons();
+        editor.updateButtons();
         EXPECT_EQ(view.buttons, c.expected) << c.rows.size() << " selected";
     }
     // A refresh drops the selection, so the buttons go dim with it.
     view.select({1});
-    editor.Shuffle();
+    editor.shuffle();
     EXPECT_EQ(view.buttons, (std::array<bool, 3>{false, false, false}));
 }
 
@@ -163,16 +163,16 @@ TEST_F(PlaylistEditorTest, DoubleClickStartsTheAnchorAndOpensTheLidOnlyForAGoodL
 {
     loadNumbered(4);
     player.count = 4;
-    editor.StartSelected();
+    editor.startSelected();
     EXPECT_TRUE(player.calls.empty()) << "nothing selected";
 
     view.select({0, 2});
-    editor.StartSelected();
+    editor.startSelected();
     EXPECT_EQ(player.calls, (Lines{"start 2", "lid"}));
 
     player.calls.clear();
     player.count = 2; // the list changed under the selection
-    editor.StartSelected();
+    editor.startSelected();
     EXPECT_EQ(player.calls, Lines{"start 2"});
 }
 
@@ -185,7 +185,7 @@ TEST_F(PlaylistEditorTest, OpenPlaylistAsksFirstThenLoadsAndTakesOver)
     dialogs.openAnswer = file({"/x.mp3", "/y.mp3"}, "other.m3u");
     dialogs.yes = false;
 
-    editor.OpenPlaylist();
+    editor.openPlaylist();
     EXPECT_EQ(dialogs.calls, (Lines{"ask", "open"}));
     EXPECT_EQ(view.lines, (Lines{"1. x.mp3", "2. y.mp3"}));
     EXPECT_EQ(settings.playlistActive, 1);
@@ -194,7 +194,7 @@ TEST_F(PlaylistEditorTest, OpenPlaylistAsksFirstThenLoadsAndTakesOver)
     // An unreadable file: no message, the list stays, the playlist still takes over.
     settings.playlistActive = 0;
     dialogs.openAnswer = dir.file("missing.m3u");
-    editor.OpenPlaylist();
+    editor.openPlaylist();
     EXPECT_EQ(view.lines, (Lines{"1. x.mp3", "2. y.mp3"}));
     EXPECT_EQ(settings.playlistActive, 1);
     EXPECT_TRUE(prompts.messageBoxes.empty());
@@ -202,7 +202,7 @@ TEST_F(PlaylistEditorTest, OpenPlaylistAsksFirstThenLoadsAndTakesOver)
     // Cancelled: nothing changes.
     settings.playlistActive = 0;
     dialogs.openAnswer.reset();
-    editor.OpenPlaylist();
+    editor.openPlaylist();
     EXPECT_EQ(settings.playlistActive, 0);
 }
 
@@ -211,12 +211,12 @@ TEST_F(PlaylistEditorTest, AddFilesSkipsDuplicatesAndAutoSaves)
     const std::string path = loadNumbered(2);
     dialogs.addAnswer = {"/m/1.mp3", ""};
     const int refreshes = view.refreshes;
-    editor.AddFiles();
+    editor.addFiles();
     EXPECT_FALSE(playlist.modified()) << "nothing new was added";
     EXPECT_EQ(view.refreshes, refreshes + 1) << "the list box is refreshed anyway";
 
     dialogs.addAnswer = {"/n/a.mp3", "/m/2.mp3", "/n/b.mp3"};
-    editor.AddFiles();
+    editor.addFiles();
     EXPECT_EQ(view.lines, (Lines{"1. 1.mp3", "2. 2.mp3", "3. a.mp3", "4. b.mp3"}));
     EXPECT_EQ(test::TempDir::read(path), "/m/1.mp3\r\n/m/2.mp3\r\n/n/a.mp3\r\n/n/b.mp3\r\n");
     EXPECT_FALSE(playlist.modified()) << "the auto-save wrote it";
@@ -227,7 +227,7 @@ TEST_F(PlaylistEditorTest, DeleteRemovesEverySelectedLineAndRenumbers)
     const std::string path = loadNumbered(8);
     playlist.setCurrent(6);
     view.select({1, 4});
-    editor.DeleteSelected();
+    editor.deleteSelected();
     EXPECT_EQ(view.lines,
               (Lines{"1. 1.mp3", "2. 3.mp3", "3. 4.mp3", "4. 6.mp3", "5. 7.mp3", "6. 8.mp3"}));
     EXPECT_EQ(playlist.current(), 6) << "edits leave the position alone";
@@ -257,7 +257,7 @@ TEST_F(PlaylistEditorTest, UpAndDownMoveOneLineAndKeepItSelected)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         view.select(c.rows);
-        c.up ? editor.MoveUp() : editor.MoveDown();
+        c.up ? editor.moveUp() : editor.moveDown();
         EXPECT_EQ(playlist.entries(), c.entries);
         EXPECT_EQ(view.selected, c.selectedAfter);
     }
@@ -270,13 +270,13 @@ TEST_F(PlaylistEditorTest, ShuffleWritesWithAFileAndIsOfferedAtExitWithoutAutoSa
     // Unnamed list: the auto-save has nowhere to write.
     playlist.addFiles({"/a.mp3", "/b.mp3", "/c.mp3"});
     draws = {2, 0, 0};
-    editor.Shuffle();
+    editor.shuffle();
     EXPECT_EQ(playlist.entries(), (Lines{"/c.mp3", "/a.mp3", "/b.mp3"}));
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 
     const std::string path = loadNumbered(3);
     draws = {1, 32767, 0}; // 1 % 3, then 32767 % 2
-    editor.Shuffle();
+    editor.shuffle();
     EXPECT_EQ(view.lines, (Lines{"1. 2.mp3", "2. 3.mp3", "3. 1.mp3"}));
     EXPECT_EQ(test::TempDir::read(path), "/m/2.mp3\r\n/m/3.mp3\r\n/m/1.mp3\r\n");
 
@@ -285,7 +285,7 @@ TEST_F(PlaylistEditorTest, ShuffleWritesWithAFileAndIsOfferedAtExitWithoutAutoSa
 
     settings.autoSavePlaylist = 0;
     draws = {1, 0, 0};
-    editor.Shuffle();
+    editor.shuffle();
     EXPECT_EQ(view.lines, (Lines{"1. 3.mp3", "2. 2.mp3", "3. 1.mp3"}));
     editor.SavePrompt();
     EXPECT_EQ(dialogs.calls, (std::vector<std::string>{"ask"})) << "a new order is a change";
@@ -323,11 +323,11 @@ TEST_F(PlaylistEditorTest, KeptUnaskedAnUnnamedListGoesToThePlayersFileANamedOne
 {
     settings.autoSavePlaylist = 0;
     const std::string kept = dir.file("kept.m3u");
-    editor.KeepUnasked(kept);
+    editor.keepUnasked(kept);
     EXPECT_FALSE(std::filesystem::exists(kept)) << "nothing changed, nothing written";
 
     playlist.addFiles({"/a.mp3", "/b.mp3"});
-    editor.KeepUnasked(kept);
+    editor.keepUnasked(kept);
     EXPECT_TRUE(dialogs.calls.empty());
     EXPECT_EQ(test::TempDir::read(kept), "/a.mp3\r\n/b.mp3\r\n");
     EXPECT_FALSE(playlist.modified());
@@ -335,7 +335,7 @@ TEST_F(PlaylistEditorTest, KeptUnaskedAnUnnamedListGoesToThePlayersFileANamedOne
 
     const std::string path = loadNumbered(2);
     playlist.addFiles({"/c.mp3"});
-    editor.KeepUnasked(kept);
+    editor.keepUnasked(kept);
     EXPECT_TRUE(dialogs.calls.empty());
     EXPECT_EQ(test::TempDir::read(path), "/m/1.mp3\r\n/m/2.mp3\r\n/c.mp3\r\n");
     EXPECT_EQ(test::TempDir::read(kept), "/a.mp3\r\n/b.mp3\r\n");
@@ -347,14 +347,14 @@ TEST_F(PlaylistEditorTest, UnwritableFileIsReportedAndStaysModified)
     playlist.addFiles({"/a.mp3"});
     setField(settings.playlistFile, "/old.m3u");
     dialogs.saveAnswer = dir.file("no-such-folder/list.m3u");
-    editor.SavePlaylistAs();
+    editor.savePlaylistAs();
     EXPECT_EQ(prompts.messageBoxes, Lines{"Unable to write playlist file."});
     EXPECT_TRUE(playlist.modified());
     EXPECT_EQ(fieldText(settings.playlistFile), "/old.m3u");
 
     dialogs.calls.clear();
     dialogs.saveAnswer.reset();
-    editor.SavePlaylistAs();
+    editor.savePlaylistAs();
     EXPECT_EQ(dialogs.calls, Lines{"save as " + dir.file("no-such-folder/list.m3u")})
         << "the dialog starts at the current name";
     EXPECT_EQ(prompts.messageBoxes.size(), 1u) << "cancelled: nothing written";
@@ -365,12 +365,12 @@ TEST_F(PlaylistEditorTest, RestoreReloadsTheActivePlaylistWithoutPlaying)
     const std::string path = file({"/r/1.mp3", "/r/2.mp3"});
     setField(settings.playlistFile, path);
 
-    editor.Restore();
+    editor.restore();
     EXPECT_TRUE(player.calls.empty()) << "playlist was not active";
     EXPECT_TRUE(playlist.entries().empty());
 
     settings.playlistActive = 1;
-    editor.Restore();
+    editor.restore();
     EXPECT_EQ(view.lines, (Lines{"1. 1.mp3", "2. 2.mp3"}));
     EXPECT_EQ(player.calls, Lines{"next"});
 }
@@ -388,7 +388,7 @@ TEST_F(PlaylistEditorTest, RestoreFindsALongPathAndLeavesTheDecoderToAConnection
     setField(settings.playlistFile, path);
     settings.playlistActive = 1;
     settings.autoconnect = 1;
-    editor.Restore();
+    editor.restore();
     EXPECT_EQ(view.lines, Lines{"1. 1.mp3"});
     EXPECT_EQ(playlist.entry(0), folder + "/sub/1.mp3");
     EXPECT_TRUE(player.calls.empty()) << "connecting at start plays the service";

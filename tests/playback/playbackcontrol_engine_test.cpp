@@ -145,11 +145,11 @@ bool PlaybackWithEngine::ok = false;
 TEST_F(PlaybackWithEngine, PlaylistAdvancesAndWrapsAtEachEndOfInput)
 {
     playlist.addFiles({dir->file("one.mp3"), dir->file("two.mp3")});
-    ASSERT_TRUE(control->StartPlaylistEntry(0));
+    ASSERT_TRUE(control->startPlaylistEntry(0));
 
     // The window's tick takes each tag once it is read.
     EXPECT_TRUE(test::pumpUntil([&] {
-        tags.Collect();
+        tags.collect();
         return playlist.current() == 0 && ends.ends >= 2;
     }));
     EXPECT_TRUE(songShown("one.mp3"));
@@ -162,7 +162,7 @@ TEST_F(PlaybackWithEngine, PlaylistAdvancesAndWrapsAtEachEndOfInput)
     // tag; opened and left waiting, the entry's tag shows.
     ASSERT_TRUE(control->PlayPlaylistEntry(1, false));
     EXPECT_TRUE(test::pumpUntil([&] {
-        tags.Collect();
+        tags.collect();
         return !tags.reading();
     }));
     EXPECT_NE(std::find(display.calls.begin(), display.calls.end(),
@@ -187,7 +187,7 @@ TEST_F(PlaybackWithEngine, VersionTwoTagsShowAndADamagedOneDoesNotStopTheFile)
 {
     control->PlayLocalFile(dir->file("both.mp3"));
     ASSERT_TRUE(test::pumpUntil([&] {
-        tags.Collect();
+        tags.collect();
         return ends.ends >= 1 && !tags.reading();
     }));
     EXPECT_NE(
@@ -220,7 +220,7 @@ TEST_F(PlaybackWithEngine, AnInputThatCannotOpenShowsOneBoxWithTheEnginesText)
         {"a pipe in the playlist",
          [&] {
              playlist.addFiles({dir->file("pipe.mp3")});
-             control->StartPlaylistEntry(playlist.count() - 1);
+             control->startPlaylistEntry(playlist.count() - 1);
          },
          DecoderError::NotAFile},
     };
@@ -270,7 +270,7 @@ TEST_F(PlaybackWithEngine, AHugeFileOfZerosIsRefusedWithoutHoldingTheWindow)
     longestGap = std::max(longestGap, clock.elapsed() - lastTurn);
     ASSERT_TRUE(test::pumpUntil(
         [&] {
-            tags.Collect();
+            tags.collect();
             return !prompts.messageBoxes.empty();
         },
         std::chrono::seconds(30)));

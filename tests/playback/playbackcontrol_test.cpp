@@ -317,7 +317,7 @@ TEST_F(PlaybackControlTest, TheEntryOpenedAheadFollowsWithoutAnOpen)
 {
     playlist.fill(3);
     playlist.currentIndex = 0;
-    ASSERT_TRUE(control.StartPlaylistEntry(1));
+    ASSERT_TRUE(control.startPlaylistEntry(1));
     journal.clear();
     control.onPlayerState(static_cast<int>(PlayerStateCode::NextInput));
     EXPECT_EQ(journal, (Journal{"ReadId3Tag(e2)", "OpenNextInput(e0)"}));
@@ -347,14 +347,14 @@ TEST_F(PlaybackControlTest, DoubleClickedEntryDrivesThePlaylistEvenWhenRefused)
 {
     playlist.fill(3);
     tags.unreadable = {"e1"};
-    EXPECT_TRUE(control.StartPlaylistEntry(1));
+    EXPECT_TRUE(control.startPlaylistEntry(1));
     EXPECT_EQ(journal, (Journal{"OpenInput(e1)", "ReadId3Tag(e1)"}));
     EXPECT_EQ(playlist.currentIndex, 1);
     EXPECT_EQ(settings.playlistActive, 1);
 
     for (int bad : {3, -1}) {
         journal.clear();
-        EXPECT_FALSE(control.StartPlaylistEntry(bad));
+        EXPECT_FALSE(control.startPlaylistEntry(bad));
         EXPECT_EQ(journal, Journal{"MessageBox(Bad playlist.)"});
         EXPECT_EQ(playlist.currentIndex, 1);
     }
@@ -488,7 +488,7 @@ TEST_F(PlaybackControlTest, TheEntryOpenedAheadStartsAtItsOwnGain)
         PlaybackPorts{&decoder, display, service, tags, playlist, prompts,
                       [&](const std::string& path) { askedAhead.push_back(path); }}};
     playlist.fill(3);
-    ASSERT_TRUE(ahead.StartPlaylistEntry(1));
+    ASSERT_TRUE(ahead.startPlaylistEntry(1));
     EXPECT_EQ(askedAhead, std::vector<std::string>{"e2"});
     journal.clear();
     const ReplayGainValues gains{-3.0, std::nullopt, std::nullopt, std::nullopt};
@@ -534,7 +534,7 @@ TEST_F(PlaybackControlTest, ABrokenEntryReachedByItselfIsSkippedWithANotice)
               1);
 
     journal.clear();
-    ASSERT_TRUE(control.StartPlaylistEntry(1));
+    ASSERT_TRUE(control.startPlaylistEntry(1));
     journal.clear();
     control.onCommandFailed(open, notAudio);
     EXPECT_EQ(journal, (Journal{std::string("MessageBox(Cannot Open Input\n") +

@@ -122,8 +122,8 @@ CPlaylistDialog::CPlaylistDialog(PlaylistEditor& editor, const QColor& dialogCol
         m_noMark = QIcon(blank);
         m_list->setIconSize(QSize(side, side));
     }
-    connect(m_list, &QListWidget::itemSelectionChanged, this, [this] { m_editor.UpdateButtons(); });
-    connect(m_list, &QListWidget::itemDoubleClicked, this, [this] { m_editor.StartSelected(); });
+    connect(m_list, &QListWidget::itemSelectionChanged, this, [this] { m_editor.updateButtons(); });
+    connect(m_list, &QListWidget::itemDoubleClicked, this, [this] { m_editor.startSelected(); });
 
     using G = CPictureButton::Glyph;
     addButton(PlaylistOpenButton, QT_TRANSLATE_NOOP("velkari::CPlaylistDialog", "Open Playlist..."),
@@ -170,25 +170,25 @@ CPictureButton* CPlaylistDialog::addButton(int id, const char* caption, const ch
     connect(b, &QAbstractButton::clicked, this, [this, id] {
         switch (id) {
         case PlaylistOpenButton:
-            m_editor.OpenPlaylist();
+            m_editor.openPlaylist();
             break;
         case PlaylistSaveButton:
-            m_editor.SavePlaylistAs();
+            m_editor.savePlaylistAs();
             break;
         case PlaylistAddButton:
-            m_editor.AddFiles();
+            m_editor.addFiles();
             break;
         case PlaylistDeleteButton:
-            m_editor.DeleteSelected();
+            m_editor.deleteSelected();
             break;
         case PlaylistShuffleButton:
-            m_editor.Shuffle();
+            m_editor.shuffle();
             break;
         case PlaylistUpButton:
-            m_editor.MoveUp();
+            m_editor.moveUp();
             break;
         case PlaylistDownButton:
-            m_editor.MoveDown();
+            m_editor.moveDown();
             break;
         default:
             break;
@@ -309,14 +309,14 @@ void CPlaylistDialog::mousePressEvent(QMouseEvent* e)
 void CPlaylistDialog::keyPressEvent(QKeyEvent* e)
 {
     if (e->key() == Qt::Key_Delete && e->modifiers() == Qt::NoModifier) {
-        m_editor.DeleteSelected();
+        m_editor.deleteSelected();
         return;
     }
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
         // On the list, Enter plays the entry as a double click does; elsewhere it
         // ends the window with Exit.
         if (m_list->hasFocus() && m_list->currentItem() != nullptr)
-            m_editor.StartSelected();
+            m_editor.startSelected();
         else
             accept();
         return;

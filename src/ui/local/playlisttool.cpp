@@ -26,7 +26,7 @@ CPlaylistDialog& PlaylistTool::ensureWindow()
     return *m_window;
 }
 
-void PlaylistTool::ShowWindow()
+void PlaylistTool::showWindow()
 {
     CPlaylistDialog& w = ensureWindow();
     w.show();
@@ -34,12 +34,12 @@ void PlaylistTool::ShowWindow()
     w.activateWindow();
 }
 
-void PlaylistTool::Restore()
+void PlaylistTool::restore()
 {
     if (m_settings.playlistActive == 0)
         return;
     ensureWindow();
-    m_editor.Restore();
+    m_editor.restore();
 }
 
 } // namespace velkari

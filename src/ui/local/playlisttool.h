@@ -22,11 +22,11 @@ public:
     ~PlaylistTool();
 
     // Makes the window when there is none yet, then shows and raises it.
-    void ShowWindow();
+    void showWindow();
     void SavePrompt() { m_editor.SavePrompt(); }
-    void KeepUnasked(const std::string& fileForUnnamed) { m_editor.KeepUnasked(fileForUnnamed); }
+    void keepUnasked(const std::string& fileForUnnamed) { m_editor.keepUnasked(fileForUnnamed); }
     // The start-up restore; the window is made, hidden, when the playlist was active.
-    void Restore();
+    void restore();
 
     PlaylistEditor& editor() { return m_editor; }
     // Null until first needed.
