@@ -93,7 +93,7 @@ std::string ListenerCommands::webBase() const
     return fieldText(m_stations.settings().webBaseUrl);
 }
 
-void ListenerCommands::PublishMyStation(bool withdraw)
+void ListenerCommands::publishMyStation(bool withdraw)
 {
     const SettingsRecord& s = m_stations.settings();
     MyStationPublication p;
@@ -128,7 +128,7 @@ void ListenerCommands::AddCurrentTrackToMyStation(const TrackInfo* shown)
     m_list.push_back({static_cast<int16_t>(track->trackId), track->title, track->artist});
     if (static_cast<int>(m_list.size()) >= kMyStationMinimumTracks) {
         if (m_stations.settings().myStationPublic != 0)
-            PublishMyStation(false);
+            publishMyStation(false);
         CStation* station = myStationStation();
         if (!station) {
             auto created = std::make_unique<CStation>(kMyStationCode, kMyStationName, 0,
@@ -153,7 +153,7 @@ void ListenerCommands::EditMyStation()
         return;
     }
     if (m_stations.settings().myStationPublic != 0)
-        PublishMyStation(false);
+        publishMyStation(false);
     CStation* station = myStationStation();
     if (!station)
         return;
@@ -215,7 +215,7 @@ void ListenerCommands::BroadcastMyStation()
     setField(s.myStationGenre,
              std::string_view(form.genre).substr(0, std::min(form.genre.size(), kStoredGenreMax)));
     s.myStationPublic = form.makePublic ? 1 : 0;
-    PublishMyStation(s.myStationPublic == 0);
+    publishMyStation(s.myStationPublic == 0);
 }
 
 void ListenerCommands::RateCurrentTrack(int rating)
@@ -238,7 +238,7 @@ void ListenerCommands::RateCurrentTrack(int rating)
         return;
     for (const auto& t : mine->tracks)
         if (t->trackId == trackId)
-            PublishMyStation(false);
+            publishMyStation(false);
 }
 
 void ListenerCommands::ReviewArtist()

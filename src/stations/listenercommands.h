@@ -67,7 +67,7 @@ public:
     void ShowHelp(const std::string& helpPageUrl = {});
 
     // Request 14 from the settings and the list as they stand.
-    void PublishMyStation(bool withdraw);
+    void publishMyStation(bool withdraw);
 
 private:
     bool connected() const;

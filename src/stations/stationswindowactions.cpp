@@ -9,7 +9,7 @@
 
 namespace velkari {
 
-CStation* StationsWindowActions::StationAt(int row)
+CStation* StationsWindowActions::stationAt(int row)
 {
     const auto& stations = m_stations.catalogue().stations();
     if (row < 0 || row >= static_cast<int>(stations.size())) {
@@ -20,9 +20,9 @@ CStation* StationsWindowActions::StationAt(int row)
     return stations[static_cast<std::size_t>(row)].get();
 }
 
-bool StationsWindowActions::ListenTo(int row)
+bool StationsWindowActions::listenTo(int row)
 {
-    CStation* station = StationAt(row);
+    CStation* station = stationAt(row);
     if (!station)
         return true;
     const bool online = m_stations.connection().connected();
@@ -37,7 +37,7 @@ bool StationsWindowActions::ListenTo(int row)
     return true;
 }
 
-bool StationsWindowActions::PresetClicked(int preset)
+bool StationsWindowActions::presetClicked(int preset)
 {
     if (preset < 1 || preset > kPresetCount)
         return false;
@@ -57,15 +57,15 @@ bool StationsWindowActions::PresetClicked(int preset)
     return true;
 }
 
-std::optional<StationChoice> StationsWindowActions::ChoiceAt(int row)
+std::optional<StationChoice> StationsWindowActions::choiceAt(int row)
 {
-    const CStation* station = StationAt(row);
+    const CStation* station = stationAt(row);
     if (!station)
         return std::nullopt;
     return StationChoice{station->code, station->name, station->userStationId};
 }
 
-void StationsWindowActions::AssignPreset(int preset, const StationChoice* station)
+void StationsWindowActions::assignPreset(int preset, const StationChoice* station)
 {
     if (preset < 1 || preset > kPresetCount)
         return;
@@ -80,7 +80,7 @@ void StationsWindowActions::AssignPreset(int preset, const StationChoice* statio
     ref.userStationId = station->userStationId;
 }
 
-bool StationsWindowActions::MayOpenUserStation()
+bool StationsWindowActions::mayOpenUserStation()
 {
     if (m_stations.connection().connected())
         return true;
@@ -89,7 +89,7 @@ bool StationsWindowActions::MayOpenUserStation()
     return false;
 }
 
-bool StationsWindowActions::OpenUserStation(const std::string& name)
+bool StationsWindowActions::openUserStation(const std::string& name)
 {
     setField(m_stations.settings().lastUserStationName, name);
     if (name.empty())

@@ -26,19 +26,19 @@ public:
 
     // The station shown at a list row (the catalogue's order), or null after the
     // message that list and catalogue disagree.
-    CStation* StationAt(int row);
+    CStation* stationAt(int row);
     // Double-click on a row: listen to that station. Returns true: the window closes.
-    bool ListenTo(int row);
+    bool listenTo(int row);
     // A preset button of the window (1 to 5); true when the window closes.
-    bool PresetClicked(int preset);
-    // StationAt as a choice; nothing after the message.
-    std::optional<StationChoice> ChoiceAt(int row);
+    bool presetClicked(int preset);
+    // stationAt as a choice; nothing after the message.
+    std::optional<StationChoice> choiceAt(int row);
     // A station dropped on a preset (1 to 5); null when the drag lost its station.
-    void AssignPreset(int preset, const StationChoice* station);
+    void assignPreset(int preset, const StationChoice* station);
     // "Open User Station...": false (after the message) while not connected.
-    bool MayOpenUserStation();
+    bool mayOpenUserStation();
     // The name typed into "Open Public Station"; true when the window closes.
-    bool OpenUserStation(const std::string& name);
+    bool openUserStation(const std::string& name);
     std::string lastUserStationName() const;
 
 private:

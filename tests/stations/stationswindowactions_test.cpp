@@ -41,7 +41,7 @@ TEST(StationsWindowListen, AsksTheServerOrConnectsAndAlwaysCloses)
         WindowWorld w;
         if (c.online)
             w.goOnline();
-        EXPECT_TRUE(w.actions.ListenTo(c.row));
+        EXPECT_TRUE(w.actions.listenTo(c.row));
         EXPECT_EQ(w.recorder.take(), c.calls);
         EXPECT_EQ(fieldText(w.settings.currentStation.code), c.current);
         EXPECT_EQ(w.prompts.messageBoxes, c.boxes);
@@ -71,7 +71,7 @@ TEST(StationsWindowPresets, ClickTunesOrConnectsUnlessEmpty)
         w.setPreset(2, "plik", "Friday Mix", 42);
         if (c.online)
             w.goOnline();
-        EXPECT_EQ(w.actions.PresetClicked(c.preset), c.closes);
+        EXPECT_EQ(w.actions.presetClicked(c.preset), c.closes);
         EXPECT_EQ(w.recorder.take(), c.calls);
         EXPECT_EQ(fieldText(w.settings.currentStation.code), c.current);
     }
@@ -82,14 +82,14 @@ TEST(StationsWindowPresets, DropStoresTheStationAndALostDragChangesNothing)
     WindowWorld w;
     w.catalogue.insertFront(std::make_unique<CStation>("mysn", "MyStation", 0, &w.settings));
     w.setPreset(4, "nova", "Nova");
-    auto dragged = w.actions.ChoiceAt(0);
+    auto dragged = w.actions.choiceAt(0);
     ASSERT_TRUE(dragged);
-    w.actions.AssignPreset(4, &*dragged);
+    w.actions.assignPreset(4, &*dragged);
     EXPECT_EQ(w.presetCode(4), "mysn");
     EXPECT_EQ(w.presetName(4), "MyStation");
     EXPECT_EQ(w.settings.presets[3].userStationId, 0);
 
-    w.actions.AssignPreset(5, nullptr);
+    w.actions.assignPreset(5, nullptr);
     EXPECT_EQ(
         w.prompts.messageBoxes,
         std::vector<std::string>{"I can't find this station. This should not have happened."});
@@ -99,18 +99,18 @@ TEST(StationsWindowPresets, DropStoresTheStationAndALostDragChangesNothing)
 TEST(StationsWindowUserStation, NeedsAConnectionAndANameToSend)
 {
     WindowWorld w;
-    EXPECT_FALSE(w.actions.MayOpenUserStation());
+    EXPECT_FALSE(w.actions.mayOpenUserStation());
     EXPECT_EQ(w.prompts.messageBoxes,
               std::vector<std::string>{
                   "You must be connected to Velkari before opening a user station."});
 
     w.goOnline();
-    EXPECT_TRUE(w.actions.MayOpenUserStation());
-    EXPECT_TRUE(w.actions.OpenUserStation("Friday Mix"));
+    EXPECT_TRUE(w.actions.mayOpenUserStation());
+    EXPECT_TRUE(w.actions.openUserStation("Friday Mix"));
     EXPECT_EQ(w.actions.lastUserStationName(), "Friday Mix");
     EXPECT_EQ(w.recorder.take(), Calls{"OpenUserStation Friday Mix"});
 
-    EXPECT_FALSE(w.actions.OpenUserStation(""));
+    EXPECT_FALSE(w.actions.openUserStation(""));
     EXPECT_EQ(w.actions.lastUserStationName(), "");
     EXPECT_TRUE(w.recorder.take().empty());
 }

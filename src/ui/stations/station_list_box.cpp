@@ -146,7 +146,7 @@ void CStationListBox::mouseMoveEvent(QMouseEvent* event)
         if (std::abs(d.x()) <= kDragThreshold && std::abs(d.y()) <= kDragThreshold)
             return;
         m_dragging = true;
-        m_dragged = m_actions.ChoiceAt(currentRow());
+        m_dragged = m_actions.choiceAt(currentRow());
         QGuiApplication::setOverrideCursor(dragCursor());
     }
     const QPoint global = event->globalPosition().toPoint();
@@ -168,7 +168,7 @@ void CStationListBox::mouseReleaseEvent(QMouseEvent* event)
         if (!b || !b->highlighted())
             continue;
         b->setHighlighted(false);
-        m_actions.AssignPreset(i + 1, m_dragged ? &*m_dragged : nullptr);
+        m_actions.assignPreset(i + 1, m_dragged ? &*m_dragged : nullptr);
         dropped = true;
     }
     endDrag();
@@ -193,8 +193,8 @@ void CStationListBox::keyPressEvent(QKeyEvent* event)
     }
     if (row >= 0 && control && event->key() >= Qt::Key_1 &&
         event->key() < Qt::Key_1 + kPresetCount) {
-        const std::optional<StationChoice> chosen = m_actions.ChoiceAt(row);
-        m_actions.AssignPreset(event->key() - Qt::Key_1 + 1, chosen ? &*chosen : nullptr);
+        const std::optional<StationChoice> chosen = m_actions.choiceAt(row);
+        m_actions.assignPreset(event->key() - Qt::Key_1 + 1, chosen ? &*chosen : nullptr);
         emit presetsChanged();
         return;
     }

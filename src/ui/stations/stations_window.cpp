@@ -57,7 +57,7 @@ CStationsWindow::CStationsWindow(Stations& stations, const QImage& skin, const Q
         m_presets[static_cast<std::size_t>(i)] = b;
         presets->addWidget(b);
         connect(b, &QAbstractButton::clicked, this, [this, i] {
-            if (m_actions.PresetClicked(i + 1))
+            if (m_actions.presetClicked(i + 1))
                 accept();
         });
     }
@@ -92,7 +92,7 @@ CStationsWindow::CStationsWindow(Stations& stations, const QImage& skin, const Q
     setFixedWidth(kWindowWidth + 24);
 
     connect(m_list, &CStationListBox::stationActivated, this, [this](int row) {
-        if (m_actions.ListenTo(row))
+        if (m_actions.listenTo(row))
             accept();
     });
     connect(m_list, &CStationListBox::presetsChanged, this,
@@ -130,10 +130,10 @@ void CStationsWindow::RefreshPresetCaptions()
 
 void CStationsWindow::OpenUserStation()
 {
-    if (!m_actions.MayOpenUserStation())
+    if (!m_actions.mayOpenUserStation())
         return;
     std::optional<std::string> name = m_askName(m_actions.lastUserStationName());
-    if (name && m_actions.OpenUserStation(*name))
+    if (name && m_actions.openUserStation(*name))
         accept();
 }
 
