@@ -87,7 +87,7 @@ int AccountFlow::RunRegistration()
     return 0;
 }
 
-bool AccountFlow::RetryAfterWrongPassword()
+bool AccountFlow::retryAfterWrongPassword()
 {
     if (auto password = m_dialogs.runPasswordDialog()) {
         setField(m_settings.password, *password);

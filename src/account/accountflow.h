@@ -53,7 +53,7 @@ public:
     int RunRegistration();
     // After a wrong password: true when the client should connect again (a new
     // password was typed, or the account step agreed), false when the program ends.
-    bool RetryAfterWrongPassword();
+    bool retryAfterWrongPassword();
 
 private:
     SettingsRecord& m_settings;

@@ -246,7 +246,7 @@ void PictureFetcher::run(const ImageFetchRequest& request, uint64_t ticket)
     }
     std::vector<PictureAlert> alerts;
     const bool ok =
-        DecodeAndDraw(request.target, answer.data.data(), answer.data.size(), alerts, ticket);
+        decodeAndDraw(request.target, answer.data.data(), answer.data.size(), alerts, ticket);
     showAlerts(std::move(alerts));
     // A newer request owns the target now, and its flags tell how it went.
     if (request.target && !request.target->isNewest(ticket))
@@ -259,7 +259,7 @@ void PictureFetcher::run(const ImageFetchRequest& request, uint64_t ticket)
     }
 }
 
-bool PictureFetcher::DecodeAndDraw(ImageTarget* target, const uint8_t* data, size_t size,
+bool PictureFetcher::decodeAndDraw(ImageTarget* target, const uint8_t* data, size_t size,
                                    std::vector<PictureAlert>& alerts, uint64_t ticket)
 {
     std::lock_guard lock(pictureLock());

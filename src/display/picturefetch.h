@@ -85,7 +85,7 @@ public:
     // Writes the data to the temporary file, decodes it and draws it into target,
     // unless a ticket is given that is no longer the target's newest. Returns false
     // when the data is no decodable picture.
-    bool DecodeAndDraw(ImageTarget* target, const uint8_t* data, size_t size,
+    bool decodeAndDraw(ImageTarget* target, const uint8_t* data, size_t size,
                        std::vector<PictureAlert>& alerts, uint64_t ticket = 0);
 
     std::string temporaryPath() const { return m_temporaryPath; }

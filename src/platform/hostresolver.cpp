@@ -20,7 +20,7 @@ struct ThreadedHostResolver::Shared
     std::optional<Answer> answer;
 };
 
-HostResolver::Answer ThreadedHostResolver::SystemLookup(const std::string& host)
+HostResolver::Answer ThreadedHostResolver::systemLookup(const std::string& host)
 {
     addrinfo hints{};
     hints.ai_family = AF_INET;

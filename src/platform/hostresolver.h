@@ -34,9 +34,9 @@ class ThreadedHostResolver final : public HostResolver
 public:
     // Runs on a lookup thread; the default asks the system (getaddrinfo).
     using Lookup = std::function<Answer(const std::string& host)>;
-    static Answer SystemLookup(const std::string& host);
+    static Answer systemLookup(const std::string& host);
 
-    explicit ThreadedHostResolver(Lookup lookup = SystemLookup);
+    explicit ThreadedHostResolver(Lookup lookup = systemLookup);
     // A lookup still running is left to end on its own; its answer goes nowhere.
     ~ThreadedHostResolver() override = default;
 

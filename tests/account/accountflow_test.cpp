@@ -89,17 +89,17 @@ TEST_F(AccountFlowTest, AlreadyRegisteredThenCancelEndsTheProgram)
 TEST_F(AccountFlowTest, WrongPasswordRetriesWithTheTypedOneOrFallsBackToTheForm)
 {
     dialogs.passwords = {"new"};
-    EXPECT_TRUE(flow.RetryAfterWrongPassword());
+    EXPECT_TRUE(flow.retryAfterWrongPassword());
     EXPECT_EQ(fieldText(settings.password), "new");
     EXPECT_TRUE(connection.existingAccountLogin);
 
     dialogs.passwords.clear();
     dialogs.shown.clear();
-    EXPECT_FALSE(flow.RetryAfterWrongPassword()) << "cancel, then cancel the form";
+    EXPECT_FALSE(flow.retryAfterWrongPassword()) << "cancel, then cancel the form";
     EXPECT_EQ(dialogs.shown, (std::vector<std::string>{"password", "registration"}));
 
     settings.accountConfirmed = 1;
-    EXPECT_TRUE(flow.RetryAfterWrongPassword()) << "a confirmed account reconnects";
+    EXPECT_TRUE(flow.retryAfterWrongPassword()) << "a confirmed account reconnects";
 }
 
 } // namespace

@@ -145,14 +145,14 @@ TEST_F(PictureFetchTest, LargePictureIsDecodedFromItsFirstBytesOnly)
     std::vector<PictureAlert> alerts;
     QTemporaryDir other;
     PictureFetcher reference(m_prompts, other.path().toStdString());
-    ASSERT_TRUE(reference.DecodeAndDraw(&expected, cut.data(), cut.size(), alerts));
+    ASSERT_TRUE(reference.decodeAndDraw(&expected, cut.data(), cut.size(), alerts));
     EXPECT_EQ(m_target.snapshot(), expected.snapshot());
 
     // The cut is visible: the picture's lower rows are not those of the whole file.
     ImageTarget whole(QSize(200, 140));
-    ASSERT_TRUE(reference.DecodeAndDraw(&whole, full.data(), full.size(), alerts));
+    ASSERT_TRUE(reference.decodeAndDraw(&whole, full.data(), full.size(), alerts));
     ImageTarget cutWhole(QSize(200, 140));
-    ASSERT_TRUE(reference.DecodeAndDraw(&cutWhole, cut.data(), cut.size(), alerts));
+    ASSERT_TRUE(reference.decodeAndDraw(&cutWhole, cut.data(), cut.size(), alerts));
     EXPECT_EQ(whole.snapshot().copy(0, 0, 200, 8), cutWhole.snapshot().copy(0, 0, 200, 8));
     EXPECT_NE(whole.snapshot().copy(0, 132, 200, 8), cutWhole.snapshot().copy(0, 132, 200, 8));
 }
@@ -352,7 +352,7 @@ TEST_P(DecodeAnswerTest, NeverCrashesAndReportsAsExpected)
     const std::vector<uint8_t> data = GetParam().bytes();
     std::vector<PictureAlert> alerts;
 
-    const bool decoded = fetcher.DecodeAndDraw(&target, data.data(), data.size(), alerts);
+    const bool decoded = fetcher.decodeAndDraw(&target, data.data(), data.size(), alerts);
 
     EXPECT_EQ(decoded, GetParam().decodes);
     if (GetParam().alert) {
@@ -437,7 +437,7 @@ TEST(DecodeAndDraw, TemporaryFileIsNotWrittenThroughALink)
     const auto data = goodJpeg();
     std::vector<PictureAlert> alerts;
 
-    EXPECT_FALSE(fetcher.DecodeAndDraw(nullptr, data.data(), data.size(), alerts));
+    EXPECT_FALSE(fetcher.decodeAndDraw(nullptr, data.data(), data.size(), alerts));
 
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0].text.rfind("JPEG :\nCan't write", 0), 0u);
@@ -459,7 +459,7 @@ TEST(DecodeAndDraw, DrawsIntoABufferAnotherObjectOwns)
     const auto data = writeJpeg(solid(404, 60, 0xff3060c0));
     std::vector<PictureAlert> alerts;
 
-    ASSERT_TRUE(fetcher.DecodeAndDraw(&view, data.data(), data.size(), alerts));
+    ASSERT_TRUE(fetcher.decodeAndDraw(&view, data.data(), data.size(), alerts));
     EXPECT_TRUE(near(pane.pixel(0, 0), 0xff3060c0));
     EXPECT_TRUE(near(pane.pixel(403, 59), 0xff3060c0));
 }
@@ -476,7 +476,7 @@ TEST(DecodeAndDraw, PictureLargerThanTheTargetIsClipped)
     ImageTarget target(QSize(47, 47));
     std::vector<PictureAlert> alerts;
 
-    ASSERT_TRUE(fetcher.DecodeAndDraw(&target, data.data(), data.size(), alerts));
+    ASSERT_TRUE(fetcher.decodeAndDraw(&target, data.data(), data.size(), alerts));
     const QImage result = target.snapshot();
     EXPECT_EQ(result.size(), QSize(47, 47));
     EXPECT_TRUE(near(result.pixel(0, 0), 0xff10c010));
