@@ -8,6 +8,8 @@
 //   3  the player's last datagram again with the bytes XORed over it, to the service
 //   4  the service seals bytes to the player
 //   5  time passes (the first byte in seconds); the table forgets what is idle
+//   6  the conversation moves to the other instance: the channel as the shared
+//      store keeps it (the bytes XORed over it) is taken back there
 // Randomness is drawn from the input's first bytes, so a run repeats.
 // Checks: nothing the service sends is larger than what came in unanswered,
 // and the player takes only what the service sealed.
@@ -71,8 +73,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const ChannelKeyPair key = ChannelKeyPair::generate();
     test::FakeClock clock;
     ServiceSide out;
-    server::ChannelTable table(key, clock, out);
-    server::SealingTransport sealing(out, table);
+    server::ChannelTable first(key, clock, out), second(key, clock, out);
+    server::SealingTransport sealFirst(out, first), sealSecond(out, second);
+    server::ChannelTable* table = &first;
+    server::SealingTransport* sealing = &sealFirst;
     test::FakeDatagramSocket wire;
     SealedSocket player(wire);
     player.setServiceKey(key.publicKey);
@@ -83,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const auto toService = [&](std::span<const uint8_t> d) {
         const std::size_t before = out.sent.size();
         Bytes plain;
-        table.open(from, d, plain);
+        table->open(from, d, plain);
         std::size_t answered = 0;
         for (std::size_t i = before; i < out.sent.size(); ++i)
             answered += out.sent[i].size();
@@ -110,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const std::size_t length = std::min<std::size_t>(data[at + 1], size - at - 2);
         const std::span<const uint8_t> bytes(data + at + 2, length);
         at += 2 + length;
-        switch (op % 6) {
+        switch (op % 7) {
         case 0:
             toService(bytes);
             break;
@@ -140,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case 4: {
             sealedByService.emplace(bytes.begin(), bytes.end());
             const std::size_t before = out.sent.size();
-            sealing.sendTo(from, bytes);
+            sealing->sendTo(from, bytes);
             for (std::size_t i = before; i < out.sent.size(); ++i)
                 wire.inbound.push_back(out.sent[i]);
             playerTakes();
@@ -148,7 +152,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         case 5:
             clock.advanceSeconds(bytes.empty() ? 1 : bytes[0]);
-            table.tick();
+            table->tick();
+            break;
+        case 6:
+            if (std::optional<Bytes> stored = table->stored(from)) {
+                for (std::size_t i = 0; i < bytes.size() && i < stored->size(); ++i)
+                    (*stored)[i] ^= bytes[i];
+                const bool toSecond = table == &first;
+                (toSecond ? second : first).restore(from, *stored);
+                table = toSecond ? &second : &first;
+                sealing = toSecond ? &sealSecond : &sealFirst;
+            }
             break;
         }
     }

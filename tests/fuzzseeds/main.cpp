@@ -221,6 +221,10 @@ void conversations()
          randomness + framed(2, sealedLogin) + framed(4, bytesOf(frameDatagram(welcome(7), 1))) +
              framed(2, std::string("\x00\x01\x00\x00\x00", 5)) + framed(3, "") +
              framed(3, std::string("\x00\x00\x00\x01", 4)) + framed(5, "\x1e"));
+    seed("fuzz_server_channel", "moved-to-another-instance",
+         randomness + framed(2, sealedLogin) + framed(6, "") +
+             framed(2, std::string("\x10\x02\x00\x00\x00", 5)) +
+             framed(4, bytesOf(frameDatagram(welcome(7), 1))) + framed(6, "\x01"));
     seed("fuzz_server_channel", "stray-hello",
          randomness + framed(0, "\xc1\x01" + std::string(126, '\x00')) +
              framed(1, "\xc2\x01" + std::string(48, '\x00')) +
