@@ -150,7 +150,11 @@ void TickScheduler::timerEvent(QTimerEvent* e)
     // tick that opens nothing leaves it alone.
     const bool outerHolds = m_tickHoldsTimer;
     m_tickHoldsTimer = true;
-    m_sinceTick.start();
+    // A tick brought at once by news keeps the beat where it was: the parts
+    // served on it (the meter's frames) keep their pace.
+    if (!m_brought || !m_sinceTick.isValid())
+        m_sinceTick.start();
+    m_brought = false;
     tickNow();
     m_tickHoldsTimer = outerHolds;
     settle();
@@ -163,8 +167,10 @@ bool TickScheduler::eventFilter(QObject* watched, QEvent* e)
                          static_cast<QTimerEvent*>(e)->timerId() == m_timer.timerId();
     // The tick comes at once: a datagram, say, is read without waiting for a
     // period to pass.
-    if (m_plan.resting && m_running && !ownTick && bringsWork(e->type()))
+    if (m_plan.resting && m_running && !ownTick && bringsWork(e->type())) {
+        m_brought = true;
         tickEvery({0, Qt::PreciseTimer, false});
+    }
     return QObject::eventFilter(watched, e);
 }
 

@@ -89,7 +89,8 @@ private:
     std::function<void()> m_before;
     std::function<void()> m_after;
     QBasicTimer m_timer;
-    QElapsedTimer m_sinceTick;
+    QElapsedTimer m_sinceTick; // since the last tick on the beat
+    bool m_brought = false;    // the next tick comes at once for news
     TickPlan m_plan;
     bool m_running = false;
     // Set while a tick runs and its timer is the one Qt holds back (see timerEvent).

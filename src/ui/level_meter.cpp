@@ -34,14 +34,14 @@ void CLevelMeterView::DrawLevelMeter()
 void CLevelMeterView::Tick(int bitRate, int64_t nowMs)
 {
     m_meter.setBitRate(bitRate);
-    // The steps keep their 50 ms beat: a step is taken once half of its period
-    // has passed, so a tick a little early or late for it still takes it, one
-    // brought by other news in between does not, and one that comes for a frame
-    // takes the step it skipped as well.
+    // The steps keep their 50 ms beat: a step is taken once all but a fifth of
+    // its period has passed, so a tick a little early or late for it still takes
+    // it, one brought by other news in between does not, and one that comes for a
+    // frame takes the step it skipped as well.
     int steps = 1;
     if (m_stepping) {
         const int64_t passed = nowMs - m_lastStepMs;
-        steps = int(std::clamp<int64_t>((passed + kStepMs / 2) / kStepMs, 0, 2));
+        steps = int(std::clamp<int64_t>((passed + kStepMs / 5) / kStepMs, 0, 2));
         m_lastStepMs += steps * kStepMs;
         // Far behind (a tick held up), the beat starts again from here.
         if (nowMs - m_lastStepMs > kStepMs)
