@@ -92,10 +92,16 @@ void ReportWriter::run()
             m_stored += batch.size();
             batch.clear();
         } else if (m_store->lastFailureUncertain()) {
-            // Its COMMIT went out and no answer came: written again it might be
-            // counted twice, so it is counted as lost instead.
-            m_dropped += batch.size();
-            batch.clear();
+            // Its COMMIT went out and no answer came. A keyed row is stored once
+            // however often it is written, so those are written again; one without
+            // a key might be counted twice, so it is counted as lost instead.
+            const auto unkeyed =
+                std::erase_if(batch, [](const Report& r) { return !r.key.request; });
+            m_dropped += unkeyed;
+            if (!batch.empty()) {
+                ++m_failures;
+                pauseMs = m_limits.retryMs;
+            }
         } else {
             ++m_failures;
             pauseMs = m_limits.retryMs;

@@ -191,6 +191,7 @@ void Service::handle(Session& s, const Frame& f)
         m_table.log(s, "unknown request type " + std::to_string(f.type));
         return;
     }
+    s.request = f.seq;
     route->handle(s, f.payload);
 }
 

@@ -82,6 +82,7 @@ struct Session
     std::vector<std::function<bool(Store&)>> reports; // stored with the save
     std::vector<Report> reportRows;                   // the same, in one transaction
     int32_t durableInbound = 0; // the last inbound number whose handling is saved
+    int32_t request = 0;        // the number of the request being handled, for its rows' keys
     int64_t lastReloadMs = 0;
 };
 

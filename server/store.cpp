@@ -149,6 +149,38 @@ CREATE INDEX IF NOT EXISTS banner_clicks_by_time ON banner_clicks (at);
 CREATE INDEX IF NOT EXISTS shop_visits_by_time ON shop_visits (at);
 )sql";
 
+// The request each row a player's session wrote answers (RequestKey), and one row
+// per request: the same request handled again, by this instance or after a move to
+// another, or a batch written again after its commit's answer was lost, adds
+// nothing. Rows from before have request 0 and no key.
+const char* const kRequestKeysV5 = R"sql(
+ALTER TABLE plays ADD COLUMN origin BIGINT NOT NULL DEFAULT 0;
+ALTER TABLE plays ADD COLUMN login INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE plays ADD COLUMN request INTEGER NOT NULL DEFAULT 0;
+CREATE UNIQUE INDEX IF NOT EXISTS plays_once ON plays (origin, login, request, user_id, reported)
+    WHERE request <> 0;
+ALTER TABLE usage ADD COLUMN origin BIGINT NOT NULL DEFAULT 0;
+ALTER TABLE usage ADD COLUMN login INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE usage ADD COLUMN request INTEGER NOT NULL DEFAULT 0;
+CREATE UNIQUE INDEX IF NOT EXISTS usage_once ON usage (origin, login, request, user_id)
+    WHERE request <> 0;
+ALTER TABLE artist_visits ADD COLUMN origin BIGINT NOT NULL DEFAULT 0;
+ALTER TABLE artist_visits ADD COLUMN login INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE artist_visits ADD COLUMN request INTEGER NOT NULL DEFAULT 0;
+CREATE UNIQUE INDEX IF NOT EXISTS artist_visits_once
+    ON artist_visits (origin, login, request, user_id) WHERE request <> 0;
+ALTER TABLE banner_clicks ADD COLUMN origin BIGINT NOT NULL DEFAULT 0;
+ALTER TABLE banner_clicks ADD COLUMN login INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE banner_clicks ADD COLUMN request INTEGER NOT NULL DEFAULT 0;
+CREATE UNIQUE INDEX IF NOT EXISTS banner_clicks_once
+    ON banner_clicks (origin, login, request, user_id) WHERE request <> 0;
+ALTER TABLE reviews ADD COLUMN origin BIGINT NOT NULL DEFAULT 0;
+ALTER TABLE reviews ADD COLUMN login INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE reviews ADD COLUMN request INTEGER NOT NULL DEFAULT 0;
+CREATE UNIQUE INDEX IF NOT EXISTS reviews_once ON reviews (origin, login, request, user_id)
+    WHERE request <> 0;
+)sql";
+
 // Every change of the schema is a new entry, applied once, in order, at start; a
 // store of an older version is brought up to date, never rebuilt.
 struct Migration
@@ -162,6 +194,7 @@ const Migration kMigrations[] = {
     {2, kCountersV2, kCountersV2},
     {3, kDailyV3, kDailyV3},
     {4, "", ""}, // carryLatin1Artists
+    {5, kRequestKeysV5, kRequestKeysV5},
 };
 
 int64_t now()
@@ -671,14 +704,17 @@ RatingSummary Store::ratingSummary(int32_t trackId)
 }
 
 bool Store::addReview(int32_t userId, int32_t trackId, int32_t artistId, int rating,
-                      const std::string& subject, const std::string& text)
+                      const std::string& subject, const std::string& text, const RequestKey& key)
 {
     std::lock_guard lock(m_mutex);
-    return attempt("a review", Retry::Never, [&] {
+    // A keyed review written twice is stored once, so it may be tried again.
+    return attempt("a review", key.request ? Retry::Safe : Retry::Never, [&] {
         Query s(*m_db, "INSERT INTO reviews (user_id, track_id, artist_id, rating, subject, body, "
-                       "created) VALUES (?, ?, ?, ?, ?, ?, ?)");
+                       "created, origin, login, request) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                       "ON CONFLICT DO NOTHING");
         s.bind(userId).bind(trackId).bind(artistId).bind(rating).bind(subject).bind(text).bind(
             now());
+        s.bind(key.origin).bind(key.login).bind(key.request);
         s.step();
         return !s.failed();
     });
@@ -731,7 +767,9 @@ public:
             Query q(m_db, sql);
             for (std::size_t i = 0; i < count; ++i)
                 bind(q, rows[first + i]);
-            q.step();
+            while (q.step())
+                if (m_returned)
+                    m_returned(q);
             if (q.failed())
                 return false;
         }
@@ -742,13 +780,25 @@ public:
         m_tail = " " + std::move(tail);
         return *this;
     }
+    // Each row the statement's RETURNING names, as it comes.
+    RowInserter& eachReturned(std::function<void(Query&)> take)
+    {
+        m_returned = std::move(take);
+        return *this;
+    }
 
 private:
     SqlEngine& m_db;
     std::string m_head;
     std::string m_tail;
     int m_columns;
+    std::function<void(Query&)> m_returned;
 };
+
+void bindKey(Query& q, const RequestKey& key)
+{
+    q.bind(key.origin).bind(key.login).bind(key.request);
+}
 
 } // namespace
 
@@ -758,24 +808,17 @@ bool Store::addReports(const std::vector<Report>& reports)
         return true;
     using Kind = Report::Kind;
     std::vector<const Report*> plays, usage, visits, clicks, shops;
-    // Sorted, so that instances writing at once take the counters' rows in one order.
-    std::map<int32_t, std::pair<int64_t, int64_t>> perTrack; // chosen, played
-    std::map<int32_t, int64_t> perArtist;
-    int64_t chosen = 0, played = 0;
     for (const Report& r : reports) {
         switch (r.kind) {
         case Kind::Chosen:
         case Kind::Played:
             plays.push_back(&r);
-            (r.kind == Kind::Chosen ? perTrack[r.subject].first : perTrack[r.subject].second) += 1;
-            (r.kind == Kind::Chosen ? chosen : played) += 1;
             break;
         case Kind::Usage:
             usage.push_back(&r);
             break;
         case Kind::ArtistVisit:
             visits.push_back(&r);
-            ++perArtist[r.subject];
             break;
         case Kind::BannerClick:
             clicks.push_back(&r);
@@ -789,27 +832,56 @@ bool Store::addReports(const std::vector<Report>& reports)
     const auto when = [time](const Report& r) { return r.at ? r.at : time; };
     std::lock_guard lock(m_mutex);
     return transaction("reports", [&] {
+        // The counters move by the rows the store took, which are those RETURNING
+        // names: a keyed row stored before is left out. Sorted, so that instances
+        // writing at once take the counters' rows in one order.
+        std::map<int32_t, std::pair<int64_t, int64_t>> perTrack; // chosen, played
+        std::map<int32_t, int64_t> perArtist;
+        int64_t chosen = 0, played = 0;
         const bool rows =
-            RowInserter(*m_db, "INSERT INTO plays (user_id, track_id, station, reported, at)", 5)
+            RowInserter(*m_db,
+                        "INSERT INTO plays (user_id, track_id, station, reported, at, origin, "
+                        "login, request)",
+                        8)
+                .onConflict("ON CONFLICT DO NOTHING RETURNING track_id, reported")
+                .eachReturned([&](Query& q) {
+                    auto& track = perTrack[static_cast<int32_t>(q.integer(0))];
+                    (q.integer(1) ? track.second : track.first) += 1;
+                    (q.integer(1) ? played : chosen) += 1;
+                })
                 .insert(plays,
                         [&](Query& q, const Report* r) {
                             q.bind(r->userId).bind(r->subject).bind(r->station);
                             q.bind(int64_t{r->kind == Kind::Played}).bind(when(*r));
+                            bindKey(q, r->key);
                         }) &&
-            RowInserter(*m_db, "INSERT INTO usage (user_id, station, minutes, at)", 4)
+            RowInserter(*m_db,
+                        "INSERT INTO usage (user_id, station, minutes, at, origin, login, request)",
+                        7)
+                .onConflict("ON CONFLICT DO NOTHING")
                 .insert(usage,
                         [&](Query& q, const Report* r) {
                             q.bind(r->userId).bind(r->station).bind(r->minutes).bind(when(*r));
+                            bindKey(q, r->key);
                         }) &&
-            RowInserter(*m_db, "INSERT INTO artist_visits (user_id, artist_id, at)", 3)
+            RowInserter(
+                *m_db, "INSERT INTO artist_visits (user_id, artist_id, at, origin, login, request)",
+                6)
+                .onConflict("ON CONFLICT DO NOTHING RETURNING artist_id")
+                .eachReturned([&](Query& q) { ++perArtist[static_cast<int32_t>(q.integer(0))]; })
                 .insert(visits,
                         [&](Query& q, const Report* r) {
                             q.bind(r->userId).bind(r->subject).bind(when(*r));
+                            bindKey(q, r->key);
                         }) &&
-            RowInserter(*m_db, "INSERT INTO banner_clicks (user_id, banner_id, at)", 3)
+            RowInserter(
+                *m_db, "INSERT INTO banner_clicks (user_id, banner_id, at, origin, login, request)",
+                6)
+                .onConflict("ON CONFLICT DO NOTHING")
                 .insert(clicks,
                         [&](Query& q, const Report* r) {
                             q.bind(r->userId).bind(r->subject).bind(when(*r));
+                            bindKey(q, r->key);
                         }) &&
             RowInserter(*m_db,
                         "INSERT INTO shop_visits (user_id, artist_id, track_id, station, at)", 5)

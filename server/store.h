@@ -103,6 +103,17 @@ struct Publication
     std::vector<std::pair<int32_t, int>> tracks; // track id, weight
 };
 
+// The player's request a row answers: the conversation (its address and the
+// login's connection number, which outlive a move to another instance) and the
+// number of the datagram that carried it. A row with a key is stored once however
+// often it is written; request 0 is no key (the web's rows, rows from before keys).
+struct RequestKey
+{
+    int64_t origin = 0;
+    int32_t login = 0;
+    int32_t request = 0;
+};
+
 // One thing a listener did that the store keeps: written in batches, never read
 // one by one (the pages read the counters kept beside them).
 struct Report
@@ -123,6 +134,7 @@ struct Report
     int32_t minutes = 0;
     std::string station;
     int64_t at = 0; // when it happened; 0 is now
+    RequestKey key;
 };
 
 struct StoreCounts
@@ -160,11 +172,13 @@ public:
     RatingSummary ratingSummary(int32_t trackId);
 
     [[nodiscard]] bool addReview(int32_t userId, int32_t trackId, int32_t artistId, int rating,
-                                 const std::string& subject, const std::string& text);
+                                 const std::string& subject, const std::string& text,
+                                 const RequestKey& key = {});
     Fetched<std::vector<Review>> reviewsOfArtist(int32_t artistId);
 
     // Several reports in one transaction, with the counters they move; the
-    // rows of each kind in one statement.
+    // rows of each kind in one statement. A keyed row already stored is skipped
+    // and moves no counter, so a batch written again stores nothing twice.
     [[nodiscard]] bool addReports(const std::vector<Report>& reports);
     // Rolls the reports from before `before` (seconds since the epoch, rounded
     // down to a day) up into daily counts and deletes their rows; the kept

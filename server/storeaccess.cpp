@@ -1,6 +1,7 @@
 #include "storeaccess.h"
 
 #include "reportwriter.h"
+#include "sessionstore.h"
 
 namespace velkari::server {
 
@@ -50,8 +51,15 @@ void StoreAccess::storeWrite(Session& s, std::function<bool(Store&)> write)
         [] {});
 }
 
+RequestKey StoreAccess::requestKey(const Session& s)
+{
+    return {static_cast<int64_t>(sessionKey(s.address.ip, s.address.port)), s.connectionNumber,
+            s.request};
+}
+
 void StoreAccess::report(Session& s, Report r)
 {
+    r.key = requestKey(s);
     // Shared sessions keep their reports with the session's save; otherwise the
     // writer batches them (and counts what it drops).
     if (m_out.reportWriter() && !m_out.shared()) {

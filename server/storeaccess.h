@@ -31,6 +31,8 @@ public:
     // A write that answers false is counted as lost.
     void storeWrite(Session& s, std::function<bool(Store&)> write);
     void report(Session& s, Report r);
+    // What names the request being handled in the rows it writes.
+    static RequestKey requestKey(const Session& s);
     // Reports beyond what a player sends, dropped unstored; logged now and then.
     void dropReport(Session& s, const char* what);
     // A read the store cannot answer is asked again for a while (from firstTryMs

@@ -191,10 +191,11 @@ void TrackHandler::onReview(Session& s, std::span<const uint8_t> payload)
     s.reviewStored = true;
     std::string text = r->text;
     std::erase(text, '\r');
-    m_store.storeWrite(s, [user = s.userId, id = t->id, artist = t->artistId, rating = r->rating,
-                           subject = r->subject, text](Store& st) {
-        return st.addReview(user, id, artist, rating, subject, text);
-    });
+    m_store.storeWrite(s,
+                       [user = s.userId, id = t->id, artist = t->artistId, rating = r->rating,
+                        subject = r->subject, text, key = StoreAccess::requestKey(s)](Store& st) {
+                           return st.addReview(user, id, artist, rating, subject, text, key);
+                       });
     m_out.send(
         s, serverText(TextKind::OneTime, "Thanks for your review of " + wireText(t->artist) + "!"));
     m_table.log(s,

@@ -191,6 +191,104 @@ TEST_P(StoreTest, OldReportsBecomeDailyCountsAndTheCountersStay)
     EXPECT_EQ(one("SELECT SUM(count) FROM plays_daily"), 5);
 }
 
+// A batch written again (the writer's retry after its commit's answer was lost,
+// or a request handled again at another instance) stores what the first one
+// stored once, and the counters the pages read move once. Rows without a key
+// (the web's shop visits, older callers) are stored as often as they are written.
+TEST_P(StoreTest, ABatchWrittenAgainStoresItsKeyedRowsOnce)
+{
+    using K = Report::Kind;
+    const auto key = [](int32_t request) { return RequestKey{0x7f0000011f90, 3, request}; };
+    const std::vector<Report> batch = {
+        {K::Chosen, 1, 5, 0, 0, "axis", 0, key(4)},  {K::Played, 1, 5, 0, 0, "axis", 0, key(5)},
+        {K::ArtistVisit, 1, 7, 0, 0, "", 0, key(6)}, {K::Usage, 1, 0, 0, 30, "axis", 0, key(7)},
+        {K::BannerClick, 1, 4, 0, 0, "", 0, key(8)}, {K::ShopVisit, 0, 7, 5, 0, "axis"},
+    };
+    ASSERT_TRUE(store->addReports(batch));
+    ASSERT_TRUE(store->addReports(batch)) << "a row stored before is no failure";
+    ASSERT_TRUE(store->addReview(1, 5, 7, 4, "Good", "Really good", key(9)));
+    ASSERT_TRUE(store->addReview(1, 5, 7, 4, "Good", "Really good", key(9)));
+
+    EXPECT_EQ(store->playCount(5), 1);
+    EXPECT_EQ(store->artistVisits(7), 1);
+    EXPECT_EQ(store->reviewsOfArtist(7)->size(), 1u);
+    StoreCounts c = *store->counts();
+    EXPECT_EQ(c.chosen, 1);
+    EXPECT_EQ(c.played, 1);
+    EXPECT_EQ(c.reviews, 1);
+    std::string error;
+    auto db = SqlEngine::open(target, error);
+    ASSERT_TRUE(db) << error;
+    const auto rows = [&](const std::string& table) {
+        auto s = db->statement("SELECT COUNT(*) FROM " + table);
+        return s->step() ? s->integer(0) : -1;
+    };
+    EXPECT_EQ(rows("plays"), 2);
+    EXPECT_EQ(rows("usage"), 1);
+    EXPECT_EQ(rows("artist_visits"), 1);
+    EXPECT_EQ(rows("banner_clicks"), 1);
+    EXPECT_EQ(rows("shop_visits"), 2);
+
+    // Later requests still count, and a copy within one batch is one row.
+    ASSERT_TRUE(store->addReports({batch[0],
+                                   {K::Chosen, 1, 5, 0, 0, "axis", 0, key(10)},
+                                   {K::Chosen, 1, 5, 0, 0, "axis", 0, key(10)}}));
+    EXPECT_EQ(store->counts()->chosen, 2);
+}
+
+// Which rows answer one request: the same conversation (address and login) and
+// datagram, and the same kind of play, whatever the row says besides (a request
+// handled again may choose another track).
+TEST_P(StoreTest, RowsAnsweringOneRequestAreStoredOnce)
+{
+    using K = Report::Kind;
+    struct Case
+    {
+        const char* what;
+        Report first, second;
+        int stored;
+    };
+    const RequestKey k{0x7f0000011f90, 3, 4};
+    const Case cases[] = {
+        {"the same request choosing another track",
+         {K::Chosen, 1, 5, 0, 0, "axis", 0, k},
+         {K::Chosen, 1, 6, 0, 0, "axis", 0, k},
+         1},
+        {"the conversation's next request",
+         {K::Chosen, 1, 5, 0, 0, "axis", 0, k},
+         {K::Chosen, 1, 5, 0, 0, "axis", 0, {k.origin, k.login, 5}},
+         2},
+        {"a new login from the same address",
+         {K::Chosen, 1, 5, 0, 0, "axis", 0, k},
+         {K::Chosen, 1, 5, 0, 0, "axis", 0, {k.origin, 4, k.request}},
+         2},
+        {"another address",
+         {K::Chosen, 1, 5, 0, 0, "axis", 0, k},
+         {K::Chosen, 1, 5, 0, 0, "axis", 0, {k.origin + 1, k.login, k.request}},
+         2},
+        {"a played report beside the choice",
+         {K::Chosen, 1, 5, 0, 0, "axis", 0, k},
+         {K::Played, 1, 5, 0, 0, "axis", 0, k},
+         2},
+        {"rows without a key", {K::Chosen, 1, 5, 0, 0, "axis"}, {K::Chosen, 1, 5, 0, 0, "axis"}, 2},
+    };
+    int64_t origin = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Each case in a conversation of its own.
+        Report first = c.first, second = c.second;
+        origin += 1000;
+        for (Report* r : {&first, &second})
+            if (r->key.request)
+                r->key.origin += origin;
+        const StoreCounts before = *store->counts();
+        ASSERT_TRUE(store->addReports({first}));
+        ASSERT_TRUE(store->addReports({second}));
+        const StoreCounts after = *store->counts();
+        EXPECT_EQ(after.chosen + after.played - before.chosen - before.played, c.stored);
+    }
+}
+
 // The service's connection and the reports' write the same store at once: no
 // write of either is refused for the other's.
 TEST_P(StoreTest, TwoConnectionsWritingAtOnceBothGetTheirWritesIn)
@@ -499,6 +597,43 @@ TEST(StoreMigrations, AStoreFromBeforeMigrationsKeepsItsData)
     EXPECT_EQ(store->counts()->users, 2);
 }
 
+// Reports stored before rows had keys stay, counted as they were; rows written
+// since are stored once per request.
+TEST(StoreMigrations, ReportsFromBeforeKeysStayAndNewOnesAreStoredOnce)
+{
+    TempDir dir;
+    const std::string file = (dir.path() / "old.db").string();
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        const char* old =
+            "CREATE TABLE plays (id INTEGER PRIMARY KEY, user_id INTEGER NOT NULL, track_id "
+            "INTEGER NOT NULL, station TEXT NOT NULL, reported INTEGER NOT NULL, at INTEGER NOT "
+            "NULL);"
+            "CREATE TABLE artist_visits (id INTEGER PRIMARY KEY, user_id INTEGER NOT NULL, "
+            "artist_id INTEGER NOT NULL, at INTEGER NOT NULL);"
+            "INSERT INTO plays VALUES (1, 1, 5, 'axis', 1, 100), (2, 1, 5, 'axis', 1, 100);"
+            "INSERT INTO artist_visits VALUES (1, 1, 7, 100), (2, 1, 7, 100);";
+        ASSERT_EQ(sqlite3_exec(db, old, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    std::string error;
+    auto store = Store::open(file, error);
+    ASSERT_TRUE(store) << error;
+    EXPECT_EQ(store->playCount(5), 2) << "the same rows twice, written before keys";
+    EXPECT_EQ(store->artistVisits(7), 2);
+    const RequestKey key{0x7f0000011f90, 3, 4};
+    const std::vector<Report> batch = {{Report::Kind::Played, 1, 5, 0, 0, "axis", 0, key},
+                                       {Report::Kind::ArtistVisit, 1, 7, 0, 0, "", 0, key}};
+    ASSERT_TRUE(store->addReports(batch));
+    ASSERT_TRUE(store->addReports(batch));
+    store.reset();
+    store = Store::open(file, error);
+    ASSERT_TRUE(store) << "opens again once migrated: " << error;
+    EXPECT_EQ(store->playCount(5), 3);
+    EXPECT_EQ(store->artistVisits(7), 3);
+}
+
 // Stores made before names were kept in UTF-8 hold an artist under the Latin-1
 // form the scanner made of it. Once migrated, the artist found by its name as
 // written is that one, with its reviews and visits: in place when the new form
@@ -528,8 +663,15 @@ TEST(StoreMigrations, AnArtistKeptInLatin1KeepsItsReviewsUnderItsNameAsWritten)
             // Back to the schema before, with rows the Latin-1 scanner wrote.
             sqlite3* db = nullptr;
             ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+            std::string before = "DELETE FROM schema_migrations WHERE version >= 4;";
+            for (const char* table :
+                 {"plays", "usage", "artist_visits", "banner_clicks", "reviews"}) {
+                before += std::string("DROP INDEX ") + table + "_once;";
+                for (const char* column : {"origin", "login", "request"})
+                    before += std::string("ALTER TABLE ") + table + " DROP COLUMN " + column + ";";
+            }
+            ASSERT_EQ(sqlite3_exec(db, before.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
             const char* old =
-                "DELETE FROM schema_migrations WHERE version = 4;"
                 "INSERT INTO artists (id, key) VALUES (40, CAST(X'426AF6726B' AS TEXT));"
                 "INSERT INTO artists (id, key) VALUES (41, '?\?\?\?');"
                 "INSERT INTO reviews (user_id, track_id, artist_id, rating, subject, body, "
