@@ -165,6 +165,56 @@ TEST(Instances, AConversationGoesOnAtWhicheverInstanceTheDatagramsReach)
     EXPECT_EQ(a.server->store().counts()->played, 1);
 }
 
+// An instance died after storing a request's rows and before saving the session
+// that handled it: the player repeats the request at another instance, which
+// handles it again from the session as saved before. The rows are stored once.
+TEST(Instances, ARequestHandledAgainAfterItsInstanceDiedStoresItsReportsOnce)
+{
+    if (!postgresCluster())
+        GTEST_SKIP() << "needs the test PostgreSQL cluster (scripts/test-services)";
+    TwoInstances both;
+    ASSERT_NO_FATAL_FAILURE(both.start());
+    std::string error;
+    auto sessions = SessionStore::open(both.database.url(), error);
+    ASSERT_TRUE(sessions) << error;
+
+    ScriptedPlayer player;
+    ASSERT_TRUE(player.connect(static_cast<uint16_t>(both.portA)));
+    player.send(loginAs(7, "zoe", "pw"));
+    ASSERT_TRUE(player.waitFor(3));
+    auto station = player.waitFor(7);
+    ASSERT_TRUE(station && station->as<CStationInfoMsg>());
+    const int track = firstTrack(*station);
+    ASSERT_GT(track, 0);
+    player.send(CReadyMsg());
+    ASSERT_TRUE(player.waitFor(17));
+    const uint64_t key = sessionKey(INADDR_LOOPBACK, player.localPort());
+    const SessionStore::Loaded before = sessions->load(key);
+    ASSERT_EQ(before.outcome, SessionStore::Outcome::Found);
+    player.send(CTrackChosenMsg(static_cast<int16_t>(track)));
+    ASSERT_TRUE(player.waitFor(9));
+    ASSERT_EQ(both.a.server->store().counts()->chosen, 1);
+
+    // The first instance is gone, and the session is as it was before the
+    // choice: the save that followed the rows never happened.
+    both.a.server.reset();
+    const SessionStore::Loaded after = sessions->load(key);
+    ASSERT_EQ(after.outcome, SessionStore::Outcome::Found);
+    const auto rolledBack = sessions->write({{key, after.version, before.state}}, {});
+    ASSERT_TRUE(rolledBack && rolledBack->front() > 0) << sessions->lastError();
+
+    ASSERT_TRUE(player.retarget(static_cast<uint16_t>(both.portB)));
+    player.sendAgain(CTrackChosenMsg(static_cast<int16_t>(track)));
+    for (int i = 0; i < 500 && !both.b.heard("chose track"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(both.b.heard("zoe session carried on from the shared store"));
+    ASSERT_TRUE(both.b.heard("chose track")) << "the repeated choice was not handled again";
+    // Answered once the session is saved, and its rows are stored before that.
+    player.send(CReadyMsg());
+    ASSERT_TRUE(player.waitFor(17));
+    EXPECT_EQ(both.b.server->store().counts()->chosen, 1);
+}
+
 // Until a player's address answers, a login's answers beyond the welcome wait at
 // the instance (no flood at an address that never asked). A player whose next
 // datagram reaches another instance before it answered the first one still gets

@@ -45,6 +45,13 @@ public:
         std::vector<uint8_t> bytes = request.Frame(++m_seq);
         m_sealed.send(bytes);
     }
+    // The last request again under its number, as the player repeats one whose
+    // acknowledgement it did not get.
+    void sendAgain(const CServerMessage& request)
+    {
+        std::vector<uint8_t> bytes = request.Frame(m_seq);
+        m_sealed.send(bytes);
+    }
 
     struct Message
     {

@@ -1,3 +1,4 @@
+#include "answerlosingproxy.h"
 #include "fixtures.h"
 #include "pagefacts.h"
 #include "passwords.h"
@@ -457,6 +458,32 @@ TEST_F(StoreOnPostgres, ReportsWaitOutAnOutageAndOnlyAFullQueueDropsThem)
         return l.find("100 reports dropped") != std::string::npos;
     });
     EXPECT_TRUE(droppedTold);
+}
+
+// The database took a batch and its answer was lost with the connection: the
+// writer writes it again, and its rows are stored once. Only a row without a key,
+// which the store cannot tell from a new one, is counted lost instead.
+TEST_F(StoreOnPostgres, ABatchWhoseCommitAnswerWasLostIsWrittenAgainAndStoredOnce)
+{
+    TempDir near;
+    AnswerLosingProxy proxy(near.path());
+    std::string error;
+    auto own = Store::open(proxy.url(*database), error);
+    ASSERT_TRUE(own) << error;
+    ReportLimits limits;
+    limits.retryMs = 50;
+    proxy.loseNextCommitAnswer();
+    {
+        ReportWriter writer(std::move(own), {}, limits);
+        for (int32_t request = 4; request < 7; ++request)
+            writer.add({Report::Kind::Chosen, 1, 5, 0, 0, "axis", 0, {0x7f0000011f90, 3, request}});
+        writer.add({Report::Kind::ShopVisit, 0, 7, 5, 0, "axis"});
+        ASSERT_TRUE(writer.flush(10000));
+        ASSERT_EQ(proxy.answersLost(), 1) << "the commit's answer was not lost";
+        EXPECT_EQ(writer.stored(), 3u);
+        EXPECT_EQ(writer.dropped(), 1u);
+    }
+    EXPECT_EQ(store->counts()->chosen, 3);
 }
 
 // The two engines' schemas are written twice (their types and unique names
