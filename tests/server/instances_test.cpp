@@ -22,6 +22,7 @@
 #include <httplib.h>
 #include <mutex>
 #include <netinet/in.h>
+#include <optional>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -84,6 +85,20 @@ int firstTrack(const ScriptedPlayer::Message& station)
     return info.trackCount > 0 ? info.trackTable[0] | info.trackTable[1] << 8 : -1;
 }
 
+// Logs in as zoe at the port and waits for the station and its first schedule
+// event: the first track of the station, or -1 when something did not come.
+int listenAsZoe(ScriptedPlayer& player, int port)
+{
+    if (!player.connect(static_cast<uint16_t>(port)))
+        return -1;
+    player.send(loginAs(7, "zoe", "pw"));
+    auto station = player.waitFor(3) ? player.waitFor(7) : std::nullopt;
+    if (!station || !station->as<CStationInfoMsg>())
+        return -1;
+    player.send(CReadyMsg());
+    return player.waitFor(17) ? firstTrack(*station) : -1;
+}
+
 // Two instances on one fresh PostgreSQL database, each on a port of its own, so a
 // test moves the player (one socket) from one to the other as a balancer would;
 // zoe has an account.
@@ -129,15 +144,8 @@ TEST(Instances, AConversationGoesOnAtWhicheverInstanceTheDatagramsReach)
     // The player takes every message in order (a number skipped is never taken),
     // so each wait below also checks that the numbering went on unbroken.
     ScriptedPlayer player;
-    ASSERT_TRUE(player.connect(static_cast<uint16_t>(portA)));
-    player.send(loginAs(7, "zoe", "pw"));
-    ASSERT_TRUE(player.waitFor(3));
-    auto station = player.waitFor(7);
-    ASSERT_TRUE(station && station->as<CStationInfoMsg>());
-    const int track = firstTrack(*station);
+    const int track = listenAsZoe(player, portA);
     ASSERT_GT(track, 0);
-    player.send(CReadyMsg());
-    ASSERT_TRUE(player.waitFor(17));
     player.send(CTrackChosenMsg(track));
     ASSERT_TRUE(player.waitFor(9));
 
@@ -179,15 +187,8 @@ TEST(Instances, ARequestHandledAgainAfterItsInstanceDiedStoresItsReportsOnce)
     ASSERT_TRUE(sessions) << error;
 
     ScriptedPlayer player;
-    ASSERT_TRUE(player.connect(static_cast<uint16_t>(both.portA)));
-    player.send(loginAs(7, "zoe", "pw"));
-    ASSERT_TRUE(player.waitFor(3));
-    auto station = player.waitFor(7);
-    ASSERT_TRUE(station && station->as<CStationInfoMsg>());
-    const int track = firstTrack(*station);
+    const int track = listenAsZoe(player, both.portA);
     ASSERT_GT(track, 0);
-    player.send(CReadyMsg());
-    ASSERT_TRUE(player.waitFor(17));
     const uint64_t key = sessionKey(INADDR_LOOPBACK, player.localPort());
     const SessionStore::Loaded before = sessions->load(key);
     ASSERT_EQ(before.outcome, SessionStore::Outcome::Found);

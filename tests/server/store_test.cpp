@@ -40,6 +40,17 @@ protected:
         store = Store::open(target, error);
         ASSERT_TRUE(store) << error;
     }
+    // The first column of the first row a statement answers on a connection of
+    // its own; -1 when there is none.
+    int64_t one(const std::string& sql)
+    {
+        std::string error;
+        auto db = SqlEngine::open(target, error);
+        if (!db)
+            return -1;
+        auto s = db->statement(sql);
+        return s->step() ? s->integer(0) : -1;
+    }
     NewUser user(const std::string& name)
     {
         NewUser u;
@@ -175,13 +186,6 @@ TEST_P(StoreTest, OldReportsBecomeDailyCountsAndTheCountersStay)
     EXPECT_FALSE(more);
     EXPECT_EQ(store->playCount(5), 6);
     EXPECT_EQ(store->artistVisits(7), 1);
-    std::string error;
-    auto db = SqlEngine::open(target, error);
-    ASSERT_TRUE(db) << error;
-    const auto one = [&](const char* sql) {
-        auto s = db->statement(sql);
-        return s->step() ? s->integer(0) : -1;
-    };
     EXPECT_EQ(one("SELECT COUNT(*) FROM plays"), 1);
     EXPECT_EQ(one("SELECT SUM(count) FROM plays_daily"), 5);
     EXPECT_EQ(one("SELECT COUNT(*) FROM plays_daily"), 2);
@@ -217,12 +221,8 @@ TEST_P(StoreTest, ABatchWrittenAgainStoresItsKeyedRowsOnce)
     EXPECT_EQ(c.chosen, 1);
     EXPECT_EQ(c.played, 1);
     EXPECT_EQ(c.reviews, 1);
-    std::string error;
-    auto db = SqlEngine::open(target, error);
-    ASSERT_TRUE(db) << error;
     const auto rows = [&](const std::string& table) {
-        auto s = db->statement("SELECT COUNT(*) FROM " + table);
-        return s->step() ? s->integer(0) : -1;
+        return one("SELECT COUNT(*) FROM " + table);
     };
     EXPECT_EQ(rows("plays"), 2);
     EXPECT_EQ(rows("usage"), 1);
@@ -593,6 +593,15 @@ TEST(StoreTargets, PasswordsInAddressesNeverReachTheLog)
     EXPECT_FALSE(error.empty());
 }
 
+// A store file as an older service left it.
+void writeOldStore(const std::string& file, const char* sql)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+}
+
 TEST(StoreMigrations, AStoreFromBeforeMigrationsKeepsItsData)
 {
     TempDir dir;
@@ -630,20 +639,14 @@ TEST(StoreMigrations, ReportsFromBeforeKeysStayAndNewOnesAreStoredOnce)
 {
     TempDir dir;
     const std::string file = (dir.path() / "old.db").string();
-    {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-        const char* old =
-            "CREATE TABLE plays (id INTEGER PRIMARY KEY, user_id INTEGER NOT NULL, track_id "
-            "INTEGER NOT NULL, station TEXT NOT NULL, reported INTEGER NOT NULL, at INTEGER NOT "
-            "NULL);"
-            "CREATE TABLE artist_visits (id INTEGER PRIMARY KEY, user_id INTEGER NOT NULL, "
-            "artist_id INTEGER NOT NULL, at INTEGER NOT NULL);"
-            "INSERT INTO plays VALUES (1, 1, 5, 'axis', 1, 100), (2, 1, 5, 'axis', 1, 100);"
-            "INSERT INTO artist_visits VALUES (1, 1, 7, 100), (2, 1, 7, 100);";
-        ASSERT_EQ(sqlite3_exec(db, old, nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_close(db);
-    }
+    ASSERT_NO_FATAL_FAILURE(writeOldStore(
+        file, "CREATE TABLE plays (id INTEGER PRIMARY KEY, user_id INTEGER NOT NULL, track_id "
+              "INTEGER NOT NULL, station TEXT NOT NULL, reported INTEGER NOT NULL, at INTEGER NOT "
+              "NULL);"
+              "CREATE TABLE artist_visits (id INTEGER PRIMARY KEY, user_id INTEGER NOT NULL, "
+              "artist_id INTEGER NOT NULL, at INTEGER NOT NULL);"
+              "INSERT INTO plays VALUES (1, 1, 5, 'axis', 1, 100), (2, 1, 5, 'axis', 1, 100);"
+              "INSERT INTO artist_visits VALUES (1, 1, 7, 100), (2, 1, 7, 100);"));
     std::string error;
     auto store = Store::open(file, error);
     ASSERT_TRUE(store) << error;
