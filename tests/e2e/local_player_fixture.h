@@ -33,6 +33,14 @@ protected:
     {
         return startLocalPlayer(*m_home, m_display, more, m_dir.file("player.log"));
     }
+    // A second start for the same home: it hands its arguments to the running
+    // player over the session bus and ends; its output in the named log.
+    std::unique_ptr<Child> startAgain(const QStringList& args, const std::string& log)
+    {
+        return std::make_unique<Child>(QStringLiteral(VELKARI_BINARY_DIR "/src/velkari"), args,
+                                       m_home->playerEnvironment(QString::fromLatin1(m_display)),
+                                       m_dir.file(log), m_home->home);
+    }
 
     test::TempDir m_dir;
 

@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
-#include <thread>
 
 namespace velkari {
 namespace {
@@ -225,13 +224,28 @@ TEST_F(WindowScreenshot, AChosenScaleDrawsTheDialogsAtItToo)
     }
 }
 
+// How long the start-up flourish lasts: the wave's 50 ms steps from the seed until
+// the meter rests.
+std::chrono::milliseconds flourishLength()
+{
+    LevelMeter meter;
+    meter.Seed();
+    int steps = 0;
+    while (!meter.atRest() && steps < 1000) {
+        meter.Advance();
+        ++steps;
+    }
+    return std::chrono::milliseconds(50 * steps);
+}
+
 // The real player playing a tone through the sound server: the meter's bars rise
-// while it sounds (after the start-up flourish has died away) and, once it has
-// ended, the wave dies away to every bar at its least height.
+// while it sounds and, once it has ended, the wave dies away to every bar at its
+// least height. The player starts empty, so the start-up flourish has died away
+// before a second start hands it the tone.
 TEST_F(WindowScreenshot, TheMeterMovesWithTheSoundAndRestsAfterIt)
 {
     const std::string track = m_dir.file("tone.mp3");
-    ASSERT_EQ(makeToneTrack({track, "Meter Tone", "Tone Artist", "Tone Album", 5, 440},
+    ASSERT_EQ(makeToneTrack({track, "Meter Tone", "Tone Artist", "Tone Album", 3, 440},
                             m_dir.file("tone.wav")),
               "");
     const QImage skinImage = skinBitmap();
@@ -247,7 +261,7 @@ TEST_F(WindowScreenshot, TheMeterMovesWithTheSoundAndRestsAfterIt)
                                  skinImage.pixel(skin::kMeterBarSprite.left + x,
                                                  skin::kMeterBarSprite.bottom - least + y));
 
-    const std::unique_ptr<Child> player = startPlayer({QString::fromStdString(track)});
+    const std::unique_ptr<Child> player = startPlayer();
     ASSERT_TRUE(player->started());
     const std::string shots = VELKARI_BINARY_DIR "/e2e";
     std::filesystem::create_directories(shots);
@@ -261,22 +275,40 @@ TEST_F(WindowScreenshot, TheMeterMovesWithTheSoundAndRestsAfterIt)
         20s, 100ms))
         << player->log();
     const auto shown = std::chrono::steady_clock::now();
-    const auto meter = [&] {
-        return takeScreenshot(shotPath).copy(area.translated(window->geometry.topLeft()));
-    };
-    // The flourish dies away within two seconds; the tone sounds for five.
-    std::this_thread::sleep_for(2500ms);
-    bool moved = false;
-    while (!moved && std::chrono::steady_clock::now() - shown < 5s)
-        moved = meanDifference(meter(), resting) > 1.0;
-    EXPECT_TRUE(moved) << "the bars stayed at rest while the tone sounded; see " << shotPath;
     QImage last;
-    EXPECT_TRUE(waitUntil(
+    const auto moving = [&] {
+        last = takeScreenshot(shotPath).copy(area.translated(window->geometry.topLeft()));
+        return meanDifference(last, resting) > 1.0;
+    };
+    const auto atRest = [&] {
+        last = takeScreenshot(shotPath).copy(area.translated(window->geometry.topLeft()));
+        return meanDifference(last, resting) == 0.0;
+    };
+
+    // The flourish was seeded before the window showed: the meter resting once it
+    // has been seen moving, or once the flourish's length has passed, is its end.
+    const auto flourish = flourishLength();
+    ASSERT_GT(flourish, 0ms);
+    bool seenMoving = false;
+    ASSERT_TRUE(waitUntil(
         [&] {
-            last = meter();
-            return meanDifference(last, resting) == 0.0;
+            if (moving()) {
+                seenMoving = true;
+                return false;
+            }
+            return meanDifference(last, resting) == 0.0 &&
+                   (seenMoving || std::chrono::steady_clock::now() - shown > flourish);
         },
-        20s, 100ms))
+        20s, 50ms))
+        << "the start-up flourish did not die away; see " << shotPath << "\n"
+        << player->log();
+
+    const std::unique_ptr<Child> again = startAgain({QString::fromStdString(track)}, "again.log");
+    EXPECT_EQ(again->waitExit(15s), std::optional<int>(0)) << again->log();
+    EXPECT_TRUE(waitUntil(moving, 10s, 50ms))
+        << "the bars stayed at rest while the tone sounded; see " << shotPath << "\n"
+        << player->log();
+    EXPECT_TRUE(waitUntil(atRest, 20s, 100ms))
         << "the bars did not come to rest after the tone; see " << shotPath;
     last.save(QString::fromStdString(shots + "/player-meter-rested.png"));
 
