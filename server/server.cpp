@@ -13,6 +13,7 @@
 #include "sessionstore.h"
 #include "store.h"
 #include "threadworker.h"
+#include "tlspair.h"
 #include "webserver.h"
 
 #include <algorithm>
@@ -181,6 +182,12 @@ bool VelkariServer::start(std::string& error)
         if (webConfig.tlsCert.empty() || webConfig.tlsKey.empty()) {
             error = "cannot read the certificate " + m_options.tlsCert + " or its key " +
                     m_options.tlsKey;
+            return false;
+        }
+        if (std::string problem = TlsPairProblem(webConfig.tlsCert, webConfig.tlsKey);
+            !problem.empty()) {
+            error = "the certificate " + m_options.tlsCert + " and the key " + m_options.tlsKey +
+                    " cannot serve HTTPS: " + problem;
             return false;
         }
     }

@@ -11,6 +11,7 @@
 #include "scriptedplayer.h"
 #include "server.h"
 #include "store.h"
+#include "support/https/loopbackhttps.h"
 #include "support/jpegwriter.h"
 #include "support/process.h"
 #include "support/tagfixtures.h"
@@ -387,6 +388,58 @@ TEST(LoopbackStart, AMissingLibraryIsAClearError)
     std::string error;
     EXPECT_FALSE(server.start(error));
     EXPECT_NE(error.find("no such folder does not exist"), std::string::npos) << error;
+}
+
+// A certificate and a key that cannot serve HTTPS together stop the start with a
+// message naming them, not the web port.
+TEST(LoopbackStart, ACertificateAndKeyThatDoNotFitAreAClearError)
+{
+    namespace fs = std::filesystem;
+    TempDir dir;
+    const fs::path one = dir.path() / "one", other = dir.path() / "other";
+    fs::create_directories(one);
+    fs::create_directories(other);
+    ASSERT_TRUE(velkari::test::makeTestCertificates(one));
+    ASSERT_TRUE(velkari::test::makeTestCertificates(other));
+    writeFile(dir.path() / "junk.pem", "not a certificate\n");
+    fs::create_directories(dir.path() / "lib" / "Jazz");
+    struct Case
+    {
+        const char* what;
+        fs::path cert, key;
+    };
+    const Case cases[] = {
+        {"another certificate's key", one / "web.pem", other / "web.key"},
+        {"the authority's certificate", one / "ca.pem", one / "web.key"},
+        {"no certificate at all", dir.path() / "junk.pem", one / "web.key"},
+        {"no key at all", one / "web.pem", dir.path() / "junk.pem"},
+    };
+    const auto options = [&](const fs::path& cert, const fs::path& key) {
+        Options o;
+        o.library = (dir.path() / "lib").string();
+        o.database = (dir.path() / "db").string();
+        o.address = o.httpAddress = "127.0.0.1";
+        o.port = o.httpPort = 0;
+        o.tlsCert = cert.string();
+        o.tlsKey = key.string();
+        return o;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Options o = options(c.cert, c.key);
+        VelkariServer server(o, [](const std::string&) {});
+        std::string error;
+        EXPECT_FALSE(server.start(error));
+        EXPECT_NE(error.find("the certificate " + o.tlsCert + " and the key " + o.tlsKey +
+                             " cannot serve HTTPS: "),
+                  std::string::npos)
+            << error;
+    }
+    // The fitting pair starts.
+    VelkariServer server(options(one / "web.pem", one / "web.key"), [](const std::string&) {});
+    std::string error;
+    EXPECT_TRUE(server.start(error)) << error;
+    server.stop();
 }
 
 TEST_F(Loopback, UnknownAddressesAndStreamsAreNotFound)
