@@ -229,21 +229,21 @@ void PlaybackControl::Pause()
     send(ControlMessage::Pause());
 }
 
-void PlaybackControl::Next()
+void PlaybackControl::next()
 {
     m_autoAdvancing = false;
     if (!listening())
         NextEntry(true);
 }
 
-void PlaybackControl::Previous()
+void PlaybackControl::previous()
 {
     m_autoAdvancing = false;
     if (!listening())
         PreviousEntry();
 }
 
-void PlaybackControl::ToggleCountDown()
+void PlaybackControl::toggleCountDown()
 {
     m_settings.showRemainingTime = m_settings.showRemainingTime ? 0 : 1;
     m_ports.display.DrawTimeReadout();

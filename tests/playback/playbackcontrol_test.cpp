@@ -301,7 +301,7 @@ TEST_F(PlaybackControlTest, NextAndPreviousWrapAroundThePlaylist)
         settings.playlistActive = 0;
         playlist.fill(c.count);
         playlist.currentIndex = c.current;
-        c.next ? control.Next() : control.Previous();
+        c.next ? control.next() : control.previous();
         const std::string e = "e" + std::to_string(c.opened);
         EXPECT_EQ(journal, (Journal{"OpenInput(" + e + ")", "ReadId3Tag(" + e + ")", kPlay,
                                     "OpenNextInput(e" + std::to_string(c.ahead) + ")"}));
@@ -374,8 +374,8 @@ TEST_F(PlaybackControlTest, PlaylistCommandsWhileListening)
     playlist.fill(3);
     playlist.currentIndex = 1;
     inMode(PlayerMode::ServiceListening);
-    control.Next();
-    control.Previous();
+    control.next();
+    control.previous();
     EXPECT_TRUE(journal.empty());
     EXPECT_EQ(playlist.currentIndex, 1);
 
@@ -401,8 +401,8 @@ TEST_F(PlaybackControlTest, PlaylistCommandsWhileListening)
 
 TEST_F(PlaybackControlTest, EmptyPlaylistOrBadIndexOpensNothing)
 {
-    control.Next();
-    control.Previous();
+    control.next();
+    control.previous();
     control.NextEntry(false);
     playlist.fill(2);
     EXPECT_FALSE(control.PlayPlaylistEntry(2, true));
@@ -683,7 +683,7 @@ TEST_F(PlaybackControlTest, ReadoutNotificationsRedrawWhatTheyChange)
 
     journal.clear();
     settings.showRemainingTime = 0;
-    control.ToggleCountDown();
+    control.toggleCountDown();
     EXPECT_EQ(settings.showRemainingTime, 1);
     EXPECT_EQ(journal, Journal{"DrawTimeReadout"});
 
