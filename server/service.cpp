@@ -87,7 +87,13 @@ void Service::receiveSealed(const Address& from, std::span<const uint8_t> datagr
         return;
     }
     std::vector<uint8_t> plain;
-    switch (m_channels->open(from, datagram, plain)) {
+    const uint64_t refusedBefore = m_channels->counts().refused;
+    const ChannelTable::Verdict verdict = m_channels->open(from, datagram, plain);
+    // A player given a wrong key hears only "does not match"; the operator
+    // should see it knock too (the peer log keeps a flood of them short).
+    if (m_channels->counts().refused != refusedBefore)
+        m_table.log(from, "refused a sealed hello made for another service key");
+    switch (verdict) {
     case ChannelTable::Verdict::Plain:
         receiveOne(from, datagram);
         return;

@@ -205,6 +205,7 @@ TEST_F(Channel, AWrongKeyGetsARefusalAndNoSession)
     EXPECT_FALSE(player.next(std::chrono::milliseconds(700)));
     EXPECT_TRUE(player.keyRefused());
     EXPECT_FALSE(service.heard("login version"));
+    EXPECT_TRUE(service.heard("refused a sealed hello made for another service key"));
 }
 
 // A service with a key answers a plain-wire player beside a sealed one; once an
