@@ -89,7 +89,9 @@ Library layout:
                                "description = ...", "norepeat = N" and
                                "rating <file> = N" (producer rating 0-15, default 5)
   <track>.jpg, cover.jpg or folder.jpg
-                               the album cover (47 x 47 JPEG, under 24024 bytes)
+                               the album cover (47 x 47 JPEG, under 24024 bytes);
+                               without one, a JPEG or PNG picture in the track's
+                               ID3 tag becomes the cover
   DIR/_banners/<name>.jpg      sponsor banners (404 x 60), <name>.ini "link = URL"
   DIR/_spots/<name>.mp3        spots for pane events, <name>.jpg the liner picture
 
