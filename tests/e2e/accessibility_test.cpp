@@ -9,6 +9,7 @@
 #include "support/tempdir.h"
 
 #include <QStandardPaths>
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <set>
@@ -181,7 +182,16 @@ protected:
     std::vector<Node> walk()
     {
         const CommandResult r = walker({"walk", QString::number(m_player->pid())});
+        m_lastWalk = r;
         return r.exitCode == 0 ? parseWalk(r.output) : std::vector<Node>{};
+    }
+    // What the last walk said, for a failure's message: an empty tree and a walker
+    // that could not reach the bus look alike otherwise.
+    std::string lastWalk() const
+    {
+        const std::string& out = m_lastWalk.output;
+        return "the last walk ended " + std::to_string(m_lastWalk.exitCode) + ": " +
+               out.substr(0, std::min<size_t>(out.size(), 600));
     }
     const Node* find(const std::vector<Node>& nodes, const std::string& name,
                      const std::string& role)
@@ -227,6 +237,7 @@ protected:
     std::unique_ptr<Child> m_bus;
     std::unique_ptr<Child> m_launcher;
     std::unique_ptr<Child> m_player;
+    CommandResult m_lastWalk;
 };
 
 TEST_F(AccessibleFace, EveryControlHasANameARoleAndPlayAndNextWork)
@@ -239,7 +250,7 @@ TEST_F(AccessibleFace, EveryControlHasANameARoleAndPlayAndNextWork)
             return find(nodes, "Play", "push button") != nullptr;
         },
         30s, 250ms))
-        << "the player's tree never showed a Play button";
+        << "the player's tree never showed a Play button; " << lastWalk();
 
     // The window says what plays, and so does the display.
     std::string reading;
@@ -333,7 +344,7 @@ TEST_P(TranslatedFace, TheLocaleChoosesTheNamesAScreenReaderReads)
             return find(nodes, l.play, "push button") != nullptr;
         },
         30s, 250ms))
-        << "no " << l.play << " button in the tree";
+        << "no " << l.play << " button in the tree; " << lastWalk();
     const Node* preset = find(nodes, l.preset, "radio button");
     ASSERT_NE(preset, nullptr) << l.preset;
     EXPECT_EQ(preset->description, l.noStation);
