@@ -20,8 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     SetDefaults(record);
     SettingsStore::decodeRecord(std::vector<uint8_t>(data, data + size), record);
     UpdateModemFlag(record);
-    CLoginMsg::FromSettings(record, ConnectionNumber(1700000000, record, 250)).Frame(1);
-    CRegisterMsg::FromSettings(record).Frame(2);
+    CLoginMsg::fromSettings(record, ConnectionNumber(1700000000, record, 250)).Frame(1);
+    CRegisterMsg::fromSettings(record).Frame(2);
     PreferencesFromSettings(record);
 
     const std::vector<uint8_t> stored = SettingsStore::encodeRecord(record);

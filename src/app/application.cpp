@@ -74,7 +74,7 @@ public:
     {
         if (e->type() != QEvent::Quit || watched != QCoreApplication::instance())
             return false;
-        m_app.QuitFromOutside();
+        m_app.quitFromOutside();
         return true;
     }
 
@@ -84,7 +84,7 @@ private:
 
 } // namespace
 
-void CPlayerApp::SaveNow()
+void CPlayerApp::saveNow()
 {
     if (!m_loaded)
         return;
@@ -95,9 +95,9 @@ void CPlayerApp::SaveNow()
     m_store.SaveSettings(m_state);
 }
 
-void CPlayerApp::QuitFromOutside()
+void CPlayerApp::quitFromOutside()
 {
-    SaveNow();
+    saveNow();
     if (m_quitRequested)
         return;
     m_quitRequested = true;
@@ -131,12 +131,12 @@ int CPlayerApp::InitInstance()
     std::optional<QuitSignals> quitSignals;
     std::optional<SessionQuitFilter> sessionQuit;
     if (QCoreApplication* app = QCoreApplication::instance()) {
-        quitSignals.emplace([this](int) { QuitFromOutside(); });
+        quitSignals.emplace([this](int) { quitFromOutside(); });
         sessionQuit.emplace(*this);
         app->installEventFilter(&*sessionQuit);
         if (auto* gui = qobject_cast<QGuiApplication*>(app))
             QObject::connect(gui, &QGuiApplication::commitDataRequest, &*sessionQuit,
-                             [this](QSessionManager&) { SaveNow(); });
+                             [this](QSessionManager&) { saveNow(); });
     }
 
     // A second copy for the same data folder hands what it was asked to open to
@@ -175,7 +175,7 @@ int CPlayerApp::InitInstance()
     else if (!m_quitRequested)
         runPlayerWindow();
 
-    SaveNow();
+    saveNow();
     return 0;
 }
 
@@ -188,17 +188,17 @@ void CPlayerApp::runPlayerWindow()
         return;
     }
     PlayerWorld world(*this, skin.convertToFormat(QImage::Format_RGB32));
-    world.connection().setAccountConfirmed([this] { SaveNow(); });
+    world.connection().setAccountConfirmed([this] { saveNow(); });
     std::optional<QPoint> last;
     if (m_state.windowPosition)
         last = QPoint(m_state.windowPosition->first, m_state.windowPosition->second);
     world.window().PlaceOnScreen(last);
     m_world = &world;
     if (!m_quitRequested)
-        world.Run();
+        world.run();
     // Saved before anything that can wait on the outside world: the goodbye, and
     // the engine's threads joined as the world goes.
-    SaveNow();
+    saveNow();
     m_world = nullptr;
     world.CloseAtExit();
 }

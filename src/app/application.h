@@ -47,10 +47,10 @@ public:
 
     // Writes the record and MyStation.dat now, with the stored web address rather
     // than this run's. Nothing before the settings have been loaded.
-    void SaveNow();
+    void saveNow();
     // A signal or the session manager asks us to quit: saves first, then ends the
     // window the Exit way (or keeps it from running).
-    void QuitFromOutside();
+    void quitFromOutside();
     bool quitRequested() const { return m_quitRequested; }
 
 private:

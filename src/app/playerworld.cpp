@@ -118,7 +118,7 @@ PlayerWorld::PlayerWorld(CPlayerApp& app, const QImage& skin)
         m_playback.onLocalTag(path, {t.trackGain, t.albumGain, t.trackPeak, t.albumPeak});
         if (m_connection.state().playerMode == PlayerMode::ServiceListening)
             return; // the service's tracks bring their own covers
-        m_display.ShowFileCover(path, t.cover);
+        m_display.showFileCover(path, t.cover);
     });
 
     // Dialogs open over the player window.
@@ -152,7 +152,7 @@ void PlayerWorld::createMediaSession()
         [this] { return m_playback.streamTitle(); },
         [this] { return m_playback.streamName(); },
         MediaSession::coverFolderFor(m_app.options().dataDir),
-        [this] { m_app.QuitFromOutside(); },
+        [this] { m_app.quitFromOutside(); },
         [this] { return m_playback.canSeek(); },
         [this](int64_t ms) { return m_playback.SeekTo(ms); }};
     m_media = std::make_unique<MediaSession>(std::move(ports));
@@ -268,7 +268,7 @@ PlayerTickSteps PlayerWorld::tickSteps()
                              return 0;
                          return m_display.nextDue();
                      }};
-    steps.schedule = {[this] { m_stations.TickRunningEvent(); },
+    steps.schedule = {[this] { m_stations.tickRunningEvent(); },
                       [this] { return m_stations.runningEventDue(); }};
     steps.connection = {[this] {
                             m_connection.Poll();
@@ -308,7 +308,7 @@ void PlayerWorld::startLevelMeter()
     m_meterView = std::make_unique<CLevelMeterView>(m_window.face(), m_levelMeter);
 }
 
-void PlayerWorld::Run()
+void PlayerWorld::run()
 {
     m_mpris->Start();
     m_window.RunModal();

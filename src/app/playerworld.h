@@ -59,7 +59,7 @@ public:
     PlayerWorld& operator=(const PlayerWorld&) = delete;
 
     // Runs the player window modally; returns when it has closed.
-    void Run();
+    void run();
     // After the window has gone: the usage report and goodbye when listening.
     void CloseAtExit();
 

@@ -123,16 +123,16 @@ void DisplayPanel::FetchCover(const std::string& url)
     m_fetcher.FetchImage(std::move(request));
 }
 
-void DisplayPanel::ShowFileCover(const std::string& path, const std::string& embedded)
+void DisplayPanel::showFileCover(const std::string& path, const std::string& embedded)
 {
     const QImage cover = path.empty() ? QImage() : LocalCoverPicture(path, embedded);
     if (cover.isNull())
         ShowDefaultCover();
     else
-        ShowLocalCover(cover);
+        showLocalCover(cover);
 }
 
-void DisplayPanel::ShowLocalCover(const QImage& picture)
+void DisplayPanel::showLocalCover(const QImage& picture)
 {
     const int side = CoverArea::kSize;
     const QImage filled =

@@ -95,10 +95,10 @@ public:
     void FetchCover(const std::string& url) override;
     // A local file's own cover, scaled to fill the cover area, drawn at once; a
     // download still under way no longer draws over it.
-    void ShowLocalCover(const QImage& picture);
+    void showLocalCover(const QImage& picture);
     // A local file's cover: the tag's picture (`embedded`, its bytes) or a picture
     // beside the file, else the default cover; the default for no file.
-    void ShowFileCover(const std::string& path, const std::string& embedded);
+    void showFileCover(const std::string& path, const std::string& embedded);
     // Told when the cover goes back to the default and when a new one is asked
     // for (the desktop's media controls follow the cover).
     void watchCover(std::function<void()> reset, std::function<void()> requested)

@@ -52,7 +52,7 @@ void CWelcomeMsg::Handle(CServerSocket& socket)
                 .Send(socket);
             state.existingAccountLogin = false;
         } else {
-            CRegisterMsg::FromSettings(settings).Send(socket);
+            CRegisterMsg::fromSettings(settings).Send(socket);
         }
     }
     CBannerRequestMsg().Send(socket);

@@ -7,7 +7,7 @@
 
 namespace velkari {
 
-CLoginMsg CLoginMsg::FromSettings(const SettingsRecord& s, int32_t connectionNumber)
+CLoginMsg CLoginMsg::fromSettings(const SettingsRecord& s, int32_t connectionNumber)
 {
     Values v;
     v.connectionNumber = connectionNumber;
@@ -21,7 +21,7 @@ CLoginMsg CLoginMsg::FromSettings(const SettingsRecord& s, int32_t connectionNum
     return CLoginMsg(std::move(v));
 }
 
-CRegisterMsg CRegisterMsg::FromSettings(const SettingsRecord& s)
+CRegisterMsg CRegisterMsg::fromSettings(const SettingsRecord& s)
 {
     Values v;
     v.receiveMailings = s.receiveMailings;

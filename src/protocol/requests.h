@@ -34,7 +34,7 @@ public:
     using Values = wire::Login;
     explicit CLoginMsg(Values v) : CRequestMsg(std::move(v)) {}
     // The account goes along only once the server has confirmed it.
-    static CLoginMsg FromSettings(const SettingsRecord& settings, int32_t connectionNumber);
+    static CLoginMsg fromSettings(const SettingsRecord& settings, int32_t connectionNumber);
 };
 
 class CRegisterMsg final : public CRequestMsg<wire::Register>
@@ -47,7 +47,7 @@ public:
         std::string userName, password, email, connectionSpeed, ageRange, favouriteMusic, zipCode;
     };
     explicit CRegisterMsg(Values v);
-    static CRegisterMsg FromSettings(const SettingsRecord& settings);
+    static CRegisterMsg fromSettings(const SettingsRecord& settings);
 };
 
 class CExistingAccountMsg final : public CRequestMsg<wire::ExistingAccount>

@@ -222,7 +222,7 @@ void CServerSocket::startConversation()
 void CServerSocket::sendLogin()
 {
     m_connectionNumber = ConnectionNumber(m_clock.seconds(), m_settings, m_clock.millisecondPart());
-    CLoginMsg::FromSettings(m_settings, m_connectionNumber).Send(*this);
+    CLoginMsg::fromSettings(m_settings, m_connectionNumber).Send(*this);
 }
 
 void CServerSocket::onResolved(const HostResolver::Answer& answer)

@@ -153,13 +153,13 @@ void Stations::StartNextEvent()
     m_connection.runningEvent = std::move(next);
 }
 
-void Stations::TickRunningEvent()
+void Stations::tickRunningEvent()
 {
     if (m_connection.runningEvent)
         m_connection.runningEvent->Tick();
 }
 
-bool Stations::RunningEventUsesPane() const
+bool Stations::runningEventUsesPane() const
 {
     return m_connection.runningEvent && m_connection.runningEvent->UsesPane() != 0;
 }

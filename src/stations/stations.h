@@ -94,7 +94,7 @@ public:
     void RefreshPresetButtons() override;
     void SyncPresetButtons() override;
     // The running event's tick, every 50 ms of the player window's timer.
-    void TickRunningEvent();
+    void tickRunningEvent();
     bool eventRunning() const { return m_connection.runningEvent != nullptr; }
     // When the running event's tick has something to do next.
     std::optional<int64_t> runningEventDue() const
@@ -102,7 +102,7 @@ public:
         return m_connection.runningEvent ? m_connection.runningEvent->nextDue() : std::nullopt;
     }
     // Whether the running event shows the liner pane.
-    bool RunningEventUsesPane() const;
+    bool runningEventUsesPane() const;
 
     // --- track selection -----------------------------------------------------------
     // The weight of a track in the draw (0 leaves it out).

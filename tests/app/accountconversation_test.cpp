@@ -122,7 +122,7 @@ TEST_F(AccountConversation, TheFormsFieldsReachTheServerAndTheAccountIsConfirmed
     client.Poll();
     auto reg = sentOfType(4);
     ASSERT_TRUE(reg);
-    std::vector<uint8_t> expected = CRegisterMsg::FromSettings(settings).Frame();
+    std::vector<uint8_t> expected = CRegisterMsg::fromSettings(settings).Frame();
     ASSERT_EQ(reg->size(), expected.size());
     EXPECT_TRUE(std::equal(reg->begin() + 5, reg->end(), expected.begin() + 5))
         << "the register request carries exactly the stored form fields";

@@ -613,14 +613,14 @@ TEST_F(CoverTest, ALocalFileShowsItsOwnCoverOrTheDefault)
     QImage red(60, 60, QImage::Format_RGB32);
     red.fill(0xffff0000);
     const std::vector<uint8_t> jpeg = test::writeJpeg(red);
-    panel->ShowFileCover(audio, std::string(jpeg.begin(), jpeg.end()));
+    panel->showFileCover(audio, std::string(jpeg.begin(), jpeg.end()));
     EXPECT_GT(qRed(face.backBuffer().pixel(30, 40)), 200);
     EXPECT_LT(qGreen(face.backBuffer().pixel(30, 40)), 60);
 
-    panel->ShowFileCover(audio, "");
+    panel->showFileCover(audio, "");
     EXPECT_TRUE(showsSkin(face, kCover, QPoint(239, 117))) << "nothing beside the file";
-    panel->ShowFileCover(audio, std::string(jpeg.begin(), jpeg.end()));
-    panel->ShowFileCover("", "");
+    panel->showFileCover(audio, std::string(jpeg.begin(), jpeg.end()));
+    panel->showFileCover("", "");
     EXPECT_TRUE(showsSkin(face, kCover, QPoint(239, 117))) << "no file";
 }
 

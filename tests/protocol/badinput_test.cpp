@@ -97,7 +97,7 @@ protected:
         std::copy(d.begin(), d.end(), exact.get());
         conn.Dispatch(std::span<const uint8_t>(exact.get(), d.size()));
         checkState();
-        stations.TickRunningEvent();
+        stations.tickRunningEvent();
         if (conn.state().playerMode != PlayerMode::ServiceListening)
             listen();
     }

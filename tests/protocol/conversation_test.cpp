@@ -45,7 +45,7 @@ struct ClientWorld
     void tick()
     {
         conn.Poll();
-        stations.TickRunningEvent();
+        stations.tickRunningEvent();
     }
 
     UdpSocket socket;

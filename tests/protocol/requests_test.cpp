@@ -150,12 +150,12 @@ TEST(LoginRequest, FromSettingsSendsTheAccountOnlyOnceConfirmed)
     setField(s.currentStation.code, "pop");
     s.currentStation.userStationId = 3;
 
-    std::vector<uint8_t> unconfirmed = CLoginMsg::FromSettings(s, 5).Frame(1);
+    std::vector<uint8_t> unconfirmed = CLoginMsg::fromSettings(s, 5).Frame(1);
     EXPECT_EQ(toHex(unconfirmed),
               toHex(hex("03 01000000 00000000 05000000 {48} 'pop' 00 03000000 2003")));
 
     s.accountConfirmed = 1;
-    std::vector<uint8_t> confirmed = CLoginMsg::FromSettings(s, 5).Frame(1);
+    std::vector<uint8_t> confirmed = CLoginMsg::fromSettings(s, 5).Frame(1);
     EXPECT_EQ(confirmed.size(), 71u);
     EXPECT_EQ(toHex(confirmed), toHex(hex("03 01000000 63000000 05000000 'pw' {14} 'carol' {27} "
                                           "'pop' 00 03000000 2003")));
@@ -173,7 +173,7 @@ TEST(RegisterRequest, FromSettingsTakesTheRegistrationFields)
     setField(s.ageRange, "18-24");
     setField(s.favouriteMusic, "folk");
     setField(s.zipCode, "0815");
-    EXPECT_EQ(toHex(CRegisterMsg::FromSettings(s).Frame()),
+    EXPECT_EQ(toHex(CRegisterMsg::fromSettings(s).Frame()),
               toHex(hex("04 00000000 0100 0000 'dee' 00 'pw' 00 'd@e.f' 00 'T1' 00 '18-24' 00 "
                         "'folk' 00 '0815' 00")));
 }

@@ -211,7 +211,7 @@ public:
     {
         m_clock.advanceMs(50);
         m_connection.Poll();
-        m_stations.TickRunningEvent();
+        m_stations.tickRunningEvent();
         m_playback.tick();
         m_relay.tick();
         m_transport.deliver(*m_service);

@@ -52,7 +52,7 @@ TEST(ScheduleTest, TrackEventChoosesAnnouncesAndBecomesCurrent)
     EXPECT_EQ(w.axis().tracks[0]->lastPlayed, 40);
     EXPECT_EQ(w.settings.lastArtist, 1);
     EXPECT_TRUE(w.connection.eventRunning);
-    EXPECT_FALSE(w.stations.RunningEventUsesPane());
+    EXPECT_FALSE(w.stations.runningEventUsesPane());
     EXPECT_TRUE(w.axis().schedule.empty());
 }
 
@@ -64,9 +64,9 @@ TEST(ScheduleTest, EventsQueueWhileOneRunsAndStartBeforeTheOldOneFinishes)
     w.stations.EnqueueEvent(2, 7);
     EXPECT_EQ(w.recorder.take(), (Calls{"PaneEventStarted 5", "OpenPane", "Ready"}));
     EXPECT_EQ(w.axis().schedule.size(), 2u);
-    EXPECT_TRUE(w.stations.RunningEventUsesPane());
+    EXPECT_TRUE(w.stations.runningEventUsesPane());
 
-    w.stations.TickRunningEvent();
+    w.stations.tickRunningEvent();
     EXPECT_EQ(w.recorder.take(), Calls{"PresentPictureWhenReady"});
 
     w.stations.StartNextEvent(); // the pane event's stream has ended
@@ -76,12 +76,12 @@ TEST(ScheduleTest, EventsQueueWhileOneRunsAndStartBeforeTheOldOneFinishes)
     w.stations.StartNextEvent();
     EXPECT_EQ(w.recorder.take(),
               (Calls{"PaneRecallStarted 7", "ShowAgainIfShownOnce", "OpenPane", "Ready"}));
-    EXPECT_TRUE(w.stations.RunningEventUsesPane());
+    EXPECT_TRUE(w.stations.runningEventUsesPane());
 
-    w.stations.TickRunningEvent();
+    w.stations.tickRunningEvent();
     w.stations.StartNextEvent(); // its stream ended with nothing queued: it is over
     EXPECT_EQ(w.recorder.take(), (Calls{"ReleaseBanner", "ClosePane", "Ready"}));
-    EXPECT_FALSE(w.stations.RunningEventUsesPane());
+    EXPECT_FALSE(w.stations.runningEventUsesPane());
     EXPECT_FALSE(w.connection.eventRunning);
 
     w.stations.EnqueueEvent(0, 8); // nothing runs: it starts on arrival
@@ -99,7 +99,7 @@ TEST(ScheduleTest, ATrackShorterThanTheLeadEndsAndTheNextEventStartsOnArrival)
         ASSERT_EQ(calls.size(), 4u) << event;
         EXPECT_EQ(calls.front().rfind("TrackChosen", 0), 0u) << event;
         w.clock.advanceMs(50);
-        w.stations.TickRunningEvent();
+        w.stations.tickRunningEvent();
         w.stations.StartNextEvent(); // the stream has ended
         EXPECT_EQ(w.recorder.take(), Calls{"Ready"});
         EXPECT_FALSE(w.connection.eventRunning);
@@ -107,7 +107,7 @@ TEST(ScheduleTest, ATrackShorterThanTheLeadEndsAndTheNextEventStartsOnArrival)
     }
     // The tracks that ended early are never reported, however long the wait.
     w.clock.advanceSeconds(60);
-    w.stations.TickRunningEvent();
+    w.stations.tickRunningEvent();
     EXPECT_EQ(w.recorder.take(), Calls{});
 }
 
@@ -143,13 +143,13 @@ TEST(ScheduleTest, PlayedReportAfterThirtySecondsOnce)
     w.stations.EnqueueEvent(0, 1);
     w.recorder.take();
     w.clock.advanceSeconds(29);
-    w.stations.TickRunningEvent();
+    w.stations.tickRunningEvent();
     EXPECT_EQ(w.recorder.take(), Calls{});
 
     w.clock.advanceSeconds(1);
-    w.stations.TickRunningEvent();
+    w.stations.tickRunningEvent();
     w.clock.advanceSeconds(40);
-    w.stations.TickRunningEvent();
+    w.stations.tickRunningEvent();
     EXPECT_EQ(w.recorder.take(), Calls{"TrackPlayed 100 axis"});
 }
 
@@ -162,10 +162,10 @@ TEST(ScheduleTest, TrackEndingEarlyIsNeverReported)
     w.stations.StartNextEvent(); // the stream ended after 12 s
     w.recorder.take();
     w.clock.advanceSeconds(29);
-    w.stations.TickRunningEvent();
+    w.stations.tickRunningEvent();
     EXPECT_EQ(w.recorder.take(), Calls{});
     w.clock.advanceSeconds(1);
-    w.stations.TickRunningEvent();
+    w.stations.tickRunningEvent();
     EXPECT_EQ(w.recorder.take(), Calls{"TrackPlayed 101 axis"});
 }
 
@@ -179,7 +179,7 @@ TEST(ScheduleTest, TrackEventWithoutTracksChoosesAndReportsNothing)
     EXPECT_EQ(w.recorder.take(), Calls{"Ready"});
     EXPECT_EQ(w.connection.currentTrack, nullptr);
     w.clock.advanceSeconds(60);
-    w.stations.TickRunningEvent();
+    w.stations.tickRunningEvent();
     EXPECT_EQ(w.recorder.take(), Calls{});
 }
 
