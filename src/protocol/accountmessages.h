@@ -48,7 +48,7 @@ public:
     explicit CStationTakenMsg(std::span<const uint8_t> payload);
     int TypeCode() const override { return typeCode(ServerType::StationTaken); }
     void Handle(CServerSocket& socket) override;
-    std::string WindowText() const override { return boxText(); }
+    std::string windowText() const override { return boxText(); }
     std::string boxText() const;
 
     std::string owner;

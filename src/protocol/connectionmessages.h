@@ -54,7 +54,7 @@ public:
     explicit CServerTextMsg(std::span<const uint8_t> payload);
     int TypeCode() const override { return typeCode(ServerType::ServerText); }
     void Handle(CServerSocket& socket) override;
-    std::string WindowText() const override { return kind == NoticeWindow ? text : std::string(); }
+    std::string windowText() const override { return kind == NoticeWindow ? text : std::string(); }
 
     uint8_t kind = 0;
     std::string text;
@@ -66,7 +66,7 @@ public:
     explicit CNewVersionMsg(std::span<const uint8_t> payload);
     int TypeCode() const override { return typeCode(ServerType::NewVersion); }
     void Handle(CServerSocket& socket) override;
-    std::string WindowText() const override { return dialogText(); }
+    std::string windowText() const override { return dialogText(); }
     std::string dialogText() const;
 
     int16_t recommended = 0;

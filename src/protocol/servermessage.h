@@ -56,7 +56,7 @@ public:
     // The text of the window Handle opens of its own accord (a notice, a dialog),
     // empty when it opens none. A message whose window text is already up or
     // already waiting is dropped, so a repeating peer cannot stack windows.
-    virtual std::string WindowText() const { return {}; }
+    virtual std::string windowText() const { return {}; }
 
     // One-time panel notices raised while parsing ("Error in station: ...");
     // the dispatcher shows them before Handle.

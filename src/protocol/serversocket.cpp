@@ -549,7 +549,7 @@ void CServerSocket::Dispatch(std::span<const uint8_t> datagram)
     // The payload is copied out now: a nested Poll reuses the receive buffer.
     Accepted accepted;
     accepted.message = ParseServerMessage(type, datagram.subspan(kHeaderSize));
-    accepted.window = accepted.message ? accepted.message->WindowText()
+    accepted.window = accepted.message ? accepted.message->windowText()
                                        : "no such message: " + std::to_string(type);
     m_lastInboundSeq = seq;
     SendAck(seq);

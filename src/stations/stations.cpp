@@ -322,7 +322,7 @@ void Stations::TickListeningMinute()
         ++station->listeningMinutes;
 }
 
-void Stations::SendStationUsage()
+void Stations::sendStationUsage()
 {
     m_ports.requests.SendStationUsage(StationUsageReport(m_catalogue));
 }

@@ -84,7 +84,7 @@ public:
     void TickListeningMinute();
     // Sends the usage report (request 12); the connection calls this before the
     // goodbye.
-    void SendStationUsage();
+    void sendStationUsage();
 
     // --- called by the user interface --------------------------------------------
     void SetCurrentStation(std::string_view code, std::string_view name, int userStationId);

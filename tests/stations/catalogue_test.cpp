@@ -409,7 +409,7 @@ TEST(ListeningTest, UsageReportHoldsTheFiveMostListenedMostFirst)
                                                    {"frng", 3}};
     for (auto [code, m] : minutes)
         w.addStation(code, code).listeningMinutes = m;
-    w.stations.SendStationUsage();
+    w.stations.sendStationUsage();
     EXPECT_EQ(w.recorder.take(), Calls{"StationUsage popo=90 ampp=40 nova=12 tcut=12 axis=5"});
 
     StationCatalogue two;
