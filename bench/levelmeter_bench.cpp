@@ -40,7 +40,7 @@ int main(int argc, char** argv)
     const int blocks = audioSeconds * 44100 / 1152;
     auto start = Clock::now();
     for (int b = 0; b < blocks; ++b)
-        meter.Measure(block.data(), int(block.size() * 2));
+        meter.measure(block.data(), int(block.size() * 2));
     const double measure = secondsSince(start);
     std::printf("filter: %.1f microseconds per second of 44.1 kHz stereo audio\n",
                 measure / audioSeconds * 1e6);
@@ -56,15 +56,15 @@ int main(int argc, char** argv)
     start = Clock::now();
     for (int t = 0; t < ticks; ++t) {
         meter.setDelay(LevelMeter::kNewest, 2 * (t % 25));
-        meter.Advance();
+        meter.advance();
         view.DrawLevelMeter();
     }
     const double moving = secondsSince(start);
     for (int t = 0; t < 400; ++t)
-        meter.Advance();
+        meter.advance();
     start = Clock::now();
     for (int t = 0; t < ticks; ++t) {
-        meter.Advance();
+        meter.advance();
         view.DrawLevelMeter();
     }
     const double resting = secondsSince(start);

@@ -304,7 +304,7 @@ void PlayerWorld::startLevelMeter()
     // rests brings it back.
     m_levelMeter.setWake([this] { m_meterWake.ring(); });
     levelfilter::Register(m_decoder->ControlHandle(), m_levelMeter);
-    m_levelMeter.Seed();
+    m_levelMeter.seed();
     m_meterView = std::make_unique<CLevelMeterView>(m_window.face(), m_levelMeter);
 }
 

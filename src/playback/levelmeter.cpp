@@ -8,22 +8,22 @@
 
 namespace velkari {
 
-int LevelMeter::MeasureEvery(int bitRate)
+int LevelMeter::measureEvery(int bitRate)
 {
     const int rate = std::clamp(bitRate, 16, 512);
     return 250 / (512 / rate);
 }
 
-int LevelMeter::BarHeight(int level)
+int LevelMeter::barHeight(int level)
 {
     return std::clamp(level + 3, kMinHeight, kMaxHeight);
 }
 
-void LevelMeter::Measure(const int16_t* samples, int bytes)
+void LevelMeter::measure(const int16_t* samples, int bytes)
 {
     if (samples == nullptr || bytes <= 0)
         return;
-    const int every = MeasureEvery(m_bitRate.load(std::memory_order_relaxed));
+    const int every = measureEvery(m_bitRate.load(std::memory_order_relaxed));
     const int values = bytes / 2;
     // Values come in groups of three, and a group counts when its first two are in
     // the block; only every `every`-th counted group is measured, so the loop goes
@@ -64,7 +64,7 @@ bool LevelMeter::atRest() const
 
 void LevelMeter::stir()
 {
-    // Pairs with the fence in Advance: either the tick sees the new level when it
+    // Pairs with the fence in advance(): either the tick sees the new level when it
     // checks for rest, or this sees the meter resting and asks for a tick.
     std::atomic_thread_fence(std::memory_order_seq_cst);
     if (!m_resting.load(std::memory_order_relaxed) || !m_resting.exchange(false))
@@ -73,7 +73,7 @@ void LevelMeter::stir()
         m_wake();
 }
 
-void LevelMeter::Advance()
+void LevelMeter::advance()
 {
     if (atRest()) {
         m_resting.store(true, std::memory_order_relaxed);
@@ -82,10 +82,10 @@ void LevelMeter::Advance()
             return;
         m_resting.store(false, std::memory_order_relaxed);
     }
-    Decay();
+    decay();
 }
 
-void LevelMeter::Decay()
+void LevelMeter::decay()
 {
     for (int i = 0; i < kNewest; ++i)
         m_delay[size_t(i)].store(delay(i + 1), std::memory_order_relaxed);
@@ -101,7 +101,7 @@ void LevelMeter::Decay()
         m_levels[size_t(i)].store(level(i - 1), std::memory_order_relaxed);
 }
 
-void LevelMeter::Seed()
+void LevelMeter::seed()
 {
     setDelay(0, 12);
     setDelay(kNewest, 12);
@@ -114,7 +114,7 @@ std::array<int, LevelMeter::kBars> LevelMeter::heights() const
 {
     std::array<int, kBars> h{};
     for (int i = 0; i < kBars; ++i)
-        h[size_t(i)] = BarHeight(level(i));
+        h[size_t(i)] = barHeight(level(i));
     return h;
 }
 
@@ -155,7 +155,7 @@ int write(OutputFilterContext* context, int16_t* samples, int bytes, int rate, i
           int reserved)
 {
     if (const auto* self = static_cast<const Instance*>(context->instance); self && self->meter)
-        self->meter->Measure(samples, bytes);
+        self->meter->measure(samples, bytes);
     OutputFilterContext* next = context->next;
     if (next == nullptr || next->write == nullptr)
         return bytes;

@@ -3,10 +3,10 @@
 // what is about to be played, and a decay step every 50 ms turns those samples
 // into a wave that enters the middle bar and travels outwards to both ends.
 //
-// Threads: Measure runs on the engine's output thread; Advance, heights() and
+// Threads: measure() runs on the engine's output thread; advance(), heights() and
 // setBitRate() on the user-interface thread, whose 50 ms tick steps the wave just
 // before it draws the bars. Every shared value is one 32-bit atomic, written and
-// read whole without a lock; a stale bar costs one frame of the meter. Measure
+// read whole without a lock; a stale bar costs one frame of the meter. measure()
 // never allocates or blocks.
 
 #include "playback/decoder.h"
@@ -32,23 +32,23 @@ public:
 
     // How many sample groups pass between two measurements at a bit rate in kbit/s;
     // unknown (0) and low rates count as 16, high ones as 512.
-    static int MeasureEvery(int bitRate);
+    static int measureEvery(int bitRate);
     // A bar's height in pixels for a level.
-    static int BarHeight(int level);
+    static int barHeight(int level);
 
     // Samples a block of signed 16-bit values (length in bytes). Output thread.
-    void Measure(const int16_t* samples, int bytes);
+    void measure(const int16_t* samples, int bytes);
     // One 50 ms step of the wave.
-    void Decay();
-    // The tick's step: Decay, except at rest, where a step would change nothing on
+    void decay();
+    // The tick's step: decay(), except at rest, where a step would change nothing on
     // the face (a bar below zero stays there) and the window's timer may rest too.
-    void Advance();
+    void advance();
     // Called on the output thread when a level arrives at a meter that rests, so
     // that the window's timer comes back; set once, before the filter is armed. It
-    // runs inside Measure, so it must not allocate or block either.
+    // runs inside measure(), so it must not allocate or block either.
     void setWake(std::function<void()> wake) { m_wake = std::move(wake); }
     // The short flourish shown when the meter starts.
-    void Seed();
+    void seed();
 
     void setBitRate(int kbitPerSecond)
     {

@@ -52,7 +52,7 @@ void CLevelMeterView::Tick(int bitRate, int64_t nowMs)
     }
     m_stepping = true;
     for (int i = 0; i < steps; ++i) {
-        m_meter.Advance();
+        m_meter.advance();
         DrawLevelMeter();
     }
     if (atRest())

@@ -229,10 +229,10 @@ TEST_F(WindowScreenshot, AChosenScaleDrawsTheDialogsAtItToo)
 std::chrono::milliseconds flourishLength()
 {
     LevelMeter meter;
-    meter.Seed();
+    meter.seed();
     int steps = 0;
     while (!meter.atRest() && steps < 1000) {
-        meter.Advance();
+        meter.advance();
         ++steps;
     }
     return std::chrono::milliseconds(50 * steps);

@@ -27,16 +27,16 @@ TEST(LevelMeter, MeasuresEveryNthGroupByBitRate)
     } cases[] = {{0, 7},     {8, 7},     {16, 7},    {128, 62},
                  {256, 125}, {257, 250}, {512, 250}, {900, 250}};
     for (const auto& c : cases)
-        EXPECT_EQ(LevelMeter::MeasureEvery(c.bitRate), c.every) << c.bitRate;
+        EXPECT_EQ(LevelMeter::measureEvery(c.bitRate), c.every) << c.bitRate;
 }
 
 TEST(LevelMeter, BarHeightsAreLimitedToThreeToTwentySeven)
 {
-    EXPECT_EQ(LevelMeter::BarHeight(-5), 3);
-    EXPECT_EQ(LevelMeter::BarHeight(0), 3);
-    EXPECT_EQ(LevelMeter::BarHeight(10), 13);
-    EXPECT_EQ(LevelMeter::BarHeight(24), 27);
-    EXPECT_EQ(LevelMeter::BarHeight(48), 27);
+    EXPECT_EQ(LevelMeter::barHeight(-5), 3);
+    EXPECT_EQ(LevelMeter::barHeight(0), 3);
+    EXPECT_EQ(LevelMeter::barHeight(10), 13);
+    EXPECT_EQ(LevelMeter::barHeight(24), 27);
+    EXPECT_EQ(LevelMeter::barHeight(48), 27);
 }
 
 // A block of `groups` groups of three values whose second value is `peak`.
@@ -59,10 +59,10 @@ TEST(LevelMeter, MeasuresTheSecondValueOfTheCountedGroup)
         LevelMeter m;
         m.setBitRate(16); // every 7th group
         std::vector<int16_t> v = block(6, c.peak);
-        m.Measure(v.data(), int(v.size() * 2));
+        m.measure(v.data(), int(v.size() * 2));
         EXPECT_EQ(m.delay(LevelMeter::kNewest), 0) << "six groups are not yet seven";
         v = block(1, c.peak);
-        m.Measure(v.data(), int(v.size() * 2));
+        m.measure(v.data(), int(v.size() * 2));
         EXPECT_EQ(m.delay(LevelMeter::kNewest), c.stored) << c.peak;
     }
 }
@@ -73,7 +73,7 @@ TEST(LevelMeter, ShortBlocksAndTrailingValuesAreNotMeasured)
     m.setBitRate(16);
     const int16_t one[] = {32767};
     for (int i = 0; i < 20; ++i)
-        m.Measure(one, 2);
+        m.measure(one, 2);
     EXPECT_EQ(m.delay(LevelMeter::kNewest), 0);
     // A group needs both of its first two values inside the block: 7 values hold
     // groups at 0 and 3 only (6 is alone), so 14 blocks count 28 groups, 4 measures.
@@ -81,7 +81,7 @@ TEST(LevelMeter, ShortBlocksAndTrailingValuesAreNotMeasured)
     int measured = 0;
     for (int i = 0; i < 14; ++i) {
         m.setDelay(LevelMeter::kNewest, 0);
-        m.Measure(v.data(), int(v.size() * 2));
+        m.measure(v.data(), int(v.size() * 2));
         measured += m.delay(LevelMeter::kNewest) != 0 ? 1 : 0;
     }
     EXPECT_EQ(measured, 4);
@@ -127,8 +127,8 @@ TEST(LevelMeter, BlockByBlockItMeasuresTheGroupsAGroupByGroupCountWould)
         for (auto& x : v)
             x = int16_t(int(next() % 65536) - 32768);
         m.setDelay(LevelMeter::kNewest, -1);
-        m.Measure(v.data(), int(v.size() * 2));
-        const int expected = reference.measure(v, LevelMeter::MeasureEvery(rate));
+        m.measure(v.data(), int(v.size() * 2));
+        const int expected = reference.measure(v, LevelMeter::measureEvery(rate));
         ASSERT_EQ(m.delay(LevelMeter::kNewest), expected) << "block " << b << " of " << v.size();
         measuredBlocks += expected >= 0 ? 1 : 0;
     }
@@ -140,31 +140,31 @@ TEST(LevelMeter, AFullScaleValueReachesTheMiddleBarAsTwentyFourAndTravelsOutward
     LevelMeter m;
     m.setDelay(LevelMeter::kNewest, 48);
     for (int i = 0; i < 6; ++i)
-        m.Decay();
+        m.decay();
     EXPECT_EQ(m.level(9), 0) << "six ticks: still in the delay line";
-    m.Decay();
+    m.decay();
     EXPECT_EQ(m.delay(LevelMeter::kNewest), 41) << "the newest slot falls by one a tick";
     EXPECT_EQ(m.level(9), 24) << "entry 9 is limited to 24";
     EXPECT_EQ(m.level(8), 24);
     EXPECT_EQ(m.level(10), 24);
     EXPECT_EQ(m.level(7), 0);
-    m.Decay();
-    m.Decay();
+    m.decay();
+    m.decay();
     // Two ticks on the front has moved two bars out; passing an odd bar cost one.
     EXPECT_EQ(m.level(6), 23);
     EXPECT_EQ(m.level(12), 23);
     EXPECT_EQ(m.level(5), -1) << "beyond the front the bars fall below zero";
-    EXPECT_EQ(LevelMeter::BarHeight(m.level(5)), 3);
+    EXPECT_EQ(LevelMeter::barHeight(m.level(5)), 3);
 }
 
 TEST(LevelMeter, WithNothingPlayingTheWaveDiesAwayToTheMinimumBars)
 {
     LevelMeter m;
-    m.Seed();
+    m.seed();
     EXPECT_EQ(m.level(9), 12);
     int previous = m.delay(LevelMeter::kNewest);
     for (int i = 0; i < 200; ++i) {
-        m.Decay();
+        m.decay();
         const int newest = m.delay(LevelMeter::kNewest);
         EXPECT_EQ(newest, std::max(previous - 1, 0));
         previous = newest;
@@ -266,13 +266,13 @@ TEST(LevelMeter, AdvanceRestsWithTheMeterAndALevelAsksForTheTickOnce)
     int wakes = 0;
     meter.setWake([&] { ++wakes; });
     const std::vector<int16_t> loud(3000, 32767);
-    meter.Measure(loud.data(), int(loud.size() * 2));
+    meter.measure(loud.data(), int(loud.size() * 2));
     EXPECT_EQ(wakes, 0) << "asked for a tick that had not rested";
 
     int steps = 0;
     bool entered = false;
     while (!meter.atRest() && steps < 200) {
-        meter.Advance();
+        meter.advance();
         entered = entered || meter.level(LevelMeter::kEntryBar) > 0;
         ++steps;
     }
@@ -282,18 +282,18 @@ TEST(LevelMeter, AdvanceRestsWithTheMeterAndALevelAsksForTheTickOnce)
     for (int bar = 0; bar < LevelMeter::kBars; ++bar)
         rested[size_t(bar)] = meter.level(bar);
     for (int i = 0; i < 10; ++i)
-        meter.Advance();
+        meter.advance();
     for (int bar = 0; bar < LevelMeter::kBars; ++bar)
         EXPECT_EQ(meter.level(bar), rested[size_t(bar)]) << "a resting meter stepped, bar " << bar;
     EXPECT_EQ(wakes, 0);
 
-    meter.Measure(loud.data(), int(loud.size() * 2));
-    meter.Measure(loud.data(), int(loud.size() * 2));
+    meter.measure(loud.data(), int(loud.size() * 2));
+    meter.measure(loud.data(), int(loud.size() * 2));
     EXPECT_EQ(wakes, 1) << "a level at rest must ask for the tick, once";
-    meter.Advance();
+    meter.advance();
     EXPECT_FALSE(meter.atRest());
     for (int i = 0; i < 10; ++i)
-        meter.Advance();
+        meter.advance();
     EXPECT_GT(meter.level(LevelMeter::kEntryBar), 0) << "the new level did not come through";
 }
 

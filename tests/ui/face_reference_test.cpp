@@ -104,7 +104,7 @@ struct FaceWorld
         // Levels enter at the middle bar and spread outwards tick by tick.
         for (int tick = 0; tick < 12; ++tick) {
             meter.setDelay(1, 30 + (tick * 7) % 40);
-            meter.Decay();
+            meter.decay();
         }
         meterView.DrawLevelMeter();
         meterView.DrawLevelMeter();

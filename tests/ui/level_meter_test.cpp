@@ -23,7 +23,7 @@ TEST(LevelMeterView, TicksTheWaveUntilItAndTheFaceRest)
     SkinFace face(SyntheticSkin());
     velkari::LevelMeter meter;
     CLevelMeterView view(face, meter);
-    meter.Seed();
+    meter.seed();
     EXPECT_FALSE(view.atRest()) << "the flourish has not been shown yet";
     int ticks = 0;
     while (!view.atRest() && ticks < 2000) {
@@ -48,7 +48,7 @@ TEST(LevelMeterView, DrawsEveryOtherTickFromTheBarStripAndNothingAtRest)
     CLevelMeterView view(face, meter);
 
     meter.setDelay(1, 20);
-    meter.Decay(); // 20 enters the middle bar (odd: one less) and its neighbours
+    meter.decay(); // 20 enters the middle bar (odd: one less) and its neighbours
     view.DrawLevelMeter();
     EXPECT_EQ(view.drawCount(), 0) << "odd ticks draw nothing";
     view.DrawLevelMeter();
@@ -58,7 +58,7 @@ TEST(LevelMeterView, DrawsEveryOtherTickFromTheBarStripAndNothingAtRest)
 
     const QImage& screen = face.windowImage();
     for (int bar = 0; bar < kMeterBarCount; ++bar) {
-        const int h = velkari::LevelMeter::BarHeight(meter.level(bar));
+        const int h = velkari::LevelMeter::barHeight(meter.level(bar));
         const QRect sprite(kMeterBarSprite.left, kMeterBarSprite.bottom - h, kMeterBarWidth, h);
         EXPECT_TRUE(shows(screen, QPoint(meterBarLeft(bar), kMeterArea.bottom - h), sprite))
             << "bar " << bar << " height " << h;
@@ -68,24 +68,24 @@ TEST(LevelMeterView, DrawsEveryOtherTickFromTheBarStripAndNothingAtRest)
             EXPECT_EQ(screen.pixel(above), skinPixel(above.x(), above.y())) << bar;
         }
     }
-    EXPECT_EQ(velkari::LevelMeter::BarHeight(meter.level(9)), 22);
-    EXPECT_EQ(velkari::LevelMeter::BarHeight(meter.level(8)), 22);
+    EXPECT_EQ(velkari::LevelMeter::barHeight(meter.level(9)), 22);
+    EXPECT_EQ(velkari::LevelMeter::barHeight(meter.level(8)), 22);
 
     // Dying away: the bars change until all are at the minimum, then stop.
     for (int i = 0; i < 400; ++i) {
-        meter.Decay();
+        meter.decay();
         view.DrawLevelMeter();
     }
     const int draws = view.drawCount();
     updates.clear();
     for (int i = 0; i < 100; ++i) {
-        meter.Decay();
+        meter.decay();
         view.DrawLevelMeter();
     }
     EXPECT_EQ(view.drawCount(), draws);
     EXPECT_TRUE(updates.empty()) << "an idle meter asks for no repaint";
     for (int bar = 0; bar < kMeterBarCount; ++bar)
-        EXPECT_EQ(velkari::LevelMeter::BarHeight(meter.level(bar)), kMeterBarMinHeight);
+        EXPECT_EQ(velkari::LevelMeter::barHeight(meter.level(bar)), kMeterBarMinHeight);
 }
 
 // One meter and the face it draws on.
