@@ -189,6 +189,13 @@ bool PlaybackControl::startPlaylistEntry(int index)
 // Next open the first entry and Previous the one before the last.
 void PlaybackControl::NextEntry(bool play)
 {
+    // Asked for (the face, the playlist window): a failure to open is said in a box.
+    m_autoAdvancing = false;
+    stepToNextEntry(play);
+}
+
+void PlaybackControl::stepToNextEntry(bool play)
+{
     const uint32_t count = static_cast<uint32_t>(m_ports.playlist.count());
     if (count == 0)
         return;
@@ -201,6 +208,7 @@ void PlaybackControl::NextEntry(bool play)
 
 void PlaybackControl::PreviousEntry()
 {
+    m_autoAdvancing = false;
     const uint32_t count = static_cast<uint32_t>(m_ports.playlist.count());
     if (count == 0)
         return;
@@ -396,7 +404,7 @@ void PlaybackControl::onCommandFailed(int failedCode, int errorCode)
                                             " " + DecoderErrorString(errorCode),
                                         1, kPanelCategoryNotice);
         if (++m_skippedInARow < m_ports.playlist.count())
-            NextEntry(true);
+            stepToNextEntry(true);
         m_quietPlayFailures += pendingPlays;
         return;
     }
@@ -432,7 +440,7 @@ void PlaybackControl::onPlayerState(int state)
         send(ControlMessage::Seek(0, 1));
         if (m_settings.playlistActive) {
             m_autoAdvancing = true;
-            NextEntry(true);
+            stepToNextEntry(true);
         }
         return;
     case PlayerStateCode::NextInput:

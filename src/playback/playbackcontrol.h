@@ -171,6 +171,9 @@ private:
     // Opens the playlist's entry after the current one ahead in the decoder, so that
     // it follows without a gap; addresses are opened when their turn comes.
     void queueNextEntry();
+    // The next entry as the list reaches it by itself: whether a failure to open is
+    // skipped or said is left as the caller set it.
+    void stepToNextEntry(bool play);
     // The entry opened ahead plays now: it becomes current and shows its tag.
     void advanceToQueuedEntry();
     bool listening() const;

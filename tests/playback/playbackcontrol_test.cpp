@@ -533,12 +533,24 @@ TEST_F(PlaybackControlTest, ABrokenEntryReachedByItselfIsSkippedWithANotice)
                             [](const std::string& e) { return e.starts_with("OpenInput("); }),
               1);
 
-    journal.clear();
-    ASSERT_TRUE(control.startPlaylistEntry(1));
-    journal.clear();
-    control.onCommandFailed(open, notAudio);
-    EXPECT_EQ(journal, (Journal{std::string("MessageBox(Cannot Open Input\n") +
-                                DecoderErrorString(notAudio) + ")"}));
+    // The listener's own choices, each after the list has moved on by itself: the
+    // face's Next and Previous come through the commands port, as the window's
+    // command table calls them.
+    PlaybackCommands& commands = control;
+    const std::vector<std::pair<const char*, std::function<void()>>> chosen = {
+        {"an entry chosen in the list", [&] { ASSERT_TRUE(control.startPlaylistEntry(1)); }},
+        {"Next", [&] { commands.NextEntry(true); }},
+        {"Previous", [&] { commands.PreviousEntry(); }},
+    };
+    for (const auto& [name, choose] : chosen) {
+        SCOPED_TRACE(name);
+        control.onPlayerState(static_cast<int>(PlayerStateCode::EndOfInput));
+        choose();
+        journal.clear();
+        control.onCommandFailed(open, notAudio);
+        EXPECT_EQ(journal, (Journal{std::string("MessageBox(Cannot Open Input\n") +
+                                    DecoderErrorString(notAudio) + ")"}));
+    }
 }
 
 TEST_F(PlaybackControlTest, StoppedClearsStereoAndOtherStatesAreIgnored)
