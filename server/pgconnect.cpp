@@ -25,14 +25,6 @@ std::vector<std::string> split(const std::string& list)
     return out;
 }
 
-std::string trimmed(const char* message)
-{
-    std::string text = message ? message : "";
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
-        text.pop_back();
-    return text;
-}
-
 // Keywords and values as libpq takes them, null-terminated, pointing into options.
 std::pair<std::vector<const char*>, std::vector<const char*>> arrays(const Options& options)
 {
@@ -71,7 +63,7 @@ PGconn* connectAll(const Options& options, std::string& error)
         const auto [keys, values] = arrays(options);
         PGconn* conn = PQconnectdbParams(keys.data(), values.data(), 0);
         if (!conn || PQstatus(conn) != CONNECTION_OK) {
-            error = conn ? trimmed(PQerrorMessage(conn)) : "out of memory";
+            error = conn ? pgMessage(PQerrorMessage(conn)) : "out of memory";
             PQfinish(conn);
             return nullptr;
         }
@@ -92,7 +84,7 @@ PGconn* connectAll(const Options& options, std::string& error)
         if (!conn)
             continue;
         if (PQstatus(conn) == CONNECTION_BAD) {
-            error = trimmed(PQerrorMessage(conn));
+            error = pgMessage(PQerrorMessage(conn));
             PQfinish(conn);
             continue;
         }
@@ -131,7 +123,7 @@ PGconn* connectAll(const Options& options, std::string& error)
                 winner = a.conn;
                 a.conn = nullptr;
             } else if (a.waitingFor == PGRES_POLLING_FAILED) {
-                error = trimmed(PQerrorMessage(a.conn));
+                error = pgMessage(PQerrorMessage(a.conn));
                 PQfinish(a.conn);
                 a.conn = nullptr;
             }
@@ -156,12 +148,20 @@ Options fromConninfo(PQconninfoOption* all)
 
 } // namespace
 
+std::string pgMessage(const char* message)
+{
+    std::string text = message ? message : "";
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
+    return text;
+}
+
 PGconn* connectFirstAnswering(const std::string& target, std::string& error)
 {
     char* why = nullptr;
     PQconninfoOption* parsed = PQconninfoParse(target.c_str(), &why);
     if (!parsed) {
-        error = trimmed(why);
+        error = pgMessage(why);
         PQfreemem(why);
         return nullptr;
     }

@@ -11,6 +11,9 @@ struct pg_conn;
 
 namespace velkari::server {
 
+// A libpq message without its trailing line break.
+std::string pgMessage(const char* message);
+
 // A connection with the options of the address; null with the reason on failure.
 pg_conn* connectFirstAnswering(const std::string& target, std::string& error);
 // A new connection with the options of an open (or broken) one.

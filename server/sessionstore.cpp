@@ -113,10 +113,7 @@ template <class Items, class Text> std::string arrayLiteral(const Items& items, 
 
 std::string message(pg_conn* conn)
 {
-    std::string m = PQerrorMessage(conn);
-    while (!m.empty() && (m.back() == '\n' || m.back() == ' '))
-        m.pop_back();
-    return m;
+    return pgMessage(PQerrorMessage(conn));
 }
 
 } // namespace

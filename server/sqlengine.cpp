@@ -101,13 +101,6 @@ private:
 
 // ---- PostgreSQL ----
 
-std::string trimmed(std::string text)
-{
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
-        text.pop_back();
-    return text;
-}
-
 // One libpq connection, each statement sent without blocking and waited for no
 // longer than the limit: a database that hangs is cancelled and the connection
 // given up, so that the next statement starts on a new one.
@@ -151,7 +144,7 @@ public:
         while (PGresult* r = PQgetResult(m_conn)) {
             const ExecStatusType status = PQresultStatus(r);
             if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK && error.empty())
-                error = trimmed(PQresultErrorMessage(r));
+                error = pgMessage(PQresultErrorMessage(r));
             PQclear(last);
             last = r;
         }
@@ -159,7 +152,7 @@ public:
             m_lost = true;
         if (!error.empty() || !last) {
             PQclear(last);
-            m_lastError = error.empty() ? trimmed(PQerrorMessage(m_conn)) : error;
+            m_lastError = error.empty() ? pgMessage(PQerrorMessage(m_conn)) : error;
             return nullptr;
         }
         return last;
@@ -256,7 +249,7 @@ private:
 
     PGresult* failure()
     {
-        m_lastError = trimmed(PQerrorMessage(m_conn));
+        m_lastError = pgMessage(PQerrorMessage(m_conn));
         if (PQstatus(m_conn) == CONNECTION_BAD)
             m_lost = true;
         return nullptr;
@@ -385,7 +378,7 @@ std::unique_ptr<SqlEngine> SqlEngine::open(const std::string& target, std::strin
             return nullptr;
         }
         if (PQstatus(conn) != CONNECTION_OK) {
-            error = trimmed(PQerrorMessage(conn));
+            error = pgMessage(PQerrorMessage(conn));
             PQfinish(conn);
             return nullptr;
         }
