@@ -10,6 +10,7 @@
 #include "protocol/stationmessages.h"
 #include "scriptedplayer.h"
 #include "server.h"
+#include "serviceinstance.h"
 #include "store.h"
 #include "storetargets.h"
 #include "support/freeport.h"
@@ -46,39 +47,14 @@ bool contains(const std::vector<uint8_t>& bytes, const std::string& text)
     return std::search(bytes.begin(), bytes.end(), text.begin(), text.end()) != bytes.end();
 }
 
-struct Instance
+// An instance of the service whose sealed channel keeps its key in `key`.
+struct Instance : ServiceInstance
 {
     void start(const std::filesystem::path& lib, const std::string& store,
                const std::filesystem::path& key, int port = 0)
     {
-        Options o;
-        o.library = lib.string();
-        o.database = store;
-        o.address = o.httpAddress = o.publicHost = "127.0.0.1";
-        o.port = port;
-        o.sharePort = port != 0;
-        o.httpPort = 0;
-        o.hashCost = HashCost::Minimum;
-        o.rescanSeconds = 0;
-        o.channelKey = key.string();
-        server = std::make_unique<VelkariServer>(o, [this](const std::string& line) {
-            std::lock_guard lock(mutex);
-            log.push_back(line);
-        });
-        std::string error;
-        ASSERT_TRUE(server->start(error)) << error;
+        ServiceInstance::start(lib, store, port, [&](Options& o) { o.channelKey = key.string(); });
     }
-    bool heard(const std::string& what)
-    {
-        std::lock_guard lock(mutex);
-        return std::any_of(log.begin(), log.end(), [&](const std::string& line) {
-            return line.find(what) != std::string::npos;
-        });
-    }
-
-    std::mutex mutex;
-    std::vector<std::string> log;
-    std::unique_ptr<VelkariServer> server;
 };
 
 void addUser(Store& store, const std::string& name)

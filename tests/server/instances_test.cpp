@@ -12,6 +12,7 @@
 #include "protocol/trackmessages.h"
 #include "scriptedplayer.h"
 #include "server.h"
+#include "serviceinstance.h"
 #include "sessionstore.h"
 #include "store.h"
 #include "storetargets.h"
@@ -32,40 +33,14 @@ namespace {
 
 using namespace test;
 
-struct Instance
+// An instance of the service; with localSessions, it keeps its sessions to itself.
+struct Instance : ServiceInstance
 {
     void start(const std::filesystem::path& lib, const std::string& store, int port,
                bool localSessions)
     {
-        Options o;
-        o.library = lib.string();
-        o.database = store;
-        o.address = o.httpAddress = o.publicHost = "127.0.0.1";
-        o.port = port;
-        o.sharePort = true;
-        o.localSessions = localSessions;
-        o.httpPort = 0;
-        o.hashCost = HashCost::Minimum;
-        o.rescanSeconds = 0;
-        server = std::make_unique<VelkariServer>(o, [this](const std::string& line) {
-            std::lock_guard lock(mutex);
-            log.push_back(line);
-        });
-        std::string error;
-        ASSERT_TRUE(server->start(error)) << error;
-    }
-
-    std::mutex mutex;
-    std::vector<std::string> log;
-    std::unique_ptr<VelkariServer> server;
-
-    bool heard(const std::string& what)
-    {
-        std::lock_guard lock(mutex);
-        for (const std::string& line : log)
-            if (line.find(what) != std::string::npos)
-                return true;
-        return false;
+        ServiceInstance::start(lib, store, port,
+                               [&](Options& o) { o.localSessions = localSessions; });
     }
 };
 
