@@ -4,9 +4,11 @@ namespace velkari {
 
 std::vector<uint8_t> CServerMessage::Frame(int32_t seq) const
 {
-    PayloadWriter payload;
-    WritePayload(payload);
-    return wire::datagram(static_cast<uint8_t>(TypeCode()), seq, payload.take());
+    // Header and payload in one buffer; the payload's limit is what follows the header.
+    PayloadWriter out(kHeaderSize + kMaxPayload);
+    wire::encode(wire::Header{static_cast<uint8_t>(TypeCode()), seq}, out);
+    WritePayload(out);
+    return out.take();
 }
 
 void CServerMessage::Send(MessageSender& sender) const

@@ -290,7 +290,10 @@ inline std::vector<uint8_t> ack(int32_t seq)
 template <typename M>
 std::vector<uint8_t> frame(const M& message, int32_t seq, std::size_t limit = kMaxPayload)
 {
-    return datagram(static_cast<uint8_t>(M::kType), seq, encode(message, limit));
+    Encoder out(kHeaderSize + limit);
+    encode(Header{static_cast<uint8_t>(M::kType), seq}, out);
+    encode(message, out);
+    return out.take();
 }
 
 // A message with nothing but its type.
