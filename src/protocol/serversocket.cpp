@@ -26,11 +26,6 @@ ServiceAddress SplitServiceAddress(const std::string& text)
     return out;
 }
 
-std::string JoinServiceAddress(const std::string& address, const std::string& keyText)
-{
-    return keyText.empty() ? address : address + "#" + keyText;
-}
-
 bool ParseServerAddress(const std::string& text, std::string& host, uint16_t& port)
 {
     const std::string address = text.substr(0, text.find('#'));

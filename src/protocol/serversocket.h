@@ -65,7 +65,6 @@ struct ServiceAddress
     bool badKey() const { return !keyText.empty() && !key; }
 };
 ServiceAddress SplitServiceAddress(const std::string& text);
-std::string JoinServiceAddress(const std::string& address, const std::string& keyText);
 
 // (S << 6) ^ (3561 * U) ^ M in 32-bit arithmetic: S the time in seconds, U byte
 // 2 of the user-name field as a signed byte, M the millisecond part.
