@@ -251,15 +251,9 @@ bool carryLatin1Artists(SqlEngine& db)
         if (q.failed())
             return false;
     }
-    const auto run = [&](const char* sql, int64_t a, int64_t b) {
+    const auto run = [&](const char* sql, auto... ids) {
         Query q(db, sql);
-        q.bind(a).bind(b);
-        q.step();
-        return !q.failed();
-    };
-    const auto drop = [&](const char* sql, int64_t a) {
-        Query q(db, sql);
-        q.bind(a);
+        (q.bind(int64_t{ids}), ...);
         q.step();
         return !q.failed();
     };
@@ -303,10 +297,10 @@ bool carryLatin1Artists(SqlEngine& db)
                 "artist_id, track_id) DO UPDATE SET count = shop_visits_daily.count + "
                 "excluded.count",
                 to, id) &&
-            drop("DELETE FROM artist_counts WHERE artist_id = ?", id) &&
-            drop("DELETE FROM artist_visits_daily WHERE artist_id = ?", id) &&
-            drop("DELETE FROM shop_visits_daily WHERE artist_id = ?", id) &&
-            drop("DELETE FROM artists WHERE id = ?", id);
+            run("DELETE FROM artist_counts WHERE artist_id = ?", id) &&
+            run("DELETE FROM artist_visits_daily WHERE artist_id = ?", id) &&
+            run("DELETE FROM shop_visits_daily WHERE artist_id = ?", id) &&
+            run("DELETE FROM artists WHERE id = ?", id);
         if (!moved)
             return false;
     }
