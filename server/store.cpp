@@ -585,6 +585,11 @@ template <class T> Fetched<T> answer(bool answered, std::optional<T>& row)
     return std::move(*row);
 }
 
+void bindKey(Query& q, const RequestKey& key)
+{
+    q.bind(key.origin).bind(key.login).bind(key.request);
+}
+
 } // namespace
 
 Fetched<UserRecord> Store::userWhere(const char* where, const std::function<void(Query&)>& bind)
@@ -708,7 +713,7 @@ bool Store::addReview(int32_t userId, int32_t trackId, int32_t artistId, int rat
                        "ON CONFLICT DO NOTHING");
         s.bind(userId).bind(trackId).bind(artistId).bind(rating).bind(subject).bind(text).bind(
             now());
-        s.bind(key.origin).bind(key.login).bind(key.request);
+        bindKey(s, key);
         s.step();
         return !s.failed();
     });
@@ -788,11 +793,6 @@ private:
     int m_columns;
     std::function<void(Query&)> m_returned;
 };
-
-void bindKey(Query& q, const RequestKey& key)
-{
-    q.bind(key.origin).bind(key.login).bind(key.request);
-}
 
 } // namespace
 
