@@ -34,13 +34,19 @@ std::shared_ptr<const PageFacts::Snapshot> PageFacts::now() const
     return m_now;
 }
 
-void PageFacts::read()
+std::shared_ptr<PageFacts::Snapshot> PageFacts::readFrom(Store& store)
 {
     auto fresh = std::make_shared<Snapshot>();
-    fresh->counts = m_store.counts();
-    fresh->publications = m_store.publications();
-    fresh->played = m_store.playCounts();
-    fresh->visits = m_store.artistVisitCounts();
+    fresh->counts = store.counts();
+    fresh->publications = store.publications();
+    fresh->played = store.playCounts();
+    fresh->visits = store.artistVisitCounts();
+    return fresh;
+}
+
+void PageFacts::read()
+{
+    std::shared_ptr<Snapshot> fresh = readFrom(m_store);
     std::lock_guard lock(m_mutex);
     // A part the store did not answer keeps the last answer it gave.
     if (m_now) {

@@ -36,6 +36,8 @@ public:
     // Never waits on the database. What the last read could not get is failed;
     // an answer the store gave stays until a newer one replaces it.
     std::shared_ptr<const Snapshot> now() const;
+    // One read of everything, straight from the store.
+    static std::shared_ptr<Snapshot> readFrom(Store& store);
 
 private:
     void read();

@@ -440,12 +440,7 @@ std::shared_ptr<const PageFacts::Snapshot> WebRoutes::facts() const
     if (m_facts)
         if (auto known = m_facts->now())
             return known;
-    auto asked = std::make_shared<PageFacts::Snapshot>();
-    asked->counts = m_store.counts();
-    asked->publications = m_store.publications();
-    asked->played = m_store.playCounts();
-    asked->visits = m_store.artistVisitCounts();
-    return asked;
+    return PageFacts::readFrom(m_store);
 }
 
 WebReply WebRoutes::download() const
