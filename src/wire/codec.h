@@ -191,12 +191,13 @@ public:
     // a sender may claim more than it sent or cut its list to fit.
     template <typename R> void records(std::vector<R>& records, std::size_t max)
     {
-        std::size_t n = std::min(static_cast<std::size_t>(std::max(m_pendingCount, 0)), max);
-        if constexpr (R::kBytes > 0)
-            n = std::min(n, m_in.remaining() / R::kBytes);
+        // No more than could be there, so a claimed count reserves no more than came.
+        static_assert(R::kMinBytes > 0);
+        const std::size_t n = std::min({static_cast<std::size_t>(std::max(m_pendingCount, 0)), max,
+                                        m_in.remaining() / R::kMinBytes});
         records.clear();
         records.reserve(n);
-        for (std::size_t i = 0; i < n && m_in.remaining() >= R::kMinBytes && !m_in.atEnd(); ++i)
+        for (std::size_t i = 0; i < n && m_in.remaining() >= R::kMinBytes; ++i)
             R::fields(records.emplace_back(), *this);
     }
     // Records filling the rest: a whole number of them, at most max.
