@@ -237,26 +237,6 @@ void PlaybackControl::Pause()
     send(ControlMessage::Pause());
 }
 
-void PlaybackControl::next()
-{
-    m_autoAdvancing = false;
-    if (!listening())
-        NextEntry(true);
-}
-
-void PlaybackControl::previous()
-{
-    m_autoAdvancing = false;
-    if (!listening())
-        PreviousEntry();
-}
-
-void PlaybackControl::toggleCountDown()
-{
-    m_settings.showRemainingTime = m_settings.showRemainingTime ? 0 : 1;
-    m_ports.display.DrawTimeReadout();
-}
-
 void PlaybackControl::setReplayGain(const ReplayGainChoice& choice)
 {
     m_gainChoice = choice;

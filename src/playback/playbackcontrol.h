@@ -100,9 +100,6 @@ public:
     void Play() override;
     void Stop() override;
     void Pause() override;
-    void next();
-    void previous();
-    void toggleCountDown();
     // Local files with a known length seek; streams and the service's tracks do not.
     bool canSeek() const;
     // The position in milliseconds from the file's start, kept within its length;

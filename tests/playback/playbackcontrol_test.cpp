@@ -301,7 +301,7 @@ TEST_F(PlaybackControlTest, NextAndPreviousWrapAroundThePlaylist)
         settings.playlistActive = 0;
         playlist.fill(c.count);
         playlist.currentIndex = c.current;
-        c.next ? control.next() : control.previous();
+        c.next ? control.NextEntry(true) : control.PreviousEntry();
         const std::string e = "e" + std::to_string(c.opened);
         EXPECT_EQ(journal, (Journal{"OpenInput(" + e + ")", "ReadId3Tag(" + e + ")", kPlay,
                                     "OpenNextInput(e" + std::to_string(c.ahead) + ")"}));
@@ -374,12 +374,9 @@ TEST_F(PlaybackControlTest, PlaylistCommandsWhileListening)
     playlist.fill(3);
     playlist.currentIndex = 1;
     inMode(PlayerMode::ServiceListening);
-    control.next();
-    control.previous();
-    EXPECT_TRUE(journal.empty());
-    EXPECT_EQ(playlist.currentIndex, 1);
 
-    // The playlist window itself may still start an entry: it leaves the service once.
+    // The face's Next and Previous are refused while listening (the command table);
+    // the playlist window itself may still start an entry: it leaves the service once.
     control.PreviousEntry();
     EXPECT_EQ(journal, (Journal{"Disconnect", "OpenInput(e0)", "ReadId3Tag(e0)", kPlay,
                                 "OpenNextInput(e1)"}));
@@ -401,8 +398,8 @@ TEST_F(PlaybackControlTest, PlaylistCommandsWhileListening)
 
 TEST_F(PlaybackControlTest, EmptyPlaylistOrBadIndexOpensNothing)
 {
-    control.next();
-    control.previous();
+    control.NextEntry(true);
+    control.PreviousEntry();
     control.NextEntry(false);
     playlist.fill(2);
     EXPECT_FALSE(control.PlayPlaylistEntry(2, true));
@@ -692,12 +689,6 @@ TEST_F(PlaybackControlTest, ReadoutNotificationsRedrawWhatTheyChange)
         control.onStreamInfo(64, static_cast<int>(mode));
         EXPECT_EQ(control.stereo(), stereo) << static_cast<int>(mode);
     }
-
-    journal.clear();
-    settings.showRemainingTime = 0;
-    control.toggleCountDown();
-    EXPECT_EQ(settings.showRemainingTime, 1);
-    EXPECT_EQ(journal, Journal{"DrawTimeReadout"});
 
     control.ResetTrackReadouts();
     EXPECT_EQ(control.bitRate(), 0);
