@@ -62,7 +62,7 @@ void CLevelMeterView::Tick(int bitRate, int64_t nowMs)
 DueIn CLevelMeterView::nextDue(int64_t nowMs) const
 {
     if (!m_stepping)
-        return m_meter.atRest() && upToDate() ? DueIn() : DueIn(0);
+        return atRest() ? DueIn() : DueIn(0);
     // The next drawing step: the next step, or the one after it.
     const int64_t at = m_lastStepMs + (m_drawTick % 2u != 0 ? kStepMs : 2 * kStepMs);
     return std::max<int64_t>(0, at - nowMs);
